@@ -1,0 +1,233 @@
+// Result buffers: allocation, release, copies and acutBuildList.
+#include "cadhost/adscodes.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+void* acad_malloc(size_t size) { return std::malloc(size ? size : 1); }
+void* acad_calloc(size_t count, size_t size) { return std::calloc(count ? count : 1, size ? size : 1); }
+void* acad_realloc(void* p, size_t size) { return std::realloc(p, size ? size : 1); }
+void acad_free(void* p) { std::free(p); }
+
+char* acad_strdup(const char* s)
+{
+    if (!s) s = "";
+    size_t n = std::strlen(s) + 1;
+    char* d = static_cast<char*>(acad_malloc(n));
+    if (d) std::memcpy(d, s, n);
+    return d;
+}
+
+namespace cadhost {
+
+ValueKind value_kind(int t)
+{
+    switch (t) {
+    case RTREAL: case RTANG: case RTORINT: return ValueKind::Real;
+    case RTPOINT: case RT3DPOINT: return ValueKind::Point;
+    case RTSHORT: return ValueKind::Short;
+    case RTLONG: return ValueKind::Long;
+    case RTSTR: return ValueKind::String;
+    case RTENAME: case RTPICKS: return ValueKind::Name;
+    case RTNONE: case RTVOID: case RTLB: case RTLE: case RTDOTE: case RTNIL: case RTT:
+    case RTDXF0: case RTRESBUF: case RTMODELESS: return ValueKind::None;
+    default: break;
+    }
+    // DXF group codes.
+    if (t == -1 || t == -2 || t == -5) return ValueKind::Name;
+    if (t == -3) return ValueKind::None;
+    if (t == -4) return ValueKind::String;
+    if (t >= 0 && t <= 9) return ValueKind::String;
+    if (t >= 10 && t <= 17) return ValueKind::Point;
+    if (t >= 18 && t <= 59) return ValueKind::Real;
+    if (t >= 60 && t <= 79) return ValueKind::Short;
+    if (t >= 90 && t <= 99) return ValueKind::Long;
+    if (t >= 100 && t <= 109) return ValueKind::String;
+    if (t >= 110 && t <= 112) return ValueKind::Point;
+    if (t >= 113 && t <= 149) return ValueKind::Real;
+    if (t >= 160 && t <= 169) return ValueKind::Long;
+    if (t >= 170 && t <= 179) return ValueKind::Short;
+    if (t == 210) return ValueKind::Point;
+    if (t >= 211 && t <= 239) return ValueKind::Real;
+    if (t >= 270 && t <= 299) return ValueKind::Short;
+    if (t >= 300 && t <= 309) return ValueKind::String;
+    if (t >= 310 && t <= 319) return ValueKind::Binary;
+    if (t >= 320 && t <= 329) return ValueKind::String;
+    if (t >= 330 && t <= 369) return ValueKind::Name;
+    if (t >= 370 && t <= 389) return ValueKind::Short;
+    if (t >= 390 && t <= 399) return ValueKind::Name;
+    if (t >= 400 && t <= 409) return ValueKind::Short;
+    if (t >= 410 && t <= 419) return ValueKind::String;
+    if (t >= 420 && t <= 429) return ValueKind::Long;
+    if (t >= 430 && t <= 439) return ValueKind::String;
+    if (t >= 440 && t <= 459) return ValueKind::Long;
+    if (t >= 460 && t <= 469) return ValueKind::Real;
+    if (t >= 470 && t <= 479) return ValueKind::String;
+    if (t >= 480 && t <= 481) return ValueKind::Name;
+    if (t == 999) return ValueKind::String;
+    if (t == 1004) return ValueKind::Binary;
+    if (t >= 1000 && t <= 1009) return ValueKind::String;
+    if (t >= 1010 && t <= 1013) return ValueKind::Point;
+    if (t >= 1014 && t <= 1059) return ValueKind::Real;
+    if (t >= 1060 && t <= 1070) return ValueKind::Short;
+    if (t == 1071) return ValueKind::Long;
+    return ValueKind::None;
+}
+
+static bool copy_value(struct resbuf* d, const struct resbuf* s)
+{
+    d->restype = s->restype;
+    d->resval = s->resval;
+    switch (value_kind(s->restype)) {
+    case ValueKind::String:
+        d->resval.rstring = s->resval.rstring ? acad_strdup(s->resval.rstring) : nullptr;
+        return !s->resval.rstring || d->resval.rstring;
+    case ValueKind::Binary: {
+        short n = s->resval.rbinary.clen;
+        d->resval.rbinary.buf = nullptr;
+        if (s->resval.rbinary.buf && n > 0) {
+            d->resval.rbinary.buf = static_cast<char*>(acad_malloc(static_cast<size_t>(n)));
+            if (!d->resval.rbinary.buf) return false;
+            std::memcpy(d->resval.rbinary.buf, s->resval.rbinary.buf, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+struct resbuf* copy_one(const struct resbuf* rb)
+{
+    if (!rb) return nullptr;
+    struct resbuf* d = acutNewRb(rb->restype);
+    if (!d) return nullptr;
+    if (!copy_value(d, rb)) {
+        acutRelRb(d);
+        return nullptr;
+    }
+    d->rbnext = nullptr;
+    return d;
+}
+
+struct resbuf* copy_chain(const struct resbuf* rb)
+{
+    struct resbuf* head = nullptr;
+    struct resbuf** tail = &head;
+    for (; rb; rb = rb->rbnext) {
+        struct resbuf* d = copy_one(rb);
+        if (!d) {
+            acutRelRb(head);
+            return nullptr;
+        }
+        *tail = d;
+        tail = &d->rbnext;
+    }
+    return head;
+}
+
+int chain_length(const struct resbuf* rb)
+{
+    int n = 0;
+    for (; rb; rb = rb->rbnext) ++n;
+    return n;
+}
+
+struct resbuf* chain_last(struct resbuf* rb)
+{
+    while (rb && rb->rbnext) rb = rb->rbnext;
+    return rb;
+}
+
+}  // namespace cadhost
+
+struct resbuf* acutNewRb(int type)
+{
+    struct resbuf* rb = static_cast<struct resbuf*>(acad_calloc(1, sizeof(struct resbuf)));
+    if (rb) rb->restype = static_cast<short>(type);
+    return rb;
+}
+
+int acutRelRb(struct resbuf* rb)
+{
+    while (rb) {
+        struct resbuf* next = rb->rbnext;
+        switch (cadhost::value_kind(rb->restype)) {
+        case cadhost::ValueKind::String: acad_free(rb->resval.rstring); break;
+        case cadhost::ValueKind::Binary: acad_free(rb->resval.rbinary.buf); break;
+        default: break;
+        }
+        acad_free(rb);
+        rb = next;
+    }
+    return RTNORM;
+}
+
+struct resbuf* acutBuildList(int rtype, ...)
+{
+    va_list ap;
+    va_start(ap, rtype);
+    struct resbuf* head = nullptr;
+    struct resbuf** tail = &head;
+    for (int t = rtype; t != 0; t = va_arg(ap, int)) {
+        struct resbuf* rb = acutNewRb(t);
+        if (!rb) break;
+        *tail = rb;
+        tail = &rb->rbnext;
+        bool known = true;
+        switch (cadhost::value_kind(t)) {
+        case cadhost::ValueKind::Real: rb->resval.rreal = va_arg(ap, double); break;
+        case cadhost::ValueKind::Point: {
+            const double* p = va_arg(ap, const double*);
+            for (int i = 0; i < 3; ++i) rb->resval.rpoint[i] = p ? p[i] : 0.0;
+            if (t == RTPOINT) rb->resval.rpoint[2] = 0.0;
+            break;
+        }
+        case cadhost::ValueKind::Short: rb->resval.rint = static_cast<short>(va_arg(ap, int)); break;
+        case cadhost::ValueKind::Long: rb->resval.rlong = static_cast<int32_t>(va_arg(ap, int)); break;
+        case cadhost::ValueKind::String: rb->resval.rstring = acad_strdup(va_arg(ap, const char*)); break;
+        case cadhost::ValueKind::Name: {
+            const long* n = va_arg(ap, const long*);
+            rb->resval.rlname[0] = n ? n[0] : 0;
+            rb->resval.rlname[1] = n ? n[1] : 0;
+            break;
+        }
+        case cadhost::ValueKind::Binary: {
+            int len = va_arg(ap, int);
+            const char* bytes = va_arg(ap, const char*);
+            if (len < 0 || len > 32767) len = 0;
+            rb->resval.rbinary.clen = static_cast<short>(len);
+            if (len > 0 && bytes) {
+                rb->resval.rbinary.buf = static_cast<char*>(acad_malloc(static_cast<size_t>(len)));
+                if (rb->resval.rbinary.buf) std::memcpy(rb->resval.rbinary.buf, bytes, static_cast<size_t>(len));
+            }
+            break;
+        }
+        case cadhost::ValueKind::None:
+            known = t == RTLB || t == RTLE || t == RTDOTE || t == RTNIL || t == RTT || t == RTNONE ||
+                    t == RTVOID || t == -3;
+            break;
+        }
+        if (!known) {
+            acutRelRb(head);
+            head = nullptr;
+            break;
+        }
+    }
+    va_end(ap);
+    return head;
+}
+
+void ads_name_set(const ads_name from, ads_name to)
+{
+    to[0] = from[0];
+    to[1] = from[1];
+}
+void ads_name_clear(ads_name n) { n[0] = n[1] = 0; }
+int ads_name_nil(const ads_name n) { return n[0] == 0 && n[1] == 0; }
+int ads_name_equal(const ads_name a, const ads_name b) { return a[0] == b[0] && a[1] == b[1]; }
+void ads_point_set(const ads_point from, ads_point to)
+{
+    for (int i = 0; i < 3; ++i) to[i] = from[i];
+}

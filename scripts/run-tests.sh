@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds (with sanitizers) and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh" test
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LC_ALL=C
+cd "$root/build/test"
+ctest --output-on-failure -j "$(nproc)" "$@"

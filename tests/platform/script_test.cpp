@@ -1,0 +1,121 @@
+#include "cadhost/arx.h"
+#include "cadhost/console.h"
+#include "cadhost/lisp.h"
+#include "cadhost/script.h"
+#include "common/run_command.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Loads the echo module for the fixture's tests.
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cadhost::set_echo(false);
+        cadhost::clear_transcript();
+        std::string error;
+        module = cadhost::load_module(bin_path("echo.arx"), &error);
+        ASSERT_NE(module, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        cadhost::unload_module(module);
+        cadhost::clear_symbols();
+    }
+    // The printed form of (princ (prin1-form)) of one expression, through the echo function.
+    std::string echoed(const std::string& expr)
+    {
+        cadhost::clear_transcript();
+        cadhost::ScriptResult r = cadhost::run_script("(prin1 (test:echo " + expr + "))");
+        EXPECT_TRUE(r.ok) << r.message;
+        return cadhost::transcript();
+    }
+    cadhost::Module* module = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScriptTest, LiteralsArriveWithTheirTypes)
+{
+    struct Case { const char* expr; const char* printed; } cases[] = {
+        {"1", "(1)"},
+        {"-32768 32767 32768", "(-32768 32767 32768)"},
+        {"2.5 -1e3 .5", "(2.5 -1000.0 0.5)"},
+        {"\"a\\\"b\\\\c\\n\\t\\101\"", "(\"a\\\"b\\\\c\\n\\tA\")"},
+        {"nil T", "(nil T)"},
+        {"'(1 (2 (3.0)) \"x\")", "((1 (2 (3.0)) \"x\"))"},
+        {"(quote (1 2))", "((1 2))"},
+        {"'(1.0 2.0) '(1.0 2.0 3.0) '(1.0 2.0 3.0 4.0)", "((1.0 2.0) (1.0 2.0 3.0) (1.0 2.0 3.0 4.0))"},
+        {"(list 1 \"b\")", "((1 \"b\"))"},
+        {"'()", "(nil)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(echoed(c.expr), c.printed) << c.expr;
+}
+
+TEST_F(ScriptTest, IntegersAndPointsHaveHostTypes)
+{
+    resbuf* seen = nullptr;
+    cadhost::define_native("t:capture", [&](const resbuf* args, resbuf** result) {
+        seen = cadhost::copy_chain(args);
+        *result = nullptr;
+        return RTNORM;
+    });
+    ASSERT_TRUE(cadhost::run_script("(t:capture 5 40000 '(1.0 2.0) '(1.0 2.0 3.0) '(1 2))").ok);
+    ASSERT_NE(seen, nullptr);
+    const resbuf* r = seen;
+    EXPECT_EQ(r->restype, RTSHORT); r = r->rbnext;
+    EXPECT_EQ(r->restype, RTLONG); r = r->rbnext;
+    EXPECT_EQ(r->restype, RTPOINT); r = r->rbnext;
+    EXPECT_EQ(r->restype, RT3DPOINT); r = r->rbnext;
+    EXPECT_EQ(r->restype, RTLB) << "a list of integers stays a list";
+    acutRelRb(seen);
+    cadhost::undefine_native("t:capture");
+}
+
+TEST_F(ScriptTest, SetqAndSymbolsFeedCalls)
+{
+    ASSERT_TRUE(cadhost::run_script("(setq a 1 b \"two\") (setq c (test:echo a b))").ok);
+    resbuf* c = nullptr;
+    acedGetSym("c", &c);
+    EXPECT_EQ(cadhost::format_value(c, true), "(1 \"two\")");
+    acutRelRb(c);
+    cadhost::clear_transcript();
+    ASSERT_TRUE(cadhost::run_script("(princ undefined-symbol) (print \"q\") (princ \"q\")").ok);
+    EXPECT_EQ(cadhost::transcript(), "nil\n\"q\" q");
+}
+
+TEST_F(ScriptTest, ErrorsNameTheLine)
+{
+    struct Case { const char* text; int line; const char* message; } cases[] = {
+        {"(princ 1)\n(no:such 1)", 2, "unknown function no:such"},
+        {"\n\n(princ \"abc", 3, "unclosed string"},
+        {"(princ\n(list 1", 2, "missing ')'"},
+        {"(princ 1))", 1, "unexpected ')'"},
+        {"\n'(a b)", 2, "quoted symbols are not supported"},
+        {"(setq 1 2)", 1, "setq needs a symbol"},
+        {"(setq a)", 1, "setq takes pairs"},
+        {"(test:ret \"fail\")", 1, "function test:ret failed: asked to fail"},
+        {"99999999999", 1, "integer out of range"},
+        {"(1 2)", 1, "bad function"},
+        {";| open comment", 1, "unclosed comment"},
+    };
+    for (const Case& c : cases) {
+        cadhost::ScriptResult r = cadhost::run_script(c.text);
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_EQ(r.line, c.line) << c.text;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << c.text << " gave " << r.message;
+    }
+}
+
+TEST(CadhostProgramTest, ScriptErrorNamesFileAndLine)
+{
+    std::string script = ::testing::TempDir() + "bad.lsp";
+    FILE* f = fopen(script.c_str(), "w");
+    fputs("(princ 1)\n(princ \"x)\n", f);
+    fclose(f);
+    CommandResult r = run_command(bin_path("cadhost") + " " + script);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find(script + ":2: unclosed string"), std::string::npos) << r.output;
+}
