@@ -89,7 +89,7 @@ resbuf* entity_chain(const std::vector<Pair>& p, size_t from, size_t to)
         }
         case ValueKind::Short:
         case ValueKind::Long: add(acutBuildList(c, std::atoi(text.c_str()), 0)); break;
-        case ValueKind::String: add(acutBuildList(c, c == 1 || c == 3 ? v.c_str() : text.c_str(), 0)); break;
+        case ValueKind::String: add(acutBuildList(c == 0 ? RTDXF0 : c, c == 1 || c == 3 ? v.c_str() : text.c_str(), 0)); break;
         default: break;
         }
     }
