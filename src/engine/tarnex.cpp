@@ -10,6 +10,7 @@
 
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
+#include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
 
 #include <cmath>

@@ -38,10 +38,6 @@ int invoke_getfiled(const char* title, const char* defaultPath, const char* exte
 // The resource library remembers the module's instance.
 void SetDialogLibraryInstance(HINSTANCE module);
 
-// Selection sets of the host (a new empty set when ename and sname are null). Until the host's
-// selection sets exist, a weak stand-in in libcadhost answers RTERROR.
-int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result);
-
 // Handlers and bodies of the module's other commands.
 void field_to_tarnex(struct resbuf* args, int mode, int readData, EntityRecordList* list);
 void insert_mult_symbol(struct resbuf* args);

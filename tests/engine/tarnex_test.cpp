@@ -7,6 +7,7 @@
 #include "cadhost/arx.h"
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
+#include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
 
 #include <gtest/gtest.h>
@@ -107,14 +108,11 @@ TEST_F(StartupTest, ModeOneWithoutFurtherArgumentsSkipsTheStartUp)
     resbuf* result = call(nullptr);
     EXPECT_STREQ(CRDName, "kept.crd") << "define_tarnex did not run";
     EXPECT_EQ(next_layer_color, 3);
-    ads_name probe;
-    bool sets = acedSSAdd(nullptr, nullptr, probe) == RTNORM;
-    if (sets) {
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result->restype, RTPICKS);
-    } else {
-        EXPECT_EQ(result, nullptr) << "no selection set can be made: nil, never a bogus set";
-    }
+    ASSERT_NE(result, nullptr) << "a selection set is returned all the same";
+    EXPECT_EQ(result->restype, RTPICKS);
+    long length = -1;
+    EXPECT_EQ(acedSSLength(result->resval.rlname, &length), RTNORM);
+    EXPECT_EQ(length, 0);
     acutRelRb(result);
 }
 
