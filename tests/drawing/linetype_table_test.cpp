@@ -32,8 +32,9 @@ TEST(LinetypeTable, RowsKeepTheirStoredOrder)
         EXPECT_EQ(LinetypeTable[row].bitmap, 700 + row);
         EXPECT_LT(std::strlen(LinetypeTable[row].name), size_t(kLinetypeNameSize));
         EXPECT_GT(std::strlen(LinetypeTable[row].name), 0u);
-        if (row < kFirstDrawnLinetypeRow || row >= kFirstGeneratedLinetypeRow)
+        if (row < kFirstDrawnLinetypeRow || row >= kFirstGeneratedLinetypeRow) {
             EXPECT_STREQ(LinetypeTable[row].label, "");
+        }
     }
 }
 
