@@ -26,7 +26,7 @@ struct LinetypeRow {
 extern const LinetypeRow LinetypeTable[kLinetypeRowCount];
 
 // Opaque list of entity records; the lookups here only pass it on and accept null.
-struct EntityRecordList;
+class EntityRecordList;
 
 // Row 0-108 of a linetype name; 0 for null or a name the table lacks (indistinguishable from
 // "BYLAYER").

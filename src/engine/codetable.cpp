@@ -16,6 +16,7 @@
 #include "cadhost/sysvar.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"
+#include "host/pending.h"
 #include "util/cstring_helpers.h"
 
 #include <algorithm>
@@ -304,7 +305,7 @@ void build_def_index()
     std::qsort(def_index, static_cast<size_t>(num_defs), sizeof(FieldCodeDef*), compare_def_codes);
 }
 
-void free_def_list(FieldCodeDef* list)
+void delete_def_list(FieldCodeDef* list)
 {
     while (list) {
         FieldCodeDef* next = list->next;
@@ -320,12 +321,12 @@ void retire_def_list(FieldCodeDef* list)
 
 void free_code_table()
 {
-    free_def_list(rooter);
+    delete_def_list(rooter);
     rooter = nullptr;
     num_defs = 0;
     std::free(def_index);
     def_index = nullptr;
-    for (FieldCodeDef* list : retired_lists) free_def_list(list);
+    for (FieldCodeDef* list : retired_lists) delete_def_list(list);
     retired_lists.clear();
     defs_changed = 0;
 }

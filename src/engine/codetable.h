@@ -181,7 +181,7 @@ void build_def_index();
 // num_defs 0 and clears defs_changed, so no later save prompt can write an empty table.
 void free_code_table();
 // Deletes a list of definitions; null does nothing.
-void free_def_list(FieldCodeDef* list);
+void delete_def_list(FieldCodeDef* list);
 // Keeps a list that was replaced by a reload but may still be referenced, until free_code_table.
 void retire_def_list(FieldCodeDef* list);
 // The invariant of the table: num_defs counts rooter, def_index holds exactly rooter's records in

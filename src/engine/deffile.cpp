@@ -16,6 +16,7 @@
 #include "drawing/linetype_table.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"
+#include "host/pending.h"
 #include "util/cstring_helpers.h"
 
 #include <climits>

@@ -4,6 +4,7 @@
 #include "cadhost/sysvar.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"
+#include "host/pending.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,7 @@ TEST(FieldCodeDefRecord, DescriptionAndBlockName)
     EXPECT_STREQ(out, "SRVPNO3");
 }
 
-class CodeTableTest : public ::testing::Test {
+class CodeTableListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -234,7 +235,7 @@ protected:
     }
 };
 
-TEST_F(CodeTableTest, DefaultDefinitionFromTheTable)
+TEST_F(CodeTableListTest, DefaultDefinitionFromTheTable)
 {
     add("TREE");
     FieldCodeDef* own = add("DEFAULT");
@@ -243,7 +244,7 @@ TEST_F(CodeTableTest, DefaultDefinitionFromTheTable)
     EXPECT_EQ(created, 0);
 }
 
-TEST_F(CodeTableTest, DefaultDefinitionMadeWhenMissing)
+TEST_F(CodeTableListTest, DefaultDefinitionMadeWhenMissing)
 {
     add("TREE");
     int created1 = -1, created2 = -1;
@@ -267,7 +268,7 @@ TEST_F(CodeTableTest, DefaultDefinitionMadeWhenMissing)
     delete b;
 }
 
-TEST_F(CodeTableTest, IndexFollowsTheListInByteOrder)
+TEST_F(CodeTableListTest, IndexFollowsTheListInByteOrder)
 {
     add("TREE");
     add("CURB");
@@ -288,7 +289,7 @@ TEST_F(CodeTableTest, IndexFollowsTheListInByteOrder)
     EXPECT_EQ(code_table_consistent(), 1);
 }
 
-TEST_F(CodeTableTest, EmptyTableHasNoIndex)
+TEST_F(CodeTableListTest, EmptyTableHasNoIndex)
 {
     build_def_index();
     EXPECT_EQ(num_defs, 0);
@@ -298,7 +299,7 @@ TEST_F(CodeTableTest, EmptyTableHasNoIndex)
 
 // Regression: freeing the table without saving left the changed flag set, so a later save prompt
 // could write the now empty table over the definition file.
-TEST_F(CodeTableTest, FreeingTheTableClearsTheChangedFlag)
+TEST_F(CodeTableListTest, FreeingTheTableClearsTheChangedFlag)
 {
     add("TREE");
     build_def_index();
@@ -311,7 +312,7 @@ TEST_F(CodeTableTest, FreeingTheTableClearsTheChangedFlag)
     EXPECT_EQ(code_table_consistent(), 1);
 }
 
-TEST_F(CodeTableTest, RetiredListsAreFreedWithTheTable)
+TEST_F(CodeTableListTest, RetiredListsAreFreedWithTheTable)
 {
     add("OLD");
     retire_def_list(rooter);
@@ -323,7 +324,7 @@ TEST_F(CodeTableTest, RetiredListsAreFreedWithTheTable)
     EXPECT_EQ(rooter, nullptr);
 }
 
-TEST_F(CodeTableTest, SortForTheEditorByCodeOrLayer)
+TEST_F(CodeTableListTest, SortForTheEditorByCodeOrLayer)
 {
     FieldCodeDef* a = add("A");
     FieldCodeDef* b = add("B");

@@ -235,9 +235,11 @@ TEST_F(ReloadTest, ReloadReplacesTheTableAndTakesAPendingName)
     ASSERT_EQ(num_defs, 1);
     EXPECT_EQ(defs_changed, 0);
 
-    pending_def_name = replace_strdup(pending_def_name, second.c_str());
+    std::string pendingName = second;
+    pending_def_name = pendingName.data();
     def_name_pending = 1;
     read_definitions(1);
+    pending_def_name = nullptr;
     EXPECT_STREQ(DefName, second.c_str());
     EXPECT_EQ(def_name_pending, 0);
     ASSERT_EQ(num_defs, 2);

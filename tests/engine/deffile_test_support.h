@@ -56,7 +56,7 @@ inline std::string read_text(const std::string& path)
 }
 
 struct ListDeleter {
-    void operator()(FieldCodeDef* list) const { free_def_list(list); }
+    void operator()(FieldCodeDef* list) const { delete_def_list(list); }
 };
 using DefList = std::unique_ptr<FieldCodeDef, ListDeleter>;
 
