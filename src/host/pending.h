@@ -11,17 +11,12 @@ struct FieldPoint;
 class EntityRecordList;
 class PopDialog;
 
-// The code table (engine/codetable.h): the list of definitions in file order and its count.
-extern FieldCodeDef* rooter;
-extern int num_defs;
-// Frees the old sorted index and builds it again from rooter (num_defs recounted).
-void build_def_index();
-// Deletes every definition of a list, head first, each by its deleting destructor.
-void delete_def_list(FieldCodeDef* head);
-
-// The definition file (engine/deffile.h).
-FieldCodeDef* read_definition_file(int* count, int* changed);
-void read_definitions(int interactive);
+// The code-table editor (editor/): the save prompt of a changed table (its result becomes
+// editor_state), the refill of the main dialog's list, and the editor's sort order (1 by layer).
+int ask_save_definitions(PopDialog* mainDialog);
+void refresh_code_list(PopDialog* mainDialog, int rebuild);
+extern int editor_state;
+extern int sort_by_layer;
 
 // The field points (engine/fieldpoint.h): the list and its count.
 extern FieldPoint* pt_root;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -143,7 +145,15 @@ TEST_F(StartupTest, SecondArgumentOfAnotherTypeIsReportedAndIgnored)
 
 TEST_F(StartupTest, FullArgumentListSetsEveryGlobal)
 {
+    // The reload of the definitions starts and ends its symbol check through "vx:moltutil".
+    std::vector<int> moltutilOptions;
+    cadhost::define_native("vx:moltutil", [&moltutilOptions](const resbuf* a, resbuf** r) {
+        *r = nullptr;
+        if (a && a->rbnext && a->rbnext->restype == RTSHORT) moltutilOptions.push_back(a->rbnext->resval.rint);
+        return RTNORM;
+    });
     resbuf* result = call(full_arguments());
+    cadhost::undefine_native("vx:moltutil");
     acutRelRb(result);
     EXPECT_STREQ(lspdir, "c:\\lsp\\");
     EXPECT_STREQ(tmpdir, "c:\\tmp\\");
@@ -163,8 +173,7 @@ TEST_F(StartupTest, FullArgumentListSetsEveryGlobal)
     EXPECT_STREQ(lowest_point, "1");
     EXPECT_STREQ(highest_point, "1");
     EXPECT_EQ(next_layer_color, 7);
-    EXPECT_NE(cadhost::transcript().find("Definition file not read"), std::string::npos)
-        << "the definitions were asked for";
+    EXPECT_EQ(moltutilOptions, (std::vector<int>{57, 59})) << "the definitions were asked for";
 }
 
 TEST_F(StartupTest, DefineTarnexReturnsTheStartMode)
