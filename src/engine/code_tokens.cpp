@@ -2,13 +2,14 @@
 //
 // State (module-wide, one walk at a time):
 //   g_tokenizer  the walk of next_token_in and getcode (place and end of the walked text), the
-//                copy of the description getcode walks and its token buffer (kCodeTextSize bytes
+//                copy of the description getcode walks and its token buffer (kTokenTextSize bytes
 //                each; a longer description is cut). A text given to next_token_in or a desc given
 //                to getcode (also through find_special and compare_points_by_code) starts a new
 //                walk; the token buffer is overwritten by the next getcode call.
 #include "engine/code_tokens.h"
 
 #include "engine/fieldpoint.h"
+#include "engine/settings.h"
 
 #include "cadhost/console.h"
 
@@ -18,10 +19,6 @@
 #include <cstring>
 #include <strings.h>
 
-#if __has_include("engine/settings.h")
-#include "engine/settings.h"
-#define TARNEX_HAVE_SETTINGS 1
-#endif
 
 const char* const kSpecialKeywords =
     " COAL NE NOS PC PT CLO AZI DIST ROT SCA OH OV SMO CIR SZ RECT JPN JOG FACE3D HOLE3D BLOCK3D "
@@ -39,7 +36,7 @@ CodeTokenizer g_tokenizer;
 // Capacity of the separator set that getcode builds (designators of at most 7 characters each).
 constexpr int kSeparatorSetSize = 64;
 // Capacity of a word looked up in the keyword list (with its two blanks).
-constexpr int kKeywordProbeSize = kCodeTextSize + 3;
+constexpr int kKeywordProbeSize = kTokenTextSize + 3;
 
 const char* text_or_empty(const char* s) { return s ? s : ""; }
 
@@ -142,7 +139,7 @@ int classify_token(CodeTokenizer& tok, const CodeWords& w, FieldPoint* points, c
                    int* length)
 {
     for (;;) {
-        char head[kCodeTextSize];
+        char head[kTokenTextSize];
         copy_text(head, sizeof head, token, *length);
         if (begins_with_sign_code(head)) return 1;
         int station = take_station_number(tok, token, length);
@@ -162,7 +159,7 @@ int classify_token(CodeTokenizer& tok, const CodeWords& w, FieldPoint* points, c
         tok.walk.place = tok.walk.end;
         return 1;
     }
-    char word[kCodeTextSize];
+    char word[kTokenTextSize];
     leading_word(token, *length, word, sizeof word);
     if (!word[0]) return 0;
     return is_special_keyword(word) || is_user_word(w, word);
@@ -271,7 +268,6 @@ const char* getcode_in(CodeTokenizer& tok, const CodeWords& words, FieldPoint* p
 CodeWords current_code_words()
 {
     CodeWords w;
-#ifdef TARNEX_HAVE_SETTINGS
     w.eaglePoint = eagle_point_toggle;
     w.epCode = gszEPCode;
     w.epDescriptionInserter = gszEPDescriptionInserter;
@@ -290,7 +286,6 @@ CodeWords current_code_words()
         ne_str, ns_str, oh_str, ov_str, pc_str, pt_str, str7a,
         str7b, jpn_str, gszJog, gszFace3D, gszHole3D, gszBlock3D, gszWall3D};
     for (int i = 0; i < CodeWords::kUserWordCount; ++i) w.userWords[i] = user[i];
-#endif
     return w;
 }
 
@@ -311,7 +306,7 @@ int find_special(const char* desc, const char* special, double* value, char** re
         return std::strncmp(candidate, special, n) == 0 &&
                (prefixOk || !std::isalpha(static_cast<unsigned char>(candidate[n])));
     };
-    char hit[kCodeTextSize] = {};
+    char hit[kTokenTextSize] = {};
     bool found = false;
     if (strcasecmp(desc, special) == 0 && is_hit(desc)) {
         copy_text(hit, sizeof hit, desc, static_cast<int>(std::strlen(desc)));

@@ -8,7 +8,7 @@
 struct FieldPoint;
 
 // Capacity of the tokenizer's copy of a description and of its token (longer texts are cut).
-constexpr int kCodeTextSize = 1024;
+constexpr int kTokenTextSize = 1024;
 
 // The keyword list: every keyword with a blank on both sides.
 extern const char* const kSpecialKeywords;
@@ -58,8 +58,8 @@ struct CodeWords {
 // One tokenizer: its walk, its copy of the description and its token buffer.
 struct CodeTokenizer {
     TokenWalk walk;
-    char text[kCodeTextSize] = {};
-    char token[kCodeTextSize] = {};
+    char text[kTokenTextSize] = {};
+    char token[kTokenTextSize] = {};
 };
 
 // getcode over an explicit tokenizer, words and point list (for point names after JPN, ROT, ...).

@@ -10,6 +10,9 @@
 
 #include "engine/code_tokens.h"
 
+#include "host/pending.h"
+#include "util/cstring_helpers.h"
+
 #include "cadhost/adscodes.h"
 #include "cadhost/console.h"
 
@@ -62,4 +65,30 @@ FieldPoint* FindLongestPointName(FieldPoint* list, const char* text)
         if (bestLength == textLength) break;
     }
     return best;
+}
+
+void free_defs_and_points()
+{
+    delete_def_list(rooter);
+    rooter = nullptr;
+    build_def_index();
+    while (pt_root) {
+        FieldPoint* next = pt_root->next;
+        acad_free(pt_root);
+        pt_root = next;
+    }
+    num_pnts = 0;
+}
+
+int compare_points_by_code(const void* a, const void* b)
+{
+    const FieldPoint* pa = *static_cast<FieldPoint* const*>(a);
+    const FieldPoint* pb = *static_cast<FieldPoint* const*>(b);
+    int special = 0;
+    char codeA[kTokenTextSize];
+    bounded_copy(codeA, getcode(pa->codeText, &special));
+    const char* codeB = getcode(pb->codeText, &special);
+    int order = std::strcmp(codeA, codeB ? codeB : "");
+    if (order != 0) return order;
+    return natural_compare(pa->name, pb->name);
 }

@@ -11,8 +11,6 @@
 
 PENDING FieldCodeDef* rooter = nullptr;
 PENDING int num_defs = 0;
-PENDING FieldPoint* pt_root = nullptr;
-PENDING int num_pnts = 0;
 
 PENDING void build_def_index() {}
 
@@ -30,8 +28,6 @@ PENDING void read_definitions(int)
 {
     acutPrintf("\nDefinition file not read: the definition-file reader is not available.");
 }
-
-PENDING void free_defs_and_points() {}
 
 PENDING int my_getfiled(const char*, const char*, const char*, int, struct resbuf*)
 {

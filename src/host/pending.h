@@ -5,6 +5,7 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/win32types.h"
+#include "engine/fieldpoint.h"
 
 struct FieldCodeDef;
 struct FieldPoint;
@@ -23,11 +24,6 @@ void delete_def_list(FieldCodeDef* head);
 FieldCodeDef* read_definition_file(int* count, int* changed);
 void read_definitions(int interactive);
 
-// The field points (engine/fieldpoint.h): the list and its count.
-extern FieldPoint* pt_root;
-extern int num_pnts;
-// Deletes the code table and releases the field points (heads null, num_pnts 0).
-void free_defs_and_points();
 
 // File choosers (util/files.h). RTNORM with the chosen path, else the chooser's status.
 int my_getfiled(const char* title, const char* defaultPath, const char* extensions, int flags,

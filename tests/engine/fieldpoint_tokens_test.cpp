@@ -218,7 +218,7 @@ TEST(Getcode, LongDescriptionIsCutToTheBuffer)
     auto tok = std::make_unique<CodeTokenizer>();
     const char* t = getcode_in(*tok, default_words(0), nullptr, desc.c_str(), nullptr);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(std::string(t), std::string(kCodeTextSize - 1, 'A'));
+    EXPECT_EQ(std::string(t), std::string(kTokenTextSize - 1, 'A'));
 }
 
 TEST(Getcode, JogTakesTheRestOfALongDescriptionWithinTheBuffer)
@@ -229,7 +229,7 @@ TEST(Getcode, JogTakesTheRestOfALongDescriptionWithinTheBuffer)
     const char* t = getcode_in(*tok, default_words(0), nullptr, desc.c_str(), &special);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(special, 1);
-    EXPECT_EQ(std::strlen(t), static_cast<size_t>(kCodeTextSize - 1));
+    EXPECT_EQ(std::strlen(t), static_cast<size_t>(kTokenTextSize - 1));
     EXPECT_EQ(getcode_in(*tok, default_words(0), nullptr, nullptr, &special), nullptr);
 }
 
