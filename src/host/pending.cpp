@@ -9,9 +9,6 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING FieldPoint* pt_root = nullptr;
-PENDING int num_pnts = 0;
-
 PENDING int editor_state = 0;
 PENDING int sort_by_layer = 0;
 
@@ -22,8 +19,6 @@ PENDING int ask_save_definitions(PopDialog*)
 }
 
 PENDING void refresh_code_list(PopDialog*, int) {}
-
-PENDING void free_defs_and_points() {}
 
 PENDING int my_getfiled(const char*, const char*, const char*, int, struct resbuf*)
 {

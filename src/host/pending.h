@@ -5,6 +5,7 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/win32types.h"
+#include "engine/fieldpoint.h"
 
 struct FieldCodeDef;
 struct FieldPoint;
@@ -17,12 +18,6 @@ int ask_save_definitions(PopDialog* mainDialog);
 void refresh_code_list(PopDialog* mainDialog, int rebuild);
 extern int editor_state;
 extern int sort_by_layer;
-
-// The field points (engine/fieldpoint.h): the list and its count.
-extern FieldPoint* pt_root;
-extern int num_pnts;
-// Deletes the code table and releases the field points (heads null, num_pnts 0).
-void free_defs_and_points();
 
 // File choosers (util/files.h). RTNORM with the chosen path, else the chooser's status.
 int my_getfiled(const char* title, const char* defaultPath, const char* extensions, int flags,
