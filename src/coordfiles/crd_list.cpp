@@ -9,51 +9,12 @@
 #include "cadhost/lisp.h"
 #include "coordfiles/crd_range.h"
 #include "util/cstring_helpers.h"
+#include "util/lisp_vars.h"
 
 #include <cstring>
 #include <string>
 #include <strings.h>
 
-namespace {
-
-constexpr size_t kLongTextPiece = 502;  // characters of a long-text piece before its byte 7
-constexpr char kLongTextMark = 7;
-
-// Appends text to a chain as RTSTR pieces: every piece but the last holds 502 characters and the
-// byte 7; a text shorter than 504 characters is one piece.
-resbuf* append_long_text(resbuf* tail, const char* text)
-{
-    std::string rest(text ? text : "");
-    do {
-        std::string piece;
-        if (rest.size() >= kLongTextPiece + 2) {
-            piece = rest.substr(0, kLongTextPiece) + kLongTextMark;
-            rest.erase(0, kLongTextPiece);
-        } else {
-            piece = rest;
-            rest.clear();
-        }
-        resbuf* rb = acutBuildList(RTSTR, piece.c_str(), 0);
-        tail->rbnext = rb;
-        tail = rb;
-    } while (!rest.empty());
-    return tail;
-}
-
-// Joins the RTSTR pieces of a chain (a leading RTLB skipped), dropping each piece's byte 7.
-std::string read_long_text(const resbuf* rb)
-{
-    std::string text;
-    if (rb && rb->restype == RTLB) rb = rb->rbnext;
-    for (; rb && rb->restype == RTSTR; rb = rb->rbnext) {
-        std::string piece(rb->resval.rstring ? rb->resval.rstring : "");
-        if (piece.size() == kLongTextPiece + 1 && piece.back() == kLongTextMark) piece.pop_back();
-        text += piece;
-    }
-    return text;
-}
-
-}  // namespace
 
 CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr) {}
 
@@ -96,21 +57,23 @@ void CrdList::ExpandGroups(qlString* range)
 {
     if (!listFile || !listFile->IsOpen() || !strstr(range->buffer, "GROUP")) return;
     std::string path = listFile->GetPath();
-    int format = listFile->GetFormat();
     listFile->Close();
 
     resbuf* args = acutBuildList(RTSTR, "vx:pointgroupmanager", RTSTR, path.c_str(), RTSTR, "ParseRange", 0);
-    append_long_text(cadhost::chain_last(args), range->buffer);
+    args = rb_append_long_string(range->buffer, args);
     resbuf* result = nullptr;
     if (acedInvoke(args, &result) == RTNORM) {
-        std::string expanded = read_long_text(result);
-        range->Assign(expanded.c_str());
+        const resbuf* answer = result;
+        if (answer && answer->restype == RTLB) answer = answer->rbnext;
+        qlString expanded;
+        if (answer && answer->restype == RTSTR) {
+            rb_read_long_string(answer, &expanded);
+            range->Assign(expanded.buffer);
+        }
     }
     acutRelRb(result);
     acutRelRb(args);
 
-    // Reopening resets the file's own walk; keep ours as it is.
-    (void)format;
     listFile->Open(path.c_str(), 0, -1);
 }
 

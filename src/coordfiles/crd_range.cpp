@@ -1,6 +1,8 @@
 // Point ranges: parsing, testing and building range texts.
 #include "coordfiles/crd_range.h"
 
+#include "cadhost/adscodes.h"
+#include "cadhost/geometry.h"
 #include "util/cstring_helpers.h"
 #include "util/qlstring.h"
 
@@ -219,4 +221,17 @@ void range_push_item(qlString* range, const char* first, const char* last, int a
         item += *range;
         range->Assign(item.buffer);
     }
+}
+
+int description_matches(const char* description, const char* pattern)
+{
+    if (!description || !pattern) return RTNONE;
+    qlString d(description);
+    qlString p(pattern);
+    upper_qlstring(&d);
+    upper_qlstring(&p);
+    int match = acutWcMatch(d.buffer, p.buffer);
+    if (match == RTNORM) return RTNORM;
+    if (strcmp(d.buffer, p.buffer) == 0) return RTNORM;
+    return match;
 }

@@ -33,19 +33,6 @@ PENDING void read_definitions(int)
 
 PENDING void free_defs_and_points() {}
 
-PENDING int my_getfiled(const char*, const char*, const char*, int, struct resbuf*)
-{
-    acutPrintf("\nNo file chosen: the file chooser is not available.");
-    return RTCAN;
-}
-
-PENDING int invoke_getfiled(const char*, const char*, const char*, short, char* out)
-{
-    if (out) *out = '\0';
-    acutPrintf("\nNo file chosen: the file chooser is not available.");
-    return RTCAN;
-}
-
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
 
 PENDING void field_to_tarnex(struct resbuf* args, int, int, EntityRecordList*)

@@ -29,12 +29,6 @@ extern int num_pnts;
 // Deletes the code table and releases the field points (heads null, num_pnts 0).
 void free_defs_and_points();
 
-// File choosers (util/files.h). RTNORM with the chosen path, else the chooser's status.
-int my_getfiled(const char* title, const char* defaultPath, const char* extensions, int flags,
-                struct resbuf* result);
-int invoke_getfiled(const char* title, const char* defaultPath, const char* extensions, short flags,
-                    char* out);
-
 // The resource library remembers the module's instance.
 void SetDialogLibraryInstance(HINSTANCE module);
 

@@ -5,7 +5,12 @@
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 #include "cadhost/sysvar.h"
+#include "cadhost/filedialogs.h"
+#include "cadhost/msgbox.h"
 #include "util/cstring_helpers.h"
+#include "util/lisp_vars.h"
+#include "util/message_box.h"
+#include "util/qlstring.h"
 
 #include <cctype>
 #include <cstring>
@@ -14,6 +19,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -90,49 +96,23 @@ std::string resolve_case(const std::string& p)
 
 std::string lisp_string(const char* symbol)
 {
-    resbuf* rb = nullptr;
-    std::string s;
-    if (acedGetSym(symbol, &rb) == RTNORM && rb && rb->restype == RTSTR && rb->resval.rstring)
-        s = rb->resval.rstring;
-    acutRelRb(rb);
-    return s;
-}
-
-// True with *out when the AutoLISP variable holds a number.
-bool lisp_number(const char* symbol, double* out)
-{
-    resbuf* rb = nullptr;
-    bool ok = false;
-    if (acedGetSym(symbol, &rb) == RTNORM && rb) {
-        if (rb->restype == RTSHORT) { *out = rb->resval.rint; ok = true; }
-        else if (rb->restype == RTLONG) { *out = rb->resval.rlong; ok = true; }
-        else if (rb->restype == RTREAL) { *out = rb->resval.rreal; ok = true; }
-    }
-    acutRelRb(rb);
-    return ok;
+    qlString value;
+    get_lisp_qlstring(&value, symbol);
+    return value.buffer;
 }
 
 std::string sysvar_text(const char* name)
 {
-    resbuf rb;
-    memset(&rb, 0, sizeof rb);
-    std::string s;
-    if (acedGetVar(name, &rb) == RTNORM && rb.restype == RTSTR && rb.resval.rstring) {
-        s = rb.resval.rstring;
-        acad_free(rb.resval.rstring);
-    }
-    return s;
+    qlString value;
+    get_sysvar_qlstring(&value, name);
+    return value.buffer;
 }
 
 int sysvar_integer(const char* name)
 {
-    resbuf rb;
-    memset(&rb, 0, sizeof rb);
-    if (acedGetVar(name, &rb) != RTNORM) return 0;
-    if (rb.restype == RTSHORT) return rb.resval.rint;
-    if (rb.restype == RTLONG) return rb.resval.rlong;
-    if (rb.restype == RTSTR) acad_free(rb.resval.rstring);
-    return 0;
+    int value = 0;
+    get_sysvar_int(&value, name);
+    return value;
 }
 
 std::string upper_text(std::string s)
@@ -485,12 +465,170 @@ int my_getfiled(const char* title, const char* defawlt, const char* extensions, 
     if (!result->resval.rstring) result->resval.rstring = static_cast<char*>(acad_malloc(kPathSize));
     bounded_copy(result->resval.rstring, kPathSize, path);
     double newFile = 0.0;
-    result->restype = lisp_number("molt_new_file", &newFile) && newFile != 0.0 ? 1000 : RTSTR;
+    result->restype = get_lisp_real(&newFile, "molt_new_file") && newFile != 0.0 ? 1000 : RTSTR;
     return status;
 }
 
-int choose_file(const char*, char*, const char*, int, resbuf*)
+// ---- Fallback choosers ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kDialogFileSize = 255;  // the dialog's file buffer: 254 characters and a terminator
+constexpr int kMessageSize = kPathSize + 128;
+
+// Writes path into the caller's buffer at result's string value (allocated when null).
+void store_chosen_path(resbuf* result, const char* path)
 {
-    acutPrintf("\nNo file dialog is available.\n");
+    if (!result) return;
+    if (!result->resval.rstring) result->resval.rstring = static_cast<char*>(acad_malloc(kPathSize));
+    if (!result->resval.rstring) return;
+    bounded_copy(result->resval.rstring, kPathSize, path);
+    result->restype = RTSTR;
+}
+
+std::vector<std::string> split_extensions(const char* extensions, const char* separators)
+{
+    std::vector<std::string> list;
+    std::string all(extensions ? extensions : "");
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find_first_of(separators, start);
+        if (end == std::string::npos) end = all.size();
+        if (end > start) list.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return list;
+}
+
+// A better start than an empty default, a bare folder or one inside the temporary folder: the
+// folder the per-drawing ini file records for the first of the extensions that has one.
+void improve_default(char* defawlt, const char* extensions)
+{
+    char tmp[kPathSize];
+    get_lisp_str(tmp, sizeof tmp, "tmpdir$");
+    std::string upperTmp = upper_text(tmp);
+    std::string upperDefault = upper_text(defawlt);
+    size_t len = strlen(defawlt);
+    bool insideTmp = !upperTmp.empty() && upperDefault.compare(0, upperTmp.size(), upperTmp) == 0;
+    bool needsStart = len == 0 || defawlt[len - 1] == '\\' || defawlt[len - 1] == '/' || insideTmp ||
+                      folder_exists(defawlt);
+    if (!needsStart) return;
+    for (const std::string& ext : split_extensions(extensions, ";")) {
+        char folder[kPathSize];
+        dwg_ini_folder(ext.c_str(), folder, sizeof folder);
+        if (!folder[0]) continue;
+        std::string start = folder;
+        if (insideTmp) start += std::string(defawlt + upperTmp.size());
+        bounded_copy(defawlt, kPathSize, start.c_str());
+        return;
+    }
+}
+
+bool dialog_answered(int status) { return status == RTNORM; }
+
+}  // namespace
+
+int win32_file_dialog(const char* title, const char* defawlt, const char* extensions, int flags, resbuf* result,
+                      HWND owner)
+{
+    std::vector<std::string> exts = split_extensions(extensions, ",;");
+    std::string filter;
+    if (flags == 0) {
+        std::string patterns;
+        for (const std::string& e : exts) patterns += (patterns.empty() ? "" : ";") + ("*." + e);
+        filter = patterns + "|" + patterns + "||";
+    } else {
+        for (const std::string& e : exts) filter += "*." + e + "|*." + e + "|";
+        filter += "|";
+    }
+    for (char& c : filter)
+        if (c == '|') c = 0;
+    std::string defaultExt = exts.empty() ? std::string() : exts.back();
+
+    char file[kDialogFileSize];
+    get_file_name(defawlt, file, sizeof file);
+    OPENFILENAMEA ofn;
+    memset(&ofn, 0, sizeof ofn);
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = defawlt;
+    ofn.lpstrTitle = title;
+    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+    ofn.lpfnHook = [](HWND, UINT, WPARAM, LPARAM) -> UINT_PTR { return 0; };
+    BOOL ok;
+    if (flags == 0) {
+        ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_FILEMUSTEXIST;
+        ok = GetOpenFileNameA(&ofn);
+    } else if (flags & 32) {
+        ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
+        ok = GetOpenFileNameA(&ofn);
+    } else {
+        ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_OVERWRITEPROMPT;
+        ok = GetSaveFileNameA(&ofn);
+    }
+    if (ok) {
+        store_chosen_path(result, file);
+        return RTNORM;
+    }
+    DWORD error = CommDlgExtendedError();
+    if (error != 0) {
+        char text[kMessageSize];
+        snprintf(text, sizeof text, "File selection open error: code = %d", static_cast<int>(error));
+        message_box(text);
+    }
     return RTCAN;
+}
+
+int choose_file(const char* title, char* defawlt, const char* extensions, int flags, resbuf* result)
+{
+    char start[kPathSize];
+    bounded_copy(start, defawlt);
+    trim_string(start, 0, nullptr, nullptr);
+    improve_default(start, extensions);
+    if (defawlt) bounded_copy(defawlt, kPathSize, start);
+
+    std::string ext(extensions ? extensions : "");
+    char chosen[kPathSize] = "";
+    if (ext.find(';') != std::string::npos && ext.find('*') == std::string::npos && flags == 0) {
+        resbuf rb;
+        memset(&rb, 0, sizeof rb);
+        rb.restype = RTSTR;
+        rb.resval.rstring = chosen;
+        int status = win32_file_dialog(title, start, extensions, flags, &rb, nullptr);
+        if (!dialog_answered(status)) return status;
+    } else {
+        bool askBeforeReplacing = (flags & 1) && !(flags & 32);
+        int dialogFlags = askBeforeReplacing ? flags | 32 : flags;
+        for (;;) {
+            resbuf rb;
+            memset(&rb, 0, sizeof rb);
+            rb.restype = RTSTR;
+            int status = acedGetFileD(title, start, extensions, dialogFlags, &rb);
+            if (status != RTNORM) {
+                if (rb.restype == RTSTR) acad_free(rb.resval.rstring);
+                return status;
+            }
+            bounded_copy(chosen, rb.resval.rstring);
+            acad_free(rb.resval.rstring);
+            if (!askBeforeReplacing || !file_exists(chosen)) break;
+            char text[kMessageSize];
+            snprintf(text, sizeof text, "%s already exists.\nDo you want to replace it?", chosen);
+            char caption[kCompanyNameSize + 16];
+            snprintf(caption, sizeof caption, "%s Message", gszCompanyName);
+            if (MessageBoxA(nullptr, text, caption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) break;
+            bounded_copy(start, chosen);
+        }
+    }
+    store_chosen_path(result, chosen);
+    long doIni = 1;
+    if (!(get_lisp_int(&doIni, "do_ini") && doIni == 0)) {
+        char line[kPathSize];
+        bounded_copy(line, chosen);
+        dwg_ini_record(line);
+    }
+    return RTNORM;
 }

@@ -13,6 +13,7 @@
 //    as given, so a file to be created keeps the letter case the caller gave it.
 #pragma once
 #include "cadhost/adscodes.h"
+#include "cadhost/win32types.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -72,7 +73,13 @@ int invoke_getfiled(const char* title, const char* defawlt, const char* extensio
 // The fallback chooser: Windows' open dialog for several extensions (flags 0), else acedGetFileD;
 // starts in the folder the per-drawing ini file records; records the choice there unless "do_ini"
 // is 0. RTNORM with the path in result's string, or the dialog's cancel status.
+// defawlt (kPathSize bytes) is trimmed and improved in place.
 int choose_file(const char* title, char* defawlt, const char* extensions, int flags, struct resbuf* result);
+// The Windows common dialog: one filter entry of every pattern for flags 0 (open, file must exist),
+// one entry per extension otherwise (32: open; else save with overwrite prompt). RTNORM with the
+// path in result's string, else RTCAN (a dialog error shows "File selection open error: code = %d").
+int win32_file_dialog(const char* title, const char* defawlt, const char* extensions, int flags,
+                      struct resbuf* result, HWND owner);
 
 // ---- Per-drawing ini file --------------------------------------------------------------------
 // The per-drawing ini file of the current drawing (DWGPREFIX + DWGNAME with its extension
