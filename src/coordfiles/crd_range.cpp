@@ -179,17 +179,18 @@ void range_add_number(qlString* range, long number)
 
 void range_append_name(qlString* range, const char* name)
 {
-    if (!name) name = "";
+    char safe[kRangeBoundSize];
+    range_safe_name(safe, name);
     if (range->buffer[0] == 0) {
-        range->Assign(name);
+        range->Assign(safe);
         return;
     }
-    if (!is_plain_number(name, strlen(name))) {
+    if (!is_plain_number(safe, strlen(safe))) {
         *range += ",";
-        *range += name;
+        *range += safe;
         return;
     }
-    range_add_number(range, plain_number_value(name));
+    range_add_number(range, plain_number_value(safe));
 }
 
 void range_safe_name(char* out, const char* name, size_t outSize)

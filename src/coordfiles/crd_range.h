@@ -25,8 +25,8 @@ int ranges_overlap(const char* range1, const char* range2);
 // no leading zero); any other last item (A1, 007, 5-) is never taken for a number.
 void range_add_number(qlString* range, long number);
 
-// Adds one point name of a point-number list to its text form: an empty text becomes the name
-// unchanged; a name that is a plain number (its "%ld" form is its text) goes through
+// Adds one point name of a point-number list to its text form (the name made range-safe first):
+// an empty text becomes the name; a name that is a plain number (its "%ld" form is its text) goes through
 // range_add_number; any other name (A12, 007) is appended as ",name" as it stands.
 void range_append_name(qlString* range, const char* name);
 
