@@ -116,7 +116,9 @@ int CrdList::Next(CrdPoint* out)
         // Strictly inside the item: put back what is left of it, from the next record on.
         CrdCursor ahead = cursor;
         CrdPoint q;
-        if (io->ReadNext(&ahead, &q, d)) {
+        // A stored name that cannot stand in a range (only a damaged file holds one) ends the item.
+        char safe[kRangeBoundSize];
+        if (io->ReadNext(&ahead, &q, d) && (range_safe_name(safe, q.name), strcmp(safe, q.name) == 0)) {
             int c2 = io->ComparePointNames(last, q.name);
             if (c2 == 0 || c2 == d) {
                 range_push_item(rangeText, q.name, last, 0);
