@@ -20,19 +20,6 @@ PENDING int ask_save_definitions(PopDialog*)
 
 PENDING void refresh_code_list(PopDialog*, int) {}
 
-PENDING int my_getfiled(const char*, const char*, const char*, int, struct resbuf*)
-{
-    acutPrintf("\nNo file chosen: the file chooser is not available.");
-    return RTCAN;
-}
-
-PENDING int invoke_getfiled(const char*, const char*, const char*, short, char* out)
-{
-    if (out) *out = '\0';
-    acutPrintf("\nNo file chosen: the file chooser is not available.");
-    return RTCAN;
-}
-
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
 
 PENDING void field_to_tarnex(struct resbuf* args, int, int, EntityRecordList*)

@@ -19,12 +19,6 @@ void refresh_code_list(PopDialog* mainDialog, int rebuild);
 extern int editor_state;
 extern int sort_by_layer;
 
-// File choosers (util/files.h). RTNORM with the chosen path, else the chooser's status.
-int my_getfiled(const char* title, const char* defaultPath, const char* extensions, int flags,
-                struct resbuf* result);
-int invoke_getfiled(const char* title, const char* defaultPath, const char* extensions, short flags,
-                    char* out);
-
 // The resource library remembers the module's instance.
 void SetDialogLibraryInstance(HINSTANCE module);
 
