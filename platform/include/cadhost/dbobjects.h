@@ -184,6 +184,10 @@ public:
 protected:
     explicit AcDbEntity(const char* type) : AcDbObject(type) {}
     AcDbEntity() = default;
+    // Files the parts a complex entity holds after its header went into the drawing.
+    virtual void file_parts(uint64_t header) { (void)header; }
+    // Puts the record back into the host's group order after a change (objects of the drawing).
+    void tidy();
     friend class AcDbObjectAccess;
 };
 

@@ -1,6 +1,8 @@
 // The object interface: ids, opening, AcDbObject and AcDbEntity.
 #include "objects_internal.h"
 
+#include "cadhost/dbentities.h"
+
 #include "cadhost/sysvar.h"
 
 #include <algorithm>
@@ -323,6 +325,18 @@ Acad::ErrorStatus AcDbEntity::setLinetype(const char* newVal, bool doSubents)
     return Acad::eOk;
 }
 
+void AcDbEntity::tidy()
+{
+    Record* r = rec();
+    if (!r || AcDbObjectAccess::is_new(this)) return;
+    Groups in;
+    for (const Group& g : r->data)
+        if (g.code != 100) in.push_back(g);
+    Groups out;
+    int err = 0;
+    if (normalize_entity(drawing(), r->type, in, &out, &err)) r->data = std::move(out);
+}
+
 Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const
 {
     Record* r = rec();
@@ -355,6 +369,27 @@ AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
         else if (name == "LTYPE") o = new AcDbLinetypeTable();
         else if (name == "BLOCK_RECORD") o = new AcDbBlockTable();
         else o = new AcDbSymbolTable();
+    } else if (t == "POINT") {
+        o = new AcDbPoint(AcDbPoint::Open{});
+    } else if (t == "3DFACE") {
+        o = new AcDbFace(AcDbFace::Open{});
+    } else if (t == "INSERT") {
+        o = new AcDbBlockReference(AcDbBlockReference::Open{});
+    } else if (t == "MTEXT") {
+        o = new AcDbMText(AcDbMText::Open{});
+    } else if (t == "LWPOLYLINE") {
+        o = new AcDbPolyline(AcDbPolyline::Open{});
+    } else if (t == "POLYLINE") {
+        const Group* f = first_group(r.data, 70);
+        if (f && (f->num & 8)) o = new AcDb3dPolyline(AcDb3dPolyline::Open{});
+        else if (f && (f->num & (16 | 64))) o = new AcDbEntity();
+        else o = new AcDb2dPolyline(AcDb2dPolyline::Open{});
+    } else if (t == "VERTEX") {
+        const Group* f = first_group(r.data, 70);
+        int64_t flags = f ? f->num : 0;
+        if (flags & (64 | 128)) o = new AcDbEntity();
+        else if (flags & 32) o = new AcDb3dPolylineVertex(AcDb3dPolylineVertex::Open{});
+        else o = new AcDb2dVertex(AcDb2dVertex::Open{});
     } else if (is_entity_type(t)) {
         o = new AcDbEntity();
     } else {
