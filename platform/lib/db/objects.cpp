@@ -4,8 +4,10 @@
 #include "cadhost/dbentities.h"
 
 #include "cadhost/sysvar.h"
+#include "dxf_internal.h"
 
 #include <algorithm>
+#include <fstream>
 
 using namespace cadhost::db;
 
@@ -471,46 +473,74 @@ Acad::ErrorStatus set_current(AcDbObjectId id, const char* type, const char* var
 
 Acad::ErrorStatus AcDbDatabase::getNamedObjectsDictionary(AcDbDictionary*& pDict, AcDb::OpenMode mode)
 {
+    if (!working_) {
+        pDict = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(drawing().namedDictionary, pDict, mode);
 }
 Acad::ErrorStatus AcDbDatabase::getLayerTable(AcDbLayerTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("LAYER"), t, m);
 }
 Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("STYLE"), t, m);
 }
 Acad::ErrorStatus AcDbDatabase::getRegAppTable(AcDbRegAppTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("APPID"), t, m);
 }
 Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("LTYPE"), t, m);
 }
 Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("BLOCK_RECORD"), t, m);
 }
 
 AcDbObjectId AcDbDatabase::clayer() const
 {
+    if (!working_) return AcDbObjectId::kNull;
     return record_id("LAYER", cadhost::sysvar_str("CLAYER", "0"));
 }
 
 Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layerId)
 {
+    if (!working_) return Acad::eNotApplicable;
     return set_current(layerId, "LAYER", "CLAYER");
 }
 
 AcDbObjectId AcDbDatabase::textstyle() const
 {
+    if (!working_) return AcDbObjectId::kNull;
     return record_id("STYLE", cadhost::sysvar_str("TEXTSTYLE", "Standard"));
 }
 
 Acad::ErrorStatus AcDbDatabase::setTextstyle(AcDbObjectId styleId)
 {
+    if (!working_) return Acad::eNotApplicable;
     return set_current(styleId, "STYLE", "TEXTSTYLE");
 }
 
@@ -523,9 +553,43 @@ AcCmColor AcDbDatabase::cecolor() const
     return AcCmColor(n >= 1 && n <= 255 ? n : 256);
 }
 
+AcDbDatabase::AcDbDatabase(bool, bool) {}
+AcDbDatabase::AcDbDatabase(Working) : working_(true) {}
+AcDbDatabase::~AcDbDatabase() = default;
+
+Acad::ErrorStatus AcDbDatabase::readDwgFile(const char* fileName, int, bool, const char*)
+{
+    if (working_) return Acad::eNotApplicable;
+    if (!fileName || !*fileName) return Acad::eInvalidInput;
+    std::string path = fileName;
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of("/\\");
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : upper(path.substr(dot));
+    if (ext != ".DXF") path = (ext.empty() ? path : path.substr(0, dot)) + ".dxf";
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) return Acad::eFileNotFound;
+    std::string error;
+    std::unique_ptr<Drawing> d = read_dxf_file(path, &error);
+    if (!d) return Acad::eBadDwgHeader;
+    own_ = std::move(d);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const char* pBlockName, AcDbDatabase* pDb, bool)
+{
+    blockId = AcDbObjectId::kNull;
+    if (!working_) return Acad::eNotApplicable;
+    if (!pBlockName || !pDb || !pDb->own_) return Acad::eInvalidInput;
+    std::string error;
+    if (!insert_drawing_as_block(*pDb->own_, pBlockName, &error)) return Acad::eInvalidInput;
+    Record* br = drawing().block_record(pBlockName);
+    blockId = br ? AcDbObjectId::fromHandle(br->handle) : AcDbObjectId::kNull;
+    return Acad::eOk;
+}
+
 AcDbDatabase* AcDbHostApplicationServices::workingDatabase() const
 {
-    static AcDbDatabase db;
+    static AcDbDatabase db{AcDbDatabase::Working{}};
     return &db;
 }
 
