@@ -148,6 +148,8 @@ TEST_F(DxfTest, LoadedHandlesGoOnFromTheSeed)
     acdbEntLast(last);
     for (uint64_t h : old) EXPECT_LT(h, cadhost::handle_of_name(last));
     EXPECT_EQ(cadhost::check_drawing(), "");
+    ASSERT_TRUE(cadhost::save_dxf(path, nullptr));
+    EXPECT_DXF_AUDIT_CLEAN(path);
     std::remove(path.c_str());
 }
 
@@ -209,6 +211,9 @@ TEST_F(DxfBadInputTest, EachFaultNamesItsLineAndLeavesTheDrawingAlone)
          "line " + std::to_string(textsize + 2) + ": expected a number for group 40"},
         {"missing section end", replace_line(lastEndsec, "EOF"),
          "line " + std::to_string(lastEndsec - 1) + ": expected 0 ENDSEC"},
+        {"short out of range", replace_line(line_of("$TILEMODE") + 2, "70000"),
+         "line " + std::to_string(line_of("$TILEMODE") + 2) + ": expected a 16-bit integer for group 70"},
+        {"vertex without polyline", replace_line(lineEntity, "VERTEX"), "expected a POLYLINE or INSERT before VERTEX"},
         {"truncated", valid.substr(0, valid.find("AcDbLine")), "expected"},
         {"truncated after a code", valid.substr(0, valid.find("LINE\r\n") - 2), "expected a value"},
         {"no EOF", valid.substr(0, valid.rfind("  0\r\nEOF") == std::string::npos ? valid.rfind("0\r\nEOF")
@@ -275,6 +280,7 @@ TEST_F(DxfTest, DrawingFileBecomesABlockWithWhatItUses)
     ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 67, 1, 10, o, 11, a, 0)), RTNORM) << "paper space is left out";
     std::string symbol = test_file("_sym.dxf");
     ASSERT_TRUE(cadhost::save_dxf(symbol, nullptr));
+    EXPECT_DXF_AUDIT_CLEAN(symbol);
 
     cadhost::reset_drawing();
     std::string error;

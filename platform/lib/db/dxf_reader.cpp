@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -154,7 +155,15 @@ private:
         switch (value_kind(t.code)) {
         case ValueKind::Real: g.pt[0] = parse_real(t); break;
         case ValueKind::Short:
-        case ValueKind::Long: g.num = parse_int(t); break;
+            g.num = parse_int(t);
+            if (g.num < INT16_MIN || g.num > INT16_MAX)
+                throw ParseError{t.line + 1, "a 16-bit integer for group " + std::to_string(t.code)};
+            break;
+        case ValueKind::Long:
+            g.num = parse_int(t);
+            if (g.num < INT32_MIN || g.num > INT32_MAX)
+                throw ParseError{t.line + 1, "a 32-bit integer for group " + std::to_string(t.code)};
+            break;
         case ValueKind::String: g.text = decode_dxf_string(t.value); break;
         case ValueKind::Binary: g.text = parse_binary(t); break;
         case ValueKind::Name: g.ref = parse_handle(t); break;
