@@ -314,3 +314,46 @@ TEST_F(DxfTest, DrawingFileBecomesABlockWithWhatItUses)
 }
 
 }  // namespace
+
+namespace {
+
+// A file of an independent writer (ezdxf) opens, keeps its contents and saves cleanly.
+TEST_F(DxfTest, FileOfAnIndependentWriterOpens)
+{
+    std::string in = test_file("_ezdxf.dxf"), out = test_file("_out.dxf");
+    CommandResult made = run_command("/usr/bin/python3 " + source_path("tests/platform/ezdxf_make.py") + " " + in);
+    if (made.exitCode == 77) GTEST_SKIP() << "python3-ezdxf is not installed";
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string error;
+    ASSERT_TRUE(cadhost::load_dxf(in, &error)) << error;
+    EXPECT_EQ(cadhost::check_drawing(), "");
+    std::vector<std::string> types;
+    ads_name e;
+    for (int rc = acdbEntNext(nullptr, e); rc == RTNORM; rc = acdbEntNext(e, e)) types.push_back(cadhost::entity_type(e));
+    EXPECT_EQ(types, (std::vector<std::string>{"LINE", "CIRCLE", "ARC", "TEXT", "MTEXT", "LWPOLYLINE", "POLYLINE",
+                                               "VERTEX", "VERTEX", "VERTEX", "SEQEND", "POLYLINE", "VERTEX", "VERTEX",
+                                               "VERTEX", "SEQEND", "3DFACE", "POINT", "INSERT", "ATTRIB", "SEQEND"}));
+    ads_name first;
+    acdbEntNext(nullptr, first);
+    resbuf* app = acutBuildList(RTSTR, "TARNEX", 0);
+    Chain line(acdbEntGetX(first, app));
+    acutRelRb(app);
+    EXPECT_EQ(line.str(8), "FENCE");
+    EXPECT_EQ(line.str(1000, 1), "1-5");
+    EXPECT_EQ(line.find(1070)->resval.rint, 7);
+    EXPECT_EQ(cadhost::block_entity_count("SYM"), 2);
+    EXPECT_TRUE(cadhost::table_has("LAYER", "FENCE"));
+    ads_name last;
+    acdbEntLast(last);
+    EXPECT_EQ(cadhost::entity_type(last), "INSERT");
+
+    ASSERT_TRUE(cadhost::save_dxf(out, &error)) << error;
+    EXPECT_DXF_AUDIT_CLEAN(out);
+    std::string before = describe_drawing();
+    ASSERT_TRUE(cadhost::load_dxf(out, &error)) << error;
+    EXPECT_EQ(describe_drawing(), before);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+}  // namespace

@@ -381,6 +381,12 @@ void read_objects(Parser& p, Loaded& L, std::vector<Record*>* objects)
                 }
             }
             r->data = kept;
+        } else if (r->type.rfind("ACDBDICTIONARY", 0) == 0) {
+            // Dictionaries of other kinds keep their groups as read; their entries are also filed so
+            // that the objects they hold are kept.
+            for (size_t i = 0; i + 1 < r->data.size(); ++i)
+                if (r->data[i].code == 3 && (r->data[i + 1].code == 350 || r->data[i + 1].code == 360))
+                    r->entries.push_back({r->data[i].text, r->data[i + 1].ref});
         } else if (r->type == "XRECORD") {
             Groups kept;
             bool afterMarker = false, flagSkipped = false;
