@@ -47,10 +47,12 @@ extern int num_base_pnts;    // count after the MULT expansion, before codes are
 // A new record: texts empty, numbers 0, pointers null. Released with acad_free.
 FieldPoint* new_field_point();
 // A new unlinked record with the coordinates, name (at most 255 characters) and description
-// (at most 255 characters, trailing white space removed) of a coordinate-file point.
+// (at most 255 characters, trailing white space removed) of a coordinate-file point; a null pt
+// gives an empty record.
 FieldPoint* new_field_point_from_crd(const CrdPoint* pt);
-// Deletes every definition of the code table and releases every field point; both heads null,
-// num_pnts 0.
+// Frees the code table (free_code_table: definitions, sorted index, num_defs 0; default_def
+// becomes null when it was one of the table's records) and releases every field point; both
+// heads null, num_pnts 0.
 void free_defs_and_points();
 
 // The point of list whose name is the longest one that text begins with (ignoring case), followed
