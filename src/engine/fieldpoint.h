@@ -70,7 +70,10 @@ const char* point_code_name(FieldPoint* pt);
 // Capacity of the text that build_label_text writes: a base, a blank and a note.
 constexpr int kLabelTextSize = 2 * kFieldTextSize;
 
-// The base of a point's description label; *usedOriginal = 1 when it is the description as read.
+// The base of a point's description label: the description of its definition, or for the
+// default definition (also for a point without one) the description as read when that
+// definition's description is "use_code", else the code text; a base "use_code" gives the
+// description as read. *usedOriginal (may be null) = 1 when the base is the description as read.
 const char* label_base(FieldPoint* pt, FieldCodeDef* defaultDef, int* usedOriginal);
 // The description label of a point into out (kLabelTextSize bytes). A note that is a code
 // reference ("/CODE") has its white space removed in the point itself.
