@@ -5,6 +5,9 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/win32types.h"
+// The code table and the definition file are built; units that found them here still do.
+#include "engine/codetable.h"
+#include "engine/deffile.h"
 
 struct FieldCodeDef;
 struct FieldPoint;
