@@ -6,7 +6,7 @@
 #pragma once
 
 struct CrdPoint;
-class FieldCodeDef;
+struct FieldCodeDef;
 
 // Capacity of every text field of a field point (255 characters and the terminator).
 constexpr int kFieldTextSize = 256;
