@@ -3,6 +3,8 @@
 // State: none. Nodes are malloc'd and freed here; every operation accepts a null head.
 #include "geometry/vertex_chain.h"
 
+#include "util/cstring_helpers.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -397,6 +399,6 @@ void initPlineProps(PlineProps* p)
     p->kind = 4;
     p->linetypeScale = 1.0;
     p->colour = 256;
-    std::snprintf(p->linetype, sizeof p->linetype, "%s", "BYLAYER");
+    bounded_copy(p->linetype, "BYLAYER");
     p->xdata = nullptr;
 }

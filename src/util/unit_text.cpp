@@ -5,6 +5,7 @@
 
 #include "cadhost/adscodes.h"
 #include "cadhost/sysvar.h"
+#include "util/cstring_helpers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kNoValue = 98765432.1;
 // Largest LUPREC used for the fraction's denominator (2^8 = 256).
 constexpr int kMaxFractionPower = 8;
 // Decimals accepted by real_to_string; more would not change a double's text.
@@ -61,13 +61,6 @@ int sysvar_int_or(const char* name, int fallback)
 {
     int value = fallback;
     return read_sysvar_int(name, &value) ? value : fallback;
-}
-
-// Copies text into out (outSize bytes), cut to fit; nothing when outSize is 0.
-void copy_bounded(char* out, std::size_t outSize, const char* text)
-{
-    if (out == nullptr || outSize == 0) return;
-    std::snprintf(out, outSize, "%s", text);
 }
 
 int clamp_int(int v, int lo, int hi)
@@ -119,7 +112,7 @@ FeetInch split_feet_inch(double value)
     return f;
 }
 
-std::string full_feet_inch_text(const FeetInch& f, int spaceBeforeFraction)
+qlString full_feet_inch_text(const FeetInch& f, int spaceBeforeFraction)
 {
     const char* format;
     if (spaceBeforeFraction == 1)
@@ -131,7 +124,7 @@ std::string full_feet_inch_text(const FeetInch& f, int spaceBeforeFraction)
     return text;
 }
 
-std::string short_feet_inch_text(const FeetInch& f, int spaceBeforeFraction)
+qlString short_feet_inch_text(const FeetInch& f, int spaceBeforeFraction)
 {
     if (f.feet == 0 && f.inches == 0 && f.numerator == 0) return "0";
     char feetPart[kFeetInchSize] = "";
@@ -253,7 +246,7 @@ double azimuth_dms_to_angle(double v)
 int real_to_string(double value, int units, int precision, char* out, std::size_t outSize)
 {
     if (units == 4) {
-        copy_bounded(out, outSize, feet_inch_text(value, 0, 3, 1).c_str());
+        bounded_copy(out, outSize, feet_inch_text(value, 0, 3, 1).buffer);
         return RTNORM;
     }
     if (precision == -1) precision = sysvar_int_or("LUPREC", 2);
@@ -267,11 +260,11 @@ int real_to_string(double value, int units, int precision, char* out, std::size_
         std::snprintf(format, sizeof format, "%%.%dlf", precision);
         std::snprintf(text, sizeof text, format, value);
     }
-    copy_bounded(out, outSize, text);
+    bounded_copy(out, outSize, text);
     return RTNORM;
 }
 
-std::string feet_inch_text(double value, int fullForm, int decimals, int spaceBeforeFraction)
+qlString feet_inch_text(double value, int fullForm, int decimals, int spaceBeforeFraction)
 {
     if (!is_architectural_units()) {
         char text[REAL_TEXT_SIZE];

@@ -8,8 +8,9 @@
 //
 // System variables read here: LUNITS, LUPREC, VIEWTWIST.
 #pragma once
+#include "util/qlstring.h"
+
 #include <cstddef>
-#include <string>
 
 // Capacity of a number text written by real_to_string when the caller gives no size: enough for
 // any double in decimal form with up to 20 decimals.
@@ -44,7 +45,7 @@ int real_to_string(double value, int units, int precision, char* out, std::size_
 // Feet-inch text of architectural units; when LUNITS is not 4, the value with `decimals` decimals.
 // fullForm 1 writes every number (5'-0 0/1"), fullForm 0 the short form (5', 3 1/2", 0).
 // The fraction's denominator is 2 to the power LUPREC.
-std::string feet_inch_text(double value, int fullForm, int decimals, int spaceBeforeFraction);
+qlString feet_inch_text(double value, int fullForm, int decimals, int spaceBeforeFraction);
 
 // True when LUNITS is 4 (architectural).
 bool is_architectural_units();

@@ -210,7 +210,7 @@ TEST_F(UnitTextTest, FeetInchShortFormTableWithLuprec4)
         {120.0, "10'"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(feet_inch_text(c.value, 0, 3, 1), c.expected) << c.value;
+        EXPECT_STREQ(feet_inch_text(c.value, 0, 3, 1).buffer, c.expected) << c.value;
         char out[REAL_TEXT_SIZE];
         real_to_string(c.value, 4, 2, out);
         EXPECT_STREQ(out, c.expected) << c.value;
@@ -220,22 +220,22 @@ TEST_F(UnitTextTest, FeetInchShortFormTableWithLuprec4)
 TEST_F(UnitTextTest, FeetInchWithoutSpaceBeforeFraction)
 {
     set_short("LUNITS", 4);
-    EXPECT_EQ(feet_inch_text(63.5, 0, 3, 0), "5'3-1/2\"");
-    EXPECT_EQ(feet_inch_text(63.0, 0, 3, 0), "5'3\"");
-    EXPECT_EQ(feet_inch_text(60.5, 0, 3, 0), "5'-1/2\"");
-    EXPECT_EQ(feet_inch_text(3.5, 0, 3, 0), "3-1/2\"");
-    EXPECT_EQ(feet_inch_text(0.5, 0, 3, 0), "1/2\"");
-    EXPECT_EQ(feet_inch_text(-63.5, 0, 3, 0), "-5'3-1/2\"");
+    EXPECT_STREQ(feet_inch_text(63.5, 0, 3, 0).buffer, "5'3-1/2\"");
+    EXPECT_STREQ(feet_inch_text(63.0, 0, 3, 0).buffer, "5'3\"");
+    EXPECT_STREQ(feet_inch_text(60.5, 0, 3, 0).buffer, "5'-1/2\"");
+    EXPECT_STREQ(feet_inch_text(3.5, 0, 3, 0).buffer, "3-1/2\"");
+    EXPECT_STREQ(feet_inch_text(0.5, 0, 3, 0).buffer, "1/2\"");
+    EXPECT_STREQ(feet_inch_text(-63.5, 0, 3, 0).buffer, "-5'3-1/2\"");
 }
 
 TEST_F(UnitTextTest, FeetInchFullForm)
 {
     set_short("LUNITS", 4);
-    EXPECT_EQ(feet_inch_text(63.5, 1, 3, 1), "5'-3 1/2\"");
-    EXPECT_EQ(feet_inch_text(63.5, 1, 3, 0), "5'3-1/2\"");
-    EXPECT_EQ(feet_inch_text(60.0, 1, 3, 1), "5'-0 0/16\"");
-    EXPECT_EQ(feet_inch_text(-63.5, 1, 3, 1), "-5'-3 1/2\"");
-    EXPECT_EQ(feet_inch_text(-63.5, 1, 3, 0), "-5'3-1/2\"");
+    EXPECT_STREQ(feet_inch_text(63.5, 1, 3, 1).buffer, "5'-3 1/2\"");
+    EXPECT_STREQ(feet_inch_text(63.5, 1, 3, 0).buffer, "5'3-1/2\"");
+    EXPECT_STREQ(feet_inch_text(60.0, 1, 3, 1).buffer, "5'-0 0/16\"");
+    EXPECT_STREQ(feet_inch_text(-63.5, 1, 3, 1).buffer, "-5'-3 1/2\"");
+    EXPECT_STREQ(feet_inch_text(-63.5, 1, 3, 0).buffer, "-5'3-1/2\"");
 }
 
 TEST_F(UnitTextTest, FeetInchDenominatorFollowsLuprec)
@@ -253,14 +253,14 @@ TEST_F(UnitTextTest, FeetInchDenominatorFollowsLuprec)
     };
     for (const Case& c : cases) {
         set_short("LUPREC", c.luprec);
-        EXPECT_EQ(feet_inch_text(c.value, 0, 3, 1), c.expected) << "LUPREC " << c.luprec << " " << c.value;
+        EXPECT_STREQ(feet_inch_text(c.value, 0, 3, 1).buffer, c.expected) << "LUPREC " << c.luprec << " " << c.value;
     }
 }
 
 TEST_F(UnitTextTest, FeetInchOutsideArchitecturalUnitsIsDecimal)
 {
-    EXPECT_EQ(feet_inch_text(63.5, 0, 3, 1), "63.500");
-    EXPECT_EQ(feet_inch_text(-2.25, 1, 1, 0), "-2.2");  // "%.1f" of -2.25
+    EXPECT_STREQ(feet_inch_text(63.5, 0, 3, 1).buffer, "63.500");
+    EXPECT_STREQ(feet_inch_text(-2.25, 1, 1, 0).buffer, "-2.2");  // "%.1f" of -2.25
     char out[REAL_TEXT_SIZE];
     real_to_string(63.5, 4, 2, out);  // units 4 asked for, the drawing is decimal
     EXPECT_STREQ(out, "63.500");
@@ -269,7 +269,7 @@ TEST_F(UnitTextTest, FeetInchOutsideArchitecturalUnitsIsDecimal)
 TEST_F(UnitTextTest, FeetInchOfHugeValuesDoesNotWrap)
 {
     set_short("LUNITS", 4);
-    std::string text = feet_inch_text(1e30, 0, 3, 1);
+    std::string text = feet_inch_text(1e30, 0, 3, 1).buffer;
     EXPECT_EQ(text.find('-'), std::string::npos) << text;
     EXPECT_EQ(text.back(), '"');
 }
