@@ -1,0 +1,56 @@
+// Drawing-database helpers: entities, selection sets, extended data, layer names, view and version.
+//
+// State: none.
+#include "util/db_helpers.h"
+
+#include "cadhost/sysvar.h"
+#include "util/cstring_helpers.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The characters a layer name may not hold.
+constexpr char kForbiddenLayerChars[] = "<>/\\\":?|,=`~*";
+
+bool is_forbidden_layer_char(char c)
+{
+    return c != '\0' && std::strchr(kForbiddenLayerChars, c) != nullptr;
+}
+
+}  // namespace
+
+int invalid_layer_name(char* name)
+{
+    if (name == nullptr) return 1;
+    trim_string(name, 0, nullptr, nullptr);
+    if (name[0] == '\0') return 1;
+    for (const char* c = name; *c != '\0'; ++c)
+        if (is_forbidden_layer_char(*c)) return 1;
+    return 0;
+}
+
+int fix_layer_name(char* name)
+{
+    if (name == nullptr) return 0;
+    trim_string(name, 0, nullptr, nullptr);
+    if (name[0] == '\0') return 0;
+    for (char* c = name; *c != '\0'; ++c)
+        if (is_forbidden_layer_char(*c)) *c = '_';
+    return 1;
+}
+
+double get_acadver_number()
+{
+    resbuf rb{};
+    if (acedGetVar("ACADVER", &rb) != RTNORM) return 0.0;
+    double version = 0.0;
+    if (rb.restype == RTSTR) {
+        if (rb.resval.rstring != nullptr) version = std::atof(rb.resval.rstring);
+        acad_free(rb.resval.rstring);
+    } else if (rb.restype == RTREAL) {
+        version = rb.resval.rreal;
+    }
+    return version;
+}
