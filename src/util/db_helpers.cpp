@@ -3,9 +3,11 @@
 // State: none.
 #include "util/db_helpers.h"
 
+#include "cadhost/codepage.h"
 #include "cadhost/sysvar.h"
 #include "util/cstring_helpers.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,4 +55,12 @@ double get_acadver_number()
         version = rb.resval.rreal;
     }
     return version;
+}
+
+int get_ansi_charset()
+{
+    CHARSETINFO info{};
+    auto codePage = static_cast<uintptr_t>(GetACP());
+    if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(codePage), &info, TCI_SRCCODEPAGE)) return DEFAULT_CHARSET;
+    return static_cast<int>(info.ciCharset);
 }

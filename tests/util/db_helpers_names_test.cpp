@@ -1,6 +1,7 @@
 // Layer names, record paths, Xrecord type codes and the version number.
 #include "util/db_helpers.h"
 
+#include "cadhost/codepage.h"
 #include "cadhost/sysvar.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +110,14 @@ TEST(DbHelpersNamesTest, AcadverNumber)
     cadhost::force_sysvar("ACADVER", rb);
     EXPECT_DOUBLE_EQ(get_acadver_number(), 17.2);
     cadhost::reset_sysvars();
+}
+
+TEST(DbHelpersNamesTest, AnsiCharsetFollowsTheCodePage)
+{
+    EXPECT_EQ(get_ansi_charset(), ANSI_CHARSET);
+    cadhost::set_ansi_code_page(1251);
+    EXPECT_EQ(get_ansi_charset(), RUSSIAN_CHARSET);
+    cadhost::set_ansi_code_page(65001);  // no character set of its own
+    EXPECT_EQ(get_ansi_charset(), DEFAULT_CHARSET);
+    cadhost::set_ansi_code_page(1252);
 }
