@@ -28,10 +28,10 @@ ValueKind value_kind(int t)
     case RTPOINT: case RT3DPOINT: return ValueKind::Point;
     case RTSHORT: return ValueKind::Short;
     case RTLONG: return ValueKind::Long;
-    case RTSTR: return ValueKind::String;
+    case RTSTR: case RTDXF0: return ValueKind::String;  // RTDXF0 is group 0 (the entity type)
     case RTENAME: case RTPICKS: return ValueKind::Name;
     case RTNONE: case RTVOID: case RTLB: case RTLE: case RTDOTE: case RTNIL: case RTT:
-    case RTDXF0: case RTRESBUF: case RTMODELESS: return ValueKind::None;
+    case RTRESBUF: case RTMODELESS: return ValueKind::None;
     default: break;
     }
     // DXF group codes.

@@ -1,0 +1,645 @@
+// The drawing: records by handle, standard contents of a fresh drawing, names, group conversions.
+//
+// State: one current Drawing (g_current), replaced whole by reset_drawing and by a DXF load;
+// g_serial counts drawings so that names of a replaced drawing never resolve again.
+#include "drawing.h"
+
+#include "cadhost/sysvar.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace cadhost::db {
+
+namespace {
+
+std::unique_ptr<Drawing> g_current;
+uint64_t g_serial = 0x5A000000;
+
+const char* const kTableNames[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
+                                   "UCS", "APPID", "DIMSTYLE", "BLOCK_RECORD"};
+
+}  // namespace
+
+Group make_str(int code, const std::string& s)
+{
+    Group g;
+    g.code = code;
+    g.text = s;
+    return g;
+}
+Group make_int(int code, int64_t v)
+{
+    Group g;
+    g.code = code;
+    g.num = v;
+    return g;
+}
+Group make_real(int code, double v)
+{
+    Group g;
+    g.code = code;
+    g.pt[0] = v;
+    return g;
+}
+Group make_pt(int code, double x, double y, double z)
+{
+    Group g;
+    g.code = code;
+    g.pt[0] = x;
+    g.pt[1] = y;
+    g.pt[2] = z;
+    return g;
+}
+Group make_ref(int code, uint64_t h)
+{
+    Group g;
+    g.code = code;
+    g.ref = h;
+    return g;
+}
+
+std::string upper(const std::string& s)
+{
+    std::string u = s;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && upper(a) == upper(b);
+}
+
+bool valid_table_name(const std::string& s)
+{
+    if (s.empty() || s.size() > 255) return false;
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || std::strchr("<>/\\\":;?,*|=`", c)) return false;
+    }
+    return s.front() != ' ' && s.back() != ' ';
+}
+
+void set_errno(int e)
+{
+    resbuf v{};
+    v.restype = RTSHORT;
+    v.resval.rint = static_cast<short>(e);
+    force_sysvar("ERRNO", v);
+}
+
+Drawing::Drawing() : serial(++g_serial) {}
+
+Record* Drawing::find(uint64_t h)
+{
+    auto it = objects.find(h);
+    return it == objects.end() ? nullptr : it->second.get();
+}
+
+const Record* Drawing::find(uint64_t h) const
+{
+    auto it = objects.find(h);
+    return it == objects.end() ? nullptr : it->second.get();
+}
+
+Record* Drawing::add(std::unique_ptr<Record> r)
+{
+    if (r->handle == 0) r->handle = take_handle();
+    if (r->handle >= nextHandle) nextHandle = r->handle + 1;
+    Record* raw = r.get();
+    objects[r->handle] = std::move(r);
+    return raw;
+}
+
+Record* Drawing::table(const std::string& tbl)
+{
+    auto it = tables.find(upper(tbl));
+    return it == tables.end() ? nullptr : find(it->second);
+}
+
+Record* Drawing::table_record(const std::string& tbl, const std::string& name)
+{
+    Record* t = table(tbl);
+    if (!t) return nullptr;
+    for (uint64_t h : t->children) {
+        Record* r = find(h);
+        if (!r || r->erased) continue;
+        const Group* n = first_group(r->data, 2);
+        if (n && same_name(n->text, name)) return r;
+    }
+    return nullptr;
+}
+
+Record* Drawing::add_table_record(const std::string& tbl, const std::string& type, Groups data)
+{
+    Record* t = table(tbl);
+    if (!t) return nullptr;
+    auto r = std::make_unique<Record>();
+    r->type = type;
+    r->owner = t->handle;
+    r->data = std::move(data);
+    Record* raw = add(std::move(r));
+    t->children.push_back(raw->handle);
+    return raw;
+}
+
+Record* Drawing::block_record(const std::string& name)
+{
+    return table_record("BLOCK_RECORD", name);
+}
+
+std::vector<uint64_t>* Drawing::list_of(const Record& entity)
+{
+    uint64_t owner = entity.parent ? 0 : entity.owner;
+    if (entity.parent) {
+        const Record* p = find(entity.parent);
+        owner = p ? p->owner : 0;
+    }
+    if (owner == modelSpace || owner == paperSpace) return &sequence;
+    Record* b = find(owner);
+    return b ? &b->children : nullptr;
+}
+
+static Groups block_marker_data(const std::string& name, bool paper, bool begin)
+{
+    Groups g;
+    g.push_back(make_str(100, "AcDbEntity"));
+    if (paper) g.push_back(make_int(67, 1));
+    g.push_back(make_str(8, "0"));
+    if (begin) {
+        g.push_back(make_str(100, "AcDbBlockBegin"));
+        g.push_back(make_str(2, name));
+        g.push_back(make_int(70, 0));
+        g.push_back(make_pt(10, 0, 0, 0));
+        g.push_back(make_str(3, name));
+        g.push_back(make_str(1, ""));
+    } else {
+        g.push_back(make_str(100, "AcDbBlockEnd"));
+    }
+    return g;
+}
+
+static Record* add_block(Drawing& d, const std::string& name, bool paper)
+{
+    Record* br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name)});
+    auto b = std::make_unique<Record>();
+    b->type = "BLOCK";
+    b->owner = br->handle;
+    b->data = block_marker_data(name, paper, true);
+    br->blockBegin = d.add(std::move(b))->handle;
+    auto e = std::make_unique<Record>();
+    e->type = "ENDBLK";
+    e->owner = br->handle;
+    e->data = block_marker_data(name, paper, false);
+    br->blockEnd = d.add(std::move(e))->handle;
+    return br;
+}
+
+void Drawing::make_standard_contents()
+{
+    auto root = std::make_unique<Record>();
+    root->type = "DICTIONARY";
+    namedDictionary = add(std::move(root))->handle;
+    auto group = std::make_unique<Record>();
+    group->type = "DICTIONARY";
+    group->owner = namedDictionary;
+    uint64_t gh = add(std::move(group))->handle;
+    find(namedDictionary)->entries.push_back({"ACAD_GROUP", gh});
+
+    for (const char* name : kTableNames) {
+        auto t = std::make_unique<Record>();
+        t->type = "TABLE";
+        t->data.push_back(make_str(2, name));
+        tables[name] = add(std::move(t))->handle;
+    }
+    add_table_record("VPORT", "VPORT",
+                     {make_str(2, "*Active"), make_int(70, 0), make_pt(10, 0, 0, 0), make_pt(11, 1, 1, 0),
+                      make_pt(12, 6.2288, 4.5, 0), make_pt(13, 0, 0, 0), make_pt(14, 0.5, 0.5, 0),
+                      make_pt(15, 0.5, 0.5, 0), make_pt(16, 0, 0, 1), make_pt(17, 0, 0, 0), make_real(40, 9.0),
+                      make_real(41, 1.3841), make_real(42, 50.0), make_real(43, 0.0), make_real(44, 0.0),
+                      make_real(50, 0.0), make_real(51, 0.0), make_int(71, 0), make_int(72, 100),
+                      make_int(73, 1), make_int(74, 3), make_int(75, 0), make_int(76, 0), make_int(77, 0),
+                      make_int(78, 0)});
+    for (const char* lt : {"ByBlock", "ByLayer"})
+        add_table_record("LTYPE", "LTYPE", {make_str(2, lt), make_int(70, 0), make_str(3, ""), make_int(72, 65),
+                                            make_int(73, 0), make_real(40, 0.0)});
+    add_table_record("LTYPE", "LTYPE", {make_str(2, "Continuous"), make_int(70, 0), make_str(3, "Solid line"),
+                                        make_int(72, 65), make_int(73, 0), make_real(40, 0.0)});
+    add_table_record("LAYER", "LAYER", {make_str(2, "0"), make_int(70, 0), make_int(62, 7),
+                                        make_str(6, "Continuous")});
+    add_table_record("STYLE", "STYLE", {make_str(2, "Standard"), make_int(70, 0), make_real(40, 0.0),
+                                        make_real(41, 1.0), make_real(50, 0.0), make_int(71, 0),
+                                        make_real(42, 0.2), make_str(3, "txt"), make_str(4, "")});
+    add_table_record("APPID", "APPID", {make_str(2, "ACAD"), make_int(70, 0)});
+    add_table_record("DIMSTYLE", "DIMSTYLE", {make_str(2, "Standard"), make_int(70, 0)});
+    modelSpace = add_block(*this, "*Model_Space", false)->handle;
+    paperSpace = add_block(*this, "*Paper_Space", true)->handle;
+}
+
+Drawing& drawing()
+{
+    if (!g_current) g_current = new_drawing();
+    return *g_current;
+}
+
+std::unique_ptr<Drawing> new_drawing()
+{
+    auto d = std::make_unique<Drawing>();
+    d->make_standard_contents();
+    return d;
+}
+
+void replace_drawing(std::unique_ptr<Drawing> d)
+{
+    g_current = std::move(d);
+}
+
+bool decode_name(const Drawing& d, const ads_name n, uint64_t* h)
+{
+    if (!n || n[0] <= 0 || static_cast<uint64_t>(n[1]) != d.serial) return false;
+    uint64_t v = static_cast<uint64_t>(n[0]);
+    if (!d.find(v)) return false;
+    *h = v;
+    return true;
+}
+
+void encode_name(const Drawing& d, uint64_t h, ads_name n)
+{
+    n[0] = static_cast<long>(h);
+    n[1] = static_cast<long>(d.serial);
+}
+
+std::string hex(uint64_t h)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+bool parse_hex(const std::string& s, uint64_t* h)
+{
+    if (s.empty() || s.size() > 16) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        int x;
+        if (c >= '0' && c <= '9') x = c - '0';
+        else if (c >= 'a' && c <= 'f') x = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') x = c - 'A' + 10;
+        else return false;
+        v = v * 16 + static_cast<uint64_t>(x);
+    }
+    *h = v;
+    return true;
+}
+
+Groups groups_from_chain(const Drawing& d, const resbuf* rb)
+{
+    Groups out;
+    for (; rb; rb = rb->rbnext) {
+        Group g;
+        g.code = rb->restype == RTDXF0 ? 0 : rb->restype;
+        switch (value_kind(g.code)) {
+        case ValueKind::Real: g.pt[0] = rb->resval.rreal; break;
+        case ValueKind::Point:
+            for (int i = 0; i < 3; ++i) g.pt[i] = rb->resval.rpoint[i];
+            break;
+        case ValueKind::Short: g.num = rb->resval.rint; break;
+        case ValueKind::Long: g.num = rb->resval.rlong; break;
+        case ValueKind::String: g.text = rb->resval.rstring ? rb->resval.rstring : ""; break;
+        case ValueKind::Binary:
+            if (rb->resval.rbinary.buf && rb->resval.rbinary.clen > 0)
+                g.text.assign(rb->resval.rbinary.buf, static_cast<size_t>(rb->resval.rbinary.clen));
+            break;
+        case ValueKind::Name: {
+            uint64_t h = 0;
+            if (decode_name(d, rb->resval.rlname, &h)) g.ref = h;
+            break;
+        }
+        case ValueKind::None: break;
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+static resbuf* rb_of_group(const Drawing& d, const Group& g)
+{
+    resbuf* rb = acutNewRb(g.code);
+    if (!rb) return nullptr;
+    rb->restype = static_cast<short>(g.code);
+    switch (value_kind(g.code)) {
+    case ValueKind::Real: rb->resval.rreal = g.pt[0]; break;
+    case ValueKind::Point:
+        for (int i = 0; i < 3; ++i) rb->resval.rpoint[i] = g.pt[i];
+        break;
+    case ValueKind::Short: rb->resval.rint = static_cast<short>(g.num); break;
+    case ValueKind::Long: rb->resval.rlong = static_cast<int32_t>(g.num); break;
+    case ValueKind::String: rb->resval.rstring = acad_strdup(g.text.c_str()); break;
+    case ValueKind::Binary:
+        rb->resval.rbinary.clen = static_cast<short>(g.text.size());
+        rb->resval.rbinary.buf = nullptr;
+        if (!g.text.empty()) {
+            rb->resval.rbinary.buf = static_cast<char*>(acad_malloc(g.text.size()));
+            if (rb->resval.rbinary.buf) std::memcpy(rb->resval.rbinary.buf, g.text.data(), g.text.size());
+        }
+        break;
+    case ValueKind::Name:
+        if (g.ref) encode_name(d, g.ref, rb->resval.rlname);
+        else rb->resval.rlname[0] = rb->resval.rlname[1] = 0;
+        break;
+    case ValueKind::None: break;
+    }
+    return rb;
+}
+
+resbuf* chain_from_groups(const Drawing& d, const Groups& gs)
+{
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    for (const Group& g : gs) {
+        resbuf* rb = rb_of_group(d, g);
+        if (!rb) {
+            acutRelRb(head);
+            return nullptr;
+        }
+        (tail ? tail->rbnext : head) = rb;
+        tail = rb;
+    }
+    return head;
+}
+
+const Group* first_group(const Groups& g, int code)
+{
+    for (const Group& x : g)
+        if (x.code == code) return &x;
+    return nullptr;
+}
+
+Group* first_group(Groups& g, int code)
+{
+    for (Group& x : g)
+        if (x.code == code) return &x;
+    return nullptr;
+}
+
+std::string entity_layer(const Record& r)
+{
+    const Group* g = first_group(r.data, 8);
+    return g ? g->text : "0";
+}
+
+bool is_sub_type(const std::string& t)
+{
+    return t == "VERTEX" || t == "ATTRIB" || t == "SEQEND";
+}
+
+bool is_entity_type(const std::string& t)
+{
+    static const std::set<std::string> notEntities = {"TABLE", "DICTIONARY", "XRECORD", "BLOCK", "ENDBLK",
+                                                      "BLOCK_RECORD", "LAYER", "LTYPE", "STYLE", "APPID",
+                                                      "VPORT", "VIEW", "UCS", "DIMSTYLE", "LAYOUT"};
+    return !t.empty() && !notEntities.count(t);
+}
+
+bool effectively_erased(const Drawing& d, const Record& r)
+{
+    if (r.erased) return true;
+    if (r.parent) {
+        const Record* p = d.find(r.parent);
+        return !p || p->erased;
+    }
+    return false;
+}
+
+}  // namespace cadhost::db
+
+// ---- host-side view -------------------------------------------------------------------------
+
+namespace cadhost {
+
+using namespace cadhost::db;
+
+void reset_drawing()
+{
+    replace_drawing(new_drawing());
+}
+
+std::vector<uint64_t> entity_handles(bool includeErased)
+{
+    Drawing& d = drawing();
+    std::vector<uint64_t> out;
+    for (uint64_t h : d.sequence) {
+        const Record* r = d.find(h);
+        if (!r || r->parent) continue;
+        if (!includeErased && r->erased) continue;
+        out.push_back(h);
+    }
+    return out;
+}
+
+bool name_of_handle(uint64_t handle, ads_name result)
+{
+    Drawing& d = drawing();
+    const Record* r = d.find(handle);
+    if (!r || !is_entity_type(r->type)) return false;
+    encode_name(d, handle, result);
+    return true;
+}
+
+uint64_t handle_of_name(const ads_name ent)
+{
+    uint64_t h = 0;
+    Drawing& d = drawing();
+    if (!decode_name(d, ent, &h)) return 0;
+    return is_entity_type(d.find(h)->type) ? h : 0;
+}
+
+std::string handle_text(const ads_name ent)
+{
+    uint64_t h = handle_of_name(ent);
+    return h ? hex(h) : std::string();
+}
+
+bool is_sub_entity(const ads_name ent)
+{
+    uint64_t h = handle_of_name(ent);
+    return h && drawing().find(h)->parent != 0;
+}
+
+bool is_erased(const ads_name ent)
+{
+    uint64_t h = handle_of_name(ent);
+    return h && effectively_erased(drawing(), *drawing().find(h));
+}
+
+std::string entity_type(const ads_name ent)
+{
+    uint64_t h = handle_of_name(ent);
+    return h ? drawing().find(h)->type : std::string();
+}
+
+Space current_space()
+{
+    return sysvar_int("TILEMODE", 1) == 0 && sysvar_int("CVPORT", 2) == 1 ? Space::Paper : Space::Model;
+}
+
+std::string current_space_name()
+{
+    return current_space() == Space::Paper ? "*Paper_Space" : "*Model_Space";
+}
+
+bool block_exists(const std::string& name)
+{
+    Drawing& d = drawing();
+    Record* b = d.block_record(name);
+    return b && b->handle != d.modelSpace && b->handle != d.paperSpace;
+}
+
+std::vector<std::string> block_names()
+{
+    Drawing& d = drawing();
+    std::vector<std::string> out;
+    for (uint64_t h : d.table("BLOCK_RECORD")->children) {
+        const Record* r = d.find(h);
+        if (!r || r->erased || h == d.modelSpace || h == d.paperSpace) continue;
+        out.push_back(first_group(r->data, 2)->text);
+    }
+    return out;
+}
+
+int block_entity_count(const std::string& name)
+{
+    if (!block_exists(name)) return -1;
+    Drawing& d = drawing();
+    int n = 0;
+    for (uint64_t h : d.block_record(name)->children) {
+        const Record* r = d.find(h);
+        if (r && !r->parent && !r->erased) ++n;
+    }
+    return n;
+}
+
+bool table_has(const std::string& tbl, const std::string& name)
+{
+    std::string t = upper(tbl) == "BLOCK" ? "BLOCK_RECORD" : tbl;
+    if (upper(t) == "BLOCK_RECORD") return block_exists(name);
+    return drawing().table_record(t, name) != nullptr;
+}
+
+bool ensure_layer(const std::string& name, int colour, const std::string& linetype)
+{
+    Drawing& d = drawing();
+    if (!valid_table_name(name)) return false;
+    if (d.table_record("LAYER", name)) return true;
+    Record* lt = d.table_record("LTYPE", linetype);
+    if (!lt) return false;
+    d.add_table_record("LAYER", "LAYER", {make_str(2, name), make_int(70, 0), make_int(62, colour),
+                                          make_str(6, first_group(lt->data, 2)->text)});
+    return true;
+}
+
+bool define_linetype(const std::string& name, const std::string& description, const std::vector<double>& pattern)
+{
+    Drawing& d = drawing();
+    if (!valid_table_name(name)) return false;
+    Groups g = {make_str(2, name), make_int(70, 0), make_str(3, description), make_int(72, 65),
+                make_int(73, static_cast<int64_t>(pattern.size()))};
+    double total = 0;
+    for (double v : pattern) total += v < 0 ? -v : v;
+    g.push_back(make_real(40, total));
+    for (double v : pattern) {
+        g.push_back(make_real(49, v));
+        g.push_back(make_int(74, 0));
+    }
+    if (Record* r = d.table_record("LTYPE", name)) {
+        g[0].text = first_group(r->data, 2)->text;
+        r->data = std::move(g);
+        return true;
+    }
+    d.add_table_record("LTYPE", "LTYPE", std::move(g));
+    return true;
+}
+
+bool ensure_text_style(const std::string& name, const std::string& font, double height)
+{
+    Drawing& d = drawing();
+    if (!valid_table_name(name)) return false;
+    if (d.table_record("STYLE", name)) return true;
+    d.add_table_record("STYLE", "STYLE", {make_str(2, name), make_int(70, 0), make_real(40, height),
+                                          make_real(41, 1.0), make_real(50, 0.0), make_int(71, 0),
+                                          make_real(42, height > 0 ? height : 0.2), make_str(3, font),
+                                          make_str(4, "")});
+    return true;
+}
+
+static std::string check_entity_list(const Drawing& d, const std::vector<uint64_t>& list, uint64_t owner)
+{
+    uint64_t openComplex = 0;
+    for (uint64_t h : list) {
+        const Record* r = d.find(h);
+        if (!r) return "missing entity " + hex(h);
+        if (!is_entity_type(r->type)) return "non-entity " + hex(h) + " in an entity list";
+        if (r->parent) {
+            if (r->parent != openComplex) return "sub-entity " + hex(h) + " outside its owner";
+            if (r->owner != r->parent) return "sub-entity " + hex(h) + " with a wrong owner";
+            if (r->type == "SEQEND") openComplex = 0;
+            continue;
+        }
+        if (openComplex) return "complex entity " + hex(openComplex) + " without SEQEND";
+        if (owner && r->owner != owner) return "entity " + hex(h) + " with a wrong owner";
+        if (owner == 0 && r->owner != d.modelSpace && r->owner != d.paperSpace)
+            return "entity " + hex(h) + " outside both spaces";
+        if (!first_group(r->data, 8)) return "entity " + hex(h) + " without a layer";
+        const Group* g66 = first_group(r->data, 66);
+        if (r->type == "POLYLINE" || (r->type == "INSERT" && g66 && g66->num == 1)) openComplex = h;
+    }
+    if (openComplex) return "complex entity " + hex(openComplex) + " without SEQEND";
+    return "";
+}
+
+static std::string check_dictionary(const Drawing& d, const Record& dict, int depth)
+{
+    if (depth > 64) return "dictionaries nested too deep";
+    for (const auto& [key, h] : dict.entries) {
+        const Record* e = d.find(h);
+        if (!e) return "dictionary entry " + key + " points nowhere";
+        if (e->owner != dict.handle) return "dictionary entry " + key + " with a wrong owner";
+        if (e->type == "DICTIONARY") {
+            std::string s = check_dictionary(d, *e, depth + 1);
+            if (!s.empty()) return s;
+        }
+    }
+    return "";
+}
+
+std::string check_drawing()
+{
+    const Drawing& d = drawing();
+    for (const auto& [h, r] : d.objects) {
+        if (r->handle != h) return "record filed under a wrong handle " + hex(h);
+        if (h >= d.nextHandle) return "handle " + hex(h) + " at or above the seed";
+    }
+    std::string s = check_entity_list(d, d.sequence, 0);
+    if (!s.empty()) return s;
+    for (const auto& [name, th] : d.tables) {
+        const Record* t = d.find(th);
+        if (!t) return "table " + name + " missing";
+        for (uint64_t h : t->children) {
+            const Record* r = d.find(h);
+            if (!r || r->owner != th) return "table " + name + " holds a foreign record";
+            if (!first_group(r->data, 2)) return "table record " + hex(h) + " without a name";
+            if (name == "BLOCK_RECORD" && h != d.modelSpace && h != d.paperSpace) {
+                s = check_entity_list(d, r->children, h);
+                if (!s.empty()) return s;
+            }
+        }
+    }
+    const Record* root = d.find(d.namedDictionary);
+    if (!root || root->type != "DICTIONARY") return "named-object dictionary missing";
+    return check_dictionary(d, *root, 0);
+}
+
+}  // namespace cadhost

@@ -1,0 +1,146 @@
+// The in-memory drawing (inside libcadhost only; the host interface is in cadhost/db.h).
+//
+// Every object of the drawing is a Record keyed by its handle: entities, table records, the tables
+// themselves, block begin/end markers, dictionaries and Xrecords. A record's data are DXF groups
+// without the groups the drawing derives (-1, 0, 5, 330 owner), so that the DXF writer and
+// acdbEntGet read the same list.
+#pragma once
+#include "cadhost/adscodes.h"
+#include "cadhost/db.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cadhost::db {
+
+// One DXF group. The kind follows value_kind(code): reals in pt[0], points in pt, 16/32-bit
+// integers in num, strings and binary chunks in text, references to other objects in ref (handle).
+struct Group {
+    int code = 0;
+    double pt[3] = {0, 0, 0};
+    int64_t num = 0;
+    std::string text;
+    uint64_t ref = 0;
+};
+using Groups = std::vector<Group>;
+
+Group make_str(int code, const std::string& s);
+Group make_int(int code, int64_t v);
+Group make_real(int code, double v);
+Group make_pt(int code, double x, double y, double z);
+Group make_ref(int code, uint64_t h);
+
+// Extended data of one application: the items after its 1001 group.
+struct XData {
+    std::string app;
+    Groups items;
+};
+
+struct Record {
+    uint64_t handle = 0;
+    std::string type;       // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
+    uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
+    bool erased = false;
+    Groups data;            // see the file comment
+    std::vector<XData> xdata;
+    // Dictionaries: entries in insertion order (key, handle of the entry).
+    std::vector<std::pair<std::string, uint64_t>> entries;
+    // Tables: the records in order. Block records: their entities (main and sub) in order.
+    std::vector<uint64_t> children;
+    uint64_t blockBegin = 0, blockEnd = 0;  // block records: the BLOCK and ENDBLK markers
+    uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
+};
+
+// A complex entity or block definition being made with acdbEntMake.
+struct Pending {
+    std::vector<std::unique_ptr<Record>> parts;  // header first
+};
+
+class Drawing {
+public:
+    Drawing();
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    uint64_t serial = 0;             // word 1 of every entity name of this drawing
+    uint64_t nextHandle = 1;         // HANDSEED
+    std::map<uint64_t, std::unique_ptr<Record>> objects;
+    std::vector<uint64_t> sequence;  // model- and paper-space entities, subs after their owner
+    std::map<uint64_t, size_t> seqPos;  // position of each handle in sequence (it only grows)
+    std::map<std::string, uint64_t> tables;  // table name (upper case) -> TABLE record
+    uint64_t namedDictionary = 0;
+    uint64_t modelSpace = 0, paperSpace = 0;  // BLOCK_RECORD handles
+    // acdbEntMake in progress: a block definition, and a complex entity inside it or in a space.
+    std::optional<Pending> pendingBlock;
+    std::optional<Pending> pendingComplex;
+    // acdbTblNext positions per table (index into the table's children).
+    std::map<std::string, size_t> tableCursor;
+
+    Record* find(uint64_t h);
+    const Record* find(uint64_t h) const;
+    uint64_t take_handle() { return nextHandle++; }
+    // Adds a record under a new handle (or its own when set) and returns it.
+    Record* add(std::unique_ptr<Record> r);
+
+    // Tables: the record of a name (case ignored), or null. tbl is the DXF table name.
+    Record* table_record(const std::string& tbl, const std::string& name);
+    Record* add_table_record(const std::string& tbl, const std::string& type, Groups data);
+    Record* table(const std::string& tbl);
+    // Block record of a block name (case ignored; also *Model_Space), or null.
+    Record* block_record(const std::string& name);
+    // The list that holds an entity: the sequence, or a named block's children.
+    std::vector<uint64_t>* list_of(const Record& entity);
+
+    void append_to_sequence(uint64_t h)
+    {
+        seqPos[h] = sequence.size();
+        sequence.push_back(h);
+    }
+    void make_standard_contents();
+};
+
+// The current drawing.
+Drawing& drawing();
+// Replaces the current drawing (entity names of the old one become invalid).
+void replace_drawing(std::unique_ptr<Drawing> d);
+std::unique_ptr<Drawing> new_drawing();
+
+// Names and handles.
+bool decode_name(const Drawing& d, const ads_name n, uint64_t* h);
+void encode_name(const Drawing& d, uint64_t h, ads_name n);
+std::string hex(uint64_t h);
+bool parse_hex(const std::string& s, uint64_t* h);
+
+// Conversions between resbuf chains and groups (names resolve against d; bad names give ref 0).
+Groups groups_from_chain(const Drawing& d, const resbuf* rb);
+resbuf* chain_from_groups(const Drawing& d, const Groups& g);
+// Appends (-3 (1001 . app) items ...) for the data chosen by the filter (null = every app).
+resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps);
+
+// Entity helpers shared by the units.
+bool is_entity_type(const std::string& type);  // false for tables, dictionaries, markers
+bool is_sub_type(const std::string& type);      // VERTEX, ATTRIB, SEQEND
+const Group* first_group(const Groups& g, int code);
+Group* first_group(Groups& g, int code);
+std::string entity_layer(const Record& r);
+bool effectively_erased(const Drawing& d, const Record& r);  // erased itself or through its owner
+// Builds the entity data of a type from input groups in the host's order with subclass markers.
+// false with ERRNO set when a mandatory group is missing or a value is bad.
+bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Groups* out, int* err);
+// Validates extended data (registered apps, items) and splits it per application.
+bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
+void set_errno(int e);
+
+// The host's wildcard match (see acutWcMatch); ignoreCase for table and application names.
+bool wc_match(const std::string& text, const std::string& pattern, bool ignoreCase);
+
+// Upper-case copy and case-insensitive equality.
+std::string upper(const std::string& s);
+bool same_name(const std::string& a, const std::string& b);
+bool valid_table_name(const std::string& s);
+
+}  // namespace cadhost::db

@@ -1,0 +1,752 @@
+// The ADS entity calls: acdbEntMake, acdbEntGet(X), acdbEntMod, acdbEntDel, acdbEntNext,
+// acdbEntLast, acdbHandEnt, acdbEntUpd; and the normal form of entity data lists.
+#include "drawing.h"
+
+#include "cadhost/sysvar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace cadhost::db {
+
+namespace {
+
+// One subclass of an entity type: its marker and its groups in the host's order. Codes in `run`
+// repeat as a block (vertices) and keep their input order where the first of them stands.
+struct Subclass {
+    const char* marker;
+    std::vector<int> codes;
+    std::vector<int> run;
+};
+
+struct TypeSpec {
+    const char* type;
+    std::vector<Subclass> subclasses;
+    std::vector<int> required;
+};
+
+const std::vector<int> kCommonCodes = {67, 8, 6, 62, 370, 48, 60};
+const std::vector<int> kTextCodes = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 210};
+const std::vector<int> kPolylineCodes = {66, 10, 39, 70, 40, 41, 71, 72, 73, 74, 75, 210};
+const std::vector<int> kVertexCodes = {10, 40, 41, 42, 50, 70, 71, 72, 73, 74};
+
+const std::vector<TypeSpec>& type_specs()
+{
+    static const std::vector<TypeSpec> specs = {
+        {"POINT", {{"AcDbPoint", {10, 39, 210, 50}, {}}}, {10}},
+        {"LINE", {{"AcDbLine", {39, 10, 11, 210}, {}}}, {10, 11}},
+        {"CIRCLE", {{"AcDbCircle", {39, 10, 40, 210}, {}}}, {10, 40}},
+        {"ARC", {{"AcDbCircle", {39, 10, 40, 210}, {}}, {"AcDbArc", {50, 51}, {}}}, {10, 40, 50, 51}},
+        {"TEXT", {{"AcDbText", kTextCodes, {}}, {"AcDbText", {73}, {}}}, {10, 40, 1}},
+        {"ATTRIB", {{"AcDbText", kTextCodes, {}}, {"AcDbAttribute", {2, 70, 73, 74}, {}}}, {10, 40, 1, 2}},
+        {"ATTDEF",
+         {{"AcDbText", kTextCodes, {}}, {"AcDbAttributeDefinition", {3, 2, 70, 73, 74}, {}}},
+         {10, 40, 1, 2}},
+        {"MTEXT", {{"AcDbMText", {10, 40, 41, 71, 72, 3, 1, 7, 210, 11, 50, 73, 44}, {3}}}, {10}},
+        {"INSERT", {{"AcDbBlockReference", {66, 2, 10, 41, 42, 43, 50, 70, 71, 44, 45, 210}, {}}}, {2, 10}},
+        {"POLYLINE", {{"AcDb2dPolyline", kPolylineCodes, {}}}, {}},
+        {"VERTEX", {{"AcDbVertex", {}, {}}, {"AcDb2dVertex", kVertexCodes, {}}}, {10}},
+        {"SEQEND", {}, {}},
+        {"LWPOLYLINE", {{"AcDbPolyline", {90, 70, 43, 38, 39, 10, 210}, {10, 40, 41, 42, 91}}}, {10}},
+        {"3DFACE", {{"AcDbFace", {10, 11, 12, 13, 70}, {}}}, {10, 11, 12}},
+        {"SOLID", {{"AcDbTrace", {10, 11, 12, 13, 39, 210}, {}}}, {10, 11, 12}},
+        {"ELLIPSE", {{"AcDbEllipse", {10, 11, 210, 40, 41, 42}, {}}}, {10, 11, 40}},
+    };
+    return specs;
+}
+
+const TypeSpec* spec_of(const std::string& type)
+{
+    for (const TypeSpec& s : type_specs())
+        if (type == s.type) return &s;
+    return nullptr;
+}
+
+bool is_derived_code(int code)
+{
+    return code == -1 || code == 0 || code == 5 || code == 330 || code == 100 || code == 102 || code == 360 ||
+           code == -2;
+}
+
+int64_t num_of(const Groups& g, int code, int64_t fallback)
+{
+    const Group* x = first_group(g, code);
+    return x ? x->num : fallback;
+}
+
+// Subclass marker of a POLYLINE or VERTEX from its flags.
+const char* polyline_marker(int64_t flags)
+{
+    if (flags & 64) return "AcDbPolyFaceMesh";
+    if (flags & 16) return "AcDbPolygonMesh";
+    if (flags & 8) return "AcDb3dPolyline";
+    return "AcDb2dPolyline";
+}
+
+const char* vertex_marker(int64_t flags)
+{
+    if (flags & 128) return (flags & 64) ? "AcDbPolyFaceMeshVertex" : "AcDbFaceRecord";
+    if (flags & 64) return "AcDbPolygonMeshVertex";
+    if (flags & 32) return "AcDb3dPolylineVertex";
+    return "AcDb2dVertex";
+}
+
+bool linetype_ok(const Drawing& d, const std::string& name)
+{
+    return const_cast<Drawing&>(d).table_record("LTYPE", name) != nullptr;
+}
+
+// Checks the common groups; collects a layer to create.
+bool check_common(Drawing& d, const Groups& in, std::string* newLayer, int* err)
+{
+    if (const Group* l = first_group(in, 8)) {
+        if (!valid_table_name(l->text)) {
+            *err = 25;
+            return false;
+        }
+        if (!d.table_record("LAYER", l->text)) *newLayer = l->text;
+    }
+    if (const Group* lt = first_group(in, 6)) {
+        if (!linetype_ok(d, lt->text)) {
+            *err = 26;
+            return false;
+        }
+    }
+    if (const Group* c = first_group(in, 62)) {
+        if (c->num < 0 || c->num > 256) {
+            *err = 30;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool check_values(Drawing& d, const std::string& type, const Groups& in, int* err)
+{
+    auto positive = [&](int code) {
+        const Group* g = first_group(in, code);
+        return !g || (std::isfinite(g->pt[0]) && g->pt[0] > 0);
+    };
+    for (const Group& g : in) {
+        ValueKind k = value_kind(g.code);
+        if (k == ValueKind::Real && !std::isfinite(g.pt[0])) *err = 30;
+        if (k == ValueKind::Point && !(std::isfinite(g.pt[0]) && std::isfinite(g.pt[1]) && std::isfinite(g.pt[2])))
+            *err = 30;
+    }
+    if (*err) return false;
+    if ((type == "CIRCLE" || type == "ARC") && !positive(40)) *err = 30;
+    if ((type == "TEXT" || type == "ATTRIB" || type == "ATTDEF" || type == "MTEXT") && !positive(40)) *err = 30;
+    if (const Group* st = first_group(in, 7)) {
+        if (type != "LWPOLYLINE" && !d.table_record("STYLE", st->text)) *err = 28;
+    }
+    if (type == "INSERT") {
+        const Group* b = first_group(in, 2);
+        Record* br = b ? d.block_record(b->text) : nullptr;
+        if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) *err = 39;
+    }
+    return *err == 0;
+}
+
+// Groups of one subclass taken from the input (each input group is used once).
+void emit_subclass(const Subclass& sc, const Groups& in, std::vector<bool>& used, Groups* out)
+{
+    for (int code : sc.codes) {
+        bool isRun = std::find(sc.run.begin(), sc.run.end(), code) != sc.run.end();
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (used[i]) continue;
+            bool take = isRun ? std::find(sc.run.begin(), sc.run.end(), in[i].code) != sc.run.end()
+                              : in[i].code == code;
+            if (!take) continue;
+            used[i] = true;
+            out->push_back(in[i]);
+        }
+    }
+}
+
+void add_defaults(Drawing& d, const std::string& type, Groups* in)
+{
+    auto has = [&](int code) { return first_group(*in, code) != nullptr; };
+    if (type == "3DFACE" || type == "SOLID") {
+        if (!has(13)) {
+            Group g = *first_group(*in, 12);
+            g.code = 13;
+            in->push_back(g);
+        }
+    }
+    if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") {
+        bool aligned = num_of(*in, 72, 0) != 0 || num_of(*in, type == "TEXT" ? 73 : 74, 0) != 0;
+        if (aligned && !has(11)) {
+            Group g = *first_group(*in, 10);
+            g.code = 11;
+            in->push_back(g);
+        }
+        if (type == "ATTDEF" && !has(3)) in->push_back(make_str(3, ""));
+        if (type != "TEXT" && !has(70)) in->push_back(make_int(70, 0));
+    }
+    if (type == "MTEXT") {
+        if (!has(40)) in->push_back(make_real(40, sysvar_real("TEXTSIZE", 0.2)));
+        if (!has(71)) in->push_back(make_int(71, 1));
+        if (!has(1)) in->push_back(make_str(1, ""));
+    }
+    if (type == "ELLIPSE") {
+        if (!has(41)) in->push_back(make_real(41, 0.0));
+        if (!has(42)) in->push_back(make_real(42, 2 * M_PI));
+    }
+    if (type == "POLYLINE") {
+        if (Group* g66 = first_group(*in, 66)) g66->num = 1;
+        else in->push_back(make_int(66, 1));
+        if (!has(10)) in->push_back(make_pt(10, 0, 0, 0));
+        if (!has(70)) in->push_back(make_int(70, 0));
+    }
+    if (type == "VERTEX" && !has(70)) in->push_back(make_int(70, 0));
+    if (type == "LWPOLYLINE") {
+        int64_t n = std::count_if(in->begin(), in->end(), [](const Group& g) { return g.code == 10; });
+        if (Group* g90 = first_group(*in, 90)) g90->num = n;
+        else in->push_back(make_int(90, n));
+        if (!has(70)) in->push_back(make_int(70, 0));
+    }
+    (void)d;
+}
+
+}  // namespace
+
+bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, Groups* out, int* err)
+{
+    *err = 0;
+    out->clear();
+    const TypeSpec* spec = spec_of(type);
+    std::string newLayer;
+    if (!check_common(d, given, &newLayer, err)) return false;
+    if (!spec) {
+        // Kept as given; the derived groups and a layer are the drawing's own.
+        bool seenMarker = false;
+        for (const Group& g : given) {
+            if (g.code == 100) seenMarker = true;
+            if (g.code == -1 || g.code == 0 || g.code == 5 || (g.code == 330 && !seenMarker)) continue;
+            out->push_back(g);
+        }
+        if (!first_group(*out, 8)) {
+            auto at = out->begin();
+            if (!out->empty() && out->front().code == 100) ++at;
+            out->insert(at, make_str(8, sysvar_str("CLAYER", "0")));
+        }
+        if (!newLayer.empty()) ensure_layer(newLayer);
+        return true;
+    }
+    Groups in;
+    for (const Group& g : given)
+        if (!is_derived_code(g.code)) in.push_back(g);
+    for (int code : spec->required) {
+        if (!first_group(in, code)) {
+            *err = 47;
+            return false;
+        }
+    }
+    if (!check_values(d, type, in, err)) return false;
+    add_defaults(d, type, &in);
+
+    std::vector<bool> used(in.size(), false);
+    out->push_back(make_str(100, "AcDbEntity"));
+    for (int code : kCommonCodes) {
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (used[i] || in[i].code != code) continue;
+            used[i] = true;
+            if (code == 67 && in[i].num == 0) continue;
+            out->push_back(in[i]);
+            break;
+        }
+        if (code == 8 && !first_group(*out, 8)) out->push_back(make_str(8, sysvar_str("CLAYER", "0")));
+    }
+    int64_t flags = num_of(in, 70, 0);
+    for (const Subclass& sc : spec->subclasses) {
+        std::string marker = sc.marker;
+        if (type == "POLYLINE") marker = polyline_marker(flags);
+        if (type == "VERTEX" && marker != "AcDbVertex") marker = vertex_marker(flags);
+        out->push_back(make_str(100, marker));
+        emit_subclass(sc, in, used, out);
+    }
+    std::string layer = first_group(*out, 8)->text;
+    if (!d.table_record("LAYER", layer) && !ensure_layer(layer)) {
+        *err = 25;
+        return false;
+    }
+    return true;
+}
+
+bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err)
+{
+    out->clear();
+    int depth = 0;
+    for (const Group& g : after) {
+        if (g.code == 1001) {
+            if (depth != 0) break;
+            if (!const_cast<Drawing&>(d).table_record("APPID", g.text)) {
+                *err = 48;
+                return false;
+            }
+            std::string app = first_group(const_cast<Drawing&>(d).table_record("APPID", g.text)->data, 2)->text;
+            auto it = std::find_if(out->begin(), out->end(), [&](const XData& x) { return same_name(x.app, app); });
+            if (it != out->end()) out->erase(it);
+            out->push_back({app, {}});
+            continue;
+        }
+        if (out->empty() || g.code < 1000 || g.code > 1071 || value_kind(g.code) == ValueKind::None) {
+            *err = 48;
+            return false;
+        }
+        if (g.code == 1002) {
+            if (g.text == "{") ++depth;
+            else if (g.text == "}" && depth > 0) --depth;
+            else {
+                *err = 49;
+                return false;
+            }
+        }
+        out->back().items.push_back(g);
+    }
+    if (depth != 0) {
+        *err = 49;
+        return false;
+    }
+    return true;
+}
+
+resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps)
+{
+    Groups g;
+    for (const XData& x : r.xdata) {
+        bool wanted = !apps;
+        if (apps)
+            for (const std::string& a : *apps)
+                if (wc_match(x.app, a, true)) wanted = true;
+        if (!wanted) continue;
+        g.push_back(make_str(1001, x.app));
+        g.insert(g.end(), x.items.begin(), x.items.end());
+    }
+    if (g.empty()) return nullptr;
+    resbuf* head = acutNewRb(-3);
+    head->rbnext = chain_from_groups(d, g);
+    return head;
+}
+
+}  // namespace cadhost::db
+
+using namespace cadhost::db;
+
+namespace {
+
+int reject(int err)
+{
+    set_errno(err);
+    return RTREJ;
+}
+
+int fail(int err)
+{
+    set_errno(err);
+    return RTERROR;
+}
+
+// Splits a list at -3 into the entity groups and the extended data after it.
+void split_at_xdata(const Groups& all, Groups* main, Groups* after)
+{
+    bool x = false;
+    for (const Group& g : all) {
+        if (g.code == -3) {
+            x = true;
+            continue;
+        }
+        (x ? after : main)->push_back(g);
+    }
+}
+
+std::string type_of(const Groups& g)
+{
+    const Group* t = first_group(g, 0);
+    return t ? upper(t->text) : std::string();
+}
+
+std::unique_ptr<Record> new_entity(const std::string& type, Groups data, std::vector<XData> x)
+{
+    auto r = std::make_unique<Record>();
+    r->type = type;
+    r->data = std::move(data);
+    r->xdata = std::move(x);
+    return r;
+}
+
+// Puts finished entities (a simple one, or a complex header with its parts) where they belong.
+uint64_t commit_entities(Drawing& d, std::vector<std::unique_ptr<Record>> parts)
+{
+    if (d.pendingBlock) {
+        for (auto& p : parts) d.pendingBlock->parts.push_back(std::move(p));
+        return 0;
+    }
+    const Group* ps = first_group(parts.front()->data, 67);
+    uint64_t space = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
+    uint64_t header = 0;
+    for (auto& p : parts) {
+        if (header) {
+            p->parent = header;
+            p->owner = header;
+        } else {
+            p->owner = space;
+        }
+        Record* r = d.add(std::move(p));
+        if (!header) header = r->handle;
+        d.append_to_sequence(r->handle);
+    }
+    return header;
+}
+
+std::string anonymous_block_name(Drawing& d)
+{
+    for (int i = 0;; ++i) {
+        std::string n = "*U" + std::to_string(i);
+        if (!d.block_record(n)) return n;
+    }
+}
+
+int begin_block(Drawing& d, const Groups& main)
+{
+    if (d.pendingBlock) {
+        d.pendingBlock.reset();
+        d.pendingComplex.reset();
+        return reject(46);
+    }
+    const Group* name = first_group(main, 2);
+    if (!name) return reject(43);
+    std::string n = name->text;
+    int64_t flags = num_of(main, 70, 0);
+    if (n.empty() || (n[0] == '*' && !(flags & 1))) return reject(45);
+    if (n[0] != '*' && !valid_table_name(n)) return reject(39);
+    Record* old = d.block_record(n);
+    if (old && (old->handle == d.modelSpace || old->handle == d.paperSpace)) return reject(46);
+    const Group* base = first_group(main, 10);
+    Groups g = {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockBegin"),
+                make_str(2, n), make_int(70, flags), base ? *base : make_pt(10, 0, 0, 0), make_str(3, n),
+                make_str(1, "")};
+    d.pendingBlock.emplace();
+    d.pendingBlock->parts.push_back(new_entity("BLOCK", std::move(g), {}));
+    return RTNORM;
+}
+
+void remove_block_contents(Drawing& d, Record& br)
+{
+    for (uint64_t h : br.children) d.objects.erase(h);
+    br.children.clear();
+}
+
+int end_block(Drawing& d)
+{
+    if (!d.pendingBlock) return reject(46);
+    if (d.pendingComplex) {
+        d.pendingComplex.reset();
+        d.pendingBlock.reset();
+        return reject(38);
+    }
+    Pending p = std::move(*d.pendingBlock);
+    d.pendingBlock.reset();
+    Record& begin = *p.parts.front();
+    Group* name = first_group(begin.data, 2);
+    if (name->text.size() >= 2 && name->text[0] == '*' && upper(name->text.substr(0, 2)) == "*U")
+        name->text = anonymous_block_name(d);
+    first_group(begin.data, 3)->text = name->text;
+    Record* br = d.block_record(name->text);
+    if (!br) {
+        br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name->text)});
+        auto b = new_entity("BLOCK", begin.data, {});
+        b->owner = br->handle;
+        br->blockBegin = d.add(std::move(b))->handle;
+        auto e = new_entity("ENDBLK", {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")},
+                            {});
+        e->owner = br->handle;
+        br->blockEnd = d.add(std::move(e))->handle;
+    } else {
+        remove_block_contents(d, *br);
+        d.find(br->blockBegin)->data = begin.data;
+    }
+    uint64_t header = 0;
+    for (size_t i = 1; i < p.parts.size(); ++i) {
+        auto& part = p.parts[i];
+        bool sub = is_sub_type(part->type);
+        if (sub) {
+            part->parent = header;
+            part->owner = header;
+        } else {
+            part->owner = br->handle;
+        }
+        Record* r = d.add(std::move(part));
+        if (!sub) header = r->handle;
+        br->children.push_back(r->handle);
+    }
+    return RTNORM;
+}
+
+int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, const Groups& after, ads_name result)
+{
+    if (!d.pendingComplex) return reject(37);
+    Record& header = *d.pendingComplex->parts.front();
+    if ((type == "VERTEX" && header.type != "POLYLINE") || (type == "ATTRIB" && header.type != "INSERT")) {
+        d.pendingComplex.reset();
+        return reject(37);
+    }
+    Groups in = main;
+    if (type == "VERTEX" && (num_of(header.data, 70, 0) & 8)) {
+        if (Group* f = first_group(in, 70)) f->num |= 32;
+        else in.push_back(make_int(70, 32));
+    }
+    if (!first_group(in, 8)) in.push_back(*first_group(header.data, 8));
+    if (const Group* ps = first_group(header.data, 67)) in.push_back(*ps);
+    Groups data;
+    std::vector<XData> x;
+    int err = 0;
+    if (!normalize_entity(d, type, in, &data, &err) || !parse_xdata(d, after, &x, &err)) {
+        d.pendingComplex.reset();
+        return reject(err);
+    }
+    d.pendingComplex->parts.push_back(new_entity(type, std::move(data), std::move(x)));
+    if (type != "SEQEND") return RTNORM;
+    Pending p = std::move(*d.pendingComplex);
+    d.pendingComplex.reset();
+    if (header.type == "POLYLINE" && p.parts.size() < 3) return reject(37);
+    bool inBlock = d.pendingBlock.has_value();
+    uint64_t h = commit_entities(d, std::move(p.parts));
+    if (!inBlock) encode_name(d, h, result);
+    return RTNORM;
+}
+
+int make_entity(const resbuf* list, ads_name result)
+{
+    if (result) result[0] = result[1] = 0;
+    ads_name scratch = {0, 0};
+    if (!result) result = scratch;
+    if (!list) return reject(47);
+    Drawing& d = drawing();
+    Groups all = groups_from_chain(d, list);
+    Groups main, after;
+    split_at_xdata(all, &main, &after);
+    std::string type = type_of(main);
+    if (type.empty()) return reject(36);
+    if (type == "BLOCK") return begin_block(d, main);
+    if (type == "ENDBLK") return end_block(d);
+    if (is_sub_type(type)) return add_sub_entity(d, type, main, after, result);
+    if (d.pendingComplex) {
+        d.pendingComplex.reset();
+        return reject(37);
+    }
+    Groups data;
+    std::vector<XData> x;
+    int err = 0;
+    if (!normalize_entity(d, type, main, &data, &err) || !parse_xdata(d, after, &x, &err)) return reject(err);
+    bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
+    auto r = new_entity(type, std::move(data), std::move(x));
+    if (complex) {
+        d.pendingComplex.emplace();
+        d.pendingComplex->parts.push_back(std::move(r));
+        return RTNORM;
+    }
+    std::vector<std::unique_ptr<Record>> parts;
+    parts.push_back(std::move(r));
+    bool inBlock = d.pendingBlock.has_value();
+    uint64_t h = commit_entities(d, std::move(parts));
+    if (!inBlock) encode_name(d, h, result);
+    return RTNORM;
+}
+
+// A live entity of the current drawing, or null.
+Record* live_entity(const ads_name ent, int* err)
+{
+    Drawing& d = drawing();
+    uint64_t h = 0;
+    if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) {
+        *err = 2;
+        return nullptr;
+    }
+    Record* r = d.find(h);
+    if (effectively_erased(d, *r)) {
+        *err = 31;
+        return nullptr;
+    }
+    return r;
+}
+
+resbuf* entity_list(Drawing& d, const Record& r)
+{
+    Groups head = {make_ref(-1, r.handle), make_str(0, r.type), make_ref(330, r.owner), make_str(5, hex(r.handle))};
+    head.insert(head.end(), r.data.begin(), r.data.end());
+    return chain_from_groups(d, head);
+}
+
+bool is_vertex_code(int code)
+{
+    return code == 10 || code == 40 || code == 41 || code == 42 || code == 91;
+}
+
+}  // namespace
+
+int acdbEntMake(const resbuf* ent)
+{
+    return make_entity(ent, nullptr);
+}
+
+int acdbEntMakeX(const resbuf* ent, ads_name result)
+{
+    return make_entity(ent, result);
+}
+
+resbuf* acdbEntGet(const ads_name ent)
+{
+    int err = 0;
+    Record* r = live_entity(ent, &err);
+    if (!r) {
+        set_errno(err);
+        return nullptr;
+    }
+    return entity_list(drawing(), *r);
+}
+
+resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps)
+{
+    int err = 0;
+    Record* r = live_entity(ent, &err);
+    if (!r) {
+        set_errno(err);
+        return nullptr;
+    }
+    Drawing& d = drawing();
+    resbuf* list = entity_list(d, *r);
+    std::vector<std::string> names;
+    for (const resbuf* a = apps; a; a = a->rbnext)
+        if ((a->restype == RTSTR || a->restype == 1001) && a->resval.rstring) names.push_back(a->resval.rstring);
+    if (names.empty() || !list) return list;
+    if (resbuf* x = xdata_chain(d, *r, &names)) cadhost::chain_last(list)->rbnext = x;
+    return list;
+}
+
+int acdbEntMod(const resbuf* ent)
+{
+    if (!ent) return fail(2);
+    Drawing& d = drawing();
+    const resbuf* nameRb = ent;
+    while (nameRb && nameRb->restype != -1) nameRb = nameRb->rbnext;
+    if (!nameRb) return fail(2);
+    int err = 0;
+    Record* r = live_entity(nameRb->resval.rlname, &err);
+    if (!r) return fail(err);
+    if (r->type == "SEQEND") return reject(32);
+    Groups all = groups_from_chain(d, ent);
+    Groups main, after;
+    split_at_xdata(all, &main, &after);
+    std::string type = type_of(main);
+    if (!type.empty() && type != r->type) return reject(24);
+
+    Groups merged;
+    std::set<int> given;
+    for (const Group& g : main)
+        if (!is_derived_code(g.code)) {
+            merged.push_back(g);
+            given.insert(g.code);
+        }
+    if (!spec_of(r->type)) {
+        merged = main;  // kept as its data list: the new list replaces the old one
+    } else {
+        bool newVertices = r->type == "LWPOLYLINE" && given.count(10);
+        for (const Group& g : r->data) {
+            if (g.code == 100 || given.count(g.code)) continue;
+            if (newVertices && is_vertex_code(g.code)) continue;
+            merged.push_back(g);
+        }
+    }
+    Groups data;
+    std::vector<XData> x;
+    if (!normalize_entity(d, r->type, merged, &data, &err)) return reject(err);
+    if (!parse_xdata(d, after, &x, &err)) return reject(err);
+    r->data = std::move(data);
+    for (XData& nx : x) {
+        auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });
+        if (nx.items.empty()) {
+            if (it != r->xdata.end()) r->xdata.erase(it);
+        } else if (it != r->xdata.end()) {
+            it->items = std::move(nx.items);
+        } else {
+            r->xdata.push_back(std::move(nx));
+        }
+    }
+    return RTNORM;
+}
+
+int acdbEntDel(const ads_name ent)
+{
+    Drawing& d = drawing();
+    uint64_t h = 0;
+    if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) return fail(2);
+    Record* r = d.find(h);
+    if (r->parent) return fail(2);
+    if (r->owner != d.modelSpace && r->owner != d.paperSpace) return fail(5);
+    r->erased = !r->erased;
+    return RTNORM;
+}
+
+int acdbEntUpd(const ads_name ent)
+{
+    int err = 0;
+    return live_entity(ent, &err) ? RTNORM : fail(err);
+}
+
+int acdbEntNext(const ads_name ent, ads_name result)
+{
+    if (!result) return RTERROR;
+    Drawing& d = drawing();
+    const std::vector<uint64_t>* list = &d.sequence;
+    size_t start = 0;
+    if (ent && !ads_name_nil(ent)) {
+        uint64_t h = 0;
+        if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) return fail(2);
+        Record* r = d.find(h);
+        list = d.list_of(*r);
+        if (!list) return fail(2);
+        if (list == &d.sequence) {
+            start = d.seqPos.at(h) + 1;
+        } else {
+            auto it = std::find(list->begin(), list->end(), h);
+            start = static_cast<size_t>(it - list->begin()) + 1;
+        }
+    }
+    for (size_t i = start; i < list->size(); ++i) {
+        const Record* r = d.find((*list)[i]);
+        if (!r || effectively_erased(d, *r)) continue;
+        encode_name(d, r->handle, result);
+        return RTNORM;
+    }
+    result[0] = result[1] = 0;
+    return fail(8);
+}
+
+int acdbEntLast(ads_name result)
+{
+    if (!result) return RTERROR;
+    Drawing& d = drawing();
+    for (size_t i = d.sequence.size(); i-- > 0;) {
+        const Record* r = d.find(d.sequence[i]);
+        if (!r || r->parent || r->erased) continue;
+        encode_name(d, r->handle, result);
+        return RTNORM;
+    }
+    result[0] = result[1] = 0;
+    return fail(10);
+}
+
+int acdbHandEnt(const char* handle, ads_name result)
+{
+    if (!result) return RTERROR;
+    result[0] = result[1] = 0;
+    Drawing& d = drawing();
+    uint64_t h = 0;
+    if (!handle || !parse_hex(handle, &h)) return fail(13);
+    const Record* r = d.find(h);
+    if (!r || !is_entity_type(r->type)) return fail(13);
+    encode_name(d, h, result);
+    return RTNORM;
+}
