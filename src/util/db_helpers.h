@@ -14,6 +14,7 @@
 #include "cadhost/adscodes.h"
 
 class AcDbDictionary;
+struct ads_callback_packet;
 
 // Capacities (with the terminating zero).
 constexpr int kAppNameSize = 256;       // a registered-application name
@@ -109,3 +110,5 @@ int xml_next_free_index(const char* prefix, const char* suffix);
 // The alert: a one-line message shorter than 51 characters in the DCL alert "molt_alert" of
 // "moltfile.dcl" in the "lspdir$" folder; anything else, or when that route fails, the message box.
 void show_alert(const char* message);
+// The action of the alert's "ok" tile: ends the dialog with status 1.
+void alert_ok_action(ads_callback_packet* packet);
