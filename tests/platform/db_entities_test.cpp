@@ -8,11 +8,6 @@ const double kP0[3] = {0, 0, 0};
 const double kP1[3] = {10, 5, 0};
 const double kP2[3] = {3, 4, 2};
 
-struct MakeCase {
-    const char* type;
-    std::string expectedCodes;  // of acdbEntGet after -1 0 330 5
-};
-
 class EntityMakeTest : public DrawingTest {};
 
 TEST_F(EntityMakeTest, EveryTypeGetsTheHostsGroupOrderAndSubclassMarkers)
@@ -48,22 +43,12 @@ TEST_F(EntityMakeTest, EveryTypeGetsTheHostsGroupOrderAndSubclassMarkers)
         EXPECT_NE(e.find(8), nullptr) << e.str(0);
         EXPECT_EQ(cadhost::check_drawing(), "");
     }
-    Chain lw(acdbEntGet([] {
-        static ads_name n;
-        ads_name first{};
-        acdbEntNext(nullptr, first);
-        ads_name cur;
-        ads_name_set(first, cur);
-        while (cadhost::entity_type(cur) != "LWPOLYLINE") acdbEntNext(cur, cur);
-        ads_name_set(cur, n);
-        return n;
-    }()));
+    ads_name lwName;
+    ASSERT_TRUE(cadhost::name_of_handle(cadhost::entity_handles()[6], lwName));
+    Chain lw(acdbEntGet(lwName));
+    EXPECT_EQ(lw.str(0), "LWPOLYLINE");
     EXPECT_EQ(lw.find(90)->resval.rlong, 3);
     EXPECT_EQ(lw.codes(), "-1 0 330 5 100 8 100 90 70 10 42 10 10");
-    Chain face(nullptr);
-    ads_name last;
-    acdbEntLast(last);
-    acdbEntNext(nullptr, last);
 }
 
 TEST_F(EntityMakeTest, MissingLayerIsCreatedAndDefaultsToClayer)

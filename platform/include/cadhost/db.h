@@ -77,9 +77,9 @@ namespace cadhost {
 // Kinds of space a main entity lives in.
 enum class Space { Model, Paper };
 
-// A fresh drawing: the tables with their standard records (layer "0", linetypes BYBLOCK, BYLAYER,
-// CONTINUOUS, text style STANDARD, application ACAD, VPORT *ACTIVE, DIMSTYLE STANDARD, blocks
-// *MODEL_SPACE and *PAPER_SPACE), an empty named-object dictionary with ACAD_GROUP, no entities,
+// A fresh drawing: the tables with their standard records (layer "0", linetypes ByBlock, ByLayer,
+// Continuous, text style Standard, application ACAD, VPORT *Active, DIMSTYLE Standard, blocks
+// *Model_Space and *Paper_Space), an empty named-object dictionary with ACAD_GROUP, no entities,
 // no selection sets. Names of the old drawing become invalid.
 void reset_drawing();
 
@@ -95,6 +95,10 @@ bool is_sub_entity(const ads_name ent);
 bool is_erased(const ads_name ent);
 // The type (group 0) of an entity, empty for a bad name.
 std::string entity_type(const ads_name ent);
+
+// World extents of a live entity (text on the model of acedTextBox; an INSERT covers its block's
+// entities and attributes; arcs and bulges by their true bounds). false for a bad name or no geometry.
+bool entity_extents(const ads_name ent, double min[3], double max[3]);
 
 // The space new entities of host commands go to: paper when TILEMODE is 0 and CVPORT is 1.
 Space current_space();

@@ -77,6 +77,10 @@ public:
     // acdbEntMake in progress: a block definition, and a complex entity inside it or in a space.
     std::optional<Pending> pendingBlock;
     std::optional<Pending> pendingComplex;
+    // Selection sets by number (word 0 of the set's name), and the last set made by acedSSGet.
+    std::map<long, std::vector<uint64_t>> selections;
+    long nextSelection = 1;
+    std::vector<uint64_t> previousSelection;
     // acdbTblNext positions per table (index into the table's children).
     std::map<std::string, size_t> tableCursor;
 
@@ -134,6 +138,9 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Gro
 // Validates extended data (registered apps, items) and splits it per application.
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 void set_errno(int e);
+
+// World extents of an entity (an INSERT covers its block's entities and its attributes).
+bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3]);
 
 // The host's wildcard match (see acutWcMatch); ignoreCase for table and application names.
 bool wc_match(const std::string& text, const std::string& pattern, bool ignoreCase);

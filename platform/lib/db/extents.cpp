@@ -1,0 +1,275 @@
+// Geometric extents of entities (world coordinates, entities assumed in the world plane).
+#include "drawing.h"
+
+#include "cadhost/geometry.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace cadhost::db {
+
+namespace {
+
+constexpr int kMaxBlockDepth = 16;
+
+struct Box {
+    double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::max()};
+    double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::lowest()};
+    bool empty = true;
+    void add(double x, double y, double z)
+    {
+        double p[3] = {x, y, z};
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], p[i]);
+            hi[i] = std::max(hi[i], p[i]);
+        }
+        empty = false;
+    }
+    void add(const double* p) { add(p[0], p[1], p[2]); }
+};
+
+double real_of(const Groups& g, int code, double fallback)
+{
+    const Group* x = first_group(g, code);
+    return x ? x->pt[0] : fallback;
+}
+
+double norm_angle(double a)
+{
+    a = std::fmod(a, 2 * M_PI);
+    return a < 0 ? a + 2 * M_PI : a;
+}
+
+// An arc from a0 counter-clockwise to a1.
+void add_arc(Box& b, double cx, double cy, double z, double r, double a0, double a1)
+{
+    a0 = norm_angle(a0);
+    a1 = norm_angle(a1);
+    double sweep = a1 - a0;
+    if (sweep <= 0) sweep += 2 * M_PI;
+    b.add(cx + r * std::cos(a0), cy + r * std::sin(a0), z);
+    b.add(cx + r * std::cos(a1), cy + r * std::sin(a1), z);
+    for (int q = 0; q < 4; ++q) {
+        double a = q * M_PI / 2;
+        double d = a - a0;
+        if (d < 0) d += 2 * M_PI;
+        if (d <= sweep) b.add(cx + r * std::cos(a), cy + r * std::sin(a), z);
+    }
+}
+
+// A polyline segment p -> q with a bulge.
+void add_segment(Box& b, const double* p, const double* q, double bulge)
+{
+    b.add(p);
+    b.add(q);
+    if (bulge == 0.0) return;
+    double dx = q[0] - p[0], dy = q[1] - p[1];
+    double d = std::hypot(dx, dy);
+    if (d == 0.0) return;
+    double off = d * (1 - bulge * bulge) / (4 * bulge);
+    double cx = (p[0] + q[0]) / 2 - dy / d * off;
+    double cy = (p[1] + q[1]) / 2 + dx / d * off;
+    double r = std::hypot(p[0] - cx, p[1] - cy);
+    double ap = std::atan2(p[1] - cy, p[0] - cx), aq = std::atan2(q[1] - cy, q[0] - cx);
+    if (bulge > 0) add_arc(b, cx, cy, p[2], r, ap, aq);
+    else add_arc(b, cx, cy, p[2], r, aq, ap);
+}
+
+void text_box(const Drawing& d, const Record& r, Box& b)
+{
+    resbuf* list = chain_from_groups(d, r.data);
+    ads_point lo, hi;
+    int rc = acedTextBox(list, lo, hi);
+    acutRelRb(list);
+    if (rc != RTNORM) return;
+    const Group* ins = first_group(r.data, 10);
+    if (!ins) return;
+    double rot = real_of(r.data, 50, 0.0);
+    double c = std::cos(rot), s = std::sin(rot);
+    double xs[2] = {lo[0], hi[0]}, ys[2] = {lo[1], hi[1]};
+    for (double x : xs)
+        for (double y : ys) b.add(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c, ins->pt[2]);
+}
+
+void mtext_box(const Record& r, Box& b)
+{
+    const Group* ins = first_group(r.data, 10);
+    if (!ins) return;
+    double h = real_of(r.data, 40, 0.2);
+    std::string text;
+    for (const Group& g : r.data)
+        if (g.code == 3 || g.code == 1) text += g.text;
+    int lines = 1;
+    size_t longest = 0, run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\P") == 0) {
+            ++lines;
+            longest = std::max(longest, run);
+            run = 0;
+            ++i;
+        } else {
+            ++run;
+        }
+    }
+    longest = std::max(longest, run);
+    double w = real_of(r.data, 41, 0.0);
+    if (w <= 0) w = static_cast<double>(longest) * cadhost::kTextAdvance * h;
+    double height = h * (1 + 5.0 / 3.0 * (lines - 1));
+    int attach = static_cast<int>(first_group(r.data, 71) ? first_group(r.data, 71)->num : 1);
+    int col = (attach - 1) % 3, row = (attach - 1) / 3;
+    double x0 = -w * col / 2.0, y1 = height * row / 2.0;
+    double rot = real_of(r.data, 50, 0.0);
+    double c = std::cos(rot), s = std::sin(rot);
+    double xs[2] = {x0, x0 + w}, ys[2] = {y1 - height, y1};
+    for (double x : xs)
+        for (double y : ys) b.add(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c, ins->pt[2]);
+}
+
+bool extents_of(const Drawing& d, const Record& r, Box& b, int depth);
+
+void insert_box(const Drawing& d, const Record& r, Box& b, int depth)
+{
+    const Group* name = first_group(r.data, 2);
+    const Group* ins = first_group(r.data, 10);
+    if (!name || !ins || depth >= kMaxBlockDepth) return;
+    const Record* br = const_cast<Drawing&>(d).block_record(name->text);
+    if (!br) return;
+    Box inner;
+    for (uint64_t h : br->children) {
+        const Record* e = d.find(h);
+        if (e && !e->parent && !e->erased && e->type != "ATTDEF") extents_of(d, *e, inner, depth + 1);
+    }
+    if (inner.empty) return;
+    const Record* begin = d.find(br->blockBegin);
+    const Group* base = begin ? first_group(begin->data, 10) : nullptr;
+    double bx = base ? base->pt[0] : 0, by = base ? base->pt[1] : 0, bz = base ? base->pt[2] : 0;
+    double sx = real_of(r.data, 41, 1.0), sy = real_of(r.data, 42, 1.0), sz = real_of(r.data, 43, 1.0);
+    double rot = real_of(r.data, 50, 0.0);
+    double c = std::cos(rot), s = std::sin(rot);
+    for (int i = 0; i < 8; ++i) {
+        double x = ((i & 1) ? inner.hi[0] : inner.lo[0]) - bx;
+        double y = ((i & 2) ? inner.hi[1] : inner.lo[1]) - by;
+        double z = ((i & 4) ? inner.hi[2] : inner.lo[2]) - bz;
+        x *= sx, y *= sy, z *= sz;
+        b.add(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c, ins->pt[2] + z);
+    }
+}
+
+void polyline_box(const Drawing& d, const Record& r, Box& b)
+{
+    std::vector<const Record*> verts;
+    const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
+    if (!list) return;
+    bool after = false;
+    for (uint64_t h : *list) {
+        if (h == r.handle) {
+            after = true;
+            continue;
+        }
+        if (!after) continue;
+        const Record* v = d.find(h);
+        if (!v || v->parent != r.handle || v->type == "SEQEND") break;
+        if (!v->erased && first_group(v->data, 10)) verts.push_back(v);
+    }
+    bool closed = first_group(r.data, 70) && (first_group(r.data, 70)->num & 1);
+    for (size_t i = 0; i < verts.size(); ++i) {
+        const double* p = first_group(verts[i]->data, 10)->pt;
+        if (i + 1 < verts.size() || (closed && verts.size() > 1)) {
+            const double* q = first_group(verts[(i + 1) % verts.size()]->data, 10)->pt;
+            add_segment(b, p, q, real_of(verts[i]->data, 42, 0.0));
+        } else {
+            b.add(p);
+        }
+    }
+}
+
+void lwpolyline_box(const Record& r, Box& b)
+{
+    double z = real_of(r.data, 38, 0.0);
+    std::vector<std::array<double, 4>> v;  // x, y, z, bulge
+    for (const Group& g : r.data) {
+        if (g.code == 10) v.push_back({g.pt[0], g.pt[1], z, 0.0});
+        if (g.code == 42 && !v.empty()) v.back()[3] = g.pt[0];
+    }
+    bool closed = first_group(r.data, 70) && (first_group(r.data, 70)->num & 1);
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i + 1 < v.size() || (closed && v.size() > 1)) add_segment(b, v[i].data(), v[(i + 1) % v.size()].data(), v[i][3]);
+        else b.add(v[i].data());
+    }
+}
+
+bool extents_of(const Drawing& d, const Record& r, Box& b, int depth)
+{
+    const std::string& t = r.type;
+    const Groups& g = r.data;
+    if (t == "CIRCLE" || t == "ARC") {
+        const Group* c = first_group(g, 10);
+        double rad = real_of(g, 40, 0.0);
+        if (!c) return false;
+        if (t == "CIRCLE") {
+            b.add(c->pt[0] - rad, c->pt[1] - rad, c->pt[2]);
+            b.add(c->pt[0] + rad, c->pt[1] + rad, c->pt[2]);
+        } else {
+            add_arc(b, c->pt[0], c->pt[1], c->pt[2], rad, real_of(g, 50, 0.0), real_of(g, 51, 0.0));
+        }
+    } else if (t == "TEXT" || t == "ATTRIB" || t == "ATTDEF") {
+        text_box(d, r, b);
+    } else if (t == "MTEXT") {
+        mtext_box(r, b);
+    } else if (t == "INSERT") {
+        insert_box(d, r, b, depth);
+        const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
+        for (size_t i = 0; list && i < list->size(); ++i) {
+            const Record* a = d.find((*list)[i]);
+            if (a && a->parent == r.handle && a->type == "ATTRIB" && !a->erased) text_box(d, *a, b);
+        }
+    } else if (t == "POLYLINE") {
+        polyline_box(d, r, b);
+    } else if (t == "LWPOLYLINE") {
+        lwpolyline_box(r, b);
+    } else if (t == "ELLIPSE") {
+        const Group* c = first_group(g, 10);
+        const Group* a = first_group(g, 11);
+        if (!c || !a) return false;
+        double ratio = real_of(g, 40, 1.0);
+        double ex = std::sqrt(a->pt[0] * a->pt[0] + ratio * ratio * a->pt[1] * a->pt[1]);
+        double ey = std::sqrt(a->pt[1] * a->pt[1] + ratio * ratio * a->pt[0] * a->pt[0]);
+        b.add(c->pt[0] - ex, c->pt[1] - ey, c->pt[2]);
+        b.add(c->pt[0] + ex, c->pt[1] + ey, c->pt[2]);
+    } else {
+        for (const Group& x : g)
+            if ((x.code >= 10 && x.code <= 18) && value_kind(x.code) == ValueKind::Point) b.add(x.pt);
+    }
+    return !b.empty;
+}
+
+}  // namespace
+
+bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3])
+{
+    Box b;
+    if (!extents_of(d, r, b, 0)) return false;
+    std::memcpy(lo, b.lo, sizeof b.lo);
+    std::memcpy(hi, b.hi, sizeof b.hi);
+    return true;
+}
+
+}  // namespace cadhost::db
+
+namespace cadhost {
+
+bool entity_extents(const ads_name ent, double lo[3], double hi[3])
+{
+    db::Drawing& d = db::drawing();
+    uint64_t h = 0;
+    if (!db::decode_name(d, ent, &h)) return false;
+    const db::Record* r = d.find(h);
+    if (!db::is_entity_type(r->type) || db::effectively_erased(d, *r)) return false;
+    return db::entity_extents(d, *r, lo, hi);
+}
+
+}  // namespace cadhost
