@@ -1,40 +1,19 @@
 // The module's short alert: the DCL alert "molt_alert" of "moltfile.dcl", else the message box.
 //
-// State:
-//   alert_folder  char[kFolderSize]  the program folder the alert last loaded its DCL file from,
-//                                    copied from "lspdir$" by show_alert; never reset.
+// State: none of its own; show_alert writes the module-wide program folder `lspdir` from
+// "lspdir$" before it loads the DCL file from there.
 #include "util/db_helpers.h"
 
 #include "cadhost/dcl.h"
-#include "cadhost/lisp.h"
+#include "engine/tarnex.h"
 #include "util/cstring_helpers.h"
+#include "util/lisp_vars.h"
 #include "util/message_box.h"
 #include "util/qlstring.h"
 
 #include <cstring>
 
 namespace {
-
-// Capacity of a folder name.
-constexpr int kFolderSize = 260;
-
-// The program folder "lspdir$" (falling back to "cc_lspdir$" when unset or nil) as a string;
-// false when neither holds a text.
-bool read_program_folder(qlString* out)
-{
-    const char* const names[] = {"lspdir$", "cc_lspdir$"};
-    for (const char* name : names) {
-        resbuf* value = nullptr;
-        if (acedGetSym(name, &value) != RTNORM) value = nullptr;
-        bool unset = value == nullptr || value->restype == RTNIL;
-        bool ok = !unset && value->restype == RTSTR && value->resval.rstring != nullptr;
-        if (ok) *out = value->resval.rstring;
-        acutRelRb(value);
-        if (ok) return true;
-        if (!unset) return false;  // set, but not to a text: no fallback
-    }
-    return false;
-}
 
 // Runs the DCL alert; false when the file or its dialog cannot be opened.
 bool run_dcl_alert(const char* folder, const char* message)
@@ -58,8 +37,6 @@ bool run_dcl_alert(const char* folder, const char* message)
     return true;
 }
 
-char alert_folder[kFolderSize] = "";
-
 }  // namespace
 
 void alert_ok_action(ads_callback_packet* packet)
@@ -73,9 +50,9 @@ void show_alert(const char* message)
     if (message == nullptr) message = "";
     bool oneShortLine = std::strchr(message, '\n') == nullptr && std::strlen(message) <= kAlertMaxLength;
     qlString folder;
-    if (oneShortLine && read_program_folder(&folder)) {
-        bounded_copy(alert_folder, folder.buffer);
-        if (run_dcl_alert(alert_folder, message)) return;
+    if (oneShortLine && get_lisp_qlstring(&folder, "lspdir$")) {
+        bounded_copy(lspdir, folder.buffer);
+        if (run_dcl_alert(lspdir, message)) return;
     }
     message_box(message);
 }

@@ -4,8 +4,9 @@
 #include "util/db_helpers.h"
 
 #include "cadhost/codepage.h"
-#include "cadhost/sysvar.h"
 #include "util/cstring_helpers.h"
+#include "util/lisp_vars.h"
+#include "util/qlstring.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -45,16 +46,9 @@ int fix_layer_name(char* name)
 
 double get_acadver_number()
 {
-    resbuf rb{};
-    if (acedGetVar("ACADVER", &rb) != RTNORM) return 0.0;
-    double version = 0.0;
-    if (rb.restype == RTSTR) {
-        if (rb.resval.rstring != nullptr) version = std::atof(rb.resval.rstring);
-        acad_free(rb.resval.rstring);
-    } else if (rb.restype == RTREAL) {
-        version = rb.resval.rreal;
-    }
-    return version;
+    qlString version;
+    if (!get_sysvar_qlstring(&version, "ACADVER")) return 0.0;
+    return std::atof(version.buffer);
 }
 
 int get_ansi_charset()

@@ -4,8 +4,8 @@
 #include "util/unit_text.h"
 
 #include "cadhost/adscodes.h"
-#include "cadhost/sysvar.h"
 #include "util/cstring_helpers.h"
+#include "util/lisp_vars.h"
 
 #include <cmath>
 #include <cstdio>
@@ -27,40 +27,10 @@ constexpr std::size_t kFormatSize = 16;
 // One feet-inch text: three numbers of at most 11 characters and the marks.
 constexpr std::size_t kFeetInchSize = 96;
 
-// Reads an integer system variable; false when it cannot be read as a number of that kind.
-bool read_sysvar_int(const char* name, int* out)
-{
-    resbuf rb{};
-    if (acedGetVar(name, &rb) != RTNORM) return false;
-    bool ok = true;
-    switch (rb.restype) {
-    case RTSHORT: *out = rb.resval.rint; break;
-    case RTLONG: *out = rb.resval.rlong; break;
-    default: ok = false; break;
-    }
-    if (rb.restype == RTSTR) acad_free(rb.resval.rstring);
-    return ok;
-}
-
-bool read_sysvar_real(const char* name, double* out)
-{
-    resbuf rb{};
-    if (acedGetVar(name, &rb) != RTNORM) return false;
-    bool ok = true;
-    switch (rb.restype) {
-    case RTREAL: case RTANG: *out = rb.resval.rreal; break;
-    case RTSHORT: *out = rb.resval.rint; break;
-    case RTLONG: *out = rb.resval.rlong; break;
-    default: ok = false; break;
-    }
-    if (rb.restype == RTSTR) acad_free(rb.resval.rstring);
-    return ok;
-}
-
 int sysvar_int_or(const char* name, int fallback)
 {
     int value = fallback;
-    return read_sysvar_int(name, &value) ? value : fallback;
+    return get_sysvar_int(&value, name) ? value : fallback;
 }
 
 int clamp_int(int v, int lo, int hi)
@@ -174,7 +144,7 @@ double normalize_angle(double a)
 int view_quadrant(double a, int addTwist)
 {
     double twist = 0.0;
-    read_sysvar_real("VIEWTWIST", &twist);
+    get_sysvar_real(&twist, "VIEWTWIST");
     a = normalize_angle(a);
     if (addTwist == 1) a = normalize_angle(a + twist);
     if (a <= kPi / 2) return 1;
