@@ -4,6 +4,8 @@
 #include "util/db_helpers.h"
 
 #include "cadhost/codepage.h"
+#include "cadhost/geometry.h"
+#include "cadhost/selection.h"
 #include "util/cstring_helpers.h"
 #include "util/lisp_vars.h"
 #include "util/qlstring.h"
@@ -23,6 +25,35 @@ bool is_forbidden_layer_char(char c)
 }
 
 }  // namespace
+
+int copy_selection_set(ads_name src, ads_name dst)
+{
+    long length = 0;
+    if (acedSSLength(src, &length) != RTNORM) return RTERROR;
+    acedSSAdd(nullptr, nullptr, dst);
+    for (long i = 0; i < length; ++i) {
+        ads_name ent;
+        if (acedSSName(src, i, ent) == RTNORM) acedSSAdd(ent, dst, dst);
+    }
+    return RTNORM;
+}
+
+int ssget_by_xdata_app(ads_name ss, const char* app)
+{
+    ads_name_clear(ss);
+    resbuf* filter = acutBuildList(-3, 1001, app != nullptr ? app : "", 0);
+    int status = acedSSGet("X", nullptr, nullptr, filter, ss);
+    acutRelRb(filter);
+    return status == RTNORM ? 1 : 0;
+}
+
+int wcmatch_text(const char* text, const char* pattern)
+{
+    if (text == nullptr || pattern == nullptr) return RTNONE;
+    int status = acutWcMatch(text, pattern);
+    if (status == RTNORM || std::strcmp(text, pattern) == 0) return RTNORM;
+    return status;
+}
 
 int invalid_layer_name(char* name)
 {
