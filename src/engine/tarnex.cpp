@@ -3,13 +3,17 @@
 // State: the globals listed in tarnex.h are defined here; tarnex clears the per-call ones.
 #include "engine/tarnex.h"
 
+#include "engine/codetable.h"
+#include "engine/deffile.h"
 #include "engine/settings.h"
 #include "host/pending.h"
 #include "util/cstring_helpers.h"
+#include "util/files.h"
 #include "util/lisp_vars.h"
 
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
+#include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
 
 #include <cmath>
@@ -307,11 +311,7 @@ CodeTable::~CodeTable() { Reset(); }
 
 void CodeTable::Reset()
 {
-    FieldCodeDef* head = rooter;
-    rooter = nullptr;
-    delete_def_list(head);
-    build_def_index();  // frees the old index; an empty table has none
-    num_defs = 0;
+    free_code_table();  // also clears defs_changed: nothing unsaved is left to prompt for
     isSet = 0;
     defFile = "";
     usrdir = "";

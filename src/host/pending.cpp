@@ -9,42 +9,16 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING FieldCodeDef* rooter = nullptr;
-PENDING int num_defs = 0;
-PENDING FieldPoint* pt_root = nullptr;
-PENDING int num_pnts = 0;
+PENDING int editor_state = 0;
+PENDING int sort_by_layer = 0;
 
-PENDING void build_def_index() {}
-
-PENDING void delete_def_list(FieldCodeDef*) {}
-
-PENDING FieldCodeDef* read_definition_file(int* count, int* changed)
+PENDING int ask_save_definitions(PopDialog*)
 {
-    if (count) *count = 0;
-    if (changed) *changed = 0;
-    acutPrintf("\nDefinition file not read: the definition-file reader is not available.");
-    return nullptr;
+    acutPrintf("\nChanged definitions not saved: the code-table editor is not available.");
+    return 0;
 }
 
-PENDING void read_definitions(int)
-{
-    acutPrintf("\nDefinition file not read: the definition-file reader is not available.");
-}
-
-PENDING void free_defs_and_points() {}
-
-PENDING int my_getfiled(const char*, const char*, const char*, int, struct resbuf*)
-{
-    acutPrintf("\nNo file chosen: the file chooser is not available.");
-    return RTCAN;
-}
-
-PENDING int invoke_getfiled(const char*, const char*, const char*, short, char* out)
-{
-    if (out) *out = '\0';
-    acutPrintf("\nNo file chosen: the file chooser is not available.");
-    return RTCAN;
-}
+PENDING void refresh_code_list(PopDialog*, int) {}
 
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
 

@@ -5,42 +5,22 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/win32types.h"
+#include "engine/fieldpoint.h"
 
 struct FieldCodeDef;
 struct FieldPoint;
 class EntityRecordList;
 class PopDialog;
 
-// The code table (engine/codetable.h): the list of definitions in file order and its count.
-extern FieldCodeDef* rooter;
-extern int num_defs;
-// Frees the old sorted index and builds it again from rooter (num_defs recounted).
-void build_def_index();
-// Deletes every definition of a list, head first, each by its deleting destructor.
-void delete_def_list(FieldCodeDef* head);
-
-// The definition file (engine/deffile.h).
-FieldCodeDef* read_definition_file(int* count, int* changed);
-void read_definitions(int interactive);
-
-// The field points (engine/fieldpoint.h): the list and its count.
-extern FieldPoint* pt_root;
-extern int num_pnts;
-// Deletes the code table and releases the field points (heads null, num_pnts 0).
-void free_defs_and_points();
-
-// File choosers (util/files.h). RTNORM with the chosen path, else the chooser's status.
-int my_getfiled(const char* title, const char* defaultPath, const char* extensions, int flags,
-                struct resbuf* result);
-int invoke_getfiled(const char* title, const char* defaultPath, const char* extensions, short flags,
-                    char* out);
+// The code-table editor (editor/): the save prompt of a changed table (its result becomes
+// editor_state), the refill of the main dialog's list, and the editor's sort order (1 by layer).
+int ask_save_definitions(PopDialog* mainDialog);
+void refresh_code_list(PopDialog* mainDialog, int rebuild);
+extern int editor_state;
+extern int sort_by_layer;
 
 // The resource library remembers the module's instance.
 void SetDialogLibraryInstance(HINSTANCE module);
-
-// Selection sets of the host (a new empty set when ename and sname are null). Until the host's
-// selection sets exist, a weak stand-in in libcadhost answers RTERROR.
-int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result);
 
 // Handlers and bodies of the module's other commands.
 void field_to_tarnex(struct resbuf* args, int mode, int readData, EntityRecordList* list);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -15,12 +16,12 @@ int32_t capacity_for(int length)
     return length + 1 < 10 ? length + 6 : (length + 1) * 4 / 3;
 }
 
-char* alloc_or_die(int32_t bytes)
+// The module treats memory as always available; a failed allocation throws (the entry point
+// catches it) rather than hand out a null buffer or abort the host.
+char* alloc_or_throw(int32_t bytes)
 {
-    // Allocation failures are not recoverable for a text class; the module treats memory as
-    // always available, but never hands out a null buffer.
     char* p = static_cast<char*>(std::malloc(static_cast<size_t>(bytes)));
-    if (!p) std::abort();
+    if (!p) throw std::bad_alloc();
     return p;
 }
 
@@ -36,7 +37,7 @@ char* without_short_modifiers(const char* format)
 {
     if (!std::strstr(format, "h")) return nullptr;
     size_t n = std::strlen(format);
-    char* out = alloc_or_die(static_cast<int32_t>(n + 1));
+    char* out = alloc_or_throw(static_cast<int32_t>(n + 1));
     size_t o = 0;
     for (size_t i = 0; i < n;) {
         char c = format[i++];
@@ -66,8 +67,10 @@ qlString::~qlString() { std::free(buffer); }
 
 char* qlString::AllocBuffer(int length)
 {
-    capacity = capacity_for(length);
-    return alloc_or_die(capacity);
+    int32_t bytes = capacity_for(length);
+    char* fresh = alloc_or_throw(bytes);
+    capacity = bytes;
+    return fresh;
 }
 
 bool qlString::Contains(const char* p) const
