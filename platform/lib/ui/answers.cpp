@@ -290,8 +290,7 @@ bool parse_event(const std::vector<std::string>& w, const std::string& rawText, 
         CannedCall call;
         size_t at = lower(rawText).find("lisp");
         if (!parse_canned(rawText.substr(at + 4), call, error)) return false;
-        a.words = {call.name};
-        a.text = rawText.substr(at + 4);
+        a.words = {call.name, rawText.substr(at + 4)};  // the name, and the call with its value
         return true;
     }
     static const char* gestures[] = {"type", "leave", "enter", "click", "choose", "select",
@@ -397,7 +396,7 @@ int run_canned(const std::string& name, const resbuf* args, resbuf** result)
     auto a = take_answer(AnswerKind::Lisp, [&](const Answer& e) {
         CannedCall c;
         std::string ignored;
-        if (!parse_canned(e.text, c, ignored) || lower(c.name) != lower(name)) return false;
+        if (!parse_canned(e.words[1], c, ignored) || lower(c.name) != lower(name)) return false;
         if (c.args.size() != actual.size()) return false;
         for (size_t i = 0; i < actual.size(); ++i)
             if (!lisp_value_matches(c.args[i], actual[i])) return false;
@@ -471,7 +470,7 @@ bool load_answers_text(const std::string& text, const std::string& name, std::st
             return false;
         }
         a.where = where;
-        if (a.kind != AnswerKind::Lisp) a.text = body.substr(body.find_first_not_of(" \t"));
+        a.text = body.substr(body.find_first_not_of(" \t"));
         events.push_back(a);
     }
     for (Answer& a : events) {
