@@ -39,7 +39,8 @@ enum class AnswerKind { Prompt, MessageBox, File, Dcl, Pick, Lisp, Break, Gestur
 struct Answer {
     AnswerKind kind = AnswerKind::Prompt;
     std::string verb;                // lower-case first word (prompt: its second word)
-    std::vector<std::string> words;  // the words after the verb, quotes removed
+    std::vector<std::string> words;  // the words after the verb, quotes removed (lisp: the function
+                                     // name, then the rest of the line)
     std::string where;               // "FILE:LINE" of the event
     std::string text;                // the line as written, without its comment
 };
