@@ -1,13 +1,21 @@
 // cadhost: loads modules, runs an AutoLISP script against them, unloads them.
 //
-//   cadhost [--module FILE.arx]... [--open FILE.dxf] [--save FILE.dxf] SCRIPT.lsp
+//   cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] [--open FILE.dxf] [--save FILE.dxf]
+//           SCRIPT.lsp
 //
 // --open loads the drawing before the modules; --save writes it after the script (the script may be
-// left out when --open or --save is given).
-// Exit codes: 0 success, 1 a module, the script, the drawing load or save failed, 2 bad command line.
+// left out when --open or --save is given); a drawing that fails to load or save fails the run.
+//
+// --answers: what the user answers (prompts, boxes, dialogs); answers left unused at the end are
+// reported on standard error; with --strict-answers they, and requests that found no answer, fail.
+//
+// Exit codes: 0 success, 1 a module or the script failed (or answers under --strict-answers),
+// 2 bad command line.
+#include "cadhost/answers.h"
 #include "cadhost/arx.h"
 #include "cadhost/console.h"
 #include "cadhost/dxf.h"
+#include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
 #include "cadhost/script.h"
 
@@ -21,6 +29,8 @@ namespace {
 struct Options {
     std::vector<std::string> modules;
     std::string script;
+    std::string answers;
+    bool strictAnswers = false;
     std::string openDxf;  // --open
     std::string saveDxf;  // --save
 };
@@ -62,7 +72,7 @@ bool save_drawing(const Options& o)
 
 void usage()
 {
-    std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--open FILE.dxf] [--save FILE.dxf] SCRIPT.lsp\n");
+    std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] [--open FILE.dxf] [--save FILE.dxf] SCRIPT.lsp\n");
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -75,6 +85,11 @@ bool parse(int argc, char** argv, Options& o)
         } else if (a == "--module") {
             if (i + 1 >= argc) return false;
             o.modules.push_back(argv[++i]);
+        } else if (a == "--answers") {
+            if (i + 1 >= argc) return false;
+            o.answers = argv[++i];
+        } else if (a == "--strict-answers") {
+            o.strictAnswers = true;
         } else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "cadhost: unknown option %s\n", a.c_str());
             return false;
@@ -93,6 +108,18 @@ std::string folder_of(const std::string& p)
     return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
+// Reports answers that no request consumed; false when that (or an unanswered request) must fail.
+bool check_answers(const Options& o)
+{
+    if (o.answers.empty()) return true;
+    std::vector<std::string> left = cadhost::leftover_answers();
+    for (const std::string& l : left) std::fprintf(stderr, "cadhost: unused answer %s\n", l.c_str());
+    int missing = cadhost::unanswered_requests();
+    if (missing > 0) std::fprintf(stderr, "cadhost: %d request(s) found no answer\n", missing);
+    cadhost::clear_answers();
+    return !o.strictAnswers || (left.empty() && missing == 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +129,7 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    cadhost::define_getfiled_function();
     if (!open_drawing(opt)) return 1;
     for (const std::string& m : opt.modules) {
         cadhost::add_module_path(folder_of(m));
@@ -112,8 +140,16 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Answers after the modules: canned AutoLISP answers take the place of companion functions.
+    if (!opt.answers.empty()) {
+        std::string error;
+        if (!cadhost::load_answers_file(opt.answers, &error)) {
+            std::fprintf(stderr, "cadhost: %s\n", error.c_str());
+            cadhost::unload_all_modules();
+            return 1;
+        }
+    }
     cadhost::ScriptResult r;
-    r.ok = true;
     if (!opt.script.empty()) {
         r = cadhost::run_script_file(opt.script);
         cadhost::print("\n");
@@ -121,9 +157,10 @@ int main(int argc, char** argv)
     bool saved = save_drawing(opt);
     cadhost::unload_all_modules();
     cadhost::clear_symbols();
+    bool answersOk = check_answers(opt);
     if (!r.ok) {
         std::fprintf(stderr, "cadhost: %s\n", r.describe(opt.script).c_str());
         return 1;
     }
-    return saved ? 0 : 1;
+    return answersOk && saved ? 0 : 1;
 }

@@ -1,0 +1,16 @@
+// The host's support path: folders where it finds DCL files, linetype files and symbol drawings
+// that are named without a folder. The project's own support folder comes first.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace cadhost {
+
+const std::vector<std::string>& support_folders();
+// Adds a folder after those already searched.
+void add_support_folder(const std::string& folder);
+// The path of an existing file: as given when it exists; else, for a name, the first support folder
+// holding it (the name compared without case). Empty when not found.
+std::string find_support_file(const std::string& name);
+
+}  // namespace cadhost

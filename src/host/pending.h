@@ -1,0 +1,33 @@
+// Functions and module-wide values that other units of the module provide. Until a unit is
+// built, src/host/pending.cpp gives a weak do-the-least definition that the real one replaces
+// at link time; a missing unit never reports success (a missing reader reads nothing and says
+// so on the command line).
+#pragma once
+#include "cadhost/adscodes.h"
+#include "cadhost/win32types.h"
+// The code table, the definition file and the field points are built; units that found them
+// here still do.
+#include "engine/codetable.h"
+#include "engine/deffile.h"
+#include "engine/fieldpoint.h"
+
+struct FieldCodeDef;
+struct FieldPoint;
+class EntityRecordList;
+class PopDialog;
+
+// The code-table editor (editor/): the save prompt of a changed table (its result becomes
+// editor_state), the refill of the main dialog's list, and the editor's sort order (1 by layer).
+int ask_save_definitions(PopDialog* mainDialog);
+void refresh_code_list(PopDialog* mainDialog, int rebuild);
+extern int editor_state;
+extern int sort_by_layer;
+
+// The resource library remembers the module's instance.
+void SetDialogLibraryInstance(HINSTANCE module);
+
+// Handlers and bodies of the module's other commands.
+void field_to_tarnex(struct resbuf* args, int mode, int readData, EntityRecordList* list);
+void insert_mult_symbol(struct resbuf* args);
+int lookup_tqx();
+int tnx_inspector();
