@@ -83,7 +83,8 @@ enum class Space { Model, Paper };
 // A fresh drawing: the tables with their standard records (layer "0", linetypes ByBlock, ByLayer,
 // Continuous, text style Standard, application ACAD, VPORT *Active, DIMSTYLE Standard, blocks
 // *Model_Space and *Paper_Space), an empty named-object dictionary with ACAD_GROUP, no entities,
-// no selection sets. Names of the old drawing become invalid.
+// no selection sets; CLAYER becomes "0" and TEXTSTYLE "Standard". Names of the old drawing become
+// invalid.
 void reset_drawing();
 
 // Every live main entity of model and paper space in creation order (erased ones when asked).
