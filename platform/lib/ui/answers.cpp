@@ -363,10 +363,46 @@ std::string form_of_call(const std::string& name, const std::vector<LispValue>& 
     return s + ")";
 }
 
+// The last live main entity whose plan extents hold the point (exact bounds test).
+bool entity_at(const ads_point p, ads_name ent)
+{
+    std::vector<uint64_t> all = entity_handles();
+    for (size_t i = all.size(); i-- > 0;) {
+        ads_name e;
+        double lo[3], hi[3];
+        if (!name_of_handle(all[i], e) || !entity_extents(e, lo, hi)) continue;
+        if (p[X] >= lo[X] && p[X] <= hi[X] && p[Y] >= lo[Y] && p[Y] <= hi[Y]) {
+            ads_name_set(e, ent);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A pick through the prompt answers: a point picks the entity there; Enter or text picks nothing.
+int entity_pick_by_prompt(ads_name ent, ads_point pt)
+{
+    auto a = take_answer(AnswerKind::Prompt);
+    if (a->verb == "esc") {
+        print("*Cancel*\n");
+        return RTCAN;
+    }
+    std::string word = a->words.empty() ? "" : a->words[0];
+    print(word + "\n");
+    ads_point p;
+    if ((a->verb == "point" || a->verb == "text") && parse_point_text(word, p) && entity_at(p, ent)) {
+        ads_point_set(p, pt);
+        return RTNORM;
+    }
+    print("\n*Invalid selection*\n");
+    return RTERROR;
+}
+
 int entity_pick(const char* prompt, ads_name ent, ads_point pt)
 {
     std::string shown = prompt ? prompt : "\nSelect object: ";
     print(shown);
+    if (!answer_waiting(AnswerKind::Pick) && answer_waiting(AnswerKind::Prompt)) return entity_pick_by_prompt(ent, pt);
     auto a = take_answer(AnswerKind::Pick);
     if (!a) {
         size_t b = shown.find_first_not_of("\r\n");
