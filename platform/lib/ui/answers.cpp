@@ -1,4 +1,5 @@
-// The answers file: reader, event queue, message-box answers and canned AutoLISP functions.
+// The answers file: reader, event queue, message-box answers, object picks (acedEntSel and the
+// user selection of acedSSGet) and canned AutoLISP functions.
 //
 // State (one per process, reset by clear_answers):
 //   queue       events not yet consumed, in file order
