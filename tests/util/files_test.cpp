@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -25,7 +26,8 @@ protected:
         cadhost::clear_answers();
         cadhost::clear_symbols();
         dir = fs::temp_directory_path() /
-              ("tarnex_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tarnex_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
