@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -43,8 +44,9 @@ bool has_extension(const char* path, const char* ext)
     return strcasecmp(e, ext) == 0;
 }
 
-// The path without its extension (from the last '.' of the file-name part).
-std::string path_without_extension(const char* path)
+}  // namespace
+
+std::string crd_path_without_extension(const char* path)
 {
     std::string p(path ? path : "");
     size_t sep = p.find_last_of("\\/");
@@ -52,6 +54,10 @@ std::string path_without_extension(const char* path)
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.erase(dot);
     return p;
 }
+
+namespace {
+
+std::string path_without_extension(const char* path) { return crd_path_without_extension(path); }
 
 // An AutoLISP variable holding an RTSHORT: true with its value.
 bool lisp_short(const char* symbol, int* out)
@@ -292,8 +298,9 @@ void crd_temp_name(char* out, const char* path, int format)
 CrdFile::CrdFile() : io(nullptr), historyOn(default_history), historyFile(nullptr), historyTime(0)
 {
     Attach(this);
-    char user[128] = "";
-    if (getlogin_r(user, sizeof user) != 0) user[0] = 0;
+    // The logged-on user (a name of at most 127 characters); empty when it cannot be found.
+    char user[kHistoryUserChars + 1] = "";
+    if (const passwd* pw = getpwuid(geteuid())) bounded_copy(user, pw->pw_name);
     userName = user;
 }
 
@@ -409,9 +416,12 @@ int CrdFile::WritePoint(const CrdPoint* pt, int quiet, int historyType, const ch
     if (n > 0 && static_cast<int>(strlen(p.description)) >= n) p.description[n - 1] = 0;
     CrdPoint previous;
     int ok = io->WritePoint(&p, quiet, &previous);
-    // The change-history file is kept by its own unit; a write records nothing here yet.
-    (void)historyType;
-    (void)historyNote;
+    if (ok && historyOn) {
+        CrdPoint after, before;
+        crd_convert_point(crd_caller_format(), kCrdFormatNone, pt, &after);
+        crd_convert_point(io->Format(), kCrdFormatNone, &previous, &before);
+        WriteHistory(&after, &before, historyType, historyNote);
+    }
     return ok;
 }
 
@@ -443,7 +453,7 @@ void CrdFile::RemoveSideFiles()
         fclose(historyFile);
         historyFile = nullptr;
     }
-    remove_file((base + ".his").c_str());
+    remove_file(HistoryPath().c_str());
     remove_file((base + ".grp").c_str());
 }
 
