@@ -537,10 +537,16 @@ int CrdIOMoltrane::WriteNumeric(const CrdPoint* pt, int quiet)
         unsigned char head[kOwnNumericHeaderSize];
         memcpy(head, oldHead, sizeof head);
         put_le_double(head, static_cast<double>(n));
-        unsigned char gap[kOwnNumericRecordSize] = {0};
-        put_text_field(gap + kDesc, kOwnTextFieldSize, " ");
+        // Gap records are written in blocks.
+        constexpr long kGapBlock = 256;
+        std::vector<unsigned char> gaps(static_cast<size_t>(kGapBlock) * kOwnNumericRecordSize, 0);
+        for (long k = 0; k < kGapBlock; ++k)
+            put_text_field(&gaps[static_cast<size_t>(k) * kOwnNumericRecordSize + kDesc], kOwnTextFieldSize, " ");
         bool ok = WriteAt(0, head, sizeof head);
-        for (long k = highest + 1; ok && k < n; ++k) ok = WriteAt(k * kOwnNumericRecordSize, gap, sizeof gap);
+        for (long k = highest + 1; ok && k < n; k += kGapBlock) {
+            long records = std::min(kGapBlock, n - k);
+            ok = WriteAt(k * kOwnNumericRecordSize, gaps.data(), static_cast<size_t>(records) * kOwnNumericRecordSize);
+        }
         if (!ok) {
             WriteAt(0, oldHead, sizeof oldHead);
             Truncate(oldSize);
