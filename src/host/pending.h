@@ -5,6 +5,10 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/win32types.h"
+// The code table, the definition file and the field points are built; units that found them
+// here still do.
+#include "engine/codetable.h"
+#include "engine/deffile.h"
 #include "engine/fieldpoint.h"
 
 struct FieldCodeDef;
