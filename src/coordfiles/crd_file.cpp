@@ -381,11 +381,16 @@ int CrdFile::Open(const char* path, int create, int format)
 
 int CrdFile::FindPoint(const char* name, CrdPoint* out, int quiet, int direction)
 {
+    return FindPointAt(name, out, quiet, direction, &cursor);
+}
+
+int CrdFile::FindPointAt(const char* name, CrdPoint* out, int quiet, int direction, CrdCursor* at)
+{
     if (!IsOpen() || !name) return 0;
     if (direction < 0 && io->ComparePointNames(name, GetFirstName()) < 0) return 0;
     if (direction > 0 && io->ComparePointNames(name, GetLastName()) > 0) return 0;
     CrdPoint p;
-    int found = io->FindPoint(name, &p, direction, quiet, &cursor);
+    int found = io->FindPoint(name, &p, direction, quiet, at);
     if (found) crd_convert_point(io->Format(), crd_caller_format(), &p, out);
     return found;
 }

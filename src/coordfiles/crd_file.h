@@ -75,6 +75,8 @@ public:
     int GetErrorCode();
     int ReadPoint(const char* name, CrdPoint* out, int quiet);
     int FindPoint(const char* name, CrdPoint* out, int quiet, int direction);
+    // FindPoint leaving the given cursor (a walk's own) on the point found.
+    int FindPointAt(const char* name, CrdPoint* out, int quiet, int direction, CrdCursor* at);
     // Adds or replaces the point by name. The description is cut to what the format keeps.
     int WritePoint(const CrdPoint* pt, int quiet, int historyType, const char* historyNote);
     int CountPoints(const char* range);
