@@ -20,6 +20,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -512,11 +513,14 @@ namespace {
 bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '-'; }
 
 // The suffix counted n times like an odometer of letters: from the end, the first letter whose
-// successor is still a letter steps up; when none can, every Z/z becomes A/a and *carry is set.
-void count_letters(std::string* suffix, long n, bool* carry)
+// successor is still a letter steps up; when none can, every Z/z becomes A/a and the number part
+// grows by one. Returns how often that happened.
+constexpr long kMaxLetterSteps = 1000000;
+
+long count_letters(std::string* suffix, long n)
 {
-    *carry = false;
-    for (long k = 0; k < n; ++k) {
+    long carries = 0;
+    for (long k = 0; k < n && k < kMaxLetterSteps; ++k) {
         bool stepped = false;
         for (size_t i = suffix->size(); i-- > 0;) {
             char& c = (*suffix)[i];
@@ -531,9 +535,10 @@ void count_letters(std::string* suffix, long n, bool* carry)
                 if (c == 'Z') c = 'A';
                 else if (c == 'z') c = 'a';
             }
-            *carry = true;
+            ++carries;
         }
     }
+    return carries;
 }
 
 }  // namespace
@@ -585,12 +590,16 @@ int CrdFile::OffsetPointName(char* name, long n)
             bounded_copy(name, kCrdNameSize, buf);
             return answer;
         }
+        bool overflow = false;
         if (suffix.empty() || !prefix.empty()) {
-            value += n;
+            overflow = __builtin_add_overflow(value, n, &value);
         } else {
-            bool carry = false;
-            count_letters(&suffix, n, &carry);
-            if (carry) value += 1;
+            if (n > kMaxLetterSteps) answer = 0;
+            overflow = __builtin_add_overflow(value, count_letters(&suffix, n), &value);
+        }
+        if (overflow || value == LONG_MIN) {
+            value = LONG_MAX;  // kept at the largest number; the answer says it was cut
+            answer = 0;
         }
         if (value < 0) value = -value;
         if (IsOpen() && io->Format() == kCrdFormatNumeric) {

@@ -406,6 +406,9 @@ TEST_F(CrdFileTest, OffsetPointName)
         EXPECT_EQ(closed.OffsetPointName(name, c.n), 1) << c.name;
         EXPECT_STREQ(name, c.result) << c.name << " + " << c.n;
     }
+    char huge[kCrdNameSize] = "9223372036854775807";
+    EXPECT_EQ(closed.OffsetPointName(huge, 1), 0) << "no overflow";
+    EXPECT_STREQ(huge, "9223372036854775807");
     CrdFile numeric;
     ASSERT_EQ(numeric.Open(path("o.crd").c_str(), 1, 0), 1);
     char name[kCrdNameSize] = "99999";
