@@ -595,11 +595,10 @@ int win32_file_dialog(const char* title, const char* defawlt, const char* extens
 
 int choose_file(const char* title, char* defawlt, const char* extensions, int flags, resbuf* result)
 {
+    if (defawlt) trim_string(defawlt, 0, nullptr, nullptr);  // in place: the text only shrinks
     char start[kPathSize];
     bounded_copy(start, defawlt);
-    trim_string(start, 0, nullptr, nullptr);
     improve_default(start, extensions);
-    if (defawlt) bounded_copy(defawlt, kPathSize, start);
 
     std::string ext(extensions ? extensions : "");
     char chosen[kPathSize] = "";
