@@ -388,8 +388,11 @@ int CrdFile::FindPoint(const char* name, CrdPoint* out, int quiet, int direction
 int CrdFile::FindPointAt(const char* name, CrdPoint* out, int quiet, int direction, CrdCursor* at)
 {
     if (!IsOpen() || !name) return 0;
-    if (direction < 0 && io->ComparePointNames(name, GetFirstName()) < 0) return 0;
-    if (direction > 0 && io->ComparePointNames(name, GetLastName()) > 0) return 0;
+    // The bounds test uses the name as the files store it ("-" and "," as "_").
+    char stored[kCrdNameSize];
+    range_safe_name(stored, name, sizeof stored);
+    if (direction < 0 && io->ComparePointNames(stored, GetFirstName()) < 0) return 0;
+    if (direction > 0 && io->ComparePointNames(stored, GetLastName()) > 0) return 0;
     CrdPoint p;
     int found = io->FindPoint(name, &p, direction, quiet, at);
     if (found) crd_convert_point(io->Format(), crd_caller_format(), &p, out);
