@@ -143,6 +143,7 @@ bool picked_handles(const Answer& a, std::vector<uint64_t>& out)
 
 int answer_user_selection(const std::string& mode, const std::string& prompt, std::vector<uint64_t>* handles)
 {
+    if (!answer_waiting(AnswerKind::Pick) && answer_waiting(AnswerKind::Prompt)) return RTNONE;
     auto a = take_answer(AnswerKind::Pick);
     if (!a) {
         report_unanswered("selection " + mode + (prompt.empty() ? "" : ": " + prompt));
