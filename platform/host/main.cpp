@@ -1,10 +1,16 @@
 // cadhost: loads modules, runs an AutoLISP script against them, unloads them.
 //
-//   cadhost [--module FILE.arx]... SCRIPT.lsp
+//   cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] SCRIPT.lsp
 //
-// Exit codes: 0 success, 1 a module or the script failed, 2 bad command line.
+// --answers: what the user answers (prompts, boxes, dialogs); answers left unused at the end are
+// reported on standard error; with --strict-answers they, and requests that found no answer, fail.
+//
+// Exit codes: 0 success, 1 a module or the script failed (or answers under --strict-answers),
+// 2 bad command line.
+#include "cadhost/answers.h"
 #include "cadhost/arx.h"
 #include "cadhost/console.h"
+#include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
 #include "cadhost/script.h"
 
@@ -18,11 +24,13 @@ namespace {
 struct Options {
     std::vector<std::string> modules;
     std::string script;
+    std::string answers;
+    bool strictAnswers = false;
 };
 
 void usage()
 {
-    std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... SCRIPT.lsp\n");
+    std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] SCRIPT.lsp\n");
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -32,6 +40,11 @@ bool parse(int argc, char** argv, Options& o)
         if (a == "--module") {
             if (i + 1 >= argc) return false;
             o.modules.push_back(argv[++i]);
+        } else if (a == "--answers") {
+            if (i + 1 >= argc) return false;
+            o.answers = argv[++i];
+        } else if (a == "--strict-answers") {
+            o.strictAnswers = true;
         } else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "cadhost: unknown option %s\n", a.c_str());
             return false;
@@ -50,6 +63,18 @@ std::string folder_of(const std::string& p)
     return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
+// Reports answers that no request consumed; false when that (or an unanswered request) must fail.
+bool check_answers(const Options& o)
+{
+    if (o.answers.empty()) return true;
+    std::vector<std::string> left = cadhost::leftover_answers();
+    for (const std::string& l : left) std::fprintf(stderr, "cadhost: unused answer %s\n", l.c_str());
+    int missing = cadhost::unanswered_requests();
+    if (missing > 0) std::fprintf(stderr, "cadhost: %d request(s) found no answer\n", missing);
+    cadhost::clear_answers();
+    return !o.strictAnswers || (left.empty() && missing == 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -59,6 +84,7 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    cadhost::define_getfiled_function();
     for (const std::string& m : opt.modules) {
         cadhost::add_module_path(folder_of(m));
         std::string error;
@@ -68,13 +94,23 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Answers after the modules: canned AutoLISP answers take the place of companion functions.
+    if (!opt.answers.empty()) {
+        std::string error;
+        if (!cadhost::load_answers_file(opt.answers, &error)) {
+            std::fprintf(stderr, "cadhost: %s\n", error.c_str());
+            cadhost::unload_all_modules();
+            return 1;
+        }
+    }
     cadhost::ScriptResult r = cadhost::run_script_file(opt.script);
     cadhost::print("\n");
     cadhost::unload_all_modules();
     cadhost::clear_symbols();
+    bool answersOk = check_answers(opt);
     if (!r.ok) {
         std::fprintf(stderr, "cadhost: %s\n", r.describe(opt.script).c_str());
         return 1;
     }
-    return 0;
+    return answersOk ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "engine/settings.h"
 #include "host/pending.h"
 #include "util/cstring_helpers.h"
+#include "util/files.h"
 #include "util/lisp_vars.h"
 
 #include "cadhost/console.h"

@@ -9,9 +9,6 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING FieldPoint* pt_root = nullptr;
-PENDING int num_pnts = 0;
-
 PENDING int editor_state = 0;
 PENDING int sort_by_layer = 0;
 
@@ -22,21 +19,6 @@ PENDING int ask_save_definitions(PopDialog*)
 }
 
 PENDING void refresh_code_list(PopDialog*, int) {}
-
-PENDING void free_defs_and_points() {}
-
-PENDING int my_getfiled(const char*, const char*, const char*, int, struct resbuf*)
-{
-    acutPrintf("\nNo file chosen: the file chooser is not available.");
-    return RTCAN;
-}
-
-PENDING int invoke_getfiled(const char*, const char*, const char*, short, char* out)
-{
-    if (out) *out = '\0';
-    acutPrintf("\nNo file chosen: the file chooser is not available.");
-    return RTCAN;
-}
 
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
 

@@ -5,9 +5,10 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/win32types.h"
-// The code table and the definition file are built; units that found them here still do.
+// The code table, the definition file and the field points are built; units that found them here still do.
 #include "engine/codetable.h"
 #include "engine/deffile.h"
+#include "engine/fieldpoint.h"
 
 struct FieldCodeDef;
 struct FieldPoint;
@@ -20,18 +21,6 @@ int ask_save_definitions(PopDialog* mainDialog);
 void refresh_code_list(PopDialog* mainDialog, int rebuild);
 extern int editor_state;
 extern int sort_by_layer;
-
-// The field points (engine/fieldpoint.h): the list and its count.
-extern FieldPoint* pt_root;
-extern int num_pnts;
-// Deletes the code table and releases the field points (heads null, num_pnts 0).
-void free_defs_and_points();
-
-// File choosers (util/files.h). RTNORM with the chosen path, else the chooser's status.
-int my_getfiled(const char* title, const char* defaultPath, const char* extensions, int flags,
-                struct resbuf* result);
-int invoke_getfiled(const char* title, const char* defaultPath, const char* extensions, short flags,
-                    char* out);
 
 // The resource library remembers the module's instance.
 void SetDialogLibraryInstance(HINSTANCE module);

@@ -23,6 +23,9 @@ namespace {
 
 int remembered_osmode = -1;
 
+// Capacity of a companion module's file name.
+constexpr size_t kModuleNameSize = 260;
+
 // The value of an AutoLISP variable (owned; null when unset or nil), with the "lspdir$"
 // fallback to "cc_lspdir$".
 resbuf* symbol_value(const char* symbol)
@@ -249,7 +252,7 @@ void arx_version_suffix(char* name, size_t size)
 int arx_is_loaded(const char* name)
 {
     if (!name || !*name) return 0;
-    char file[kLongTextPiece];
+    char file[kModuleNameSize];
     bounded_copy(file, name);
     if (!std::strchr(file, '.')) arx_version_suffix(file, sizeof file);
     resbuf* loaded = acedArxLoaded();

@@ -385,7 +385,8 @@ TEST(CodeTableTest, LoadWithoutAFileAsksAndStopsWhenCancelled)
     t.Load("");
     EXPECT_STREQ(DefName, "");
     EXPECT_EQ(t.settingsRead, 0);
-    EXPECT_NE(cadhost::transcript().find("No file chosen"), std::string::npos);
+    EXPECT_NE(cadhost::transcript().find("Select Field Code Definition file"), std::string::npos)
+        << cadhost::transcript();
 }
 
 TEST(CodeTableTest, LoadReadsTheEnvironmentAndTheSettings)

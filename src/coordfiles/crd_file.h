@@ -1,0 +1,126 @@
+// CrdFile: the one object through which the module reads and writes a coordinate file, whatever
+// its format; CrdList: the walk over a point range of one CrdFile.
+//
+// Point conventions. Formats and callers pass points through a neutral form: elevation
+// kCrdNoElevation (-99999999.0) = no elevation, 0.0 a true zero, the code in the code field.
+//   format       no elevation stored as   read as no elevation     code
+//   0, 1 own     0.0 (true zero = 1e-50)  exactly 0.0              joined "CODE/description"
+//   3, 4 C&G     -99999999.0              exactly -99999999.0      in the code field
+//   5 .zak       -1e8                     at or below -1e8         joined
+//   6 mdb        -1e20                    below -999.9             joined
+//   7, others    unchanged                unchanged                unchanged
+// Callers see the caller format's convention, the own one (1) unless crd_set_caller_format says
+// otherwise: z 0.0 = no elevation, a true zero as 1e-50, the code in front of the description.
+//
+// A CrdFile is itself a CrdList attached to itself, so SetRange and Next can be called on the file;
+// further CrdList objects may walk the same file. A CrdFile is opened for one task and closed by
+// Close or its destructor; between the two it owns exactly one CrdIO.
+#pragma once
+#include "coordfiles/crd_io.h"
+#include "coordfiles/crd_point.h"
+#include "util/qlstring.h"
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr double kCrdNoElevation = -99999999.0;  // neutral "no elevation"
+constexpr double kCrdTrueZero = 1e-50;           // a true zero elevation in the own convention
+constexpr int kCrdCreateOption = 31;             // handed to every CrdIO Create call
+constexpr int kCrdHistoryTypeNone = 255;         // a write that records no history
+
+class CrdFile;
+
+class CrdList {
+public:
+    CrdList();
+    explicit CrdList(CrdFile* file);
+    virtual ~CrdList();
+    CrdList(const CrdList&) = delete;
+    CrdList& operator=(const CrdList&) = delete;
+
+    // Attaches to file (not owned; null detaches) and resets the walk.
+    void Attach(CrdFile* file);
+    // Restarts the walk with a selection (null = all points). Groups are expanded.
+    void SetRange(const char* range);
+    // 1 with the next point of the selection in the caller convention, 0 at the end or on error.
+    int Next(CrdPoint* out);
+    // Point groups of range replaced by point names through the point-group manager.
+    void ExpandGroups(qlString* range);
+
+    // The range text still to walk; null = walk the whole file in file order.
+    const char* RangeText() const { return rangeText ? rangeText->buffer : nullptr; }
+
+protected:
+    void ResetWalk();
+
+    CrdFile* listFile;     // not owned
+    CrdCursor cursor;
+    int continuation;      // the next Next continues inside the current item from the cursor
+    qlString* rangeText;   // owned; null = whole file in file order
+};
+
+class CrdFile : public CrdList {
+public:
+    CrdFile();
+    ~CrdFile() override;
+
+    // Opens path. create nonzero or a missing or empty file makes a new file of format (or of the
+    // format its extension selects when format is -1). 1 or 0.
+    int Open(const char* path, int create, int format);
+    void Close();
+    int IsOpen();
+    // The last error of the CrdIO; kCrdNotOpen when none exists.
+    int GetErrorCode();
+    int ReadPoint(const char* name, CrdPoint* out, int quiet);
+    int FindPoint(const char* name, CrdPoint* out, int quiet, int direction);
+    // Adds or replaces the point by name. The description is cut to what the format keeps.
+    int WritePoint(const CrdPoint* pt, int quiet, int historyType, const char* historyNote);
+    int CountPoints(const char* range);
+    const char* GetPath();
+    int GetFormat();
+    const char* GetFirstName();
+    const char* GetLastName();
+    int DeleteFile(int withSideFiles);
+    int Rename(const char* newPath);
+    void RemoveSideFiles();
+    void CopyHeader(CrdFile* from);
+    const char* GetHeaderText();
+    const char* GetHeaderNumber();
+    const char* GetHeaderDate();
+    int SetHeaderText(const char* text);
+    int SetHeaderNumber(const char* text);
+    int SetHeaderDate(const char* text);
+    void* GetCgFile();
+    // The name n steps further, in place (name holds kCrdNameSize bytes). 1, or 0 when clamped.
+    int OffsetPointName(char* name, long n);
+    void SuspendHistory();
+    void ResumeHistory();
+    int HistoryOn() const { return historyOn; }
+
+    // The CrdIO of the open file (null when none); for the subsystem's own code.
+    CrdIO* IO() { return io; }
+
+private:
+    CrdIO* io;               // owned; null = no file open
+    int historyOn;           // taken at each Open from "CrdHistoryEnabled"
+    FILE* historyFile;       // the history stream, null when not open
+    uint32_t historyTime;    // seconds of the last time stamp written
+    qlString lastNote;       // last note written into the history file
+    qlString lastUser;       // last user name written into the history file
+    qlString userName;       // the logged-on user
+    qlString savedStates;    // "1"/"0" pushed by SuspendHistory, newest first
+};
+
+// Conventions and formats.
+const char* crd_error_text(int code);
+void crd_convert_point(int fromFormat, int toFormat, const CrdPoint* in, CrdPoint* out);
+// -1 missing or empty, -2 no recognised format, else the format type.
+int crd_detect_format(const char* path);
+int crd_format_for_new_file(const char* path);
+int crd_new_file_format();
+void crd_set_new_format_override(int format);
+void crd_clear_new_format_override();
+void crd_set_caller_format(int format);
+int crd_caller_format();
+// out (kCrdPathSize bytes) = path without its extension + "_." + the format's extension.
+void crd_temp_name(char* out, const char* path, int format);

@@ -1,0 +1,132 @@
+// The walk over a point range of one coordinate file.
+//
+// The range text always holds what is still to be walked: an item whose walk stops inside it is
+// put back in front of the text from the next record on, so a walk over 1-1000 on a file of ten
+// points touches ten records, not a thousand names.
+#include "coordfiles/crd_file.h"
+
+#include "cadhost/console.h"
+#include "cadhost/lisp.h"
+#include "coordfiles/crd_range.h"
+#include "util/cstring_helpers.h"
+#include "util/lisp_vars.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+
+CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr) {}
+
+CrdList::CrdList(CrdFile* file) : CrdList() { Attach(file); }
+
+CrdList::~CrdList() { delete rangeText; }
+
+void CrdList::ResetWalk()
+{
+    continuation = 0;
+    delete rangeText;
+    rangeText = nullptr;
+    cursor.Reset();
+}
+
+void CrdList::Attach(CrdFile* file)
+{
+    listFile = file;
+    ResetWalk();
+}
+
+void CrdList::SetRange(const char* range)
+{
+    Attach(listFile);
+    if (!listFile) return;
+    qlString text(range ? range : "ALL");
+    trim_qlstring(&text);
+    upper_qlstring(&text);
+    if (strcmp(text.buffer, "ALL") == 0 && listFile->IsOpen() && listFile->CountPoints(nullptr) > 0) {
+        text = listFile->GetFirstName();
+        text += "-";
+        text += listFile->GetLastName();
+    }
+    ExpandGroups(&text);
+    delete rangeText;  // reopening the file inside ExpandGroups may have reset this list
+    rangeText = new qlString(text);
+}
+
+void CrdList::ExpandGroups(qlString* range)
+{
+    if (!listFile || !listFile->IsOpen() || !strstr(range->buffer, "GROUP")) return;
+    std::string path = listFile->GetPath();
+    listFile->Close();
+
+    resbuf* args = acutBuildList(RTSTR, "vx:pointgroupmanager", RTSTR, path.c_str(), RTSTR, "ParseRange", 0);
+    args = rb_append_long_string(range->buffer, args);
+    resbuf* result = nullptr;
+    if (acedInvoke(args, &result) == RTNORM) {
+        const resbuf* answer = result;
+        if (answer && answer->restype == RTLB) answer = answer->rbnext;
+        qlString expanded;
+        if (answer && answer->restype == RTSTR) {
+            rb_read_long_string(answer, &expanded);
+            range->Assign(expanded.buffer);
+        }
+    }
+    acutRelRb(result);
+    acutRelRb(args);
+
+    listFile->Open(path.c_str(), 0, -1);
+}
+
+int CrdList::Next(CrdPoint* out)
+{
+    if (!listFile) return 0;
+    if (!listFile->IsOpen()) {
+        acutPrintf("\nError1: crd file not open");
+        return 0;
+    }
+    CrdIO* io = listFile->IO();
+    CrdPoint p;
+    if (!rangeText || strcasecmp(rangeText->buffer, "ALL") == 0) {
+        if (!io->ReadNext(&cursor, &p, 1)) return 0;
+        crd_convert_point(io->Format(), crd_caller_format(), &p, out);
+        return 1;
+    }
+    char first[kRangeBoundSize];
+    char last[kRangeBoundSize];
+    for (;;) {
+        if (rangeText->buffer[0] == 0) return 0;
+        if (!range_next_item(rangeText->buffer, first, last, rangeText, nullptr)) return 0;
+        int d = io->ComparePointNames(last, first);
+        int found;
+        if (!continuation) {
+            found = listFile->FindPoint(first, &p, 1, d);
+            if (found) io->GetCursor(&cursor);
+        } else {
+            CrdPoint raw;
+            found = io->ReadNext(&cursor, &raw, d);
+            if (found) crd_convert_point(io->Format(), crd_caller_format(), &raw, &p);
+        }
+        continuation = 0;
+        if (!found) continue;
+
+        int c = io->ComparePointNames(last, p.name);
+        if (c == 0) break;
+        if (c != d) continue;  // beyond the item: the item is done
+
+        // Strictly inside the item: put back what is left of it, from the next record on.
+        CrdCursor ahead = cursor;
+        CrdPoint q;
+        // A stored name that cannot stand in a range (only a damaged file holds one) ends the item.
+        char safe[kRangeBoundSize];
+        if (io->ReadNext(&ahead, &q, d) && (range_safe_name(safe, q.name), strcmp(safe, q.name) == 0)) {
+            int c2 = io->ComparePointNames(last, q.name);
+            if (c2 == 0 || c2 == d) {
+                range_push_item(rangeText, q.name, last, 0);
+                if (c2 == d) continuation = 1;
+            }
+        }
+        break;
+    }
+    out->Copy(&p);
+    return 1;
+}

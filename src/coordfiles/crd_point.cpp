@@ -1,0 +1,60 @@
+// The coordinate point record.
+#include "coordfiles/crd_point.h"
+
+#include <cstring>
+
+namespace {
+
+// Zero-fills a field of width bytes and copies at most maxChars characters of text into it.
+void fill_field(char* field, size_t width, size_t maxChars, const char* text)
+{
+    memset(field, 0, width);
+    if (!text) return;
+    size_t n = strnlen(text, maxChars);
+    memcpy(field, text, n);
+}
+
+}  // namespace
+
+CrdPoint::CrdPoint() : x(0.0), y(0.0), z(0.0), flag(0)
+{
+    memset(name, 0, sizeof name);
+    memset(description, 0, sizeof description);
+    memset(code, 0, sizeof code);
+}
+
+void CrdPoint::Set(double px, double py, double pz, const char* pname, const char* pdesc, const char* pcode)
+{
+    x = px;
+    y = py;
+    z = pz;
+    flag = 0;
+    SetName(pname);
+    SetDescription(pdesc);
+    SetCode(pcode);
+}
+
+void CrdPoint::Copy(const CrdPoint* src)
+{
+    if (!src || src == this) return;
+    // The source texts are copied out first: Set zero-fills before it copies.
+    CrdPoint tmp;
+    memcpy(tmp.name, src->name, sizeof tmp.name);
+    memcpy(tmp.description, src->description, sizeof tmp.description);
+    memcpy(tmp.code, src->code, sizeof tmp.code);
+    tmp.name[kCrdNameSize - 1] = 0;
+    tmp.description[kCrdDescSize - 1] = 0;
+    std::string code = src->CodeText();
+    Set(src->x, src->y, src->z, tmp.name, tmp.description, code.c_str());
+}
+
+void CrdPoint::SetName(const char* text) { fill_field(name, sizeof name, sizeof name - 1, text); }
+
+void CrdPoint::SetDescription(const char* text)
+{
+    fill_field(description, sizeof description, sizeof description - 1, text);
+}
+
+void CrdPoint::SetCode(const char* text) { fill_field(code, sizeof code, sizeof code, text); }
+
+std::string CrdPoint::CodeText() const { return std::string(code, strnlen(code, sizeof code)); }

@@ -1,0 +1,238 @@
+// Point ranges: parsing, testing and building range texts.
+#include "coordfiles/crd_range.h"
+
+#include "cadhost/adscodes.h"
+#include "cadhost/geometry.h"
+#include "util/cstring_helpers.h"
+#include "util/qlstring.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr size_t kNumberTextSize = 32;
+
+// Copies n characters of src into a bound buffer, keeping at most kRangeBoundSize - 1 of them.
+void set_bound(char* bound, const char* src, size_t n)
+{
+    if (n > kRangeBoundSize - 1) n = kRangeBoundSize - 1;
+    memcpy(bound, src, n);
+    bound[n] = 0;
+}
+
+// The range text trimmed and upper-cased.
+qlString normalized_range(const char* range)
+{
+    qlString r(range);
+    trim_qlstring(&r);
+    upper_qlstring(&r);
+    return r;
+}
+
+bool is_all_text(const qlString& r) { return strcmp(r.buffer, "ALL") == 0; }
+
+// 1 when name lies between a and b inclusive, in either order.
+bool between(const char* name, const char* a, const char* b)
+{
+    int ca = natural_compare(name, a);
+    int cb = natural_compare(name, b);
+    return (ca >= 0 && cb <= 0) || (cb >= 0 && ca <= 0);
+}
+
+// True when text is a plain number: all digits, no leading zero (except "0" itself), and short
+// enough that its value fits a long. Only such bounds may start or grow a run.
+bool is_plain_number(const char* text, size_t len)
+{
+    if (len == 0 || len > 18) return false;
+    for (size_t i = 0; i < len; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return !(text[0] == '0' && len > 1);
+}
+
+long plain_number_value(const char* text) { return strtol(text, nullptr, 10); }
+
+void append_number(qlString* range, const char* separator, long number)
+{
+    char t[kNumberTextSize];
+    snprintf(t, sizeof t, "%s%ld", separator, number);
+    *range += t;
+}
+
+}  // namespace
+
+int range_next_item(const char* text, char* first, char* last, qlString* rest, const char** next)
+{
+    first[0] = 0;
+    last[0] = 0;
+    if (!text || !*text) return 0;
+
+    size_t len = strlen(text);
+    size_t end;  // where the rest begins
+    if (strncmp(text, "GROUP", 5) == 0) {
+        size_t itemEnd = 5;
+        if (text[5] == '[') {
+            const char* close = strchr(text + 5, ']');
+            itemEnd = close ? static_cast<size_t>(close - text) + 1 : len;
+        }
+        set_bound(first, text, itemEnd);
+        set_bound(last, text, itemEnd);
+        end = itemEnd;
+        if (text[end] == ',') ++end;
+    } else {
+        size_t i = strcspn(text, "-,");
+        set_bound(first, text, i);
+        if (text[i] == ',') {
+            set_bound(last, first, strlen(first));
+            end = i + 1;
+        } else {
+            if (first[0] == 0) return 0;  // an item that begins with "-", or nothing at all
+            if (text[i] == '-') {
+                size_t j = i + 1 + strcspn(text + i + 1, ",");
+                set_bound(last, text + i + 1, j - i - 1);
+                end = text[j] == ',' ? j + 1 : j;
+            } else {
+                end = i;
+            }
+            if (last[0] == 0) set_bound(last, first, strlen(first));
+        }
+    }
+    if (next) *next = text + end;
+    if (rest) rest->Assign(text + end);  // safe when text lies inside rest
+    return 1;
+}
+
+int point_in_range(const char* name, const char* range)
+{
+    qlString r = normalized_range(range);
+    if (is_all_text(r)) return 1;
+    if (!name) name = "";
+    char a[kRangeBoundSize];
+    char b[kRangeBoundSize];
+    const char* p = r.buffer;
+    while (range_next_item(p, a, b, nullptr, &p))
+        if (between(name, a, b)) return 1;
+    return 0;
+}
+
+int ranges_overlap(const char* range1, const char* range2)
+{
+    qlString r1 = normalized_range(range1);
+    qlString r2 = normalized_range(range2);
+    if (is_all_text(r1) || is_all_text(r2)) return 1;
+    char a1[kRangeBoundSize], a2[kRangeBoundSize], b1[kRangeBoundSize], b2[kRangeBoundSize];
+    const char* p = r1.buffer;
+    while (range_next_item(p, a1, a2, nullptr, &p)) {
+        const char* q = r2.buffer;
+        while (range_next_item(q, b1, b2, nullptr, &q)) {
+            int c[4] = {natural_compare(a1, b1), natural_compare(a1, b2), natural_compare(a2, b1),
+                        natural_compare(a2, b2)};
+            bool before = c[0] < 0 && c[1] < 0 && c[2] < 0 && c[3] < 0;
+            bool after = c[0] > 0 && c[1] > 0 && c[2] > 0 && c[3] > 0;
+            if (!before && !after) return 1;
+        }
+    }
+    return 0;
+}
+
+void range_add_number(qlString* range, long number)
+{
+    char t[kNumberTextSize];
+    snprintf(t, sizeof t, "%ld", number);
+    if (point_in_range(t, range->buffer)) return;
+    if (range->buffer[0] == 0) {
+        range->Assign(t);
+        return;
+    }
+    const char* comma = strrchr(range->buffer, ',');
+    const char* item = comma ? comma + 1 : range->buffer;
+    const char* hyphen = strchr(item, '-');
+    if (hyphen && hyphen[1] != 0) {
+        const char* bText = hyphen + 1;
+        bool plain = is_plain_number(item, static_cast<size_t>(hyphen - item)) &&
+                     is_plain_number(bText, strlen(bText));
+        if (plain) {
+            long a = plain_number_value(item);
+            long b = plain_number_value(bText);
+            if ((a < b && number == b + 1) || (a > b && number == b - 1)) {
+                // Cut behind the hyphen and put the new end there.
+                (*range)[static_cast<int>(bText - range->buffer)] = 0;
+                append_number(range, "", number);
+                return;
+            }
+        }
+        append_number(range, ",", number);
+        return;
+    }
+    if (!hyphen && is_plain_number(item, strlen(item))) {
+        long s = plain_number_value(item);
+        if (number == s - 1 || number == s + 1) {
+            append_number(range, "-", number);
+            return;
+        }
+    }
+    append_number(range, ",", number);
+}
+
+void range_append_name(qlString* range, const char* name)
+{
+    char safe[kRangeBoundSize];
+    range_safe_name(safe, name);
+    if (range->buffer[0] == 0) {
+        range->Assign(safe);
+        return;
+    }
+    if (!is_plain_number(safe, strlen(safe))) {
+        *range += ",";
+        *range += safe;
+        return;
+    }
+    range_add_number(range, plain_number_value(safe));
+}
+
+void range_safe_name(char* out, const char* name, size_t outSize)
+{
+    if (outSize == 0) return;
+    bounded_copy(out, outSize, name);
+    for (char* p = out; *p; ++p)
+        if (*p == '-' || *p == ',') *p = '_';
+}
+
+void range_push_item(qlString* range, const char* first, const char* last, int append)
+{
+    char a[kRangeBoundSize];
+    char b[kRangeBoundSize];
+    range_safe_name(a, first);
+    range_safe_name(b, last);
+    qlString item(a);
+    if (b[0] && strcasecmp(a, b) != 0) {
+        item += "-";
+        item += b;
+    }
+    if (range->buffer[0] == 0) {
+        range->Assign(item.buffer);
+    } else if (append) {
+        *range += ",";
+        *range += item;
+    } else {
+        item += ",";
+        item += *range;
+        range->Assign(item.buffer);
+    }
+}
+
+int description_matches(const char* description, const char* pattern)
+{
+    if (!description || !pattern) return RTNONE;
+    qlString d(description);
+    qlString p(pattern);
+    upper_qlstring(&d);
+    upper_qlstring(&p);
+    int match = acutWcMatch(d.buffer, p.buffer);
+    if (match == RTNORM) return RTNORM;
+    if (strcmp(d.buffer, p.buffer) == 0) return RTNORM;
+    return match;
+}

@@ -1,0 +1,355 @@
+// Code tokens: next_token_in, getcode, match_special_point and find_special.
+//
+// State (module-wide, one walk at a time):
+//   g_tokenizer  the walk of next_token_in and getcode (place and end of the walked text), the
+//                copy of the description getcode walks and its token buffer (kTokenTextSize bytes
+//                each; a longer description is cut). A text given to next_token_in or a desc given
+//                to getcode (also through find_special and compare_points_by_code) starts a new
+//                walk; the token buffer is overwritten by the next getcode call.
+#include "engine/code_tokens.h"
+
+#include "engine/fieldpoint.h"
+#include "engine/settings.h"
+
+#include "cadhost/console.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+
+const char* const kSpecialKeywords =
+    " COAL NE NOS PC PT CLO AZI DIST ROT SCA OH OV SMO CIR SZ RECT JPN JOG FACE3D HOLE3D BLOCK3D "
+    "WALL3D OFL OFB MULT ";
+
+const char* const kSignCodes[] = {"+0", "*0", "-0", "+1", "-1",  "+2",  "+3",  "-3",  "*4",
+                                  "+4", "-4", "-04", "-5", "+5",  "*5",  "-05", "-50", "+6",
+                                  "*6", "-6", "+7", "-7", "+8",  "*8",  "-8",  "-08", "-80"};
+const int kSignCodeCount = static_cast<int>(sizeof(kSignCodes) / sizeof(kSignCodes[0]));
+
+namespace {
+
+CodeTokenizer g_tokenizer;
+
+// Capacity of the separator set that getcode builds (designators of at most 7 characters each).
+constexpr int kSeparatorSetSize = 64;
+// Capacity of a word looked up in the keyword list (with its two blanks).
+constexpr int kKeywordProbeSize = kTokenTextSize + 3;
+
+const char* text_or_empty(const char* s) { return s ? s : ""; }
+
+// Copies at most size - 1 characters of src into dst and terminates it.
+void copy_text(char* dst, int size, const char* src, int length)
+{
+    if (size <= 0) return;
+    if (length > size - 1) length = size - 1;
+    if (length < 0) length = 0;
+    std::memcpy(dst, src, static_cast<size_t>(length));
+    dst[length] = '\0';
+}
+
+// 1 when text (of length characters) begins with prefix, ignoring case; an empty prefix never matches.
+int begins_with_nocase(const char* text, int length, const char* prefix)
+{
+    int n = static_cast<int>(std::strlen(text_or_empty(prefix)));
+    return n > 0 && n <= length && strncasecmp(text, prefix, static_cast<size_t>(n)) == 0;
+}
+
+// Moves the walk's place by step (backwards too), never outside the walked text.
+void move_place(TokenWalk& walk, int step)
+{
+    if (!walk.place) return;
+    char* target = walk.place + step;
+    if (target > walk.end) target = walk.end;
+    if (target < walk.begin) target = walk.begin;
+    walk.place = target;
+}
+
+// The separators of getcode: a blank, or in Eagle Point coding with classification the
+// designator characters and a blank.
+void build_separators(const CodeWords& w, bool classify, char* out)
+{
+    out[0] = '\0';
+    if (w.eaglePoint && classify) {
+        const char* parts[] = {"..", w.epCode, w.epDescriptionInserter, w.epClose,
+                               w.epLineEnd, w.epParallelogram, w.epArc};
+        for (const char* part : parts) {
+            size_t used = std::strlen(out);
+            std::snprintf(out + used, kSeparatorSetSize - used, "%s", text_or_empty(part));
+        }
+    }
+    size_t used = std::strlen(out);
+    std::snprintf(out + used, kSeparatorSetSize - used, " ");
+}
+
+// Eagle Point designators that stand as tokens of their own, at the walk's place after white
+// space. Returns the designator (and its place) or null.
+const char* eagle_designator_at(const CodeWords& w, const char* at)
+{
+    if (std::strncmp(at, "..", 2) == 0) return "..";
+    const char* designators[] = {w.epClose, w.epLineEnd, w.epParallelogram, w.epArc};
+    for (const char* d : designators) {
+        size_t n = std::strlen(text_or_empty(d));
+        if (n > 0 && std::strncmp(at, d, n) == 0) return d;
+    }
+    return nullptr;
+}
+
+// The leading letters of a token, as a word.
+void leading_word(const char* token, int length, char* out, int size)
+{
+    int n = 0;
+    while (n < length && std::isalpha(static_cast<unsigned char>(token[n]))) ++n;
+    copy_text(out, size, token, n);
+}
+
+bool is_user_word(const CodeWords& w, const char* word)
+{
+    for (const char* user : w.userWords)
+        if (user && user[0] && strcasecmp(word, user) == 0) return true;
+    return false;
+}
+
+// A token that ends in a digit, followed by '+' and two digits, takes the number after the '+'
+// (a station). Returns 1 when it grew, 0 when there is no '+' after it, -1 for a '+' that does
+// not start such a number.
+int take_station_number(CodeTokenizer& tok, const char* token, int* length)
+{
+    const char* after = token + *length;
+    if (*after != '+') return 0;
+    bool digits = std::isdigit(static_cast<unsigned char>(after[1])) &&
+                  std::isdigit(static_cast<unsigned char>(after[2]));
+    if (*length == 0 || !digits || !std::isdigit(static_cast<unsigned char>(token[*length - 1])))
+        return -1;
+    int used = 0;
+    std::sscanf(after + 1, "%*f%n", &used);
+    if (used <= 0) {
+        acutPrintf("internal error in getcode()\n");
+        return -1;
+    }
+    *length += 1 + used;
+    move_place(tok.walk, 1 + used);
+    return 1;
+}
+
+// Classifies the token at token (of *length characters); may lengthen it. 1 when special.
+int classify_token(CodeTokenizer& tok, const CodeWords& w, FieldPoint* points, const char* token,
+                   int* length)
+{
+    for (;;) {
+        char head[kTokenTextSize];
+        copy_text(head, sizeof head, token, *length);
+        if (begins_with_sign_code(head)) return 1;
+        int station = take_station_number(tok, token, length);
+        if (station < 0) return 0;
+        if (station == 0) break;
+    }
+    const char* pointCodes[] = {"JPN", "ROT", "2ND", "3RD"};
+    for (const char* special : pointCodes)
+        if (match_special_point_in(tok.walk, token, length, special, points)) return 1;
+    if (begins_with_nocase(token, *length, w.face3D)) return 1;
+    const char* pointFaces[] = {w.hole3D, w.block3D, w.wall3D};
+    for (const char* special : pointFaces)
+        if (special && special[0] && match_special_point_in(tok.walk, token, length, special, points))
+            return 1;
+    if (begins_with_nocase(token, *length, w.jog)) {
+        *length = static_cast<int>(tok.walk.end - token);
+        tok.walk.place = tok.walk.end;
+        return 1;
+    }
+    char word[kTokenTextSize];
+    leading_word(token, *length, word, sizeof word);
+    if (!word[0]) return 0;
+    return is_special_keyword(word) || is_user_word(w, word);
+}
+
+}  // namespace
+
+int is_special_keyword(const char* word)
+{
+    if (!word || !word[0]) return 0;
+    char probe[kKeywordProbeSize];
+    std::snprintf(probe, sizeof probe, " %s ", word);
+    return std::strstr(kSpecialKeywords, probe) != nullptr;
+}
+
+int begins_with_sign_code(const char* text)
+{
+    if (!text) return 0;
+    for (const char* code : kSignCodes)
+        if (std::strncmp(text, code, std::strlen(code)) == 0) return 1;
+    return 0;
+}
+
+char* next_token_in_walk(TokenWalk& walk, char* text, const char* separators, int* length, int step)
+{
+    if (text) {
+        walk.begin = walk.place = text;
+        walk.end = text + std::strlen(text);
+    }
+    if (!walk.place) {
+        if (length) *length = 0;
+        return nullptr;
+    }
+    if (!separators && !length) {
+        move_place(walk, step);
+        return walk.place;
+    }
+    const char* seps = text_or_empty(separators);
+    char* p = walk.place;
+    while (p < walk.end && (*p == '\0' || char_in_set(*p, seps))) ++p;
+    char* start = p;
+    while (p < walk.end && *p != '\0' && !char_in_set(*p, seps)) ++p;
+    int n = static_cast<int>(p - start);
+    if (length) *length = n;
+    walk.place = p;
+    return n > 0 ? start : nullptr;
+}
+
+char* next_token_in(char* text, const char* separators, int* length, int step)
+{
+    return next_token_in_walk(g_tokenizer.walk, text, separators, length, step);
+}
+
+int match_special_point_in(TokenWalk& walk, const char* token, int* length, const char* special,
+                           FieldPoint* list)
+{
+    if (!token || !length || !begins_with_nocase(token, *length, special)) return 0;
+    int specialLength = static_cast<int>(std::strlen(special));
+    if (!list) return 1;  // no points, so no point name can follow
+    FieldPoint* named = FindLongestPointName(list, token + specialLength);
+    if (named) {
+        int newLength = specialLength + static_cast<int>(std::strlen(named->name));
+        move_place(walk, newLength - *length);
+        *length = newLength;
+    }
+    return 1;
+}
+
+int match_special_point(const char* token, int* length, const char* special, FieldPoint* list)
+{
+    return match_special_point_in(g_tokenizer.walk, token, length, special, list);
+}
+
+const char* getcode_in(CodeTokenizer& tok, const CodeWords& words, FieldPoint* points,
+                       const char* desc, int* isSpecial)
+{
+    if (isSpecial) *isSpecial = 0;
+    if (desc && !desc[0]) return desc;
+    bool classify = isSpecial != nullptr;
+    char separators[kSeparatorSetSize];
+    build_separators(words, classify, separators);
+    if (desc) {
+        copy_text(tok.text, sizeof tok.text, desc, static_cast<int>(std::strlen(desc)));
+        next_token_in_walk(tok.walk, tok.text, nullptr, nullptr, 0);
+    }
+    if (!tok.walk.place) return nullptr;
+    if (words.eaglePoint && classify) {
+        const char* at = tok.walk.place;
+        while (at < tok.walk.end && std::isspace(static_cast<unsigned char>(*at))) ++at;
+        if (const char* designator = eagle_designator_at(words, at)) {
+            int n = std::strncmp(designator, "..", 2) == 0 ? 2 : static_cast<int>(std::strlen(designator));
+            tok.walk.place = const_cast<char*>(at) + n;
+            *isSpecial = 1;
+            copy_text(tok.token, sizeof tok.token, designator, n);
+            return tok.token;
+        }
+    }
+    int length = 0;
+    char* token = next_token_in_walk(tok.walk, nullptr, separators, &length, 0);
+    if (!token) return nullptr;
+    if (classify) *isSpecial = classify_token(tok, words, points, token, &length);
+    copy_text(tok.token, sizeof tok.token, token, length);
+    return tok.token;
+}
+
+CodeWords current_code_words()
+{
+    CodeWords w;
+    w.eaglePoint = eagle_point_toggle;
+    w.epCode = gszEPCode;
+    w.epDescriptionInserter = gszEPDescriptionInserter;
+    w.epClose = gszEPClose;
+    w.epLineEnd = gszEPLineEnd;
+    w.epParallelogram = gszEPParallelogram;
+    w.epArc = gszEPArc;
+    w.face3D = gszFace3D;
+    w.hole3D = gszHole3D;
+    w.block3D = gszBlock3D;
+    w.wall3D = gszWall3D;
+    w.jog = gszJog;
+    const char* user[CodeWords::kUserWordCount] = {
+        addFieldCodeDesc, third_point_str, second_point_str, smo_str, cir_str, ofl_str, ofb_str,
+        clo_str, sz_str, rot_str, azi_str, dist_str, rect_str, mult_str,
+        ne_str, ns_str, oh_str, ov_str, pc_str, pt_str, str7a,
+        str7b, jpn_str, gszJog, gszFace3D, gszHole3D, gszBlock3D, gszWall3D};
+    for (int i = 0; i < CodeWords::kUserWordCount; ++i) w.userWords[i] = user[i];
+    return w;
+}
+
+const char* getcode(const char* desc, int* isSpecial)
+{
+    return getcode_in(g_tokenizer, current_code_words(), pt_root, desc, isSpecial);
+}
+
+int find_special(const char* desc, const char* special, double* value, char** rest, int prefixOk)
+{
+    if (!desc || !special) {
+        acutPrintf("\nERROR: 'find_special' in tarnex received bad arguments.");
+        return 0;
+    }
+    size_t n = std::strlen(special);
+    if (std::strlen(desc) < n) return 0;
+    auto is_hit = [&](const char* candidate) {
+        return std::strncmp(candidate, special, n) == 0 &&
+               (prefixOk || !std::isalpha(static_cast<unsigned char>(candidate[n])));
+    };
+    char hit[kTokenTextSize] = {};
+    bool found = false;
+    if (strcasecmp(desc, special) == 0 && is_hit(desc)) {
+        copy_text(hit, sizeof hit, desc, static_cast<int>(std::strlen(desc)));
+        found = true;
+    }
+    for (const char* token = getcode(desc, nullptr); !found && token; token = getcode(nullptr, nullptr)) {
+        if (is_hit(token)) {
+            copy_text(hit, sizeof hit, token, static_cast<int>(std::strlen(token)));
+            found = true;
+        }
+    }
+    if (!found) return 0;
+    if (value) *value = hit[n] ? std::atof(hit + n) : 0.0;
+    if (rest) {
+        const char* at = std::strstr(desc, hit);
+        *rest = at ? const_cast<char*>(at) + n : nullptr;
+    }
+    return 1;
+}
+
+int is_number_char(char c)
+{
+    return c == '.' || c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c));
+}
+
+int char_in_set(char c, const char* set)
+{
+    return c != '\0' && set && std::strchr(set, c) != nullptr;
+}
+
+void rtrim(char* s)
+{
+    if (!s) return;
+    size_t n = std::strlen(s);
+    while (n > 0 && std::isspace(static_cast<unsigned char>(s[n - 1]))) --n;
+    s[n] = '\0';
+}
+
+void remove_spaces(char* s)
+{
+    if (!s) return;
+    char* out = s;
+    for (const char* in = s; *in; ++in)
+        if (!std::isspace(static_cast<unsigned char>(*in))) *out++ = *in;
+    *out = '\0';
+}
