@@ -1,6 +1,7 @@
 // cadhost: loads modules, runs an AutoLISP script against them, unloads them.
 //
-//   cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] [--open FILE.dxf] [--save FILE.dxf] SCRIPT.lsp
+//   cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] [--open FILE.dxf] [--save FILE.dxf]
+//           SCRIPT.lsp
 //
 // --answers: what the user answers (prompts, boxes, dialogs); answers left unused at the end are
 // reported on standard error; with --strict-answers they, and requests that found no answer, fail.
@@ -70,9 +71,8 @@ bool save_drawing(const Options& o)
 
 void usage()
 {
-    std::fprintf(stderr,
-                 "usage: cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] [--open FILE.dxf] "
-                 "[--save FILE.dxf] SCRIPT.lsp\n");
+    std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] "
+                         "[--open FILE.dxf] [--save FILE.dxf] SCRIPT.lsp\n");
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -163,5 +163,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cadhost: %s\n", r.describe(opt.script).c_str());
         return 1;
     }
-    return (answersOk && saved) ? 0 : 1;
+    return answersOk && saved ? 0 : 1;
 }
