@@ -2,6 +2,8 @@
 // its stand-in at link time. None of them pretends to have done its work.
 #include "host/pending.h"
 
+#include "coordfiles/crd_loader.h"
+#include "editor/load_data_file.h"
 #include "engine/tarnex.h"
 
 #include "cadhost/console.h"
@@ -22,11 +24,24 @@ PENDING void refresh_code_list(PopDialog*, int) {}
 
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
 
-PENDING void field_to_tarnex(struct resbuf* args, int, int, EntityRecordList*)
+PENDING void normalize_point_codes(PopDialog*)
 {
-    if (args && define_tarnex(args) == -1) {
-        free_defs_and_points();
-        return;
+    acutPrintf("\nPoint descriptions not normalized: the description parser is not available.");
+}
+
+PENDING void field_to_tarnex(struct resbuf* args, int mode, int readData, EntityRecordList*)
+{
+    if (args) {
+        mode = define_tarnex(args);
+        if (mode == -1) {
+            free_defs_and_points();
+            return;
+        }
+        read_named_crd = crd_given;
+    }
+    if (mode >= 0 && mode <= 4) {
+        crd_read_once = 0;
+        if (readData) load_data_file(nullptr);
     }
     acutPrintf("\nNothing drawn: the drawing command is not available.");
     if (args) free_defs_and_points();
