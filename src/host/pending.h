@@ -5,7 +5,8 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/win32types.h"
-// The code table, the definition file and the field points are built; units that found them here still do.
+// The code table, the definition file and the field points are built; units that found them
+// here still do.
 #include "engine/codetable.h"
 #include "engine/deffile.h"
 #include "engine/fieldpoint.h"
@@ -21,10 +22,6 @@ int ask_save_definitions(PopDialog* mainDialog);
 void refresh_code_list(PopDialog* mainDialog, int rebuild);
 extern int editor_state;
 extern int sort_by_layer;
-
-// The normalization of the field points' descriptions (engine/, the parsing unit): special-code
-// strings substituted and multiple codes split.
-void normalize_point_codes(PopDialog* mainDialog);
 
 // The resource library remembers the module's instance.
 void SetDialogLibraryInstance(HINSTANCE module);
