@@ -49,19 +49,6 @@ void release_field_points()
 
 }  // namespace
 
-FieldPoint* new_field_point_from_crd(const CrdPoint* pt)
-{
-    FieldPoint* fp = new_field_point();
-    if (!fp || !pt) return fp;
-    fp->x = pt->x;
-    fp->y = pt->y;
-    fp->z = pt->z;
-    bounded_copy(fp->name, pt->GetName());
-    bounded_copy(fp->desc, pt->GetDescription());
-    rtrim(fp->desc);
-    return fp;
-}
-
 int read_crd_file()
 {
     if (!read_named_crd && !choose_coordinate_file()) {

@@ -23,6 +23,10 @@ void refresh_code_list(PopDialog* mainDialog, int rebuild);
 extern int editor_state;
 extern int sort_by_layer;
 
+// The normalization of the field points' descriptions (engine/, the parsing unit): special-code
+// strings substituted and multiple codes split.
+void normalize_point_codes(PopDialog* mainDialog);
+
 // The resource library remembers the module's instance.
 void SetDialogLibraryInstance(HINSTANCE module);
 
