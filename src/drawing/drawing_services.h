@@ -9,7 +9,7 @@
 
 #include "cadhost/adscodes.h"
 
-class AcDbEntity;
+class AcDbEntity;  // cadhost/dbobjects.h
 class EntityRecordList;
 
 // ---- TARNEX extended data (layout in drawing/tags.h) -------------------------------------------
@@ -17,8 +17,9 @@ class EntityRecordList;
 // Writes the TARNEX data of the entity: the coordinate file (crdName; null = empty), the point
 // text (nothing after the coordinate file when null or empty) and, after a non-empty point text,
 // the extra text when it is given (not null). "TARNEX" must be registered by the caller. open is
-// an entity already open for write (none in this host: pass null); an entity that cannot be
-// opened is left unchanged. Only the TARNEX part of the entity's extended data is replaced.
+// an entity already open for write, used and left open for its caller; with null the entity is
+// opened for write and closed again, and one that cannot be opened is left unchanged.
+// Only the TARNEX part of the entity's extended data is replaced.
 void tarnex_xdata_write(ads_name entity, const char* crdName, const char* pointList, const char* extra,
                         AcDbEntity* open);
 // Reads the TARNEX data of the entity. Every output may be null; the given ones are emptied first

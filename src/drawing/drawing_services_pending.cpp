@@ -1,5 +1,5 @@
 // Weak definitions of the drawing services (drawing/drawing_services.h) whose units are not built
-// yet. The TARNEX data reader and writer are complete; the point-drawing manager keeps and puts
+// yet. The TARNEX data reader and writer are complete (the point-data unit takes them over); the point-drawing manager keeps and puts
 // back ANGBASE and holds its settings, and draws nothing (it has no Draw yet).
 #include "drawing/drawing_services.h"
 
@@ -7,6 +7,7 @@
 
 #include "cadhost/adscodes.h"
 #include "cadhost/db.h"
+#include "cadhost/dbobjects.h"
 #include "cadhost/sysvar.h"
 
 #include <cstdlib>
@@ -21,21 +22,13 @@ constexpr int kXDataString = 1000;
 constexpr int kXDataControl = 1002;
 constexpr int kXDataApp = 1001;
 
-// The TARNEX data of the entity (the chain after its 1001 item), as a chain the caller releases
-// with the head it receives in *whole; null when the entity has none.
-resbuf* tarnex_items(ads_name entity, resbuf** whole)
+AcDbEntity* open_entity(ads_name entity, AcDb::OpenMode mode)
 {
-    *whole = nullptr;
-    resbuf* apps = acutBuildList(RTSTR, kTarnexApp, 0);
-    resbuf* data = acdbEntGetX(entity, apps);
-    acutRelRb(apps);
-    if (!data) return nullptr;
-    *whole = data;
-    for (resbuf* rb = data; rb; rb = rb->rbnext)
-        if (rb->restype == kXDataApp && rb->resval.rstring &&
-            std::strcmp(rb->resval.rstring, kTarnexApp) == 0)
-            return rb->rbnext;
-    return nullptr;
+    AcDbObjectId id;
+    if (acdbGetObjectId(id, entity) != Acad::eOk) return nullptr;
+    AcDbEntity* opened = nullptr;
+    if (acdbOpenAcDbEntity(opened, id, mode) != Acad::eOk) return nullptr;
+    return opened;
 }
 
 void set_text(qlString* out, const char* text)
@@ -43,33 +36,32 @@ void set_text(qlString* out, const char* text)
     if (out) *out = text;
 }
 
+// 1001 "TARNEX", 1000 crdName, then the point text and the extra text as the tag layout says.
+resbuf* build_tarnex_chain(const char* crdName, const char* pointList, const char* extra)
+{
+    resbuf* chain = acutBuildList(kXDataApp, kTarnexApp, kXDataString, crdName ? crdName : "", 0);
+    if (!chain || !pointList || !pointList[0]) return chain;
+    const bool pieces = std::strlen(pointList) >= static_cast<size_t>(kLongTextPiece + 2);
+    if (pieces) cadhost::chain_last(chain)->rbnext = acutBuildList(kXDataControl, "{", 0);
+    resbuf* text = rb_append_long_string(pointList, nullptr);
+    for (resbuf* rb = text; rb; rb = rb->rbnext) rb->restype = kXDataString;
+    cadhost::chain_last(chain)->rbnext = text;
+    if (pieces) cadhost::chain_last(chain)->rbnext = acutBuildList(kXDataControl, "}", 0);
+    if (extra) cadhost::chain_last(chain)->rbnext = acutBuildList(kXDataString, extra, 0);
+    return chain;
+}
+
 }  // namespace
 
 PENDING void tarnex_xdata_write(ads_name entity, const char* crdName, const char* pointList, const char* extra,
-                                AcDbEntity*)
+                                AcDbEntity* open)
 {
-    resbuf* current = acdbEntGet(entity);
-    if (!current) return;  // cannot be opened: left unchanged
-    acutRelRb(current);
-    resbuf* items = acutBuildList(kXDataString, crdName ? crdName : "", 0);
-    if (!items) return;
-    if (pointList && pointList[0]) {
-        const bool pieces = std::strlen(pointList) >= static_cast<size_t>(kLongTextPiece + 2);
-        if (pieces) cadhost::chain_last(items)->rbnext = acutBuildList(kXDataControl, "{", 0);
-        resbuf* text = rb_append_long_string(pointList, nullptr);
-        for (resbuf* rb = text; rb; rb = rb->rbnext) rb->restype = kXDataString;
-        cadhost::chain_last(items)->rbnext = text;
-        if (pieces) cadhost::chain_last(items)->rbnext = acutBuildList(kXDataControl, "}", 0);
-        if (extra) cadhost::chain_last(items)->rbnext = acutBuildList(kXDataString, extra, 0);
-    }
-    resbuf* head = acutBuildList(-1, entity, -3, kXDataApp, kTarnexApp, 0);
-    if (head) {
-        cadhost::chain_last(head)->rbnext = items;
-        acdbEntMod(head);
-        acutRelRb(head);
-    } else {
-        acutRelRb(items);
-    }
+    AcDbEntity* target = open ? open : open_entity(entity, AcDb::kForWrite);
+    if (!target) return;  // cannot be opened: left unchanged
+    resbuf* chain = build_tarnex_chain(crdName, pointList, extra);
+    if (chain) target->setXData(chain);
+    acutRelRb(chain);
+    if (!open) target->close();
 }
 
 PENDING int read_tarnex_xdata(ads_name entity, qlString* crdName, qlString* pointList, qlString* extra,
@@ -79,11 +71,14 @@ PENDING int read_tarnex_xdata(ads_name entity, qlString* crdName, qlString* poin
     set_text(pointList, "");
     set_text(extra, "");
     if (hasExtra) *hasExtra = 0;
-    resbuf* whole = nullptr;
-    resbuf* rb = tarnex_items(entity, &whole);
+    AcDbEntity* opened = open_entity(entity, AcDb::kForRead);
+    if (!opened) return 0;
+    resbuf* data = opened->xData(kTarnexApp);
+    opened->close();
+    resbuf* rb = data;
     while (rb && rb->restype != kXDataString) rb = rb->rbnext;
     if (!rb) {
-        acutRelRb(whole);
+        acutRelRb(data);
         return 0;
     }
     set_text(crdName, rb->resval.rstring);
@@ -97,7 +92,7 @@ PENDING int read_tarnex_xdata(ads_name entity, qlString* crdName, qlString* poin
         set_text(extra, rb->resval.rstring);
         if (hasExtra) *hasExtra = 1;
     }
-    acutRelRb(whole);
+    acutRelRb(data);
     return 1;
 }
 
