@@ -12,3 +12,6 @@ struct CompanionFunction {
 
 // "vx:moltutil" (usrdir option ...): the family's symbol and layer utility (moltutil.cpp).
 int moltutil();
+// "vx:cogoutil" (usrdir option range): the family's coordinate-geometry utility; the stand-in
+// records the call (cogoutil.cpp).
+int cogoutil();

@@ -14,6 +14,7 @@ namespace {
 // Add further stand-ins here.
 const CompanionFunction kCompanionFunctions[] = {
     {"vx:moltutil", moltutil},
+    {"vx:cogoutil", cogoutil},
 };
 constexpr int kCompanionCount = static_cast<int>(std::size(kCompanionFunctions));
 

@@ -162,19 +162,14 @@ FieldCodeDef& FieldCodeDef::operator=(const FieldCodeDef& src)
     static_cast<FieldCodeFields&>(*this) = src;
     multiMark = ownMark;
     ClearAttributes();
-    CopyAttributesFrom(src);
+    for (const AttributePair* p = src.attributes; p; p = p->next)
+        AddAttribute(p->tag.buffer, p->value.buffer);
     return *this;
 }
 
 FieldCodeDef::~FieldCodeDef()
 {
     ClearAttributes();
-}
-
-void FieldCodeDef::CopyAttributesFrom(const FieldCodeDef& src)
-{
-    for (const AttributePair* p = src.attributes; p; p = p->next)
-        AddAttribute(p->tag.buffer, p->value.buffer);
 }
 
 void FieldCodeDef::ClearAttributes()

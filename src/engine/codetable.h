@@ -117,8 +117,7 @@ struct FieldCodeFields {
 };
 
 // One field-code definition: created with new, freed with delete; owns its attribute list.
-class FieldCodeDef : public FieldCodeFields {
-public:
+struct FieldCodeDef : public FieldCodeFields {
     AttributePair* attributes = nullptr;  // [89-98] custom attributes in order; owned
     FieldCodeDef* next = nullptr;         // next definition of the list
 
@@ -151,9 +150,6 @@ public:
     void DescriptionOr(const char* alt, char* out, size_t outSize = kCodeTextSize) const;
     // "SRVPNO%d" with attributeBlock.
     void PointBlockName(char* out, size_t outSize = kPointBlockNameSize) const;
-
-private:
-    void CopyAttributesFrom(const FieldCodeDef& src);
 };
 
 // The code table (module-wide).

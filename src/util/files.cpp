@@ -247,18 +247,25 @@ void slash_to_backslash(char* s)
 
 // ---- Copying ---------------------------------------------------------------------------------
 
+static void set_file_times(const struct stat& st, const char* dst)
+{
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, native_path(dst).c_str(), times, 0);
+}
+
 void copy_file_times(const char* src, const char* dst)
 {
     struct stat st;
     if (stat(native_path(src).c_str(), &st) != 0) return;
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    utimensat(AT_FDCWD, native_path(dst).c_str(), times, 0);
+    set_file_times(st, dst);
 }
 
 int copy_file(const char* src, const char* dst)
 {
     if (!src || !dst || strcasecmp(src, dst) == 0) return 0;
     if (native_path(src) == native_path(dst)) return 0;
+    struct stat before;  // the times src had before this copy read it
+    if (stat(native_path(src).c_str(), &before) != 0) return 0;
     FILE* in = open_file(src, "rb");
     if (!in) return 0;
     FILE* out = open_file(dst, "wb");
@@ -278,7 +285,7 @@ int copy_file(const char* src, const char* dst)
     fclose(in);
     if (fclose(out) != 0) complete = false;
     if (!complete) return 0;
-    copy_file_times(src, dst);
+    set_file_times(before, dst);
     return 1;
 }
 

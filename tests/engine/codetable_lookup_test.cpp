@@ -12,7 +12,7 @@
 namespace {
 
 // A code table made of the given codes, in that order, with its index.
-class LookupTest : public ::testing::Test {
+class CodeLookupTest : public ::testing::Test {
 protected:
     int savedEagle = eagle_point_toggle, savedCaice = CAiCE_toggle;
 
@@ -50,7 +50,7 @@ protected:
     std::string in_list(const char* text) { return code_of(find_def_in_list(text, rooter)); }
 };
 
-TEST_F(LookupTest, OwnCoding)
+TEST_F(CodeLookupTest, OwnCoding)
 {
     table({"FENCE", "FEN*", "BM", "BM1", "TREE", "1", "CURB", "DEFAULT", "@", "@X", "EP-1"});
     struct Case {
@@ -82,7 +82,7 @@ TEST_F(LookupTest, OwnCoding)
     for (const Case& c : cases) EXPECT_EQ(lookup(c.text), c.expected) << c.text;
 }
 
-TEST_F(LookupTest, ListLookupPrefersTheWildcard)
+TEST_F(CodeLookupTest, ListLookupPrefersTheWildcard)
 {
     table({"FENCE", "FEN*", "Fence", "TREE", "@", "TR*"});
     struct Case {
@@ -101,7 +101,7 @@ TEST_F(LookupTest, ListLookupPrefersTheWildcard)
     for (const Case& c : cases) EXPECT_EQ(in_list(c.text), c.expected) << (c.text ? c.text : "null");
 }
 
-TEST_F(LookupTest, StrippedCandidateInTheList)
+TEST_F(CodeLookupTest, StrippedCandidateInTheList)
 {
     table({"CURB", "BM"});
     EXPECT_EQ(in_list("CURB12"), "CURB");
@@ -110,7 +110,7 @@ TEST_F(LookupTest, StrippedCandidateInTheList)
     EXPECT_EQ(in_list("CUR"), "(none)");
 }
 
-TEST_F(LookupTest, MixedCaseCodeOnlyFoundInTheList)
+TEST_F(CodeLookupTest, MixedCaseCodeOnlyFoundInTheList)
 {
     table({"Fence"});
     EXPECT_EQ(lookup("Fence"), "(none)");
@@ -118,7 +118,7 @@ TEST_F(LookupTest, MixedCaseCodeOnlyFoundInTheList)
     EXPECT_EQ(in_list("FENCE"), "Fence");
 }
 
-TEST_F(LookupTest, EaglePointCoding)
+TEST_F(CodeLookupTest, EaglePointCoding)
 {
     table({"FENCE", "EP_1", "TREE"});
     coding(1, 0);
@@ -128,7 +128,7 @@ TEST_F(LookupTest, EaglePointCoding)
     EXPECT_EQ(lookup(".FENCE"), "(none)");
 }
 
-TEST_F(LookupTest, CaiceCodingTakesPrecedence)
+TEST_F(CodeLookupTest, CaiceCodingTakesPrecedence)
 {
     table({"42", "7", "TREE"});
     coding(0, 1);
@@ -142,7 +142,7 @@ TEST_F(LookupTest, CaiceCodingTakesPrecedence)
     EXPECT_EQ(lookup("0042C7"), "42") << "CAiCE coding wins when both toggles are set";
 }
 
-TEST_F(LookupTest, NullCodeAndEmptyTable)
+TEST_F(CodeLookupTest, NullCodeAndEmptyTable)
 {
     table({"TREE"});
     cadhost::clear_transcript();
@@ -153,7 +153,7 @@ TEST_F(LookupTest, NullCodeAndEmptyTable)
     EXPECT_EQ(find_code("TREE", nullptr, 0, kOwnCoding), nullptr);
 }
 
-TEST_F(LookupTest, CodesAtFullWidth)
+TEST_F(CodeLookupTest, CodesAtFullWidth)
 {
     const std::string longCode(kCodeTextSize - 1, 'A');
     table({longCode.c_str()});

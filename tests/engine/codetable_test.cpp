@@ -362,7 +362,7 @@ TEST(CodeTableHelpers, EntityTypeNames)
     }
 }
 
-class CodingToggles : public ::testing::Test {
+class ValidCodeTest : public ::testing::Test {
 protected:
     int savedEagle = eagle_point_toggle, savedCaice = CAiCE_toggle;
     void TearDown() override
@@ -377,7 +377,7 @@ protected:
     }
 };
 
-TEST_F(CodingToggles, ValidCodesByCodingMethod)
+TEST_F(ValidCodeTest, ValidCodesByCodingMethod)
 {
     struct Case {
         int eagle, caice;

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(BundledExample, SurveyDefinitionsReadWithoutAWarning)
+TEST(DefFileExample, SurveyDefinitionsReadWithoutAWarning)
 {
     cadhost::set_echo(false);
     TestFolder folder;

@@ -36,7 +36,7 @@ std::vector<std::string> symbols_of(const FieldCodeDef* list)
 
 // A scripted "vx:moltutil": answers 58 from a table of symbols (absent = known) and 8 with a
 // fixed symbol; records every call as "option" or "option:text".
-class FakeMoltutil : public ::testing::Test {
+class SymbolCheckTest : public ::testing::Test {
 protected:
     std::map<std::string, resbuf*> answers58;  // owned chains
     std::string answer8;                       // empty: nil
@@ -85,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(FakeMoltutil, NonInteractiveErasesUnknownSymbols)
+TEST_F(SymbolCheckTest, NonInteractiveErasesUnknownSymbols)
 {
     unknown("NOSUCH");
     DefList list(make_def("TREE", "TREE",
@@ -99,7 +99,7 @@ TEST_F(FakeMoltutil, NonInteractiveErasesUnknownSymbols)
     EXPECT_EQ(bad_symbol_mode, kEraseAllBadSymbols);
 }
 
-TEST_F(FakeMoltutil, KnownSymbolsAndRenames)
+TEST_F(SymbolCheckTest, KnownSymbolsAndRenames)
 {
     answers58["tree"] = acutBuildList(RTLB, RTSHORT, 1, RTSTR, "TREE", RTLE, 0);
     answers58["MH"] = acutBuildList(RTLB, RTLONG, 2, RTSTR, "MH", RTLE, 0);
@@ -111,7 +111,7 @@ TEST_F(FakeMoltutil, KnownSymbolsAndRenames)
     EXPECT_EQ(cadhost::transcript(), "Replaced symbol 'tree' by 'TREE'.\n");
 }
 
-TEST_F(FakeMoltutil, FailedAnswerCountsAsKnown)
+TEST_F(SymbolCheckTest, FailedAnswerCountsAsKnown)
 {
     fail58 = true;
     DefList list(make_def("A", "NOSUCH"));
@@ -119,7 +119,7 @@ TEST_F(FakeMoltutil, FailedAnswerCountsAsKnown)
     EXPECT_STREQ(list->symbol, "NOSUCH");
 }
 
-TEST_F(FakeMoltutil, InteractiveCancelChoosesANewSymbol)
+TEST_F(SymbolCheckTest, InteractiveCancelChoosesANewSymbol)
 {
     unknown("OLD1");
     unknown("OLD2");
@@ -141,7 +141,7 @@ TEST_F(FakeMoltutil, InteractiveCancelChoosesANewSymbol)
     EXPECT_STREQ(same->symbol, "");
 }
 
-TEST_F(FakeMoltutil, DialogChoicesSetTheMode)
+TEST_F(SymbolCheckTest, DialogChoicesSetTheMode)
 {
     unknown("B1");
     unknown("B2");
@@ -182,7 +182,7 @@ TEST_F(FakeMoltutil, DialogChoicesSetTheMode)
 }
 
 // The reload over the real companion stand-in and the project's symbol library.
-class ReloadTest : public ::testing::Test {
+class DefFileReloadTest : public ::testing::Test {
 protected:
     TestFolder folder;
     cadhost::Module* companions = nullptr;
@@ -204,7 +204,7 @@ protected:
     }
 };
 
-TEST_F(ReloadTest, SymbolsAreCheckedAgainstTheSymbolLibrary)
+TEST_F(DefFileReloadTest, SymbolsAreCheckedAgainstTheSymbolLibrary)
 {
     const std::string path = folder.file("codes.fld");
     write_text(path, std::string(kDefFileHeader) + "\r\n"
@@ -224,7 +224,7 @@ TEST_F(ReloadTest, SymbolsAreCheckedAgainstTheSymbolLibrary)
     EXPECT_STREQ(defined("MH")->description, "Manhole");
 }
 
-TEST_F(ReloadTest, ReloadReplacesTheTableAndTakesAPendingName)
+TEST_F(DefFileReloadTest, ReloadReplacesTheTableAndTakesAPendingName)
 {
     const std::string first = folder.file("first.fld");
     const std::string second = folder.file("second.fld");
@@ -250,7 +250,7 @@ TEST_F(ReloadTest, ReloadReplacesTheTableAndTakesAPendingName)
     EXPECT_NE(defined("DEFAULT"), nullptr);
 }
 
-TEST_F(ReloadTest, MissingFileGivesAnEmptyTable)
+TEST_F(DefFileReloadTest, MissingFileGivesAnEmptyTable)
 {
     bounded_copy(DefName, folder.file("missing.fld").c_str());
     read_definitions(0);

@@ -172,7 +172,7 @@ protected:
     }
 };
 
-TEST(FieldSplitterTest, FieldsOfALine)
+TEST(DefFileSplitter, FieldsOfALine)
 {
     struct Case {
         const char* line;
@@ -473,7 +473,7 @@ TEST_F(DefFileTest, LongLinesAreReadWhole)
     EXPECT_STREQ(d->next->linetype, "BYLAYER") << "no carriage return reaches a value";
 }
 
-class SaveTest : public DefFileTest {
+class DefFileSaveTest : public DefFileTest {
 protected:
     std::string savedName = DefName;
     int savedChanged = defs_changed;
@@ -500,7 +500,7 @@ protected:
     }
 };
 
-TEST_F(SaveTest, SaveWritesTheTableAndClearsTheFlag)
+TEST_F(DefFileSaveTest, SaveWritesTheTableAndClearsTheFlag)
 {
     const std::string path = folder.file("codes.fld");
     write_text(path, "old contents\n");
@@ -514,7 +514,7 @@ TEST_F(SaveTest, SaveWritesTheTableAndClearsTheFlag)
 }
 
 // Regression: a failed save reported success and could leave a cut file behind.
-TEST_F(SaveTest, FailedWriteKeepsTheOldFile)
+TEST_F(DefFileSaveTest, FailedWriteKeepsTheOldFile)
 {
     const std::string path = folder.file("codes.fld");
     const std::string old = std::string(kDefFileHeader) + "\r\nTREE|Tree|TREE|0.1|TREES|0|1|BYLAYER\r\n";
@@ -539,7 +539,7 @@ TEST_F(SaveTest, FailedWriteKeepsTheOldFile)
     EXPECT_NE(cadhost::transcript().find("Error: unable to open file for saving!"), std::string::npos);
 }
 
-TEST_F(SaveTest, UncreatableFileIsReported)
+TEST_F(DefFileSaveTest, UncreatableFileIsReported)
 {
     const std::string path = folder.file("no/such/folder/codes.fld");
     bounded_copy(DefName, path.c_str());
