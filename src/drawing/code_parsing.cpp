@@ -6,6 +6,9 @@
 // the per-point fields of the points it is given and their working descriptions ("PC", "PT").
 #include "drawing/code_parsing.h"
 
+#include "drawing/draw_command.h"
+#include "drawing/run_state.h"
+
 #include "coordfiles/crd_range.h"
 #include "engine/code_tokens.h"
 #include "engine/codetable.h"
@@ -353,4 +356,13 @@ void parse_point_codes(FieldPoint** points, int count, const char* range, FieldC
     ParseWalk w;
     for (int i = 0; i < count; ++i) parse_one(w, points, i, count, range, defaultDef, extents);
     if (w.prev) end_figure(w.prev, w.curveOpen);
+}
+
+void parse_point_codes(RunState& run)
+{
+    PointExtents taken;
+    parse_point_codes(sorted_points, num_pnts, rons.buffer, run.defaultDef, &taken);
+    if (taken.minX == kNoValue) return;
+    run.point_extents.extend(taken.minX, taken.minY);
+    run.point_extents.extend(taken.maxX, taken.maxY);
 }
