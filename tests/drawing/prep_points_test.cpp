@@ -423,6 +423,34 @@ TEST_F(PrepTest, JogOnTheFirstPointOfAFigureWarns)
     num_pnts = count;
 }
 
+TEST_F(PrepTest, RecodedTextsStayWithinTheField)
+{
+    // A jog point's description is its code text and the rest of the moves.
+    points({{"1", "F", 0, 0}});
+    std::string code(kFieldTextSize - 2, 'F');
+    std::strcpy(pt_root->codeText, code.c_str());
+    std::strcpy(pt_root->desc, "F JOG R1 ABC");
+    int count = num_pnts;
+    EXPECT_EQ(expand_jogs(pt_root, &count), 1);
+    num_pnts = count;
+    EXPECT_EQ(std::strlen(pt_root->next->desc), static_cast<size_t>(kFieldTextSize - 1));
+
+    // A sequence code in front of a long rest of the description.
+    free_points();
+    FieldCodeDef* seq = define("ROAD");
+    seq->isSequence = 1;
+    std::strcpy(seq->sequenceCodes[0], "EP");
+    define("EP");
+    points({{"1", "ROAD"}});
+    std::string desc = "ROAD " + std::string(kFieldTextSize - 6, 'x');
+    std::strcpy(pt_root->desc, desc.c_str());
+    pt_root->def = seq;
+    FieldPoint* arr[1] = {pt_root};
+    EXPECT_EQ(apply_code_sequences(arr, 1, nullptr), 1);
+    EXPECT_EQ(std::strlen(pt_root->desc), static_cast<size_t>(kFieldTextSize - 1));
+    EXPECT_EQ(std::string(pt_root->desc).substr(0, 9), "EP100 xxx");
+}
+
 TEST_F(PrepTest, RestoreDropsTheRunsOwnDefault)
 {
     points({{"1", "X"}, {"2", "Y"}});
