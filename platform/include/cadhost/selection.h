@@ -48,7 +48,8 @@ int acedSSGet(const char* str, const void* pt1, const void* pt2, const struct re
 namespace cadhost {
 
 // Answers a user selection: gets the mode and the prompt (empty when none), fills entity names
-// (handles of main entities) and returns RTNORM, RTCAN or RTERROR. The filter is applied afterwards.
+// (handles of main entities) and returns RTNORM, RTCAN or RTERROR, or RTNONE to leave the selection to
+// the prompt answers. The filter is applied afterwards.
 using UserSelection = std::function<int(const std::string& mode, const std::string& prompt,
                                         std::vector<uint64_t>* handles)>;
 // Installs the answerer (an empty function restores the prompt answers).

@@ -370,7 +370,8 @@ int candidates(Drawing& d, const std::string& mode, const void* pt1, const void*
             const char* const* prompts = static_cast<const char* const*>(pt1);
             if (prompts[0]) prompt = prompts[0];
         }
-        int rc = g_userSelection ? g_userSelection(mode, prompt, out) : answered_selection(d, mode, prompt, out);
+        int rc = g_userSelection ? g_userSelection(mode, prompt, out) : RTNONE;
+        if (rc == RTNONE) rc = answered_selection(d, mode, prompt, out);
         if (rc != RTNORM) return rc;
         out->erase(std::remove_if(out->begin(), out->end(),
                                   [&](uint64_t h) {
