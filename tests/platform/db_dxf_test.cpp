@@ -258,3 +258,53 @@ TEST_F(DxfTest, CadhostOpenAndSaveKeepTheDrawing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DxfTest, DrawingFileBecomesABlockWithWhatItUses)
+{
+    const double o[3] = {0, 0, 0}, a[3] = {1, 1, 0};
+    ASSERT_TRUE(cadhost::ensure_layer("SYMLAYER", 2));
+    ASSERT_EQ(acdbRegApp("SPT"), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "INNER", 10, o, 70, 0, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, a, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "CIRCLE", 8, "SYMLAYER", 10, o, 40, 0.5, -3, 1001, "SPT", 1070, 1, 0)),
+              RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "INSERT", 2, "INNER", 10, a, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 67, 1, 10, o, 11, a, 0)), RTNORM) << "paper space is left out";
+    std::string symbol = test_file("_sym.dxf");
+    ASSERT_TRUE(cadhost::save_dxf(symbol, nullptr));
+
+    cadhost::reset_drawing();
+    std::string error;
+    ASSERT_TRUE(cadhost::insert_dxf_as_block(symbol, "TREE", &error)) << error;
+    EXPECT_EQ(cadhost::block_entity_count("TREE"), 2);
+    EXPECT_EQ(cadhost::block_entity_count("INNER"), 1);
+    EXPECT_TRUE(cadhost::table_has("LAYER", "SYMLAYER"));
+    EXPECT_TRUE(cadhost::table_has("APPID", "SPT"));
+    EXPECT_TRUE(cadhost::entity_handles().empty()) << "nothing drawn";
+    double at[3] = {100, 100, 0};
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "INSERT", 2, "TREE", 10, at, 0)), RTNORM);
+    ads_name e;
+    acdbEntLast(e);
+    double lo[3], hi[3];
+    ASSERT_TRUE(cadhost::entity_extents(e, lo, hi));
+    EXPECT_DOUBLE_EQ(lo[0], 99.5);
+    EXPECT_DOUBLE_EQ(hi[0], 102.0) << "the nested block's point at (1,1) inserted at (1,1)";
+    // Inserting again redefines it in place.
+    ASSERT_TRUE(cadhost::insert_dxf_as_block(symbol, "TREE", &error)) << error;
+    EXPECT_EQ(cadhost::block_entity_count("TREE"), 2);
+    EXPECT_EQ(cadhost::block_names().size(), 2u);
+    EXPECT_FALSE(cadhost::insert_dxf_as_block(symbol + ".none", "X", &error));
+    EXPECT_FALSE(cadhost::insert_dxf_as_block(symbol, "*Model_Space", &error));
+    EXPECT_FALSE(cadhost::insert_dxf_as_block(symbol, "A<B", &error));
+
+    std::string saved = test_file(".dxf");
+    ASSERT_TRUE(cadhost::save_dxf(saved, nullptr));
+    EXPECT_DXF_AUDIT_CLEAN(saved);
+    std::remove(symbol.c_str());
+    std::remove(saved.c_str());
+}
+
+}  // namespace

@@ -555,6 +555,7 @@ std::unique_ptr<Drawing> parse(const std::string& text, Loaded& L)
     }
     assemble(L, tables, blocks, entities, objects);
     add_standard_records(*L.d);
+    std::copy(L.insbase, L.insbase + 3, L.d->insbase);
     return std::move(L.d);
 }
 
