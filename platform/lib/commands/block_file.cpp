@@ -89,7 +89,7 @@ resbuf* entity_chain(const std::vector<Pair>& p, size_t from, size_t to)
         }
         case ValueKind::Short:
         case ValueKind::Long: add(acutBuildList(c, std::atoi(text.c_str()), 0)); break;
-        case ValueKind::String: add(acutBuildList(c, c == 1 || c == 3 ? v.c_str() : text.c_str(), 0)); break;
+        case ValueKind::String: add(acutBuildList(c == 0 ? RTDXF0 : c, c == 1 || c == 3 ? v.c_str() : text.c_str(), 0)); break;
         default: break;
         }
     }
@@ -125,12 +125,12 @@ bool define_block(const std::string& name, const double base[3], const std::vect
     bool attdefs = false;
     for (size_t i = from; i < to; ++i)
         if (p[i].code == 0 && trimmed(p[i].value) == "ATTDEF") attdefs = true;
-    resbuf* head = acutBuildList(0, "BLOCK", 2, name.c_str(), 70, attdefs ? 2 : 0, 10, base, 0);
+    resbuf* head = acutBuildList(RTDXF0, "BLOCK", 2, name.c_str(), 70, attdefs ? 2 : 0, 10, base, 0);
     int rc = acdbEntMake(head);
     acutRelRb(head);
     if (rc != RTNORM) return false;
     make_entities(p, from, to, nullptr);
-    resbuf* end = acutBuildList(0, "ENDBLK", 0);
+    resbuf* end = acutBuildList(RTDXF0, "ENDBLK", 0);
     rc = acdbEntMake(end);
     acutRelRb(end);
     return rc == RTNORM && block_exists(name);

@@ -339,7 +339,7 @@ Outcome pedit_command(Answers& a, std::unique_ptr<PendingCommand>*)
     bool closed = false;
     std::vector<Vertex> v = polyline_vertices(d, closed);
     bool changed = false;
-    while (!a.at_end() && !a.enter() && !a.option("EXIT", 1)) {
+    while (!a.at_end() && !a.enter() && !a.option("X", 1) && !a.option("EXIT", 2)) {
         double w = 0;
         if (a.option("WIDTH", 1)) {
             if (!a.number(w) || w < 0) return missing(a);

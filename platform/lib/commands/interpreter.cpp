@@ -305,7 +305,7 @@ int colour_number(const std::string& word)
 
 EntityList::EntityList(const char* type, bool withCurrent) : withCurrent_(withCurrent)
 {
-    append(acutBuildList(0, type, 0));
+    append(acutBuildList(RTDXF0, type, 0));
 }
 
 EntityList::~EntityList() { acutRelRb(head_); }

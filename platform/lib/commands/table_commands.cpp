@@ -430,7 +430,13 @@ Outcome linetype_command(Answers& a, std::unique_ptr<PendingCommand>*)
         for (const std::string& pattern : split(names, ','))
             for (const std::string& n : names_in_lin(path))
                 if (db::wc_match(n, pattern, true)) wanted.push_back(n);
-        if (wanted.empty()) return fail("Linetype " + names + " not found in " + file + ".");
+        if (wanted.empty()) {
+            // Linetypes every drawing holds (ByLayer, Continuous) are not in files.
+            bool loaded = true;
+            for (const std::string& n : split(names, ',')) loaded = loaded && table_has("LTYPE", n);
+            if (loaded) continue;
+            return fail("Linetype " + names + " not found in " + file + ".");
+        }
         for (const std::string& n : wanted) {
             std::string realName, description, definition;
             if (!find_in_lin(path, n, realName, description, definition)) continue;
