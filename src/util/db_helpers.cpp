@@ -4,6 +4,10 @@
 #include "util/db_helpers.h"
 
 #include "cadhost/codepage.h"
+#include "cadhost/commands.h"
+#include "cadhost/console.h"
+#include "cadhost/db.h"
+#include "cadhost/dbobjects.h"
 #include "cadhost/geometry.h"
 #include "cadhost/selection.h"
 #include "util/cstring_helpers.h"
@@ -19,12 +23,41 @@ namespace {
 // The characters a layer name may not hold.
 constexpr char kForbiddenLayerChars[] = "<>/\\\":?|,=`~*";
 
+// ERRNO after an entity change that the host refused until the next regeneration.
+constexpr int kErrnoNeedsRegen = 23;
+// Status of a registered-application table that cannot be opened and needs no alert.
+constexpr int kQuietOpenFailure = 320;
+
 bool is_forbidden_layer_char(char c)
 {
     return c != '\0' && std::strchr(kForbiddenLayerChars, c) != nullptr;
 }
 
+// Opens the entity of a name; null when it cannot be opened (erased entities are not opened).
+AcDbEntity* open_entity(const ads_name ent, AcDb::OpenMode mode)
+{
+    AcDbObjectId id;
+    if (acdbGetObjectId(id, ent) != Acad::eOk) return nullptr;
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenAcDbEntity(entity, id, mode) != Acad::eOk) return nullptr;
+    return entity;
+}
+
+bool is_all_apps(const char* app)
+{
+    return app == nullptr || std::strcmp(app, "*") == 0;
+}
+
 }  // namespace
+
+int erase_entity(ads_name ent)
+{
+    AcDbEntity* entity = open_entity(ent, AcDb::kForWrite);
+    if (entity == nullptr) return RTNONE;
+    Acad::ErrorStatus es = entity->erase();
+    entity->close();
+    return es == Acad::eOk ? RTNORM : RTERROR;
+}
 
 int copy_selection_set(ads_name src, ads_name dst)
 {
@@ -45,6 +78,101 @@ int ssget_by_xdata_app(ads_name ss, const char* app)
     int status = acedSSGet("X", nullptr, nullptr, filter, ss);
     acutRelRb(filter);
     return status == RTNORM ? 1 : 0;
+}
+
+int register_app(const char* name)
+{
+    char upper[kAppNameSize];
+    bounded_copy(upper, name);
+    upper_ascii(upper);
+    AcDbRegAppTable* table = nullptr;
+    Acad::ErrorStatus es = acdbHostApplicationServices()->workingDatabase()->getRegAppTable(table, AcDb::kForWrite);
+    if (es != Acad::eOk || table == nullptr) {
+        if (es != kQuietOpenFailure) show_alert("register_app() failed");
+        return 0;
+    }
+    int registered = 1;
+    if (!table->has(upper)) {
+        auto* record = new AcDbRegAppTableRecord;
+        if (record->setName(upper) != Acad::eOk || table->add(record) != Acad::eOk) {
+            delete record;  // never added: not the drawing's
+            registered = 0;
+        } else {
+            record->close();
+        }
+    }
+    table->close();
+    return registered;
+}
+
+struct resbuf* get_xdata(ads_name ent, const char* app)
+{
+    if (!is_all_apps(app)) register_app(app);
+    AcDbEntity* entity = open_entity(ent, AcDb::kForRead);
+    if (entity == nullptr) return nullptr;
+    resbuf* data = entity->xData(is_all_apps(app) ? nullptr : app);
+    entity->close();
+    return data;
+}
+
+int set_xdata(ads_name ent, const char* app, struct resbuf* data)
+{
+    if (data == nullptr) return 0;
+    AcDbEntity* entity = open_entity(ent, AcDb::kForWrite);
+    if (entity == nullptr) return 0;
+    Acad::ErrorStatus es;
+    if (is_all_apps(app)) {
+        es = entity->setXData(data);
+    } else {
+        register_app(app);
+        // -3, 1001 app, then the caller's chain, which stays the caller's.
+        resbuf* head = acutBuildList(-3, 1001, app, 0);
+        resbuf* appGroup = head != nullptr ? head->rbnext : nullptr;
+        if (appGroup == nullptr) {
+            acutRelRb(head);
+            entity->close();
+            return 0;
+        }
+        appGroup->rbnext = data;
+        es = entity->setXData(head);
+        appGroup->rbnext = nullptr;
+        acutRelRb(head);
+    }
+    entity->close();
+    return es == Acad::eOk ? 1 : 0;
+}
+
+void mark_last_entity_spt()
+{
+    register_app("SPT");
+    ads_name last;
+    if (acdbEntLast(last) != RTNORM) return;
+    resbuf* mark = acutBuildList(1070, 1, 0);
+    set_xdata(last, "SPT", mark);
+    acutRelRb(mark);
+}
+
+int entmod_regen(struct resbuf* entityData)
+{
+    int status = acdbEntMod(entityData);
+    int error = 0;
+    if (status == RTREJ && get_sysvar_int(&error, "ERRNO") && error == kErrnoNeedsRegen) {
+        acedCommand(RTSTR, "_.REGEN", 0);
+        status = acdbEntMod(entityData);
+    }
+    return status;
+}
+
+void set_entity_layer(char* layer, ads_name ent)
+{
+    if (invalid_layer_name(layer)) {
+        acutPrintf("\nError: invalid layer %s", layer != nullptr ? layer : "");
+        return;
+    }
+    AcDbEntity* entity = open_entity(ent, AcDb::kForWrite);
+    if (entity == nullptr) return;
+    entity->setLayer(layer, true);
+    entity->close();
 }
 
 int wcmatch_text(const char* text, const char* pattern)

@@ -73,7 +73,8 @@ const std::vector<std::string>& recorded_lisp_calls();
 bool title_matches(const std::string& pattern, const std::string& title);
 
 // The user break: the answers file asks for it at the N-th poll of acedUsrBrk (1 = the next poll).
-// The progress unit defines it; a weak stand-in ignores the request where that unit is absent.
+// It hands the request to the progress unit (raise_user_break_at_poll), and ignores it where that
+// unit is absent.
 void raise_user_break_at(int poll);
 
 }  // namespace cadhost

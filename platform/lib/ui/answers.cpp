@@ -542,7 +542,13 @@ std::vector<std::string> leftover_answers()
 
 const std::vector<std::string>& recorded_lisp_calls() { return state().calls; }
 
-__attribute__((weak)) void raise_user_break_at(int) {}
+// The progress unit's break at the n-th poll; a null address where that unit is not linked in.
+void raise_user_break_at_poll(int n) __attribute__((weak));
+
+void raise_user_break_at(int poll)
+{
+    if (raise_user_break_at_poll) raise_user_break_at_poll(poll);
+}
 
 }  // namespace cadhost
 
