@@ -14,10 +14,13 @@
 //    sub-entities (VERTEX, ATTRIB, SEQEND) follow the POLYLINE or INSERT that owns them.
 //  - Extended data is kept per registered application, in the order the applications were first
 //    given. Strings in 1000 have no length limit (503 bytes with byte 7 inside are kept as they are).
-//  - Failures set the system variable ERRNO: 2 bad name, 17/31 erased entity, 24 type change, 25 bad
-//    layer name, 26 unknown linetype, 28 unknown text style, 30 bad value, 32 SEQEND modified,
-//    36 unknown entity type for the call, 37 bad complex entity, 39 unknown block, 46 bad block
-//    definition, 47 mandatory group missing, 48 unregistered application or bad extended data.
+//  - Failures set the system variable ERRNO: 2 bad name, 4 bad selection set, 5 entity of a block
+//    definition, 8 no next entity, 10 no last entity, 13 bad handle, 24 type change, 25 bad layer
+//    name, 26 unknown linetype, 28 unknown text style, 30 bad value, 31 erased entity, 32 SEQEND
+//    modified, 36 no entity type, 37 bad complex entity, 38 block ended inside a complex entity,
+//    39 unknown or bad block name, 43 block without a name, 45 bad anonymous block, 46 bad block
+//    definition, 47 mandatory group missing, 48 unregistered application or bad extended data,
+//    49 unbalanced 1002 braces, 56 malformed selection filter.
 #pragma once
 #include "cadhost/adscodes.h"
 

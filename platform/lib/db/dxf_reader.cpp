@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -154,7 +155,15 @@ private:
         switch (value_kind(t.code)) {
         case ValueKind::Real: g.pt[0] = parse_real(t); break;
         case ValueKind::Short:
-        case ValueKind::Long: g.num = parse_int(t); break;
+            g.num = parse_int(t);
+            if (g.num < INT16_MIN || g.num > INT16_MAX)
+                throw ParseError{t.line + 1, "a 16-bit integer for group " + std::to_string(t.code)};
+            break;
+        case ValueKind::Long:
+            g.num = parse_int(t);
+            if (g.num < INT32_MIN || g.num > INT32_MAX)
+                throw ParseError{t.line + 1, "a 32-bit integer for group " + std::to_string(t.code)};
+            break;
         case ValueKind::String: g.text = decode_dxf_string(t.value); break;
         case ValueKind::Binary: g.text = parse_binary(t); break;
         case ValueKind::Name: g.ref = parse_handle(t); break;
@@ -372,6 +381,12 @@ void read_objects(Parser& p, Loaded& L, std::vector<Record*>* objects)
                 }
             }
             r->data = kept;
+        } else if (r->type.rfind("ACDBDICTIONARY", 0) == 0) {
+            // Dictionaries of other kinds keep their groups as read; their entries are also filed so
+            // that the objects they hold are kept.
+            for (size_t i = 0; i + 1 < r->data.size(); ++i)
+                if (r->data[i].code == 3 && (r->data[i + 1].code == 350 || r->data[i + 1].code == 360))
+                    r->entries.push_back({r->data[i].text, r->data[i + 1].ref});
         } else if (r->type == "XRECORD") {
             Groups kept;
             bool afterMarker = false, flagSkipped = false;
