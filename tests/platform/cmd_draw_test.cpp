@@ -225,3 +225,16 @@ TEST_F(DrawCommandTest, CurrentColourAndLayerGoOnNewEntities)
     Chain f(last());
     EXPECT_EQ(f.find(62), nullptr);
 }
+
+TEST_F(DrawCommandTest, CmdechoZeroKeepsCommandsOffTheCommandLine)
+{
+    resbuf off;
+    off.restype = RTSHORT;
+    off.resval.rint = 0;
+    ASSERT_EQ(acedSetVar("CMDECHO", &off), RTNORM);
+    double p[3] = {0, 0, 0};
+    acedCommand(RTSTR, "_.POINT", RT3DPOINT, p, 0);
+    acedCommand(RTSTR, "_.CIRCLE", RT3DPOINT, p, 0);
+    EXPECT_FALSE(has("Command:"));
+    EXPECT_TRUE(has("*Cancel*")) << "messages still show";
+}

@@ -26,7 +26,7 @@
 //   COLOR colour   |   GROUP ["" | "_C"] name|"*" description objects ""
 //   ZOOM "_C" centre|"" height|"Nx" | "_E" | "_P" | "_W" p p | p p | "Nx"  (sets VIEWCTR, VIEWSIZE)
 //   REGEN
-// Each command is echoed to the transcript ("Command: NAME answers..."). What a command makes
+// Each command is echoed to the transcript ("Command: NAME answers...") unless CMDECHO is 0. What a command makes
 // becomes acdbEntLast. An unknown command, a bad answer or a missing one prints the host's message
 // and gives RTERROR; the command then makes nothing (LINE keeps the segments already drawn, as the
 // host does). An empty call (only the terminator) cancels a pending command.

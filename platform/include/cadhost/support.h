@@ -12,5 +12,7 @@ void add_support_folder(const std::string& folder);
 // The path of an existing file: as given when it exists; else, for a name, the first support folder
 // holding it (the name compared without case). Empty when not found.
 std::string find_support_file(const std::string& name);
+// A symbol drawing: the name in each support folder and then in its "symbols" subfolder.
+std::string find_symbol_file(const std::string& name);
 
 }  // namespace cadhost

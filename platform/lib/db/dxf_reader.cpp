@@ -55,6 +55,7 @@ std::vector<Tag> read_tags(const std::string& text)
         if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size())
             throw ParseError{i + 1, "a group code"};
         if (i + 1 >= lines.size()) throw ParseError{i + 2, "a value for group " + std::to_string(code)};
+        if (code == 999) continue;  // a comment
         tags.push_back({code, lines[i + 1], i + 1});
     }
     return tags;
