@@ -6,12 +6,16 @@
 #include "util/cstring_helpers.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
+
+// Letter tails are stepped one place at a time; larger steps stop here.
+constexpr long kMaxLetterSteps = 1000000;
 
 bool number_char(char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }
 bool has_number_char(const std::string& s)
@@ -62,19 +66,29 @@ void wrap_letter_tail(std::string& tail)
 
 std::string step_name(const std::string& name, long step, int depth);
 
+// atol without its overflow: a number beyond the range of long is held at the range's end.
+long number_value(const std::string& number) { return std::strtol(number.c_str(), nullptr, 10); }
+
+long add_saturated(long n, long step)
+{
+    long sum;
+    if (!__builtin_add_overflow(n, step, &sum)) return sum;
+    return step > 0 ? LONG_MAX : LONG_MIN;
+}
+
 std::string step_numbered(const NameParts& p, long step, int depth)
 {
-    long n = std::atol(p.number.c_str());
+    long n = number_value(p.number);
     std::string tail = p.tail;
     if (has_number_char(tail)) {
         tail = step_name(tail, step, depth + 1);
     } else if (tail.empty() || !p.head.empty()) {
-        n += step;
+        n = add_saturated(n, step);
     } else {
-        for (long s = 0; s < step; ++s) {
+        for (long s = 0; s < step && s < kMaxLetterSteps; ++s) {
             if (raise_letter_tail(tail)) continue;
             wrap_letter_tail(tail);
-            ++n;
+            n = add_saturated(n, 1);
         }
     }
     return p.head + std::to_string(n) + tail;
