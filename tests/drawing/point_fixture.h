@@ -3,6 +3,7 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/arx.h"
+#include "cadhost/commands.h"
 #include "cadhost/console.h"
 #include "cadhost/db.h"
 #include "cadhost/lisp.h"
