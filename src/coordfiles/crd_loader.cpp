@@ -4,7 +4,6 @@
 #include "cadhost/adscodes.h"
 #include "cadhost/console.h"
 #include "coordfiles/crd_file.h"
-#include "engine/code_tokens.h"
 #include "engine/fieldpoint.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"

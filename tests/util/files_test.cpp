@@ -3,6 +3,7 @@
 #include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
 #include "cadhost/sysvar.h"
+#include "engine/tarnex.h"
 #include "util/files.h"
 
 #include <cstring>
@@ -37,6 +38,7 @@ protected:
         cadhost::clear_symbols();
         cadhost::undefine_native("c:getfiled");
         cadhost::reset_sysvars();
+        psname[0] = usrdir[0] = 0;
         fs::remove_all(dir);
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }

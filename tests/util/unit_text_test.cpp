@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -358,4 +359,21 @@ TEST_F(UnitTextTest, FitCircleOfCollinearOrCoincidentPointsIsZero)
     double r = fit_circle(same, 4, centre);
     EXPECT_EQ(r, 0.0);
     EXPECT_FALSE(std::isnan(centre[0]));
+}
+
+TEST_F(UnitTextTest, RealToStringEveryDecimalUnitAndPrecision)
+{
+    // Rounding edges at each precision: a value just below and one just above a half unit.
+    const double values[] = {1234.56789, -0.0049, 0.5, 2.675, -987.6543210987, 0.0};
+    for (int units : {1, 2, 3, 5}) {
+        for (int precision = 0; precision <= 8; ++precision) {
+            for (double v : values) {
+                char expected[64];
+                std::snprintf(expected, sizeof expected, "%.*f", precision, v);
+                EXPECT_EQ(real_text(v, units, precision), expected) << "units " << units << " p" << precision;
+            }
+            set_short("LUPREC", precision);
+            EXPECT_EQ(real_text(1.0, units, -1), real_text(1.0, units, precision));
+        }
+    }
 }

@@ -8,6 +8,8 @@
 // Grammar (blank-separated words; "double quotes" keep blanks, \" and \\ inside them; '#' starts a
 // comment outside quotes; blank lines are ignored; verbs are compared without case):
 //   prompt text WORD            typed input: text, a number, a point "x,y[,z]", a keyword
+//                               (object selection, acedEntSel and acedSSGet: a point picks the last
+//                               entity there)
 //   prompt point X,Y[,Z]        a picked point
 //   prompt keyword WORD         a keyword (as typed)
 //   prompt enter                the empty answer (Enter)
@@ -36,7 +38,8 @@ enum class AnswerKind { Prompt, MessageBox, File, Dcl, Lisp, Break, Gesture };
 struct Answer {
     AnswerKind kind = AnswerKind::Prompt;
     std::string verb;                // lower-case first word (prompt: its second word)
-    std::vector<std::string> words;  // the words after the verb, quotes removed
+    std::vector<std::string> words;  // the words after the verb, quotes removed (lisp: the function
+                                     // name, then the rest of the line)
     std::string where;               // "FILE:LINE" of the event
     std::string text;                // the line as written, without its comment
 };
@@ -70,7 +73,8 @@ const std::vector<std::string>& recorded_lisp_calls();
 bool title_matches(const std::string& pattern, const std::string& title);
 
 // The user break: the answers file asks for it at the N-th poll of acedUsrBrk (1 = the next poll).
-// The progress unit defines it; a weak stand-in ignores the request where that unit is absent.
+// It hands the request to the progress unit (raise_user_break_at_poll), and ignores it where that
+// unit is absent.
 void raise_user_break_at(int poll);
 
 }  // namespace cadhost

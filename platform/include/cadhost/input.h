@@ -44,3 +44,8 @@ int acedGetAngle(const ads_point pt, const char* prompt, ads_real* result);
 int acedGetKword(const char* prompt, char* result);
 // The keyword or arbitrary text of the last RTKWORD.
 int acedGetInput(char* str);
+
+// The user picks one object: a point answer picks the last main entity whose extents hold it (the
+// point is the pick point); a keyword of acedInitGet gives RTKWORD. RTNORM; RTERROR when the point
+// hits nothing, for Enter or other text ("*Invalid selection*"); RTCAN. prompt null: "Select object: ".
+int acedEntSel(const char* prompt, ads_name ent, ads_point pt);

@@ -222,8 +222,7 @@ bool parse_event(const std::vector<std::string>& w, const std::string& rawText, 
         CannedCall call;
         size_t at = lower(rawText).find("lisp");
         if (!parse_canned(rawText.substr(at + 4), call, error)) return false;
-        a.words = {call.name};
-        a.text = rawText.substr(at + 4);
+        a.words = {call.name, rawText.substr(at + 4)};  // the name, and the call with its value
         return true;
     }
     static const char* gestures[] = {"type", "leave", "enter", "click", "choose", "select",
@@ -304,7 +303,7 @@ int run_canned(const std::string& name, const resbuf* args, resbuf** result)
     auto a = take_answer(AnswerKind::Lisp, [&](const Answer& e) {
         CannedCall c;
         std::string ignored;
-        if (!parse_canned(e.text, c, ignored) || lower(c.name) != lower(name)) return false;
+        if (!parse_canned(e.words[1], c, ignored) || lower(c.name) != lower(name)) return false;
         if (c.args.size() != actual.size()) return false;
         for (size_t i = 0; i < actual.size(); ++i)
             if (!lisp_value_matches(c.args[i], actual[i])) return false;
@@ -378,7 +377,7 @@ bool load_answers_text(const std::string& text, const std::string& name, std::st
             return false;
         }
         a.where = where;
-        if (a.kind != AnswerKind::Lisp) a.text = body.substr(body.find_first_not_of(" \t"));
+        a.text = body.substr(body.find_first_not_of(" \t"));
         events.push_back(a);
     }
     for (Answer& a : events) {
@@ -447,6 +446,13 @@ std::vector<std::string> leftover_answers()
 
 const std::vector<std::string>& recorded_lisp_calls() { return state().calls; }
 
-__attribute__((weak)) void raise_user_break_at(int) {}
+// The progress unit's break at the n-th poll; a null address where that unit is not linked in.
+void raise_user_break_at_poll(int n) __attribute__((weak));
+
+void raise_user_break_at(int poll)
+{
+    if (raise_user_break_at_poll) raise_user_break_at_poll(poll);
+}
 
 }  // namespace cadhost
+
