@@ -31,10 +31,12 @@ int gisutil();
 int pond_util();
 // "vx:pointgroupmanager" (pointgroups.cpp).
 int pointgroupmanager();
+// "vx:cogoutil" (usrdir option range): the family's coordinate-geometry utility; the stand-in
+// records the call (cogoutil.cpp).
+int cogoutil();
 // Companions whose answers the module does not read (family_companions.cpp).
 int openhelp();
 int crdedit();
-int cogoutil();
 int tplmake();
 int mtedit();
 int gis_smart_prompting();

@@ -6,6 +6,9 @@
 //                each; a longer description is cut). A text given to next_token_in or a desc given
 //                to getcode (also through find_special and compare_points_by_code) starts a new
 //                walk; the token buffer is overwritten by the next getcode call.
+// Reads: eagle_point_toggle, the Eagle Point designators and the special-code texts of the
+// settings (current_code_words), and pt_root for point names after JPN, ROT, 2ND, 3RD, HOLE3D,
+// BLOCK3D and WALL3D.
 #include "engine/code_tokens.h"
 
 #include "engine/fieldpoint.h"
@@ -18,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-
 
 const char* const kSpecialKeywords =
     " COAL NE NOS PC PT CLO AZI DIST ROT SCA OH OV SMO CIR SZ RECT JPN JOG FACE3D HOLE3D BLOCK3D "
@@ -40,8 +42,8 @@ constexpr int kKeywordProbeSize = kTokenTextSize + 3;
 
 const char* text_or_empty(const char* s) { return s ? s : ""; }
 
-// Copies at most size - 1 characters of src into dst and terminates it.
-void copy_text(char* dst, int size, const char* src, int length)
+// Copies length characters of src (at most size - 1) into dst and terminates it.
+void copy_slice(char* dst, int size, const char* src, int length)
 {
     if (size <= 0) return;
     if (length > size - 1) length = size - 1;
@@ -102,7 +104,7 @@ void leading_word(const char* token, int length, char* out, int size)
 {
     int n = 0;
     while (n < length && std::isalpha(static_cast<unsigned char>(token[n]))) ++n;
-    copy_text(out, size, token, n);
+    copy_slice(out, size, token, n);
 }
 
 bool is_user_word(const CodeWords& w, const char* word)
@@ -140,7 +142,7 @@ int classify_token(CodeTokenizer& tok, const CodeWords& w, FieldPoint* points, c
 {
     for (;;) {
         char head[kTokenTextSize];
-        copy_text(head, sizeof head, token, *length);
+        copy_slice(head, sizeof head, token, *length);
         if (begins_with_sign_code(head)) return 1;
         int station = take_station_number(tok, token, length);
         if (station < 0) return 0;
@@ -242,7 +244,7 @@ const char* getcode_in(CodeTokenizer& tok, const CodeWords& words, FieldPoint* p
     char separators[kSeparatorSetSize];
     build_separators(words, classify, separators);
     if (desc) {
-        copy_text(tok.text, sizeof tok.text, desc, static_cast<int>(std::strlen(desc)));
+        copy_slice(tok.text, sizeof tok.text, desc, static_cast<int>(std::strlen(desc)));
         next_token_in_walk(tok.walk, tok.text, nullptr, nullptr, 0);
     }
     if (!tok.walk.place) return nullptr;
@@ -253,7 +255,7 @@ const char* getcode_in(CodeTokenizer& tok, const CodeWords& words, FieldPoint* p
             int n = std::strncmp(designator, "..", 2) == 0 ? 2 : static_cast<int>(std::strlen(designator));
             tok.walk.place = const_cast<char*>(at) + n;
             *isSpecial = 1;
-            copy_text(tok.token, sizeof tok.token, designator, n);
+            copy_slice(tok.token, sizeof tok.token, designator, n);
             return tok.token;
         }
     }
@@ -261,7 +263,7 @@ const char* getcode_in(CodeTokenizer& tok, const CodeWords& words, FieldPoint* p
     char* token = next_token_in_walk(tok.walk, nullptr, separators, &length, 0);
     if (!token) return nullptr;
     if (classify) *isSpecial = classify_token(tok, words, points, token, &length);
-    copy_text(tok.token, sizeof tok.token, token, length);
+    copy_slice(tok.token, sizeof tok.token, token, length);
     return tok.token;
 }
 
@@ -309,12 +311,12 @@ int find_special(const char* desc, const char* special, double* value, char** re
     char hit[kTokenTextSize] = {};
     bool found = false;
     if (strcasecmp(desc, special) == 0 && is_hit(desc)) {
-        copy_text(hit, sizeof hit, desc, static_cast<int>(std::strlen(desc)));
+        copy_slice(hit, sizeof hit, desc, static_cast<int>(std::strlen(desc)));
         found = true;
     }
     for (const char* token = getcode(desc, nullptr); !found && token; token = getcode(nullptr, nullptr)) {
         if (is_hit(token)) {
-            copy_text(hit, sizeof hit, token, static_cast<int>(std::strlen(token)));
+            copy_slice(hit, sizeof hit, token, static_cast<int>(std::strlen(token)));
             found = true;
         }
     }

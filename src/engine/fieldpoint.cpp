@@ -10,14 +10,16 @@
 
 #include "engine/code_tokens.h"
 #include "engine/codetable.h"
+#include "engine/settings.h"
+#include "coordfiles/crd_point.h"
 
-#include "host/pending.h"
 #include "util/cstring_helpers.h"
 
 #include "cadhost/adscodes.h"
 #include "cadhost/console.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -27,6 +29,18 @@ int num_pnts = 0;
 int num_base_pnts = 0;
 
 namespace {
+
+// The description of a definition that stands for the point's own description.
+const char* const kUseCode = "use_code";
+
+// Copies at most kFieldTextSize - 1 characters of a text field of the given width.
+void copy_field(char* dst, const char* src, size_t width)
+{
+    size_t n = strnlen(src, width);
+    if (n > kFieldTextSize - 1) n = kFieldTextSize - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
 
 bool qualifies_as_name(const char* name, const char* text, size_t best)
 {
@@ -46,6 +60,19 @@ FieldPoint* new_field_point()
     auto* pt = static_cast<FieldPoint*>(acad_malloc(sizeof(FieldPoint)));
     if (!pt) return nullptr;
     std::memset(pt, 0, sizeof(FieldPoint));
+    return pt;
+}
+
+FieldPoint* new_field_point_from_crd(const CrdPoint* crd)
+{
+    FieldPoint* pt = new_field_point();
+    if (!pt || !crd) return pt;
+    pt->x = crd->x;
+    pt->y = crd->y;
+    pt->z = crd->z;
+    copy_field(pt->name, crd->GetName(), kCrdNameSize);
+    copy_field(pt->desc, crd->GetDescription(), kCrdDescSize);
+    rtrim(pt->desc);
     return pt;
 }
 
@@ -70,9 +97,10 @@ FieldPoint* FindLongestPointName(FieldPoint* list, const char* text)
 
 void free_defs_and_points()
 {
-    delete_def_list(rooter);
-    rooter = nullptr;
-    build_def_index();
+    for (FieldCodeDef* def = rooter; def; def = def->next)
+        if (def == default_def) default_def = nullptr;
+    // The sorted index goes with the definitions it points to (num_defs becomes 0).
+    free_code_table();
     while (pt_root) {
         FieldPoint* next = pt_root->next;
         acad_free(pt_root);
@@ -92,4 +120,63 @@ int compare_points_by_code(const void* a, const void* b)
     int order = std::strcmp(codeA, codeB ? codeB : "");
     if (order != 0) return order;
     return natural_compare(pa->name, pb->name);
+}
+
+const char* point_code_name(FieldPoint* pt)
+{
+    if (!pt) return "";
+    if (pt->def && pt->def != default_def) return pt->def->code;
+    return pt->codeText;
+}
+
+const char* label_base(FieldPoint* pt, FieldCodeDef* defaultDef, int* usedOriginal)
+{
+    int original = 0;
+    const char* base;
+    if (pt->def && pt->def != defaultDef) {
+        base = pt->def->description;
+    } else if (defaultDef && std::strcmp(defaultDef->description, kUseCode) == 0) {
+        base = pt->origDesc;
+        original = 1;
+    } else {
+        base = pt->codeText;
+    }
+    if (std::strcmp(base, kUseCode) == 0) {
+        base = pt->origDesc;
+        original = 1;
+    }
+    if (usedOriginal) *usedOriginal = original;
+    return base;
+}
+
+void build_label_text(FieldPoint* pt, FieldCodeDef* defaultDef, FieldCodeDef* list, char* out)
+{
+    int original = 0;
+    const char* base = label_base(pt, defaultDef, &original);
+    if (eagle_point_toggle) {
+        const char* inserter = gszEPDescriptionInserter;
+        const char* at = inserter[0] ? std::strstr(pt->note, inserter) : nullptr;
+        if (at)
+            std::snprintf(out, kLabelTextSize, "%.*s%s%s", static_cast<int>(at - pt->note), pt->note, base,
+                          at + std::strlen(inserter));
+        else
+            bounded_copy(out, kLabelTextSize, pt->note[0] ? pt->note : base);
+        return;
+    }
+    if (original) {
+        bounded_copy(out, kLabelTextSize, pt->origDesc);
+        return;
+    }
+    if (pt->note[0] == '/') {
+        remove_spaces(pt->note + 1);
+        const char* reference = pt->note + 1;
+        const FieldCodeDef* def = list;
+        while (def && std::strcmp(def->code, reference) != 0) def = def->next;
+        std::snprintf(out, kLabelTextSize, "%s %s", base, def ? def->description : reference);
+        return;
+    }
+    if (!pt->note[0])
+        bounded_copy(out, kLabelTextSize, base);
+    else
+        std::snprintf(out, kLabelTextSize, "%s %s", base, pt->note);
 }

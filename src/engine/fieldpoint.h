@@ -6,7 +6,7 @@
 #pragma once
 
 struct CrdPoint;
-class FieldCodeDef;
+struct FieldCodeDef;
 
 // Capacity of every text field of a field point (255 characters and the terminator).
 constexpr int kFieldTextSize = 256;
@@ -47,10 +47,12 @@ extern int num_base_pnts;    // count after the MULT expansion, before codes are
 // A new record: texts empty, numbers 0, pointers null. Released with acad_free.
 FieldPoint* new_field_point();
 // A new unlinked record with the coordinates, name (at most 255 characters) and description
-// (at most 255 characters, trailing white space removed) of a coordinate-file point.
+// (at most 255 characters, trailing white space removed) of a coordinate-file point; a null pt
+// gives an empty record.
 FieldPoint* new_field_point_from_crd(const CrdPoint* pt);
-// Deletes every definition of the code table and releases every field point; both heads null,
-// num_pnts 0.
+// Frees the code table (free_code_table: definitions, sorted index, num_defs 0; default_def
+// becomes null when it was one of the table's records) and releases every field point; both
+// heads null, num_pnts 0.
 void free_defs_and_points();
 
 // The point of list whose name is the longest one that text begins with (ignoring case), followed
@@ -68,7 +70,10 @@ const char* point_code_name(FieldPoint* pt);
 // Capacity of the text that build_label_text writes: a base, a blank and a note.
 constexpr int kLabelTextSize = 2 * kFieldTextSize;
 
-// The base of a point's description label; *usedOriginal = 1 when it is the description as read.
+// The base of a point's description label: the description of its definition, or for the
+// default definition (also for a point without one) the description as read when that
+// definition's description is "use_code", else the code text; a base "use_code" gives the
+// description as read. *usedOriginal (may be null) = 1 when the base is the description as read.
 const char* label_base(FieldPoint* pt, FieldCodeDef* defaultDef, int* usedOriginal);
 // The description label of a point into out (kLabelTextSize bytes). A note that is a code
 // reference ("/CODE") has its white space removed in the point itself.

@@ -65,12 +65,14 @@ protected:
     void SetUp() override
     {
         savedEagle_ = eagle_point_toggle;
+        savedCaice_ = CAiCE_toggle;
         std::snprintf(savedPc_, sizeof savedPc_, "%s", pc_str);
         std::snprintf(savedLineEnd_, sizeof savedLineEnd_, "%s", gszEPLineEnd);
     }
     void TearDown() override
     {
         eagle_point_toggle = savedEagle_;
+        CAiCE_toggle = savedCaice_;
         std::snprintf(pc_str, sizeof pc_str, "%s", savedPc_);
         std::snprintf(gszEPLineEnd, sizeof gszEPLineEnd, "%s", savedLineEnd_);
     }
@@ -83,6 +85,7 @@ protected:
         return out;
     }
     int savedEagle_ = 0;
+    int savedCaice_ = 0;
     char savedPc_[sizeof pc_str] = "";
     char savedLineEnd_[sizeof gszEPLineEnd] = "";
 };
@@ -97,6 +100,14 @@ TEST_F(CodingSettings, GetcodeFollowsTheToggleAndTheUsersTexts)
     EXPECT_EQ(walk("FENCE !"), (std::vector<std::string>{"FENCE", "!*"}));
     std::snprintf(gszEPLineEnd, sizeof gszEPLineEnd, "%%");
     EXPECT_EQ(walk("FENCE % !"), (std::vector<std::string>{"FENCE", "%*", "!"}));
+}
+
+TEST_F(CodingSettings, CaiceCodesAreCutLikeOwnCodes)
+{
+    eagle_point_toggle = 0;
+    CAiCE_toggle = 1;
+    EXPECT_EQ(walk("0042C7 +7 PC"), (std::vector<std::string>{"0042C7", "+7*", "PC*"}));
+    EXPECT_EQ(walk("42C7B"), (std::vector<std::string>{"42C7B"}));
 }
 
 TEST_F(CodingSettings, FindSpecialRestartsTheWalkOfGetcode)

@@ -357,3 +357,44 @@ TEST_F(DxfTest, FileOfAnIndependentWriterOpens)
 }
 
 }  // namespace
+
+#include <random>
+
+namespace {
+
+// Damaged copies of a full file: every load either fails with a line message and leaves the
+// drawing as it was, or gives a sound drawing. Nothing crashes.
+TEST_F(DxfTest, DamagedFilesNeverHalfLoad)
+{
+    make_rich_drawing();
+    std::string path = test_file(".dxf");
+    ASSERT_TRUE(cadhost::save_dxf(path, nullptr));
+    const std::string valid = read_text(path);
+    const std::string before = describe_drawing();
+    std::mt19937 rng(12345);
+    std::string damaged = test_file("_damaged.dxf");
+    for (int round = 0; round < 160; ++round) {
+        std::string text = valid;
+        if (round < 80) {
+            text.resize(valid.size() * static_cast<size_t>(round) / 80);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                size_t at = rng() % text.size();
+                text[at] = "0123456789 \n-.xA^"[rng() % 17];
+            }
+        }
+        write_text(damaged, text);
+        std::string error;
+        if (cadhost::load_dxf(damaged, &error)) {
+            EXPECT_EQ(cadhost::check_drawing(), "") << "round " << round;
+            ASSERT_TRUE(cadhost::load_dxf(path, &error)) << error;
+        } else {
+            EXPECT_EQ(error.rfind("line ", 0), 0u) << "round " << round << ": " << error;
+        }
+        ASSERT_EQ(describe_drawing(), before) << "round " << round;
+    }
+    std::remove(path.c_str());
+    std::remove(damaged.c_str());
+}
+
+}  // namespace

@@ -155,7 +155,8 @@ TEST_F(AnswersTest, CannedLispAnswersMatchNameAndArguments)
     std::vector<std::string> calls = cadhost::recorded_lisp_calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0], "(vx:moltutil \"u\" 34)");
-    EXPECT_EQ(cadhost::leftover_answers().size(), 1u) << "vx:openhelp was never called";
+    EXPECT_EQ(cadhost::leftover_answers(), (std::vector<std::string>{"answers:3: lisp vx:openhelp \"u\" \"p\" => nil"}))
+        << "vx:openhelp was never called";
 
     cadhost::clear_answers();
     EXPECT_FALSE(cadhost::function_defined("vx:moltutil")) << "canned functions go with their answers";

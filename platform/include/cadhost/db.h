@@ -9,7 +9,9 @@
 //  - Entity data lists are DXF group codes in the host's order:
 //      (-1 . name) (0 . type) (330 . owner) (5 . handle) (100 . "AcDbEntity") [(67 . 1) in paper space]
 //      (8 . layer) [6 62 48 60 370] (100 . subclass) subclass groups ... [(-3 (1001 . app) ...)]
-//    Points (10-18, 210, 1010-1013) are three reals; 2D input gets z 0.
+//    Points (10-18, 210, 1010-1013) are three reals; 2D input gets z 0 (LWPOLYLINE vertices are
+//    plan points, z 0, at the elevation of group 38). Built with acutBuildList, the type group is
+//    written RTDXF0 (a 0 would end the list); it reads back as group 0.
 //  - Main entities live in model space (no 67, or 67 = 0) or paper space (67 = 1) in creation order;
 //    sub-entities (VERTEX, ATTRIB, SEQEND) follow the POLYLINE or INSERT that owns them.
 //  - Extended data is kept per registered application, in the order the applications were first
@@ -83,7 +85,8 @@ enum class Space { Model, Paper };
 // A fresh drawing: the tables with their standard records (layer "0", linetypes ByBlock, ByLayer,
 // Continuous, text style Standard, application ACAD, VPORT *Active, DIMSTYLE Standard, blocks
 // *Model_Space and *Paper_Space), an empty named-object dictionary with ACAD_GROUP, no entities,
-// no selection sets. Names of the old drawing become invalid.
+// no selection sets; CLAYER becomes "0" and TEXTSTYLE "Standard". Names of the old drawing become
+// invalid.
 void reset_drawing();
 
 // Every live main entity of model and paper space in creation order (erased ones when asked).

@@ -4,6 +4,16 @@
 #include <string>
 #include <vector>
 
+// Room of acedFindFile's result: a Windows path with its terminator.
+enum { CADHOST_FIND_FILE_SIZE = 260 };
+
+// Finds a file as the host does: as given, then by its name on the support path and in its
+// "symbols" subfolders. A drawing "NAME.dwg" is also found where its symbol drawing "NAME.dxf"
+// lies (the answer then names NAME.dwg in that folder, which readDwgFile reads from the .dxf).
+// result gets the path (CADHOST_FIND_FILE_SIZE characters at least). RTNORM; RTERROR when the file
+// is not found or its path does not fit.
+int acedFindFile(const char* fname, char* result);
+
 namespace cadhost {
 
 const std::vector<std::string>& support_folders();

@@ -456,7 +456,7 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
         }
     }
     auto ensure_space = [&](const char* name, bool paper, uint64_t* h) {
-        if (*h) return;
+        if (*h && d.find(*h) && d.find(*h)->blockBegin && d.find(*h)->blockEnd) return;
         Record* br = d.block_record(name);
         if (!br) br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name)});
         *h = br->handle;
@@ -480,6 +480,16 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
     };
     ensure_space("*Model_Space", false, &d.modelSpace);
     ensure_space("*Paper_Space", true, &d.paperSpace);
+    // Block records that the BLOCKS section did not describe get empty definitions.
+    std::vector<std::string> bare;
+    for (uint64_t h : d.table("BLOCK_RECORD")->children) {
+        Record* br = d.find(h);
+        if (br && (!br->blockBegin || !br->blockEnd)) bare.push_back(first_group(br->data, 2)->text);
+    }
+    for (const std::string& name : bare) {
+        uint64_t h = d.block_record(name)->handle;
+        ensure_space(name.c_str(), false, &h);
+    }
     for (Record* e : entities) {
         if (!e->parent) {
             const Group* ps = first_group(e->data, 67);

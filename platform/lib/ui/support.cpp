@@ -1,8 +1,10 @@
 // The host's support path.
 #include "cadhost/support.h"
+#include "cadhost/adscodes.h"
 
 #include <cctype>
 #include <filesystem>
+#include <cstring>
 
 #ifndef CADHOST_SUPPORT_DIR
 #define CADHOST_SUPPORT_DIR "platform/support"
@@ -67,3 +69,38 @@ std::string find_symbol_file(const std::string& name)
 }
 
 }  // namespace cadhost
+
+namespace {
+
+bool ends_with_dwg(const std::string& s)
+{
+    if (s.size() < 4) return false;
+    std::string tail = s.substr(s.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".dwg";
+}
+
+std::string find_as_host(const std::string& name)
+{
+    if (std::string f = cadhost::find_support_file(name); !f.empty()) return f;
+    size_t slash = name.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (std::string f = cadhost::find_symbol_file(base); !f.empty()) return f;
+    if (!ends_with_dwg(base)) return "";
+    // A drawing stands for its symbol drawing beside it.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(name.substr(0, name.size() - 4) + ".dxf", ec)) return name;
+    std::string dxf = cadhost::find_symbol_file(base.substr(0, base.size() - 4) + ".dxf");
+    return dxf.empty() ? "" : dxf.substr(0, dxf.size() - 4) + base.substr(base.size() - 4);
+}
+
+}  // namespace
+
+int acedFindFile(const char* fname, char* result)
+{
+    if (!fname || !result || !*fname) return RTERROR;
+    std::string found = find_as_host(fname);
+    if (found.empty() || found.size() + 1 > CADHOST_FIND_FILE_SIZE) return RTERROR;
+    std::memcpy(result, found.c_str(), found.size() + 1);
+    return RTNORM;
+}
