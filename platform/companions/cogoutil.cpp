@@ -1,6 +1,7 @@
 // Stand-in of "vx:cogoutil", the family's coordinate-geometry utility. It fixes nothing: it records
-// each call on the command line ("vx:cogoutil called: <user folder> <option> <range>") and in the
-// AutoLISP variable "cogoutil_calls" (the number of calls), and answers T.
+// each call in the companions' call record, on the command line ("vx:cogoutil called: <user
+// folder> <option> <range>") and in the AutoLISP variable "cogoutil_calls" (the number of calls),
+// and answers T; it fails when "vx:companion_fail" names it.
 #include "companions.h"
 
 #include "cadhost/adscodes.h"
@@ -42,6 +43,11 @@ int cogoutil()
 {
     resbuf* args = acedGetArgs();
     record_companion_call("vx:cogoutil", args);
+    if (companion_should_fail("vx:cogoutil")) {
+        acutRelRb(args);
+        acdbFail("companion stand-in told to fail");
+        return RSERR;
+    }
     const resbuf* folder = args;
     const resbuf* option = folder ? folder->rbnext : nullptr;
     const resbuf* range = option ? option->rbnext : nullptr;

@@ -31,12 +31,11 @@ int gisutil();
 int pond_util();
 // "vx:pointgroupmanager" (pointgroups.cpp).
 int pointgroupmanager();
-// "vx:cogoutil" (usrdir option range): the family's coordinate-geometry utility; the stand-in
-// records the call (cogoutil.cpp).
-int cogoutil();
 // Companions whose answers the module does not read (family_companions.cpp).
 int openhelp();
 int crdedit();
+// "vx:cogoutil" (usrdir option range): also prints the call on the command line (cogoutil.cpp).
+int cogoutil();
 int tplmake();
 int mtedit();
 int gis_smart_prompting();

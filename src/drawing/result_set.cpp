@@ -5,6 +5,7 @@
 #include "drawing/result_set.h"
 
 #include "drawing/draw_command.h"
+#include "drawing/point_preparation.h"
 #include "drawing/tags.h"
 #include "engine/codetable.h"
 #include "engine/fieldpoint.h"
