@@ -2,6 +2,8 @@
 // return path takes.
 #include "draw_fixture.h"
 
+#include "util/progress.h"
+
 #include <cmath>
 
 namespace {
@@ -76,6 +78,12 @@ protected:
     {
         DrawTest::SetUp();
         seen = Seen{};
+        clear_user_break();
+    }
+    void TearDown() override
+    {
+        clear_user_break();
+        DrawTest::TearDown();
     }
 };
 
@@ -259,10 +267,14 @@ int prepare_and_abort(RunState& run)
     prepare_points_and_codes(run);
     return 1;
 }
-int points_draw_then_break(RunState&)
+// Draws a point as the points phase would (the manager takes over OSMODE, ATTREQ and ATTDIA),
+// then the user breaks.
+int points_draw_then_break(RunState& run)
 {
+    run.drawManager->SaveSystemVariables();
     DrawTest::make_point_entity(3, 4);
-    return 1;
+    set_user_break();
+    return user_break() > 0 ? 1 : 0;
 }
 int linework_draw_then_break(RunState&)
 {
@@ -346,6 +358,7 @@ TEST_F(DrawPathTest, SystemVariablesAndMemoryOnEveryReturnPath)
         p.prepare = c.prepare;
         p.points = c.points;
         p.linework = c.linework;
+        clear_user_break();
         EXPECT_EQ(draw_tarnex_with(p, c.mode, nullptr), c.result) << c.name;
         EXPECT_DOUBLE_EQ(cadhost::sysvar_real("ANGBASE"), 0.75) << c.name;
         EXPECT_EQ(cadhost::sysvar_int("OSMODE"), 33) << c.name;
