@@ -1,15 +1,18 @@
 // cadhost: loads modules, runs an AutoLISP script against them, unloads them.
 //
-//   cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] SCRIPT.lsp
+//   cadhost [--module FILE.arx]... [--open FILE.dxf] [--save FILE.dxf]
+//           [--answers FILE [--strict-answers]] SCRIPT.lsp
 //
+// --open loads the drawing before the modules; --save writes it after the script (the script may be
+// left out when --open or --save is given).
 // --answers: what the user answers (prompts, boxes, dialogs); answers left unused at the end are
 // reported on standard error; with --strict-answers they, and requests that found no answer, fail.
-//
-// Exit codes: 0 success, 1 a module or the script failed (or answers under --strict-answers),
-// 2 bad command line.
+// Exit codes: 0 success, 1 a module, the script, the drawing load or save failed (or answers under
+// --strict-answers), 2 bad command line.
 #include "cadhost/answers.h"
 #include "cadhost/arx.h"
 #include "cadhost/console.h"
+#include "cadhost/dxf.h"
 #include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
 #include "cadhost/script.h"
@@ -24,20 +27,61 @@ namespace {
 struct Options {
     std::vector<std::string> modules;
     std::string script;
-    std::string answers;
+    std::string openDxf;  // --open
+    std::string saveDxf;  // --save
+    std::string answers;  // --answers
     bool strictAnswers = false;
 };
 
+// ---- drawing options: --open FILE.dxf, --save FILE.dxf ------------------------------------------
+
+// Takes a drawing option at argv[i] (and its value). false when argv[i] is no drawing option.
+bool parse_drawing_option(int argc, char** argv, int& i, Options& o, bool* bad)
+{
+    std::string a = argv[i];
+    if (a != "--open" && a != "--save") return false;
+    if (i + 1 >= argc) {
+        *bad = true;
+        return true;
+    }
+    (a == "--open" ? o.openDxf : o.saveDxf) = argv[++i];
+    return true;
+}
+
+bool open_drawing(const Options& o)
+{
+    if (o.openDxf.empty()) return true;
+    std::string error;
+    if (cadhost::load_dxf(o.openDxf, &error)) return true;
+    std::fprintf(stderr, "cadhost: %s: %s\n", o.openDxf.c_str(), error.c_str());
+    return false;
+}
+
+bool save_drawing(const Options& o)
+{
+    if (o.saveDxf.empty()) return true;
+    std::string error;
+    if (cadhost::save_dxf(o.saveDxf, &error)) return true;
+    std::fprintf(stderr, "cadhost: %s: %s\n", o.saveDxf.c_str(), error.c_str());
+    return false;
+}
+
+// ---- end of drawing options -----------------------------------------------------------------------
+
 void usage()
 {
-    std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] SCRIPT.lsp\n");
+    std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--open FILE.dxf] [--save FILE.dxf] "
+                         "[--answers FILE [--strict-answers]] SCRIPT.lsp\n");
 }
 
 bool parse(int argc, char** argv, Options& o)
 {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--module") {
+        bool bad = false;
+        if (parse_drawing_option(argc, argv, i, o, &bad)) {
+            if (bad) return false;
+        } else if (a == "--module") {
             if (i + 1 >= argc) return false;
             o.modules.push_back(argv[++i]);
         } else if (a == "--answers") {
@@ -54,7 +98,7 @@ bool parse(int argc, char** argv, Options& o)
             return false;
         }
     }
-    return !o.script.empty();
+    return !o.script.empty() || !o.openDxf.empty() || !o.saveDxf.empty();
 }
 
 std::string folder_of(const std::string& p)
@@ -84,6 +128,7 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    if (!open_drawing(opt)) return 1;
     cadhost::define_getfiled_function();
     for (const std::string& m : opt.modules) {
         cadhost::add_module_path(folder_of(m));
@@ -103,8 +148,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    cadhost::ScriptResult r = cadhost::run_script_file(opt.script);
-    cadhost::print("\n");
+    cadhost::ScriptResult r;
+    r.ok = true;
+    if (!opt.script.empty()) {
+        r = cadhost::run_script_file(opt.script);
+        cadhost::print("\n");
+    }
+    bool saved = save_drawing(opt);
     cadhost::unload_all_modules();
     cadhost::clear_symbols();
     bool answersOk = check_answers(opt);
@@ -112,5 +162,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cadhost: %s\n", r.describe(opt.script).c_str());
         return 1;
     }
-    return answersOk ? 0 : 1;
+    return saved && answersOk ? 0 : 1;
 }

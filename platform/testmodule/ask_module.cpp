@@ -5,7 +5,11 @@
 //   (test:msgbox TEXT CAPTION TYPE)    the button number
 //   (test:getfiled TITLE EXT FLAGS)    the path, or nil
 //   (test:alert TEXT)                  the status of the DCL alert "molt_alert"
+//   (test:command ANSWER...)           acedCmd with the arguments; T on RTNORM, else nil
+//   (test:last)                        the type of the drawing's last entity, or nil
 #include "cadhost/arx.h"
+#include "cadhost/commands.h"
+#include "cadhost/db.h"
 #include "cadhost/dcl.h"
 #include "cadhost/filedialogs.h"
 #include "cadhost/input.h"
@@ -18,8 +22,8 @@
 namespace {
 
 const char* const kNames[] = {"test:getstring", "test:getpoint", "test:getkword", "test:msgbox", "test:getfiled",
-                              "test:alert"};
-constexpr int kCount = 6;
+                              "test:alert", "test:command", "test:last"};
+constexpr int kCount = 8;
 
 // The arguments of the call as a vector (owned by the chain `args`).
 std::vector<const resbuf*> items(const resbuf* args)
@@ -52,7 +56,7 @@ void alert(const char* message)
     acedRetInt(status);
 }
 
-void run(int code, const std::vector<const resbuf*>& a)
+void run(int code, const std::vector<const resbuf*>& a, const resbuf* args)
 {
     char buf[CADHOST_INPUT_SIZE];
     ads_point p;
@@ -83,6 +87,16 @@ void run(int code, const std::vector<const resbuf*>& a)
         break;
     }
     case 5: alert(text(a[0])); break;
+    case 6:
+        if (acedCmd(args) == RTNORM) acedRetT();
+        else acedRetNil();
+        break;
+    case 7: {
+        ads_name e;
+        if (acdbEntLast(e) == RTNORM) acedRetStr(cadhost::entity_type(e).c_str());
+        else acedRetNil();
+        break;
+    }
     default: acdbFail("Received nonexistent function code."); break;
     }
 }
@@ -102,7 +116,7 @@ extern "C" int acrxEntryPoint(int msg, void* pkt)
     case AcRx::kInvkSubrMsg: {
         int code = acedGetFunCode();
         resbuf* args = acedGetArgs();
-        if (code >= 0) run(code, items(args));
+        if (code >= 0) run(code, items(args), args);
         acutRelRb(args);
         break;
     }

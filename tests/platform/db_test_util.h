@@ -67,3 +67,84 @@ inline short errno_value()
 {
     return static_cast<short>(cadhost::sysvar_int("ERRNO", 0));
 }
+
+#include "common/run_command.h"
+
+#include <cstdio>
+#include <sstream>
+
+// A text form of one entity's data with its extended data (names as handles).
+inline std::string describe_entity(const ads_name e)
+{
+    resbuf* all = acutBuildList(RTSTR, "*", 0);
+    resbuf* list = acdbEntGetX(e, all);
+    acutRelRb(all);
+    std::ostringstream s;
+    for (const resbuf* r = list; r; r = r->rbnext) {
+        if (r->restype == -1) continue;
+        s << r->restype << "=";
+        switch (cadhost::value_kind(r->restype)) {
+        case cadhost::ValueKind::Real: s << r->resval.rreal; break;
+        case cadhost::ValueKind::Point:
+            s << r->resval.rpoint[0] << "," << r->resval.rpoint[1] << "," << r->resval.rpoint[2];
+            break;
+        case cadhost::ValueKind::Short: s << r->resval.rint; break;
+        case cadhost::ValueKind::Long: s << r->resval.rlong; break;
+        case cadhost::ValueKind::String: s << (r->resval.rstring ? r->resval.rstring : "<null>"); break;
+        case cadhost::ValueKind::Binary: s << std::string(r->resval.rbinary.buf, r->resval.rbinary.clen); break;
+        case cadhost::ValueKind::Name: s << std::hex << r->resval.rlname[0] << std::dec; break;
+        case cadhost::ValueKind::None: break;
+        }
+        s << "\n";
+    }
+    acutRelRb(list);
+    return s.str();
+}
+
+// A text form of the drawing: entities (with sub-entities), block contents and table records.
+inline std::string describe_drawing()
+{
+    std::ostringstream s;
+    ads_name e;
+    for (int rc = acdbEntNext(nullptr, e); rc == RTNORM; rc = acdbEntNext(e, e)) s << describe_entity(e) << "--\n";
+    for (const char* t : {"LAYER", "LTYPE", "STYLE", "APPID", "BLOCK", "VPORT", "DIMSTYLE"}) {
+        for (resbuf* r = acdbTblNext(t, 1); r; r = acdbTblNext(t, 0)) {
+            for (const resbuf* g = r; g; g = g->rbnext) {
+                if (g->restype == -2) {
+                    s << "block contents:\n";
+                    ads_name b;
+                    ads_name_set(g->resval.rlname, b);
+                    do s << describe_entity(b) << "--\n";
+                    while (acdbEntNext(b, b) == RTNORM);
+                } else if (g->restype == 2) {
+                    s << t << " " << g->resval.rstring << "\n";
+                }
+            }
+            Chain c(r);
+            std::ostringstream one;
+            for (const resbuf* g = r; g; g = g->rbnext)
+                if (cadhost::value_kind(g->restype) == cadhost::ValueKind::Real) one << g->restype << "=" << g->resval.rreal << " ";
+                else if (cadhost::value_kind(g->restype) == cadhost::ValueKind::Short) one << g->restype << "=" << g->resval.rint << " ";
+                else if (cadhost::value_kind(g->restype) == cadhost::ValueKind::String) one << g->restype << "=" << g->resval.rstring << " ";
+            s << one.str() << "\n";
+        }
+    }
+    return s.str();
+}
+
+// A file name under the build folder unique to the running test.
+inline std::string test_file(const std::string& suffix)
+{
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(t->test_suite_name()) + "_" + t->name() + suffix;
+    return bin_path("../" + name);
+}
+
+// Runs the independent DXF reader over a file; skips the test when it is not installed.
+#define EXPECT_DXF_AUDIT_CLEAN(path)                                                                 \
+    do {                                                                                            \
+        CommandResult audit_ = run_command("/usr/bin/python3 " + source_path("tests/platform/ezdxf_audit.py") + \
+                                           " " + (path));                                           \
+        if (audit_.exitCode == 77) GTEST_SKIP() << "python3-ezdxf is not installed";                \
+        EXPECT_EQ(audit_.exitCode, 0) << audit_.output;                                             \
+    } while (0)

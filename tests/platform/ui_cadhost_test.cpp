@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -55,6 +56,32 @@ TEST_F(CadhostAnswersTest, AWholeScriptRunsOnItsAnswers)
                                  "[dialog molt_alert] msg: Done.", "done 1\n1", "shown"})
         EXPECT_NE(r.output.find(s), std::string::npos) << s << "\n" << r.output;
     EXPECT_EQ(r.output.find("unused answer"), std::string::npos);
+}
+
+TEST_F(CadhostAnswersTest, CommandsAndPromptsOfAScriptMakeTheDrawing)
+{
+    write("script.lsp",
+          "(test:command \"_.PLINE\" '(0.0 0.0))\n"
+          "(setq p (test:getpoint \"\\nNext point: \"))\n"
+          "(test:command p)\n"
+          "(princ (test:last))\n"
+          "(princ (test:command \"\"))\n"
+          "(princ (test:last))\n"
+          "(princ (test:command \"_.ZOOM\" \"_E\"))\n"
+          "(princ (test:command \"_.FROB\"))\n");
+    write("answers.txt", "prompt point 5,5\n");
+    CommandResult r = run("--answers " + (dir / "answers.txt").string() + " --strict-answers --save " +
+                          (dir / "out.dxf").string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("\nNext point: 5,5\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\nPLINE 5,5,0\nnil"), std::string::npos) << "nothing is made while PLINE is open";
+    EXPECT_NE(r.output.find("Command: _.PLINE 0,0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("TLWPOLYLINE"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Unknown command \"FROB\""), std::string::npos) << r.output;
+    std::ifstream in(dir / "out.dxf", std::ios::binary);
+    std::stringstream dxf;
+    dxf << in.rdbuf();
+    EXPECT_NE(dxf.str().find("LWPOLYLINE"), std::string::npos) << "the drawing the script made is saved";
 }
 
 TEST_F(CadhostAnswersTest, LeftoverAndMissingAnswersAreReported)

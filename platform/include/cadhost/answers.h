@@ -17,6 +17,9 @@
 //   file TITLE cancel           ... is cancelled
 //   tile DIALOG KEY VALUE [dclick]  a DCL tile gets VALUE and its action runs (reason select, or double click)
 //   press DIALOG KEY            a DCL button is pressed
+//   pick HANDLE[,HANDLE...] [X,Y[,Z]]  entities picked (hex handles, or "last"): acedEntSel takes the
+//                               first with the pick point; a user selection of acedSSGet takes them all
+//   pick none | pick esc        nothing picked (Enter) | the selection cancelled
 //   break N                     the user break is raised at the N-th poll
 //   lisp NAME ARG... => VALUE   a canned answer of an AutoLISP function; ARGs and VALUE are AutoLISP
 //                               literals (numbers, "strings", nil, T, (lists)); the ARG * matches anything
@@ -31,7 +34,7 @@
 
 namespace cadhost {
 
-enum class AnswerKind { Prompt, MessageBox, File, Dcl, Lisp, Break, Gesture };
+enum class AnswerKind { Prompt, MessageBox, File, Dcl, Pick, Lisp, Break, Gesture };
 
 struct Answer {
     AnswerKind kind = AnswerKind::Prompt;
@@ -42,13 +45,13 @@ struct Answer {
 };
 
 // Reads an answers file and queues its events after those already queued; installs the
-// message-box answerer and the canned AutoLISP functions. False with a message "FILE:LINE: ..."
+// message-box answerer, the user selection of acedSSGet and the canned AutoLISP functions. False with a message "FILE:LINE: ..."
 // on an unreadable file or a malformed line (nothing of that file is queued then).
 bool load_answers_file(const std::string& path, std::string* error);
 bool load_answers_text(const std::string& text, const std::string& name, std::string* error);
 
 // Forgets every queued event, the recorded calls and the count of unanswered requests; removes the
-// canned AutoLISP functions and the message-box answerer.
+// canned AutoLISP functions, the message-box answerer and the user selection.
 void clear_answers();
 
 // Takes the first queued event of the kind that `fits` accepts (any when `fits` is empty).
@@ -70,7 +73,8 @@ const std::vector<std::string>& recorded_lisp_calls();
 bool title_matches(const std::string& pattern, const std::string& title);
 
 // The user break: the answers file asks for it at the N-th poll of acedUsrBrk (1 = the next poll).
-// The progress unit defines it; a weak stand-in ignores the request where that unit is absent.
+// It hands the request to the progress unit (raise_user_break_at_poll), and ignores it where that
+// unit is absent.
 void raise_user_break_at(int poll);
 
 }  // namespace cadhost

@@ -44,3 +44,7 @@ int acedGetAngle(const ads_point pt, const char* prompt, ads_real* result);
 int acedGetKword(const char* prompt, char* result);
 // The keyword or arbitrary text of the last RTKWORD.
 int acedGetInput(char* str);
+
+// The user picks one object: the first entity of the next "pick" event, with its pick point (the
+// middle of the object when the event gives none). RTNORM; RTERROR when nothing was picked; RTCAN.
+int acedEntSel(const char* prompt, ads_name ent, ads_point pt);

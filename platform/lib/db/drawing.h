@@ -74,6 +74,7 @@ public:
     std::map<std::string, uint64_t> tables;  // table name (upper case) -> TABLE record
     uint64_t namedDictionary = 0;
     uint64_t modelSpace = 0, paperSpace = 0;  // BLOCK_RECORD handles
+    double insbase[3] = {0, 0, 0};   // $INSBASE: the base point when the drawing is inserted as a block
     // acdbEntMake in progress: a block definition, and a complex entity inside it or in a space.
     std::optional<Pending> pendingBlock;
     std::optional<Pending> pendingComplex;

@@ -201,6 +201,8 @@ void add_defaults(Drawing& d, const std::string& type, Groups* in)
     }
     if (type == "VERTEX" && !has(70)) in->push_back(make_int(70, 0));
     if (type == "LWPOLYLINE") {
+        for (Group& g : *in)
+            if (g.code == 10) g.pt[2] = 0.0;  // vertices are plan points; the elevation is group 38
         int64_t n = std::count_if(in->begin(), in->end(), [](const Group& g) { return g.code == 10; });
         if (Group* g90 = first_group(*in, 90)) g90->num = n;
         else in->push_back(make_int(90, n));

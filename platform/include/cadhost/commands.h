@@ -1,0 +1,46 @@
+// Host commands sent by a module (acedCommand, acedCmd).
+//
+// The arguments are the answers the command line would get: words (RTSTR; "" is Enter), points
+// (RTPOINT, RT3DPOINT; 2D points lie at ELEVATION; a word "x,y[,z]" is a point too), numbers
+// (RTREAL, RTANG, RTSHORT, RTLONG, or a word holding a number), entity names (RTENAME), selection
+// sets (RTPICKS), and entity selections with their pick point (RTLB RTENAME RTPOINT RTLE).
+// The list ends at the terminator (0 or RTNONE for acedCommand, the end of the chain for acedCmd).
+// Several commands may follow one another in one call.
+//
+// Commands (a leading "_", "." or "-" in any mix is ignored; names without case):
+//   POINT p | LINE p p... "" | ARC p1 p2 p3 | CIRCLE centre radius|point, or "_3P" p p p
+//   PLINE p {p | "_A" (arc mode: end points tangent to the last segment, "_S" second end) | "_L" |
+//         "_W" start end | "_C"} "": stays pending across calls until "" (or "_C")
+//   PEDIT ent {"_W" width | "_C" | "_O"} "_X"|""
+//   OFFSET distance {selection side} ""        DONUT inside outside centre... ""
+//   ELLIPSE axisEnd otherAxisEnd distance|point
+//   TEXT [justification | "_J" justification | "_S" style] point [height when the style's is 0]
+//        rotation(degrees)|point text
+//   INSERT name|path point xscale yscale rotation(degrees)|point, then one answer per attribute in
+//        definition order when ATTREQ is 1 (a block missing from the drawing is read from NAME.dxf
+//        in the name's folder or on the support path)
+//   LAYER {"_M" name | "_S" name | "_N" names | "_C" colour names | "_LT" linetype names |
+//          "_T"|"_F"|"_ON"|"_OFF"|"_LO"|"_U" names} ""   (names: comma-separated, "" = current layer)
+//   LINETYPE "_L" names file [reload answer when loaded] ""   (.lin files: simple and complex lines)
+//   CHANGE objects "" "_P" {"_LA" layer | "_LT" linetype | "_C" colour} ""
+//   COLOR colour   |   GROUP ["" | "_C"] name|"*" description objects ""
+//   ZOOM "_C" centre|"" height|"Nx" | "_E" | "_P" | "_W" p p | p p | "Nx"  (sets VIEWCTR, VIEWSIZE)
+//   REGEN
+// Each command is echoed to the transcript ("Command: NAME answers..."). What a command makes
+// becomes acdbEntLast. An unknown command, a bad answer or a missing one prints the host's message
+// and gives RTERROR; the command then makes nothing (LINE keeps the segments already drawn, as the
+// host does). An empty call (only the terminator) cancels a pending command.
+#pragma once
+#include "cadhost/adscodes.h"
+
+int acedCommand(int rtype, ...);
+int acedCmd(const struct resbuf* rbp);
+
+namespace cadhost {
+
+// True while a command (PLINE) waits for more answers.
+bool command_pending();
+// Cancels a pending command and forgets the ZOOM history (a fresh drawing).
+void reset_commands();
+
+}  // namespace cadhost

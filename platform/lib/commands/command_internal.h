@@ -1,0 +1,109 @@
+// Inside the command interpreter: answers, the answer stream, entity lists and the command table.
+#pragma once
+#include "cadhost/adscodes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cadhost::cmd {
+
+// One answer given to a command.
+struct Token {
+    enum Kind { Word, Point, Number, Name, Picks, Selection } kind = Word;
+    std::string text;                 // Word
+    double pt[3] = {0, 0, 0};         // Point, Selection (pick point)
+    bool is3d = false;
+    double value = 0;                 // Number
+    long name[2] = {0, 0};            // Name, Picks, Selection
+    std::string shown() const;        // as the transcript echoes it
+};
+
+// Reads a chain into tokens. False with a message for a type the command line cannot take.
+bool tokens_of_chain(const resbuf* rb, std::vector<Token>& out, std::string& error);
+
+// The answers of one call, read by a command in order.
+class Answers {
+public:
+    explicit Answers(std::vector<Token> t) : tokens_(std::move(t)) {}
+    bool at_end() const { return pos_ >= tokens_.size(); }
+    const Token* peek() const { return at_end() ? nullptr : &tokens_[pos_]; }
+    const Token* next();
+    // Helpers that read one answer of a kind; false (nothing consumed) when the next answer is not one.
+    bool enter();                                 // the empty word
+    bool word(std::string& out);                  // a non-empty word
+    bool option(const char* name, size_t abbrev); // a word abbreviating the option (after '_' prefixes)
+    bool point(double out[3]);                    // a point (2D at ELEVATION) or "x,y[,z]"
+    bool number(double& out);                     // a number or a numeric word
+    bool entity(long out[2], double pick[3], bool* picked);  // a name or a selection
+    std::string echo;                             // what was consumed, for the transcript
+private:
+    void consumed(const Token& t);
+    std::vector<Token> tokens_;
+    size_t pos_ = 0;
+};
+
+// The outcome of running (part of) a command.
+enum class Outcome { Done, Pending, Failed };
+
+// A command that can stay open across calls (PLINE).
+class PendingCommand {
+public:
+    virtual ~PendingCommand() = default;
+    // Takes further answers; Done when it ended, Pending when it wants more, Failed on a bad answer.
+    virtual Outcome resume(Answers& a) = 0;
+    // Esc: what the host keeps of it.
+    virtual void cancel() = 0;
+    virtual std::string name() const = 0;
+};
+
+// A command: reads its answers; may hand back a pending command.
+using CommandFn = std::function<Outcome(Answers& a, std::unique_ptr<PendingCommand>* pending)>;
+
+// Reports a bad or missing answer in the host's words; returns Failed.
+Outcome fail(const std::string& message);
+Outcome missing(Answers& a);  // "*Invalid*" when an answer is there, else a cancelled prompt
+
+// Builds the data list of a new entity; the current colour, linetype and space are added.
+class EntityList {
+public:
+    // withCurrent: add CECOLOR, CELTYPE and the paper-space flag (not for sub-entities).
+    explicit EntityList(const char* type, bool withCurrent = true);
+    ~EntityList();
+    EntityList(const EntityList&) = delete;
+    EntityList& operator=(const EntityList&) = delete;
+    EntityList& str(int code, const std::string& s);
+    EntityList& integer(int code, int v);
+    EntityList& real(int code, double v);
+    EntityList& point(int code, const double p[3]);
+    EntityList& point(int code, double x, double y, double z);
+    // acdbEntMake; the list stays owned here.
+    int make();
+    const resbuf* chain() const { return head_; }
+private:
+    void append(resbuf* rb);
+    resbuf* head_ = nullptr;
+    resbuf* tail_ = nullptr;
+    bool withCurrent_ = true;
+};
+
+// The elevation of 2D answers.
+double current_elevation();
+// Colour answers: 1..255, "BYLAYER" (256), "BYBLOCK" (0) or a colour name; -1 when not one.
+int colour_number(const std::string& word);
+// Parses a real number word.
+bool number_word(const std::string& s, double& v);
+
+// Command families.
+void register_draw_commands(std::vector<std::pair<std::string, CommandFn>>& table);
+void register_text_commands(std::vector<std::pair<std::string, CommandFn>>& table);
+void register_table_commands(std::vector<std::pair<std::string, CommandFn>>& table);
+void register_view_commands(std::vector<std::pair<std::string, CommandFn>>& table);
+void reset_view_history();
+
+// Block definitions read from symbol drawings (DXF). True when the block exists afterwards.
+bool load_block_file(const std::string& blockName, const std::string& folder);
+
+}  // namespace cadhost::cmd

@@ -1,0 +1,438 @@
+// The command line: reads the answers of acedCommand/acedCmd and runs the host commands.
+//
+// State: `pending` (the command that waits for more answers across calls, PLINE; null when none),
+// `table` (the commands by name, built on first use).
+#include "cadhost/commands.h"
+#include "cadhost/console.h"
+#include "cadhost/db.h"
+#include "cadhost/sysvar.h"
+#include "command_internal.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace cadhost::cmd {
+namespace {
+
+struct InterpreterState {
+    std::unique_ptr<PendingCommand> pending;
+    std::vector<std::pair<std::string, CommandFn>> table;
+};
+
+InterpreterState& state()
+{
+    static InterpreterState s;
+    if (s.table.empty()) {
+        register_draw_commands(s.table);
+        register_text_commands(s.table);
+        register_table_commands(s.table);
+        register_view_commands(s.table);
+    }
+    return s;
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "_.-LINE" -> "LINE".
+std::string bare_name(const std::string& word)
+{
+    size_t i = word.find_first_not_of("_.-'");
+    return i == std::string::npos ? "" : upper(word.substr(i));
+}
+
+std::string format_number(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+const CommandFn* find_command(const std::string& name)
+{
+    for (const auto& [n, fn] : state().table)
+        if (n == name) return &fn;
+    return nullptr;
+}
+
+// Runs the commands of one call. RTNORM, or RTERROR after the first failure.
+int run_answers(Answers& a)
+{
+    InterpreterState& s = state();
+    if (s.pending) {
+        a.echo.clear();
+        Outcome o = s.pending->resume(a);
+        print("\n" + s.pending->name() + a.echo + "\n");
+        if (o == Outcome::Failed) {
+            s.pending->cancel();
+            s.pending.reset();
+            return RTERROR;
+        }
+        if (o == Outcome::Pending) return RTNORM;
+        s.pending.reset();
+    }
+    while (!a.at_end()) {
+        const Token* t = a.next();
+        if (t->kind != Token::Word) {
+            print("\nCommand: " + t->shown() + "\n");
+            fail("Unknown command \"" + t->shown() + "\".  Press F1 for help.");
+            return RTERROR;
+        }
+        if (t->text.empty()) continue;  // Enter at the command prompt repeats nothing here
+        const CommandFn* fn = find_command(bare_name(t->text));
+        if (!fn) {
+            print("\nCommand: " + t->text + "\n");
+            fail("Unknown command \"" + bare_name(t->text) + "\".  Press F1 for help.");
+            return RTERROR;
+        }
+        a.echo.clear();
+        std::unique_ptr<PendingCommand> pending;
+        Outcome o = (*fn)(a, &pending);
+        print("\nCommand: " + t->text + a.echo + "\n");
+        if (o == Outcome::Failed) return RTERROR;
+        if (o == Outcome::Pending) {
+            s.pending = std::move(pending);
+            return RTNORM;
+        }
+    }
+    return RTNORM;
+}
+
+}  // namespace
+
+std::string Token::shown() const
+{
+    switch (kind) {
+    case Word: return text.empty() ? "\"\"" : text;
+    case Point: return format_number(pt[0]) + "," + format_number(pt[1]) + (is3d ? "," + format_number(pt[2]) : "");
+    case Number: return format_number(value);
+    case Name:
+    case Selection: return "<Entity name: " + handle_text(name) + ">";
+    case Picks: return "<Selection set>";
+    }
+    return "";
+}
+
+bool tokens_of_chain(const resbuf* rb, std::vector<Token>& out, std::string& error)
+{
+    for (; rb; rb = rb->rbnext) {
+        Token t;
+        switch (rb->restype) {
+        case RTNONE: return true;
+        case RTSTR: t.text = rb->resval.rstring ? rb->resval.rstring : ""; break;
+        case RTPOINT:
+        case RT3DPOINT:
+            t.kind = Token::Point;
+            t.is3d = rb->restype == RT3DPOINT;
+            for (int i = 0; i < 3; ++i) t.pt[i] = rb->resval.rpoint[i];
+            if (!t.is3d) t.pt[2] = current_elevation();
+            break;
+        case RTREAL:
+        case RTANG:
+            t.kind = Token::Number;
+            t.value = rb->resval.rreal;
+            break;
+        case RTSHORT:
+            t.kind = Token::Number;
+            t.value = rb->resval.rint;
+            break;
+        case RTLONG:
+            t.kind = Token::Number;
+            t.value = rb->resval.rlong;
+            break;
+        case RTENAME:
+        case RTPICKS:
+            t.kind = rb->restype == RTENAME ? Token::Name : Token::Picks;
+            t.name[0] = rb->resval.rlname[0];
+            t.name[1] = rb->resval.rlname[1];
+            break;
+        case RTLB: {  // an entity selection: (name point)
+            const resbuf* n = rb->rbnext;
+            const resbuf* p = n ? n->rbnext : nullptr;
+            const resbuf* e = p ? p->rbnext : nullptr;
+            if (!n || n->restype != RTENAME || !p || (p->restype != RTPOINT && p->restype != RT3DPOINT) || !e ||
+                e->restype != RTLE) {
+                error = "a list must be an entity and its pick point";
+                return false;
+            }
+            t.kind = Token::Selection;
+            t.name[0] = n->resval.rlname[0];
+            t.name[1] = n->resval.rlname[1];
+            for (int i = 0; i < 3; ++i) t.pt[i] = p->resval.rpoint[i];
+            if (p->restype == RTPOINT) t.pt[2] = current_elevation();
+            rb = e;
+            break;
+        }
+        default: error = "the command line takes no value of type " + std::to_string(rb->restype); return false;
+        }
+        out.push_back(t);
+    }
+    return true;
+}
+
+const Token* Answers::next()
+{
+    if (at_end()) return nullptr;
+    const Token* t = &tokens_[pos_++];
+    consumed(*t);
+    return t;
+}
+
+void Answers::consumed(const Token& t) { echo += " " + t.shown(); }
+
+bool Answers::enter()
+{
+    const Token* t = peek();
+    if (!t || t->kind != Token::Word || !t->text.empty()) return false;
+    next();
+    return true;
+}
+
+bool Answers::word(std::string& out)
+{
+    const Token* t = peek();
+    if (!t || t->kind != Token::Word || t->text.empty()) return false;
+    out = t->text;
+    next();
+    return true;
+}
+
+bool Answers::option(const char* name, size_t abbrev)
+{
+    const Token* t = peek();
+    if (!t || t->kind != Token::Word) return false;
+    std::string w = t->text;
+    size_t i = w.find_first_not_of("_");
+    if (i == std::string::npos) return false;
+    w = upper(w.substr(i));
+    std::string n = upper(name);
+    if (w.size() < abbrev || w.size() > n.size() || n.compare(0, w.size(), w) != 0) return false;
+    next();
+    return true;
+}
+
+bool Answers::point(double out[3])
+{
+    const Token* t = peek();
+    if (!t) return false;
+    if (t->kind == Token::Point) {
+        for (int i = 0; i < 3; ++i) out[i] = t->pt[i];
+        next();
+        return true;
+    }
+    if (t->kind != Token::Word) return false;
+    double v[3] = {0, 0, current_elevation()};
+    size_t start = 0;
+    int n = 0;
+    for (; n < 3; ++n) {
+        size_t comma = t->text.find(',', start);
+        if (!number_word(t->text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v[n]))
+            return false;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (n < 1 || n > 2) return false;
+    for (int i = 0; i < 3; ++i) out[i] = v[i];
+    next();
+    return true;
+}
+
+bool Answers::number(double& out)
+{
+    const Token* t = peek();
+    if (!t) return false;
+    if (t->kind == Token::Number) out = t->value;
+    else if (t->kind != Token::Word || !number_word(t->text, out)) return false;
+    next();
+    return true;
+}
+
+bool Answers::entity(long out[2], double pick[3], bool* picked)
+{
+    const Token* t = peek();
+    if (!t || (t->kind != Token::Name && t->kind != Token::Selection)) return false;
+    out[0] = t->name[0];
+    out[1] = t->name[1];
+    if (picked) *picked = t->kind == Token::Selection;
+    if (pick) {
+        for (int i = 0; i < 3; ++i) pick[i] = t->pt[i];
+    }
+    next();
+    return true;
+}
+
+Outcome fail(const std::string& message)
+{
+    print("\n" + message + "\n");
+    return Outcome::Failed;
+}
+
+Outcome missing(Answers& a)
+{
+    if (a.at_end()) return fail("*Cancel*");
+    const Token* t = a.next();
+    return fail("*Invalid* " + t->shown());
+}
+
+bool number_word(const std::string& s, double& v)
+{
+    if (s.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return *end == '\0' && end != s.c_str();
+}
+
+double current_elevation() { return sysvar_real("ELEVATION", 0.0); }
+
+int colour_number(const std::string& word)
+{
+    static const char* names[] = {"RED", "YELLOW", "GREEN", "CYAN", "BLUE", "MAGENTA", "WHITE"};
+    std::string w = upper(word);
+    if (w == "BYLAYER") return 256;
+    if (w == "BYBLOCK") return 0;
+    for (int i = 0; i < 7; ++i)
+        if (w == names[i]) return i + 1;
+    double v = 0;
+    if (number_word(w, v) && v == std::floor(v) && v >= 1 && v <= 255) return int(v);
+    return -1;
+}
+
+EntityList::EntityList(const char* type, bool withCurrent) : withCurrent_(withCurrent)
+{
+    append(acutBuildList(RTDXF0, type, 0));
+}
+
+EntityList::~EntityList() { acutRelRb(head_); }
+
+void EntityList::append(resbuf* rb)
+{
+    if (!rb) return;
+    if (!head_) head_ = rb;
+    else tail_->rbnext = rb;
+    tail_ = rb;
+}
+
+EntityList& EntityList::str(int code, const std::string& s)
+{
+    append(acutBuildList(code, s.c_str(), 0));
+    return *this;
+}
+
+EntityList& EntityList::integer(int code, int v)
+{
+    append(acutBuildList(code, v, 0));
+    return *this;
+}
+
+EntityList& EntityList::real(int code, double v)
+{
+    append(acutBuildList(code, v, 0));
+    return *this;
+}
+
+EntityList& EntityList::point(int code, const double p[3])
+{
+    append(acutBuildList(code, p, 0));
+    return *this;
+}
+
+EntityList& EntityList::point(int code, double x, double y, double z)
+{
+    double p[3] = {x, y, z};
+    return point(code, p);
+}
+
+int EntityList::make()
+{
+    if (withCurrent_) {
+        withCurrent_ = false;
+        std::string colour = sysvar_str("CECOLOR", "BYLAYER");
+        int c = colour_number(colour);
+        if (c >= 0 && c != 256) integer(62, c);
+        std::string lt = sysvar_str("CELTYPE", "BYLAYER");
+        if (upper(lt) != "BYLAYER") str(6, lt);
+        if (current_space() == Space::Paper) integer(67, 1);
+    }
+    return acdbEntMake(head_);
+}
+
+}  // namespace cadhost::cmd
+
+using namespace cadhost::cmd;
+
+int acedCmd(const struct resbuf* rbp)
+{
+    std::vector<Token> tokens;
+    std::string error;
+    if (!tokens_of_chain(rbp, tokens, error)) {
+        fail("Error: " + error);
+        return RTERROR;
+    }
+    if (tokens.empty()) {  // only the terminator: Esc
+        if (state().pending) {
+            cadhost::print("\n*Cancel*\n");
+            state().pending->cancel();
+            state().pending.reset();
+        }
+        return RTNORM;
+    }
+    Answers a(std::move(tokens));
+    return run_answers(a);
+}
+
+int acedCommand(int rtype, ...)
+{
+    va_list ap;
+    va_start(ap, rtype);
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    int rc = RTNORM;
+    for (int type = rtype; type != 0 && type != RTNONE; type = va_arg(ap, int)) {
+        resbuf* rb = nullptr;
+        switch (type) {
+        case RTSTR: rb = acutBuildList(RTSTR, va_arg(ap, const char*), 0); break;
+        case RTREAL:
+        case RTANG: rb = acutBuildList(type, va_arg(ap, double), 0); break;
+        case RTPOINT:
+        case RT3DPOINT: rb = acutBuildList(type, va_arg(ap, const double*), 0); break;
+        case RTSHORT:
+        case RTLONG: rb = acutBuildList(type, va_arg(ap, int), 0); break;
+        case RTENAME:
+        case RTPICKS: rb = acutBuildList(type, va_arg(ap, const long*), 0); break;
+        case RTLB:
+        case RTLE: rb = acutBuildList(type, 0); break;
+        default: rc = RTERROR; break;
+        }
+        if (rc != RTNORM) break;
+        if (!head) head = rb;
+        else tail->rbnext = rb;
+        tail = rb;
+    }
+    va_end(ap);
+    if (rc != RTNORM) {
+        acutRelRb(head);
+        fail("Error: the command line takes no value of this type");
+        return RTERROR;
+    }
+    rc = acedCmd(head);
+    acutRelRb(head);
+    return rc;
+}
+
+namespace cadhost {
+
+bool command_pending() { return static_cast<bool>(state().pending); }
+
+void reset_commands()
+{
+    state().pending.reset();  // nothing of it is kept
+    reset_view_history();
+}
+
+}  // namespace cadhost

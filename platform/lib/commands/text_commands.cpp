@@ -1,0 +1,269 @@
+// TEXT and INSERT.
+#include "cadhost/db.h"
+#include "cadhost/sysvar.h"
+#include "command_internal.h"
+#include "geometry2d.h"
+
+#include <cctype>
+#include <cmath>
+#include <optional>
+
+namespace cadhost::cmd {
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// An owned chain.
+struct Owned {
+    resbuf* rb = nullptr;
+    explicit Owned(resbuf* r) : rb(r) {}
+    ~Owned() { acutRelRb(rb); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    const resbuf* find(int code) const
+    {
+        for (const resbuf* r = rb; r; r = r->rbnext)
+            if (r->restype == code) return r;
+        return nullptr;
+    }
+    std::string str(int code) const
+    {
+        const resbuf* r = find(code);
+        return r && r->resval.rstring ? r->resval.rstring : "";
+    }
+    double real(int code, double fallback) const
+    {
+        const resbuf* r = find(code);
+        return r ? r->resval.rreal : fallback;
+    }
+    int integer(int code, int fallback) const
+    {
+        const resbuf* r = find(code);
+        return r ? r->resval.rint : fallback;
+    }
+};
+
+// ---- TEXT ----
+
+struct Justification {
+    const char* name;
+    int horizontal;  // 72
+    int vertical;    // 73
+};
+const Justification kJustifications[] = {
+    {"L", 0, 0},  {"LEFT", 0, 0}, {"C", 1, 0},  {"CENTER", 1, 0}, {"R", 2, 0},  {"RIGHT", 2, 0}, {"M", 4, 0},
+    {"MIDDLE", 4, 0}, {"TL", 0, 3}, {"TC", 1, 3}, {"TR", 2, 3}, {"ML", 0, 2}, {"MC", 1, 2}, {"MR", 2, 2},
+    {"BL", 0, 1}, {"BC", 1, 1}, {"BR", 2, 1},
+};
+
+const Justification* justification_of(const Token* t)
+{
+    if (!t || t->kind != Token::Word) return nullptr;
+    size_t i = t->text.find_first_not_of("_");
+    if (i == std::string::npos) return nullptr;
+    std::string w = upper(t->text.substr(i));
+    for (const Justification& j : kJustifications)
+        if (w == j.name) return &j;
+    return nullptr;
+}
+
+// A rotation answer: degrees, a point (the angle from `from`), or Enter (0).
+bool rotation(Answers& a, const double from[3], double& radians)
+{
+    double p[3], deg = 0;
+    if (a.enter()) radians = 0;
+    else if (a.number(deg)) radians = deg * kPi / 180;
+    else if (a.point(p)) radians = angle_of(plan(p) - plan(from));
+    else return false;
+    return true;
+}
+
+Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
+{
+    std::string style = sysvar_str("TEXTSTYLE", "Standard");
+    const Justification* just = &kJustifications[0];
+    for (;;) {
+        if (a.option("JUSTIFY", 1)) {
+            just = justification_of(a.peek());
+            if (!just) return missing(a);
+            a.next();
+        } else if (a.option("STYLE", 1)) {
+            if (!a.word(style)) return missing(a);
+            if (!table_has("STYLE", style)) return fail("Cannot find text style \"" + style + "\".");
+        } else if (const Justification* j = justification_of(a.peek())) {
+            just = j;
+            a.next();
+        } else {
+            break;
+        }
+    }
+    double ins[3];
+    if (!a.point(ins)) return missing(a);
+    Owned st(acdbTblSearch("STYLE", style.c_str(), 0));
+    double height = st.real(40, 0);
+    if (height == 0) {  // a variable-height style: the height is asked
+        double p[3];
+        height = sysvar_real("TEXTSIZE", 0.2);
+        if (a.enter()) {
+        } else if (a.number(height)) {
+        } else if (a.point(p)) {
+            height = length(plan(p) - plan(ins));
+        } else {
+            return missing(a);
+        }
+        if (!(height > 0)) return fail("Value must be positive and nonzero.");
+    }
+    double rot = 0;
+    if (!rotation(a, ins, rot)) return missing(a);
+    const Token* t = a.peek();
+    if (!t || t->kind != Token::Word) return missing(a);
+    std::string text = t->text;
+    a.next();
+    if (text.empty()) return Outcome::Done;  // an empty line ends the command without text
+    EntityList e("TEXT");
+    e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).str(7, st.str(2).empty() ? style : st.str(2));
+    if (just->horizontal || just->vertical) e.integer(72, just->horizontal).point(11, ins).integer(73, just->vertical);
+    return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+}
+
+// ---- INSERT ----
+
+// One attribute definition of a block, in definition order.
+struct AttDef {
+    std::string tag, value, style, layer;
+    double at[3] = {0, 0, 0}, align[3] = {0, 0, 0};
+    bool aligned = false;
+    double height = 0, rotation = 0, width = 1;
+    int flags = 0, horizontal = 0, vertical = 0, colour = -1;
+};
+
+std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
+{
+    std::vector<AttDef> out;
+    Owned block(acdbTblSearch("BLOCK", name.c_str(), 0));
+    if (const resbuf* b = block.find(10))
+        for (int i = 0; i < 3; ++i) base[i] = b->resval.rpoint[i];
+    const resbuf* first = block.find(-2);
+    if (!first) return out;
+    ads_name ent = {first->resval.rlname[0], first->resval.rlname[1]};
+    for (;;) {
+        Owned d(acdbEntGet(ent));
+        if (d.str(0) == "ATTDEF") {
+            AttDef x;
+            x.tag = d.str(2);
+            x.value = d.str(1);
+            x.style = d.str(7);
+            x.layer = d.str(8);
+            if (const resbuf* p = d.find(10))
+                for (int i = 0; i < 3; ++i) x.at[i] = p->resval.rpoint[i];
+            if (const resbuf* p = d.find(11)) {
+                x.aligned = true;
+                for (int i = 0; i < 3; ++i) x.align[i] = p->resval.rpoint[i];
+            }
+            x.height = d.real(40, 0.2);
+            x.rotation = d.real(50, 0);
+            x.width = d.real(41, 1);
+            x.flags = d.integer(70, 0);
+            x.horizontal = d.integer(72, 0);
+            x.vertical = d.integer(74, 0);
+            x.colour = d.integer(62, -1);
+            out.push_back(x);
+        }
+        ads_name next;
+        if (acdbEntNext(ent, next) != RTNORM) break;
+        ent[0] = next[0];
+        ent[1] = next[1];
+    }
+    return out;
+}
+
+// Block-space point to world: scaled, turned and moved to the insertion point.
+void to_world(const double p[3], const double base[3], const double ins[3], double xs, double ys, double rot, double out[3])
+{
+    double x = (p[0] - base[0]) * xs, y = (p[1] - base[1]) * ys;
+    out[0] = ins[0] + x * std::cos(rot) - y * std::sin(rot);
+    out[1] = ins[1] + x * std::sin(rot) + y * std::cos(rot);
+    out[2] = ins[2] + (p[2] - base[2]) * xs;
+}
+
+// "C:\dir\NAME.dwg" -> folder "C:\dir", name "NAME".
+void split_block_name(const std::string& given, std::string& folder, std::string& name)
+{
+    size_t slash = given.find_last_of("/\\");
+    folder = slash == std::string::npos ? "" : given.substr(0, slash);
+    name = slash == std::string::npos ? given : given.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) {
+        std::string ext = upper(name.substr(dot));
+        if (ext == ".DWG" || ext == ".DXF") name = name.substr(0, dot);
+    }
+}
+
+Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
+{
+    std::string given;
+    if (!a.word(given)) return missing(a);
+    std::string folder, name;
+    split_block_name(given, folder, name);
+    if (!block_exists(name) && !load_block_file(name, folder))
+        return fail("\"" + name + ".dwg\": Can't find file in search path.");
+    double ins[3], xs = 1, ys = 1, rot = 0;
+    if (!a.point(ins)) return missing(a);
+    if (!a.enter() && !a.number(xs)) return missing(a);
+    ys = xs;
+    if (!a.enter() && !a.number(ys)) return missing(a);
+    if (xs == 0 || ys == 0) return fail("Value must be nonzero.");
+    if (!rotation(a, ins, rot)) return missing(a);
+    double base[3] = {0, 0, 0};
+    std::vector<AttDef> defs = block_attdefs(name, base);
+    bool ask = sysvar_int("ATTREQ", 1) == 1;
+    std::vector<AttDef> attribs;
+    for (AttDef& d : defs) {
+        if (d.flags & 2) continue;  // constant: shown by the block itself
+        if (ask && !(d.flags & 8)) {
+            const Token* t = a.peek();
+            if (!t || t->kind != Token::Word) return missing(a);
+            if (!t->text.empty()) d.value = t->text;
+            a.next();
+        }
+        attribs.push_back(d);
+    }
+    std::string layer = sysvar_str("CLAYER", "0");
+    EntityList e("INSERT");
+    e.str(2, name).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
+    if (!attribs.empty()) e.integer(66, 1);
+    if (e.make() != RTNORM) return fail("*Invalid*");
+    if (attribs.empty()) return Outcome::Done;
+    for (const AttDef& d : attribs) {
+        double at[3], align[3];
+        to_world(d.at, base, ins, xs, ys, rot, at);
+        EntityList x("ATTRIB", false);
+        x.str(8, d.layer.empty() || d.layer == "0" ? layer : d.layer);
+        if (d.colour >= 0) x.integer(62, d.colour);
+        x.point(10, at).real(40, d.height * std::fabs(ys)).str(1, d.value).str(2, d.tag).integer(70, d.flags & ~2);
+        x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(xs / ys));
+        if (!d.style.empty()) x.str(7, d.style);
+        if (d.aligned) {
+            to_world(d.align, base, ins, xs, ys, rot, align);
+            x.integer(72, d.horizontal).point(11, align).integer(74, d.vertical);
+        }
+        if (x.make() != RTNORM) return fail("*Invalid*");
+    }
+    EntityList end("SEQEND", false);
+    return end.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+}
+
+}  // namespace
+
+void register_text_commands(std::vector<std::pair<std::string, CommandFn>>& table)
+{
+    table.push_back({"TEXT", text_command});
+    table.push_back({"DTEXT", text_command});
+    table.push_back({"INSERT", insert_command});
+}
+
+}  // namespace cadhost::cmd

@@ -1,0 +1,23 @@
+// Shared by the DXF reader and writer.
+#pragma once
+#include "drawing.h"
+
+#include "cadhost/dxf.h"
+
+#include <string>
+
+namespace cadhost::db {
+
+// Shortest text that reads back as the same double (always with a '.' or an exponent).
+std::string format_real(double v);
+// Caret form of control characters ("^G" for byte 7, "^ " for '^') and back.
+std::string encode_dxf_string(const std::string& s);
+std::string decode_dxf_string(const std::string& s);
+// The whole drawing as DXF text.
+std::string dxf_text(const Drawing& d);
+// Writes beside path and renames over it.
+bool write_file_atomically(const std::string& path, const std::string& content, std::string* error);
+// Parses DXF text into a new drawing; null with "line N: expected ..." on failure.
+std::unique_ptr<Drawing> parse_dxf(const std::string& text, std::string* error);
+
+}  // namespace cadhost::db

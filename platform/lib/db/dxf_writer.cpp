@@ -1,0 +1,336 @@
+// The DXF writer (AC1015).
+#include "dxf_internal.h"
+
+#include "cadhost/sysvar.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace cadhost::db {
+
+namespace {
+
+struct TableInfo {
+    const char* name;
+    const char* recordMarker;
+};
+
+const TableInfo kTables[] = {
+    {"VPORT", "AcDbViewportTableRecord"},   {"LTYPE", "AcDbLinetypeTableRecord"},
+    {"LAYER", "AcDbLayerTableRecord"},      {"STYLE", "AcDbTextStyleTableRecord"},
+    {"VIEW", "AcDbViewTableRecord"},        {"UCS", "AcDbUCSTableRecord"},
+    {"APPID", "AcDbRegAppTableRecord"},     {"DIMSTYLE", "AcDbDimStyleTableRecord"},
+    {"BLOCK_RECORD", "AcDbBlockTableRecord"},
+};
+
+class Writer {
+public:
+    explicit Writer(const Drawing& d) : d_(d) {}
+    std::string text() const { return out_.str(); }
+
+    void code(int c) { out_ << c << "\r\n"; }
+    void str(int c, const std::string& s)
+    {
+        code(c);
+        out_ << encode_dxf_string(s) << "\r\n";
+    }
+    void num(int c, int64_t v)
+    {
+        code(c);
+        out_ << v << "\r\n";
+    }
+    void real(int c, double v)
+    {
+        code(c);
+        out_ << format_real(v) << "\r\n";
+    }
+    void handle(int c, uint64_t h) { str(c, hex(h)); }
+
+    void group(const Group& g, bool planPoint)
+    {
+        switch (value_kind(g.code)) {
+        case ValueKind::Real: real(g.code, g.pt[0]); break;
+        case ValueKind::Point:
+            real(g.code, g.pt[0]);
+            real(g.code + 10, g.pt[1]);
+            if (!planPoint) real(g.code + 20, g.pt[2]);
+            break;
+        case ValueKind::Short:
+        case ValueKind::Long: num(g.code, g.num); break;
+        case ValueKind::String: str(g.code, g.text); break;
+        case ValueKind::Binary: {
+            static const char* digits = "0123456789ABCDEF";
+            std::string h;
+            for (unsigned char c : g.text) {
+                h += digits[c >> 4];
+                h += digits[c & 15];
+            }
+            code(g.code);
+            out_ << h << "\r\n";
+            break;
+        }
+        case ValueKind::Name: handle(g.code, g.ref); break;
+        case ValueKind::None: code(g.code), out_ << "\r\n"; break;
+        }
+    }
+
+    void groups(const Groups& gs, const std::string& type)
+    {
+        for (const Group& g : gs) group(g, type == "LWPOLYLINE" && g.code == 10);
+    }
+
+    void xdata(const Record& r)
+    {
+        for (const XData& x : r.xdata) {
+            str(1001, x.app);
+            for (const Group& g : x.items) group(g, false);
+        }
+    }
+
+    void object_head(const Record& r)
+    {
+        str(0, r.type);
+        handle(r.type == "DIMSTYLE" ? 105 : 5, r.handle);
+        handle(330, r.owner);
+    }
+
+    void entity(const Record& r)
+    {
+        object_head(r);
+        groups(r.data, r.type);
+        xdata(r);
+    }
+
+    void header()
+    {
+        section("HEADER");
+        str(9, "$ACADVER");
+        str(1, "AC1015");
+        str(9, "$DWGCODEPAGE");
+        str(3, "ANSI_1252");
+        str(9, "$INSBASE");
+        group(make_pt(10, 0, 0, 0), false);
+        extents();
+        str(9, "$CLAYER");
+        str(8, sysvar_str("CLAYER", "0"));
+        str(9, "$TEXTSTYLE");
+        str(7, sysvar_str("TEXTSTYLE", "Standard"));
+        str(9, "$TEXTSIZE");
+        real(40, sysvar_real("TEXTSIZE", 0.2));
+        str(9, "$LTSCALE");
+        real(40, sysvar_real("LTSCALE", 1.0));
+        str(9, "$TILEMODE");
+        num(70, sysvar_int("TILEMODE", 1));
+        str(9, "$HANDSEED");
+        handle(5, d_.nextHandle);
+        endsec();
+    }
+
+    void extents()
+    {
+        double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
+        for (uint64_t h : d_.sequence) {
+            const Record* r = d_.find(h);
+            double a[3], b[3];
+            if (!r || r->parent || r->erased || !entity_extents(d_, *r, a, b)) continue;
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], a[i]);
+                hi[i] = std::max(hi[i], b[i]);
+            }
+        }
+        str(9, "$EXTMIN");
+        group(make_pt(10, lo[0], lo[1], lo[2]), false);
+        str(9, "$EXTMAX");
+        group(make_pt(10, hi[0], hi[1], hi[2]), false);
+    }
+
+    void tables()
+    {
+        section("TABLES");
+        for (const TableInfo& t : kTables) {
+            auto it = d_.tables.find(t.name);
+            if (it == d_.tables.end()) continue;
+            const Record* tr = d_.find(it->second);
+            std::vector<const Record*> records;
+            for (uint64_t h : tr->children) {
+                const Record* r = d_.find(h);
+                if (r && !r->erased) records.push_back(r);
+            }
+            str(0, "TABLE");
+            str(2, t.name);
+            handle(5, tr->handle);
+            handle(330, 0);
+            str(100, "AcDbSymbolTable");
+            num(70, static_cast<int64_t>(records.size()));
+            if (std::string(t.name) == "DIMSTYLE") {
+                str(100, "AcDbDimStyleTable");
+                num(71, 0);
+            }
+            for (const Record* r : records) {
+                object_head(*r);
+                str(100, "AcDbSymbolTableRecord");
+                str(100, t.recordMarker);
+                groups(r->data, r->type);
+                xdata(*r);
+            }
+            str(0, "ENDTAB");
+        }
+        endsec();
+    }
+
+    void entity_list(const std::vector<uint64_t>& list)
+    {
+        for (uint64_t h : list) {
+            const Record* r = d_.find(h);
+            if (r && !effectively_erased(d_, *r)) entity(*r);
+        }
+    }
+
+    void blocks()
+    {
+        section("BLOCKS");
+        const Record* t = d_.find(d_.tables.at("BLOCK_RECORD"));
+        for (uint64_t h : t->children) {
+            const Record* br = d_.find(h);
+            if (!br || br->erased) continue;
+            if (const Record* b = d_.find(br->blockBegin)) entity(*b);
+            if (h != d_.modelSpace && h != d_.paperSpace) entity_list(br->children);
+            if (const Record* e = d_.find(br->blockEnd)) entity(*e);
+        }
+        endsec();
+    }
+
+    void entities()
+    {
+        section("ENTITIES");
+        entity_list(d_.sequence);
+        endsec();
+    }
+
+    void object(const Record& r, int depth)
+    {
+        if (depth > 64 || r.erased) return;
+        object_head(r);
+        if (r.type == "DICTIONARY") {
+            str(100, "AcDbDictionary");
+            num(281, 1);
+            for (const auto& [key, h] : r.entries) {
+                str(3, key);
+                handle(350, h);
+            }
+        } else if (r.type == "XRECORD") {
+            str(100, "AcDbXrecord");
+            num(280, 1);
+            groups(r.data, r.type);
+        } else {
+            groups(r.data, r.type);
+        }
+        xdata(r);
+        for (const auto& entry : r.entries)
+            if (const Record* e = d_.find(entry.second)) object(*e, depth + 1);
+    }
+
+    void objects()
+    {
+        section("OBJECTS");
+        if (const Record* root = d_.find(d_.namedDictionary)) object(*root, 0);
+        endsec();
+    }
+
+    void section(const char* name)
+    {
+        str(0, "SECTION");
+        str(2, name);
+    }
+    void endsec() { str(0, "ENDSEC"); }
+
+private:
+    const Drawing& d_;
+    std::ostringstream out_;
+};
+
+}  // namespace
+
+std::string format_real(double v)
+{
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, res.ptr);
+    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string encode_dxf_string(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '^') {
+            out += "^ ";
+        } else if (u < 32) {
+            out += '^';
+            out += static_cast<char>(u + 64);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string dxf_text(const Drawing& d)
+{
+    Writer w(d);
+    w.header();
+    w.section("CLASSES");
+    w.endsec();
+    w.tables();
+    w.blocks();
+    w.entities();
+    w.objects();
+    w.str(0, "EOF");
+    return w.text();
+}
+
+bool write_file_atomically(const std::string& path, const std::string& content, std::string* error)
+{
+    std::string tmp = path + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) {
+            if (error) *error = "cannot write " + path;
+            return false;
+        }
+        f.write(content.data(), static_cast<std::streamsize>(content.size()));
+        f.flush();
+        if (!f) {
+            std::remove(tmp.c_str());
+            if (error) *error = "cannot write " + path;
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        if (error) *error = "cannot replace " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cadhost::db
+
+namespace cadhost {
+
+bool save_dxf(const std::string& path, std::string* error)
+{
+    try {
+        return db::write_file_atomically(path, db::dxf_text(db::drawing()), error);
+    } catch (const std::exception& e) {
+        if (error) *error = std::string("cannot save ") + path + ": " + e.what();
+        return false;
+    }
+}
+
+}  // namespace cadhost

@@ -1,0 +1,501 @@
+// The object interface: ids, opening, AcDbObject and AcDbEntity.
+#include "objects_internal.h"
+
+#include "cadhost/sysvar.h"
+
+#include <algorithm>
+
+using namespace cadhost::db;
+
+const AcDbObjectId AcDbObjectId::kNull;
+
+namespace {
+
+// Objects without a class of their own (VPORT records, LAYOUT objects, ...).
+class GenericObject : public AcDbObject {
+public:
+    GenericObject() = default;
+};
+
+Acad::ErrorStatus to_status(int err)
+{
+    return err == 48 ? Acad::eRegappIdNotFound : Acad::eInvalidInput;
+}
+
+}  // namespace
+
+namespace cadhost::db {
+
+void set_group(Groups& g, const Group& value)
+{
+    if (Group* old = first_group(g, value.code)) *old = value;
+    else g.push_back(value);
+}
+
+void set_common_group(Groups& g, const Group& value)
+{
+    if (Group* old = first_group(g, value.code)) {
+        *old = value;
+        return;
+    }
+    auto at = std::find_if(g.begin(), g.end(), [](const Group& x) { return x.code == 8; });
+    if (at != g.end()) {
+        g.insert(at + 1, value);
+        return;
+    }
+    at = g.begin();
+    if (at != g.end() && at->code == 100) ++at;
+    g.insert(at, value);
+}
+
+Record* record_of(AcDbObjectId id)
+{
+    if (!id.isValid()) return nullptr;
+    return drawing().find(id.handle());
+}
+
+}  // namespace cadhost::db
+
+// ---- ids ------------------------------------------------------------------------------------
+
+bool AcDbObjectId::isValid() const
+{
+    return handle_ != 0 && serial_ == drawing().serial && drawing().find(handle_) != nullptr;
+}
+
+bool AcDbObjectId::isErased() const
+{
+    Record* r = record_of(*this);
+    return !r || effectively_erased(drawing(), *r);
+}
+
+AcDbObjectId AcDbObjectId::fromHandle(uint64_t handle)
+{
+    AcDbObjectId id;
+    if (handle && drawing().find(handle)) {
+        id.handle_ = handle;
+        id.serial_ = drawing().serial;
+    }
+    return id;
+}
+
+AcDbObjectId AcDbObjectAccess::id_of(uint64_t handle)
+{
+    return AcDbObjectId::fromHandle(handle);
+}
+
+Acad::ErrorStatus AcCmColor::setColorIndex(int index)
+{
+    if (index < 0 || index > 256) return Acad::eInvalidInput;
+    index_ = index;
+    return Acad::eOk;
+}
+
+// ---- AcDbObject -------------------------------------------------------------------------------
+
+AcDbObject::AcDbObject() = default;
+
+AcDbObject::AcDbObject(const char* type) : staged_(std::make_unique<Record>())
+{
+    staged_->type = type;
+}
+
+AcDbObject::~AcDbObject() = default;
+
+Record* AcDbObject::rec() const
+{
+    if (staged_) return staged_.get();
+    Drawing& d = drawing();
+    if (!handle_ || serial_ != d.serial) return nullptr;
+    return d.find(handle_);
+}
+
+bool AcDbObject::writable() const
+{
+    return mode_ == AcDb::kForWrite && rec() != nullptr;
+}
+
+Acad::ErrorStatus AcDbObject::check_write() const
+{
+    if (!rec()) return Acad::eNullObjectId;
+    return mode_ == AcDb::kForWrite ? Acad::eOk : Acad::eNotOpenForWrite;
+}
+
+uint64_t AcDbObject::file_into_drawing(uint64_t owner)
+{
+    Drawing& d = drawing();
+    staged_->owner = owner;
+    Record* r = d.add(std::move(staged_));
+    handle_ = r->handle;
+    serial_ = d.serial;
+    mode_ = AcDb::kForWrite;
+    return handle_;
+}
+
+AcDbObjectId AcDbObject::objectId() const
+{
+    return staged_ ? AcDbObjectId::kNull : AcDbObjectAccess::id_of(handle_);
+}
+
+AcDbObjectId AcDbObject::ownerId() const
+{
+    Record* r = rec();
+    return r && !staged_ ? AcDbObjectAccess::id_of(r->owner) : AcDbObjectId::kNull;
+}
+
+bool AcDbObject::isErased() const
+{
+    Record* r = rec();
+    return !r || (!staged_ && effectively_erased(drawing(), *r));
+}
+
+std::string AcDbObject::dxfName() const
+{
+    Record* r = rec();
+    return r ? r->type : std::string();
+}
+
+Acad::ErrorStatus AcDbObject::erase(bool erasing)
+{
+    if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
+    if (staged_) return Acad::eNotInDatabase;
+    Record* r = rec();
+    if (r->erased == erasing) return erasing ? Acad::eWasErased : Acad::eOk;
+    r->erased = erasing;
+    Record* owner = drawing().find(r->owner);
+    if (erasing && owner && owner->type == "DICTIONARY") {
+        auto& e = owner->entries;
+        e.erase(std::remove_if(e.begin(), e.end(), [&](const auto& x) { return x.second == r->handle; }), e.end());
+    }
+    return Acad::eOk;
+}
+
+resbuf* AcDbObject::xData(const char* regappName) const
+{
+    Record* r = rec();
+    if (!r) return nullptr;
+    Groups g;
+    for (const XData& x : r->xdata) {
+        if (regappName && *regappName && std::string(regappName) != "*" && !same_name(x.app, regappName)) continue;
+        g.push_back(make_str(1001, x.app));
+        g.insert(g.end(), x.items.begin(), x.items.end());
+    }
+    return g.empty() ? nullptr : chain_from_groups(drawing(), g);
+}
+
+Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata)
+{
+    if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
+    if (xdata && xdata->restype == -3) xdata = xdata->rbnext;
+    Groups g = groups_from_chain(drawing(), xdata);
+    std::vector<XData> parsed;
+    int err = 0;
+    if (!parse_xdata(drawing(), g, &parsed, &err)) return to_status(err);
+    Record* r = rec();
+    for (XData& nx : parsed) {
+        auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });
+        if (nx.items.empty()) {
+            if (it != r->xdata.end()) r->xdata.erase(it);
+        } else if (it != r->xdata.end()) {
+            it->items = std::move(nx.items);
+        } else {
+            r->xdata.push_back(std::move(nx));
+        }
+    }
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbObject::upgradeOpen()
+{
+    if (!rec()) return Acad::eNullObjectId;
+    mode_ = AcDb::kForWrite;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbObject::downgradeOpen()
+{
+    if (!rec()) return Acad::eNullObjectId;
+    if (!staged_) mode_ = AcDb::kForRead;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbObject::close()
+{
+    delete this;
+    return Acad::eOk;
+}
+
+// ---- AcDbEntity -------------------------------------------------------------------------------
+
+namespace {
+
+// The record and, with doSubents, the sub-entities of a complex entity.
+std::vector<Record*> with_subents(Record* r, bool doSubents)
+{
+    std::vector<Record*> out = {r};
+    Drawing& d = drawing();
+    if (!doSubents || r->parent || !d.find(r->handle)) return out;
+    std::vector<uint64_t>* list = d.list_of(*r);
+    if (!list) return out;
+    auto it = std::find(list->begin(), list->end(), r->handle);
+    for (++it; it != list->end(); ++it) {
+        Record* s = d.find(*it);
+        if (!s || s->parent != r->handle) break;
+        out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace
+
+AcDbObjectId AcDbEntity::blockId() const
+{
+    Record* r = rec();
+    if (!r || AcDbObjectAccess::is_new(this)) return AcDbObjectId::kNull;
+    if (r->parent) {
+        Record* p = drawing().find(r->parent);
+        return p ? AcDbObjectAccess::id_of(p->owner) : AcDbObjectId::kNull;
+    }
+    return AcDbObjectAccess::id_of(r->owner);
+}
+
+char* AcDbEntity::layer() const
+{
+    Record* r = rec();
+    return acad_strdup(r ? entity_layer(*r).c_str() : "0");
+}
+
+AcDbObjectId AcDbEntity::layerId() const
+{
+    Record* r = rec();
+    Record* l = r ? drawing().table_record("LAYER", entity_layer(*r)) : nullptr;
+    return l ? AcDbObjectAccess::id_of(l->handle) : AcDbObjectId::kNull;
+}
+
+Acad::ErrorStatus AcDbEntity::setLayer(const char* newVal, bool doSubents)
+{
+    if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
+    if (!newVal) return Acad::eInvalidInput;
+    Record* layer = drawing().table_record("LAYER", newVal);
+    if (!layer) return Acad::eKeyNotFound;
+    std::string name = first_group(layer->data, 2)->text;
+    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, make_str(8, name));
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId, bool doSubents)
+{
+    Record* l = record_of(layerId);
+    if (!l || l->type != "LAYER") return Acad::eInvalidInput;
+    return setLayer(first_group(l->data, 2)->text.c_str(), doSubents);
+}
+
+int AcDbEntity::colorIndex() const
+{
+    Record* r = rec();
+    const Group* g = r ? first_group(r->data, 62) : nullptr;
+    return g ? static_cast<int>(g->num) : 256;
+}
+
+Acad::ErrorStatus AcDbEntity::setColorIndex(int color, bool doSubents)
+{
+    if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
+    if (color < 0 || color > 256) return Acad::eInvalidInput;
+    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, make_int(62, color));
+    return Acad::eOk;
+}
+
+char* AcDbEntity::linetype() const
+{
+    Record* r = rec();
+    const Group* g = r ? first_group(r->data, 6) : nullptr;
+    return acad_strdup(g ? g->text.c_str() : "BYLAYER");
+}
+
+Acad::ErrorStatus AcDbEntity::setLinetype(const char* newVal, bool doSubents)
+{
+    if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
+    if (!newVal) return Acad::eInvalidInput;
+    Record* lt = drawing().table_record("LTYPE", newVal);
+    if (!lt) return Acad::eKeyNotFound;
+    std::string name = first_group(lt->data, 2)->text;
+    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, make_str(6, name));
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const
+{
+    Record* r = rec();
+    double lo[3], hi[3];
+    if (!r || !entity_extents(drawing(), *r, lo, hi)) return Acad::eInvalidExtents;
+    extents.set(AcGePoint3d(lo[0], lo[1], lo[2]), AcGePoint3d(hi[0], hi[1], hi[2]));
+    return Acad::eOk;
+}
+
+// ---- opening ----------------------------------------------------------------------------------
+
+AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
+{
+    AcDbObject* o = nullptr;
+    const std::string& t = r.type;
+    if (t == "DICTIONARY") o = new AcDbDictionary(AcDbDictionary::Open{});
+    else if (t == "XRECORD") o = new AcDbXrecord(AcDbXrecord::Open{});
+    else if (t == "LAYER") o = new AcDbLayerTableRecord(AcDbLayerTableRecord::Open{});
+    else if (t == "STYLE") o = new AcDbTextStyleTableRecord(AcDbTextStyleTableRecord::Open{});
+    else if (t == "APPID") o = new AcDbRegAppTableRecord(AcDbRegAppTableRecord::Open{});
+    else if (t == "LTYPE") o = new AcDbLinetypeTableRecord(AcDbLinetypeTableRecord::Open{});
+    else if (t == "BLOCK_RECORD") o = new AcDbBlockTableRecord(AcDbBlockTableRecord::Open{});
+    else if (t == "VPORT" || t == "VIEW" || t == "UCS" || t == "DIMSTYLE") o = new AcDbSymbolTableRecord();
+    else if (t == "TABLE") {
+        const Group* n = first_group(r.data, 2);
+        std::string name = n ? n->text : "";
+        if (name == "LAYER") o = new AcDbLayerTable();
+        else if (name == "STYLE") o = new AcDbTextStyleTable();
+        else if (name == "APPID") o = new AcDbRegAppTable();
+        else if (name == "LTYPE") o = new AcDbLinetypeTable();
+        else if (name == "BLOCK_RECORD") o = new AcDbBlockTable();
+        else o = new AcDbSymbolTable();
+    } else if (is_entity_type(t)) {
+        o = new AcDbEntity();
+    } else {
+        o = new GenericObject();
+    }
+    o->handle_ = r.handle;
+    o->serial_ = d.serial;
+    o->mode_ = mode == AcDb::kForWrite ? AcDb::kForWrite : AcDb::kForRead;
+    return o;
+}
+
+Acad::ErrorStatus acdbOpenObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased)
+{
+    obj = nullptr;
+    Record* r = record_of(id);
+    if (!r) return Acad::eNullObjectId;
+    Drawing& d = drawing();
+    if (!openErased && effectively_erased(d, *r)) return Acad::eWasErased;
+    obj = AcDbObjectAccess::open(d, *r, mode);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& ent, AcDbObjectId id, AcDb::OpenMode mode, bool openErased)
+{
+    return acdbOpenObject(ent, id, mode, openErased);
+}
+
+Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& objId, const ads_name objName)
+{
+    objId = AcDbObjectId::kNull;
+    uint64_t h = 0;
+    if (!decode_name(drawing(), objName, &h)) return Acad::eInvalidAdsName;
+    objId = AcDbObjectId::fromHandle(h);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus acdbGetAdsName(ads_name& objName, AcDbObjectId objId)
+{
+    objName[0] = objName[1] = 0;
+    if (!objId.isValid()) return Acad::eNullObjectId;
+    encode_name(drawing(), objId.handle(), objName);
+    return Acad::eOk;
+}
+
+// ---- the database -------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+Acad::ErrorStatus open_typed(uint64_t handle, T*& out, AcDb::OpenMode mode)
+{
+    return acdbOpenObject(out, AcDbObjectId::fromHandle(handle), mode);
+}
+
+uint64_t table_handle(const char* name)
+{
+    auto it = drawing().tables.find(name);
+    return it == drawing().tables.end() ? 0 : it->second;
+}
+
+AcDbObjectId record_id(const char* tbl, const std::string& name)
+{
+    Record* r = drawing().table_record(tbl, name);
+    return r ? AcDbObjectId::fromHandle(r->handle) : AcDbObjectId::kNull;
+}
+
+Acad::ErrorStatus set_current(AcDbObjectId id, const char* type, const char* var)
+{
+    Record* r = record_of(id);
+    if (!r || r->type != type || r->erased) return Acad::eInvalidInput;
+    resbuf v{};
+    v.restype = RTSTR;
+    v.resval.rstring = const_cast<char*>(first_group(r->data, 2)->text.c_str());
+    cadhost::force_sysvar(var, v);
+    return Acad::eOk;
+}
+
+}  // namespace
+
+Acad::ErrorStatus AcDbDatabase::getNamedObjectsDictionary(AcDbDictionary*& pDict, AcDb::OpenMode mode)
+{
+    return open_typed(drawing().namedDictionary, pDict, mode);
+}
+Acad::ErrorStatus AcDbDatabase::getLayerTable(AcDbLayerTable*& t, AcDb::OpenMode m)
+{
+    return open_typed(table_handle("LAYER"), t, m);
+}
+Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& t, AcDb::OpenMode m)
+{
+    return open_typed(table_handle("STYLE"), t, m);
+}
+Acad::ErrorStatus AcDbDatabase::getRegAppTable(AcDbRegAppTable*& t, AcDb::OpenMode m)
+{
+    return open_typed(table_handle("APPID"), t, m);
+}
+Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& t, AcDb::OpenMode m)
+{
+    return open_typed(table_handle("LTYPE"), t, m);
+}
+Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode m)
+{
+    return open_typed(table_handle("BLOCK_RECORD"), t, m);
+}
+
+AcDbObjectId AcDbDatabase::clayer() const
+{
+    return record_id("LAYER", cadhost::sysvar_str("CLAYER", "0"));
+}
+
+Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layerId)
+{
+    return set_current(layerId, "LAYER", "CLAYER");
+}
+
+AcDbObjectId AcDbDatabase::textstyle() const
+{
+    return record_id("STYLE", cadhost::sysvar_str("TEXTSTYLE", "Standard"));
+}
+
+Acad::ErrorStatus AcDbDatabase::setTextstyle(AcDbObjectId styleId)
+{
+    return set_current(styleId, "STYLE", "TEXTSTYLE");
+}
+
+AcCmColor AcDbDatabase::cecolor() const
+{
+    std::string c = upper(cadhost::sysvar_str("CECOLOR", "BYLAYER"));
+    if (c == "BYLAYER") return AcCmColor(256);
+    if (c == "BYBLOCK") return AcCmColor(0);
+    int n = std::atoi(c.c_str());
+    return AcCmColor(n >= 1 && n <= 255 ? n : 256);
+}
+
+AcDbDatabase* AcDbHostApplicationServices::workingDatabase() const
+{
+    static AcDbDatabase db;
+    return &db;
+}
+
+AcDbHostApplicationServices* acdbHostApplicationServices()
+{
+    static AcDbHostApplicationServices services;
+    return &services;
+}

@@ -1,0 +1,157 @@
+#include "cadhost/commands.h"
+#include "cadhost/support.h"
+#include "cmd_test_util.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+class TextInsertTest : public CommandTest {
+protected:
+    // The ATTRIB entities that follow the last INSERT: (tag, value) in order.
+    std::vector<std::pair<std::string, std::string>> attributes()
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        ads_name e, n;
+        if (acdbEntLast(e) != RTNORM) return out;
+        while (acdbEntNext(e, n) == RTNORM) {
+            Chain d(acdbEntGet(n));
+            if (d.str(0) != "ATTRIB") break;
+            out.push_back({d.str(2), d.str(1)});
+            e[0] = n[0];
+            e[1] = n[1];
+        }
+        return out;
+    }
+};
+
+// A symbol drawing of the test's own in a folder of its own.
+std::string write_symbol(const std::string& test, const std::string& name)
+{
+    fs::path dir = fs::temp_directory_path() / ("cmd_text_insert_" + test);
+    fs::create_directories(dir);
+    std::ofstream f(dir / (name + ".dxf"), std::ios::binary);
+    f << "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$INSBASE\r\n10\r\n1.0\r\n20\r\n0.0\r\n30\r\n0.0\r\n0\r\nENDSEC\r\n"
+         "0\r\nSECTION\r\n2\r\nBLOCKS\r\n0\r\nBLOCK\r\n2\r\nINNER\r\n70\r\n0\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n"
+         "0\r\nLINE\r\n5\r\n2A\r\n330\r\n1F\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbLine\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n"
+         "11\r\n1\r\n21\r\n0\r\n31\r\n0\r\n0\r\nENDBLK\r\n0\r\nENDSEC\r\n"
+         "0\r\nSECTION\r\n2\r\nENTITIES\r\n"
+         "0\r\nARC\r\n8\r\nSYM\r\n6\r\nNOSUCHLT\r\n10\r\n1\r\n20\r\n0\r\n30\r\n0\r\n40\r\n1\r\n50\r\n0\r\n51\r\n90\r\n"
+         "0\r\nINSERT\r\n8\r\n0\r\n2\r\nINNER\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n"
+         "0\r\nATTDEF\r\n8\r\n0\r\n10\r\n2\r\n20\r\n0\r\n30\r\n0\r\n40\r\n0.5\r\n1\r\nC\r\n3\r\nconst\r\n2\r\nKIND\r\n70\r\n2\r\n"
+         "0\r\nATTDEF\r\n8\r\n0\r\n10\r\n2\r\n20\r\n1\r\n30\r\n0\r\n40\r\n0.5\r\n1\r\nfirst\r\n3\r\nA\r\n2\r\nA\r\n70\r\n0\r\n"
+         "0\r\nATTDEF\r\n8\r\n0\r\n10\r\n2\r\n20\r\n2\r\n30\r\n0\r\n40\r\n0.5\r\n1\r\npre\r\n3\r\nP\r\n2\r\nP\r\n70\r\n8\r\n"
+         "0\r\nATTDEF\r\n8\r\n0\r\n10\r\n2\r\n20\r\n3\r\n30\r\n0\r\n40\r\n0.5\r\n1\r\nsecond\r\n3\r\nB\r\n2\r\nB\r\n70\r\n0\r\n"
+         "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    return dir.string();
+}
+
+}  // namespace
+
+TEST_F(TextInsertTest, TextAsTheModuleSendsIt)
+{
+    double ins[3] = {10, 5, 0}, rot[3] = {10, 6, 0};
+    // Height asked: the current style has none.
+    ASSERT_EQ(acedCommand(RTSTR, "_.TEXT", RTSTR, "_BL", RTPOINT, ins, RTREAL, 0.8, RTPOINT, rot, RTSTR, "A-1", 0), RTNORM);
+    Chain t(last());
+    EXPECT_EQ(t.str(0), "TEXT");
+    EXPECT_EQ(t.str(1), "A-1");
+    EXPECT_DOUBLE_EQ(real(t, 40), 0.8);
+    EXPECT_NEAR(real(t, 50), kPi / 2, 1e-12) << "the angle toward the rotation point";
+    EXPECT_EQ(integer(t, 72), 0);
+    EXPECT_EQ(integer(t, 73), 1);
+    ASSERT_EQ(acedCommand(RTSTR, "_.TEXT", RTSTR, "Justify", RTSTR, "_MC", RTPOINT, ins, RTREAL, 1.0, RTREAL, 90.0,
+                          RTSTR, "mid", 0),
+              RTNORM);
+    Chain m(last());
+    EXPECT_EQ(integer(m, 72), 1);
+    EXPECT_EQ(integer(m, 73), 2);
+    EXPECT_NEAR(real(m, 50), kPi / 2, 1e-12) << "degrees";
+    EXPECT_DOUBLE_EQ(pt(m, 11)[0], 10);
+    // A style with a fixed height: no height is asked.
+    ASSERT_TRUE(cadhost::ensure_text_style("FIXED", "romans", 2.5));
+    ASSERT_EQ(acedCommand(RTSTR, "_.TEXT", RTSTR, "_S", RTSTR, "FIXED", RTPOINT, ins, RTREAL, 0.0, RTSTR, "fx", 0), RTNORM);
+    Chain f(last());
+    EXPECT_DOUBLE_EQ(real(f, 40), 2.5);
+    EXPECT_EQ(f.str(7), "FIXED");
+    // An empty text ends the command with nothing drawn.
+    size_t before = count();
+    ASSERT_EQ(acedCommand(RTSTR, "_.TEXT", RTSTR, "_BL", RTPOINT, ins, RTREAL, 1.0, RTPOINT, rot, RTSTR, "", 0), RTNORM);
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(acedCommand(RTSTR, "_.TEXT", RTSTR, "_BL", RTPOINT, ins, RTREAL, 1.0, RTPOINT, rot, 0), RTERROR);
+    EXPECT_EQ(count(), before);
+}
+
+TEST_F(TextInsertTest, InsertLoadsASymbolFromTheSupportPath)
+{
+    EXPECT_FALSE(cadhost::block_exists("MH"));
+    double at[3] = {100, 200, 0}, toward[3] = {100, 201, 0};
+    ASSERT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, "C:\\symbols\\MH.dwg", RT3DPOINT, at, RTREAL, 2.0, RTREAL, 2.0,
+                          RT3DPOINT, toward, 0),
+              RTNORM);
+    EXPECT_TRUE(cadhost::block_exists("MH"));
+    EXPECT_EQ(cadhost::block_entity_count("MH"), 3);
+    Chain i(last());
+    EXPECT_EQ(i.str(0), "INSERT");
+    EXPECT_EQ(i.str(2), "MH");
+    EXPECT_DOUBLE_EQ(real(i, 41), 2);
+    EXPECT_NEAR(real(i, 50), kPi / 2, 1e-12);
+    EXPECT_EQ(i.find(66), nullptr) << "no attributes";
+    EXPECT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, "NOSUCHSYMBOL", RT3DPOINT, at, 0), RTERROR);
+    EXPECT_TRUE(has("\"NOSUCHSYMBOL.dwg\": Can't find file in search path."));
+}
+
+TEST_F(TextInsertTest, AttributesAreAnsweredInDefinitionOrder)
+{
+    double at[3] = {10, 10, 0}, toward[3] = {11, 10, 0};
+    resbuf one;
+    one.restype = RTSHORT;
+    one.resval.rint = 1;
+    cadhost::force_sysvar("ATTREQ", one);
+    ASSERT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, "SRVPNO0", RT3DPOINT, at, RTREAL, 1.0, RTREAL, 1.0, RT3DPOINT,
+                          toward, RTSTR, "101", RTSTR, "12.35", RTSTR, "MH", 0),
+              RTNORM);
+    EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"PT#", "101"}, {"ELEV2", "12.35"}, {"DESC2", "MH"}}));
+    // A missing answer: nothing is made.
+    size_t before = count();
+    EXPECT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, "SRVPNO0", RT3DPOINT, at, RTREAL, 1.0, RTREAL, 1.0, RT3DPOINT,
+                          toward, RTSTR, "102", 0),
+              RTERROR);
+    EXPECT_EQ(count(), before);
+    // ATTREQ 0: the defaults, and no answers taken.
+    one.resval.rint = 0;
+    cadhost::force_sysvar("ATTREQ", one);
+    ASSERT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, "SRVPNO0", RT3DPOINT, at, RTREAL, 1.0, RTREAL, 1.0, RT3DPOINT, toward, 0),
+              RTNORM);
+    EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"PT#", ""}, {"ELEV2", ""}, {"DESC2", ""}}));
+}
+
+TEST_F(TextInsertTest, ConstantPresetAndNestedBlocksOfASymbolFile)
+{
+    std::string folder = write_symbol(::testing::UnitTest::GetInstance()->current_test_info()->name(), "SIGN");
+    double at[3] = {5, 5, 0};
+    // Scale 2 and rotation 90: the attribute at (2,1) of base (1,0) lands at (5,5) + 2 * (-1, 1).
+    ASSERT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, (folder + "/SIGN.dwg").c_str(), RT3DPOINT, at, RTSTR, "2",
+                          RTSTR, "", RTREAL, 90.0, RTSTR, "", RTSTR, "two", 0),
+              RTNORM);
+    EXPECT_TRUE(cadhost::block_exists("INNER")) << "a nested block of the file";
+    EXPECT_EQ(cadhost::block_entity_count("SIGN"), 6);
+    EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"A", "first"}, {"P", "pre"}, {"B", "two"}}))
+        << "constant attributes stay in the block, preset ones take no answer, Enter keeps the default";
+    ads_name e, a;
+    acdbEntLast(e);
+    acdbEntNext(e, a);
+    Chain first(acdbEntGet(a));
+    EXPECT_NEAR(pt(first, 10)[0], 3, 1e-12);
+    EXPECT_NEAR(pt(first, 10)[1], 7, 1e-12);
+    EXPECT_DOUBLE_EQ(real(first, 40), 1.0) << "the height follows the scale";
+    Chain block(acdbTblSearch("BLOCK", "SIGN", 0));
+    EXPECT_DOUBLE_EQ(pt(block, 10)[0], 1) << "the base point of the drawing";
+    fs::remove_all(folder);
+}

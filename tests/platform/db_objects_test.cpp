@@ -1,0 +1,374 @@
+#include "db_test_util.h"
+
+#include "cadhost/dbobjects.h"
+#include "cadhost/dxf.h"
+
+#include <functional>
+#include <sstream>
+
+namespace {
+
+AcDbDatabase* db()
+{
+    return acdbHostApplicationServices()->workingDatabase();
+}
+
+// The dictionary tree below the named-object dictionary as text.
+std::string describe_dictionaries()
+{
+    std::ostringstream s;
+    std::function<void(AcDbDictionary*, int)> walk = [&](AcDbDictionary* dict, int depth) {
+        AcDbDictionaryIterator* it = dict->newIterator();
+        for (; !it->done(); it->next()) {
+            s << std::string(depth * 2, ' ') << it->name();
+            AcDbObject* o = nullptr;
+            if (it->getObject(o, AcDb::kForRead) != Acad::eOk) {
+                s << " <unopened>\n";
+                continue;
+            }
+            if (AcDbDictionary* sub = AcDbDictionary::cast(o)) {
+                s << "/\n";
+                walk(sub, depth + 1);
+            } else if (AcDbXrecord* x = AcDbXrecord::cast(o)) {
+                resbuf* rb = nullptr;
+                x->rbChain(&rb);
+                s << " =";
+                for (const resbuf* r = rb; r; r = r->rbnext) {
+                    s << " " << r->restype << ":";
+                    if (cadhost::value_kind(r->restype) == cadhost::ValueKind::String) s << r->resval.rstring;
+                    else if (cadhost::value_kind(r->restype) == cadhost::ValueKind::Real) s << r->resval.rreal;
+                    else if (cadhost::value_kind(r->restype) == cadhost::ValueKind::Short) s << r->resval.rint;
+                    else if (cadhost::value_kind(r->restype) == cadhost::ValueKind::Point)
+                        s << r->resval.rpoint[0] << "," << r->resval.rpoint[1] << "," << r->resval.rpoint[2];
+                    else if (cadhost::value_kind(r->restype) == cadhost::ValueKind::Name) s << std::hex << r->resval.rlname[0] << std::dec;
+                }
+                acutRelRb(rb);
+                s << "\n";
+            } else {
+                s << " " << o->dxfName() << "\n";
+            }
+            o->close();
+        }
+        delete it;
+    };
+    AcDbDictionary* root = nullptr;
+    if (db()->getNamedObjectsDictionary(root, AcDb::kForRead) != Acad::eOk) return "<no root>";
+    walk(root, 0);
+    root->close();
+    return s.str();
+}
+
+// Opens (creating for write) the dictionary at a path of names below the named-object dictionary.
+AcDbDictionary* open_path(const std::vector<std::string>& names, AcDb::OpenMode mode)
+{
+    AcDbDictionary* cur = nullptr;
+    if (db()->getNamedObjectsDictionary(cur, mode) != Acad::eOk) return nullptr;
+    for (const std::string& n : names) {
+        AcDbObject* o = nullptr;
+        Acad::ErrorStatus es = cur->getAt(n.c_str(), o, mode);
+        AcDbDictionary* next = nullptr;
+        if (es == Acad::eKeyNotFound && mode == AcDb::kForWrite) {
+            next = new AcDbDictionary();
+            AcDbObjectId id;
+            if (cur->setAt(n.c_str(), next, id) != Acad::eOk) {
+                delete next;
+                cur->close();
+                return nullptr;
+            }
+        } else if (es == Acad::eOk) {
+            next = AcDbDictionary::cast(o);
+        }
+        cur->close();
+        if (!next) {
+            if (o) o->close();
+            return nullptr;
+        }
+        cur = next;
+    }
+    return cur;
+}
+
+void set_text(const std::vector<std::string>& folder, const char* key, resbuf* chain)
+{
+    AcDbDictionary* d = open_path(folder, AcDb::kForWrite);
+    ASSERT_NE(d, nullptr);
+    d->remove(key);
+    auto* x = new AcDbXrecord();
+    AcDbObjectId id;
+    ASSERT_EQ(d->setAt(key, x, id), Acad::eOk);
+    EXPECT_FALSE(id.isNull());
+    EXPECT_EQ(x->setFromRbChain(*chain), Acad::eOk);
+    x->close();
+    d->close();
+    acutRelRb(chain);
+}
+
+class ObjectTest : public DrawingTest {
+protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        const double o[3] = {0, 0, 0}, a[3] = {1, 2, 0};
+        ASSERT_EQ(acdbRegApp("TARNEX"), RTNORM);
+        ASSERT_EQ(acdbRegApp("PNTNO"), RTNORM);
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "POLYLINE", 8, "OLD", 0)), RTNORM);
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "VERTEX", 10, o, 0)), RTNORM);
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "VERTEX", 10, a, 0)), RTNORM);
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "SEQEND", 0)), RTNORM);
+        acdbEntLast(pline);
+        ASSERT_EQ(acdbGetObjectId(plineId, pline), Acad::eOk);
+    }
+    ads_name pline{};
+    AcDbObjectId plineId;
+};
+
+TEST_F(ObjectTest, OpenEraseAndModesByName)
+{
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, plineId, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(e->dxfName(), "POLYLINE");
+    EXPECT_EQ(e->erase(), Acad::eNotOpenForWrite);
+    EXPECT_EQ(e->setColorIndex(1), Acad::eNotOpenForWrite);
+    char* layer = e->layer();
+    EXPECT_STREQ(layer, "OLD");
+    acad_free(layer);
+    AcDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(acdbOpenObject(space, e->blockId(), AcDb::kForRead), Acad::eOk);
+    const char* spaceName = nullptr;
+    space->getName(spaceName);
+    EXPECT_STREQ(spaceName, ACDB_MODEL_SPACE);
+    space->close();
+    ASSERT_EQ(e->upgradeOpen(), Acad::eOk);
+    EXPECT_EQ(e->erase(), Acad::eOk);
+    e->close();
+    EXPECT_TRUE(cadhost::is_erased(pline));
+    ads_name v;
+    EXPECT_EQ(acdbEntNext(nullptr, v), RTERROR) << "the vertices went with it";
+
+    AcDbObject* o = nullptr;
+    EXPECT_EQ(acdbOpenObject(o, plineId, AcDb::kForWrite), Acad::eWasErased);
+    EXPECT_EQ(o, nullptr);
+    ASSERT_EQ(acdbOpenObject(o, plineId, AcDb::kForWrite, true), Acad::eOk);
+    EXPECT_EQ(o->erase(false), Acad::eOk);
+    o->close();
+    EXPECT_FALSE(cadhost::is_erased(pline));
+
+    AcDbDictionary* notADict = nullptr;
+    EXPECT_EQ(acdbOpenObject(notADict, plineId, AcDb::kForRead), Acad::eNotThatKindOfClass);
+    EXPECT_EQ(notADict, nullptr);
+    AcDbObjectId bad;
+    ads_name never = {123456, pline[1]};
+    EXPECT_EQ(acdbGetObjectId(bad, never), Acad::eInvalidAdsName);
+    EXPECT_EQ(acdbOpenObject(o, bad, AcDb::kForRead), Acad::eNullObjectId);
+    cadhost::reset_drawing();
+    EXPECT_EQ(acdbOpenObject(o, plineId, AcDb::kForRead), Acad::eNullObjectId) << "ids of a replaced drawing";
+}
+
+TEST_F(ObjectTest, SetLayerTakesSubEntitiesAlong)
+{
+    ASSERT_TRUE(cadhost::ensure_layer("NEW"));
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, plineId, AcDb::kForWrite), Acad::eOk);
+    EXPECT_EQ(e->setLayer("MISSING"), Acad::eKeyNotFound);
+    ASSERT_EQ(e->setLayer("new"), Acad::eOk);
+    ASSERT_EQ(e->setColorIndex(3), Acad::eOk);
+    e->close();
+    ads_name sub;
+    ads_name_set(pline, sub);
+    for (int i = 0; i < 4; ++i) {
+        Chain c(acdbEntGet(sub));
+        EXPECT_EQ(c.str(8), "NEW") << c.str(0);
+        EXPECT_EQ(c.find(62)->resval.rint, 3);
+        acdbEntNext(sub, sub);
+    }
+    ASSERT_EQ(acdbOpenObject(e, plineId, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(e->setLayer("0", false), Acad::eOk);
+    e->close();
+    ads_name v;
+    acdbEntNext(pline, v);
+    Chain c(acdbEntGet(v));
+    EXPECT_EQ(c.str(8), "NEW");
+}
+
+TEST_F(ObjectTest, ExtendedDataPerApplication)
+{
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenObject(o, plineId, AcDb::kForWrite), Acad::eOk);
+    EXPECT_EQ(o->xData(), nullptr);
+    resbuf* both = acutBuildList(-3, 1001, "TARNEX", 1000, "a.crd", 1000, "1,2", 1001, "PNTNO", 1070, 5, 0);
+    ASSERT_EQ(o->setXData(both), Acad::eOk);
+    acutRelRb(both);
+    resbuf* tarnexOnly = acutBuildList(1001, "TARNEX", 1000, "b.crd", 0);
+    ASSERT_EQ(o->setXData(tarnexOnly), Acad::eOk);
+    acutRelRb(tarnexOnly);
+    resbuf* unregistered = acutBuildList(1001, "NOPE", 1000, "x", 0);
+    EXPECT_EQ(o->setXData(unregistered), Acad::eRegappIdNotFound);
+    acutRelRb(unregistered);
+    o->close();
+
+    ASSERT_EQ(acdbOpenObject(o, plineId, AcDb::kForRead), Acad::eOk);
+    Chain t(o->xData("tarnex"));
+    EXPECT_EQ(t.codes(), "1001 1000");
+    EXPECT_EQ(t.str(1000), "b.crd");
+    Chain all(o->xData());
+    EXPECT_EQ(all.count(1001), 2);
+    EXPECT_EQ(all.find(1070)->resval.rint, 5) << "PNTNO data kept";
+    Chain star(o->xData("*"));
+    EXPECT_EQ(star.count(1001), 2);
+    EXPECT_EQ(o->xData("ACAD"), nullptr);
+    resbuf* rb = acutBuildList(1001, "PNTNO", 0);
+    EXPECT_EQ(o->setXData(rb), Acad::eNotOpenForWrite);
+    acutRelRb(rb);
+    o->close();
+}
+
+TEST_F(ObjectTest, RegisteredApplicationTableForWrite)
+{
+    AcDbRegAppTable* t = nullptr;
+    ASSERT_EQ(db()->getRegAppTable(t, AcDb::kForWrite), Acad::eOk);
+    EXPECT_TRUE(t->has("tarnex"));
+    EXPECT_FALSE(t->has("SPT"));
+    auto* r = new AcDbRegAppTableRecord();
+    ASSERT_EQ(r->setName("SPT"), Acad::eOk);
+    ASSERT_EQ(t->add(r), Acad::eOk);
+    r->close();
+    auto* dup = new AcDbRegAppTableRecord();
+    dup->setName("spt");
+    EXPECT_EQ(t->add(dup), Acad::eDuplicateRecordName);
+    delete dup;
+    auto* wrong = new AcDbLayerTableRecord();
+    wrong->setName("L");
+    EXPECT_EQ(t->add(wrong), Acad::eWrongObjectType);
+    delete wrong;
+    t->close();
+    EXPECT_TRUE(cadhost::table_has("APPID", "SPT"));
+    EXPECT_EQ(acdbRegApp("SPT"), RTERROR);
+}
+
+TEST_F(ObjectTest, LayerAndTextStyleRecords)
+{
+    AcDbLayerTable* lt = nullptr;
+    ASSERT_EQ(db()->getLayerTable(lt, AcDb::kForWrite), Acad::eOk);
+    auto* rec = new AcDbLayerTableRecord();
+    rec->setName("FENCE");
+    rec->setIsFrozen(false);
+    rec->setIsOff(false);
+    rec->setVPDFLT(false);
+    rec->setIsLocked(true);
+    rec->setColor(AcCmColor(5));
+    AcDbLinetypeTable* ltypes = nullptr;
+    ASSERT_EQ(db()->getLinetypeTable(ltypes, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId cont;
+    ASSERT_EQ(ltypes->getAt("CONTINUOUS", cont), Acad::eOk);
+    ltypes->close();
+    ASSERT_EQ(rec->setLinetypeObjectId(cont), Acad::eOk);
+    AcDbObjectId fenceId;
+    ASSERT_EQ(lt->add(fenceId, rec), Acad::eOk);
+    rec->close();
+    AcDbLayerTableRecord* back = nullptr;
+    ASSERT_EQ(lt->getAt("fence", back, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(back->isLocked());
+    EXPECT_FALSE(back->isFrozen());
+    EXPECT_EQ(back->color().colorIndex(), 5);
+    EXPECT_EQ(back->linetypeObjectId(), cont);
+    back->close();
+    lt->close();
+    ASSERT_EQ(db()->setClayer(fenceId), Acad::eOk);
+    EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "FENCE");
+    EXPECT_EQ(db()->clayer(), fenceId);
+    EXPECT_EQ(db()->cecolor().colorIndex(), 256);
+
+    AcDbTextStyleTable* st = nullptr;
+    ASSERT_EQ(db()->getTextStyleTable(st, AcDb::kForWrite), Acad::eOk);
+    auto* style = new AcDbTextStyleTableRecord();
+    style->setName("ROMANS");
+    style->setFileName("ROMANS.SHX");
+    style->setTextSize(2.5);
+    AcDbObjectId styleId;
+    ASSERT_EQ(st->add(styleId, style), Acad::eOk);
+    ASSERT_EQ(style->setTextSize(0.0), Acad::eOk);
+    style->close();
+    st->close();
+    ASSERT_EQ(db()->setTextstyle(styleId), Acad::eOk);
+    Chain s(acdbTblSearch("STYLE", "romans", 0));
+    EXPECT_DOUBLE_EQ(s.find(40)->resval.rreal, 0.0);
+    EXPECT_EQ(s.str(3), "ROMANS.SHX");
+    EXPECT_EQ(cadhost::sysvar_str("TEXTSTYLE"), "ROMANS");
+}
+
+TEST_F(ObjectTest, NestedDictionariesAndXrecords)
+{
+    EXPECT_EQ(open_path({"MOLT_XML"}, AcDb::kForRead), nullptr) << "reading creates nothing";
+    EXPECT_EQ(describe_dictionaries(), "ACAD_GROUP/\n");
+    set_text({"MOLT_XML", "CrdFiles", "2"}, "name", acutBuildList(1, "C:\\jobs\\a.crd", 0));
+    set_text({"MOLT_XML", "CrdFiles", "3"}, "name", acutBuildList(1, "b.crd", 40, 2.5, 70, 7, 0));
+    set_text({"MOLT_XML", "CrdFiles", "2"}, "name", acutBuildList(1, "replaced.crd", 0));
+    EXPECT_EQ(describe_dictionaries(),
+              "ACAD_GROUP/\nMOLT_XML/\n  CrdFiles/\n    2/\n      name = 1:replaced.crd\n"
+              "    3/\n      name = 1:b.crd 40:2.5 70:7\n");
+
+    AcDbDictionary* d = open_path({"MOLT_XML", "CrdFiles", "3"}, AcDb::kForWrite);
+    ASSERT_NE(d, nullptr);
+    AcDbObject* o = nullptr;
+    EXPECT_EQ(d->getAt("missing", o, AcDb::kForRead), Acad::eKeyNotFound);
+    EXPECT_EQ(Acad::eKeyNotFound, 22);
+    EXPECT_EQ(o, nullptr);
+    ASSERT_EQ(d->getAt("NAME", o, AcDb::kForWrite), Acad::eOk) << "keys ignore case";
+    AcDbXrecord* x = AcDbXrecord::cast(o);
+    ASSERT_NE(x, nullptr);
+    resbuf* typeCodes = acutBuildList(RTSTR, "raw type codes", 0);
+    EXPECT_EQ(x->setFromRbChain(*typeCodes), Acad::eInvalidInput) << "an Xrecord takes DXF group codes only";
+    acutRelRb(typeCodes);
+    resbuf* handleGroup = acutBuildList(5, "1F", 0);
+    EXPECT_EQ(x->setFromRbChain(*handleGroup), Acad::eInvalidInput);
+    acutRelRb(handleGroup);
+    resbuf* chain = nullptr;
+    x->rbChain(&chain);
+    Chain kept(chain);
+    EXPECT_EQ(kept.str(1), "b.crd") << "a refused chain keeps the old data";
+    x->close();
+    EXPECT_EQ(d->numEntries(), 1);
+    EXPECT_EQ(d->remove("name"), Acad::eOk);
+    EXPECT_EQ(d->remove("name"), Acad::eKeyNotFound);
+    EXPECT_EQ(d->numEntries(), 0);
+    auto* stray = new AcDbXrecord();
+    AcDbObjectId id;
+    EXPECT_EQ(d->setAt("", stray, id), Acad::eInvalidInput);
+    delete stray;
+    d->close();
+
+    AcDbDictionary* readOnly = open_path({"MOLT_XML"}, AcDb::kForRead);
+    ASSERT_NE(readOnly, nullptr);
+    auto* x2 = new AcDbXrecord();
+    EXPECT_EQ(readOnly->setAt("k", x2, id), Acad::eNotOpenForWrite);
+    delete x2;
+    readOnly->close();
+}
+
+TEST_F(ObjectTest, DictionariesXdataAndTablesSurviveDxf)
+{
+    set_text({"MOLT_XML", "CrdFiles", "1"}, "name", acutBuildList(1, "first.crd", 0));
+    set_text({"MOLT_XML", "CrdFiles", "12"}, "name", acutBuildList(1, "caret ^ and \x07 bell", 10,
+                                                                   std::vector<double>{1, 2, 3}.data(), 0));
+    set_text({"MOLT_XML"}, "ref", acutBuildList(330, pline, 0));
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenObject(o, plineId, AcDb::kForWrite), Acad::eOk);
+    resbuf* x = acutBuildList(1001, "TARNEX", 1000, "a.crd", 1000, "1-5", 0);
+    ASSERT_EQ(o->setXData(x), Acad::eOk);
+    acutRelRb(x);
+    o->close();
+    std::string dicts = describe_dictionaries();
+    std::string drawingText = describe_drawing();
+    std::string path = test_file(".dxf");
+    std::string error;
+    ASSERT_TRUE(cadhost::save_dxf(path, &error)) << error;
+    cadhost::reset_drawing();
+    ASSERT_TRUE(cadhost::load_dxf(path, &error)) << error;
+    EXPECT_EQ(describe_dictionaries(), dicts);
+    EXPECT_EQ(describe_drawing(), drawingText);
+    EXPECT_EQ(cadhost::check_drawing(), "");
+    EXPECT_DXF_AUDIT_CLEAN(path);
+    std::remove(path.c_str());
+}
+
+}  // namespace
