@@ -372,6 +372,7 @@ BOOL CWnd::ShowWindow(int command)
         if (!is_child(w)) active = w;
     }
     if (wasVisible != (command != SW_HIDE)) SendMessage(WM_SHOWWINDOW, command != SW_HIDE, 0);
+    if (command != SW_HIDE && from(m_hWnd)) UpdateWindow();  // what was invalidated while hidden
     if (command == SW_MINIMIZE || command == SW_RESTORE) SendMessage(WM_SIZE, command == SW_MINIMIZE ? 1 : 0, 0);
     return wasVisible;
 }
