@@ -158,6 +158,9 @@ void carry_out(PopDialog* d, const Answer& a)
         post(c, WM_KEYDOWN, VK_RETURN);
     } else if (v == "click") {
         post(c, WM_LBUTTONUP);
+    } else if ((v == "choose" || v == "dclick" || v == "select") &&
+               d->Tile(i).type != TILE_COMBO && d->Tile(i).type != TILE_LIST_BOX && d->Tile(i).type != TILE_LIST_CTRL) {
+        fail(a, "tile " + a.words[0] + " is no list");
     } else if (v == "choose" || v == "dclick") {
         int line = a.words.size() > 1 ? line_of(d, i, a.words[1]) : -1;
         if (line < 0) return fail(a, "tile " + a.words[0] + " has no line " + (a.words.size() > 1 ? a.words[1] : ""));

@@ -157,30 +157,34 @@ bool EZDialog::TranslateKey(HWND target, UINT message, WPARAM key)
         return false;
     }
     if (message == WM_SYSKEYDOWN) {
+        // The tile a mnemonic entry reaches: the first focusable tile with a control from the
+        // entry's own tile on (a label's mnemonic reaches the control after it).
+        auto reach = [this](int k) {
+            int from = TileOfControl(m_keys[k].controlId);
+            if (from < 0 || !m_tiles[from].control) return -1;
+            for (int i = from; i < m_tileCount; ++i)
+                if (m_tiles[i].control && IsFocusable(i)) return i;
+            return -1;
+        };
         int focused = tile_holding(this, ::GetFocus(), false);
         int after = -1;
-        for (int k = 0; k < m_keyCount && focused >= 0; ++k)
-            if (m_keys[k].kind == KEY_MNEMONIC && m_keys[k].keyCode == key && m_keys[k].controlId == m_tiles[focused].controlId)
-                after = k;
-        int from = -1;
-        for (int n = 1; n <= m_keyCount && from < 0; ++n) {
-            int k = (after + n) % m_keyCount;
-            if (m_keys[k].kind != KEY_MNEMONIC || m_keys[k].keyCode != key) continue;
-            int i = TileOfControl(m_keys[k].controlId);
-            if (i >= 0 && m_tiles[i].control) from = i;
-        }
-        if (from < 0) return false;
+        for (int k = 0; k < m_keyCount && focused >= 0 && after < 0; ++k)
+            if (m_keys[k].kind == KEY_MNEMONIC && m_keys[k].keyCode == key && reach(k) == focused) after = k;
         int target = -1;
-        for (int i = from; i < m_tileCount && target < 0; ++i)
-            if (m_tiles[i].control && IsFocusable(i)) target = i;
+        for (int n = 1; n <= m_keyCount && target < 0; ++n) {
+            int k = (after + n) % m_keyCount;
+            if (m_keys[k].kind == KEY_MNEMONIC && m_keys[k].keyCode == key) target = reach(k);
+        }
         if (target < 0) return false;
         TileRecord& t = m_tiles[target];
         t.control->SetFocus();
         m_focusBack = t.control->GetSafeHwnd();
-        auto* button = static_cast<CButton*>(t.control);
-        if (t.type == TILE_TOGGLE) button->SetCheck(!button->GetCheck());
-        if (t.type == TILE_RADIO && !button->GetCheck()) {
-            button->SetCheck(1);
+        if (t.type == TILE_TOGGLE) {
+            auto* button = static_cast<CButton*>(t.control);
+            button->SetCheck(!button->GetCheck());
+        }
+        if (t.type == TILE_RADIO && !static_cast<CButton*>(t.control)->GetCheck()) {
+            static_cast<CButton*>(t.control)->SetCheck(1);
             t.value = "1";
             UpdateRadioGroup(target, true);
         }

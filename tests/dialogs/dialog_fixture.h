@@ -45,6 +45,7 @@ protected:
         cadhost::clear_answers();
         cadhost::clear_message_queue();
         action_calls().clear();
+        delete dlg;
         dlg = new PopDialog(nullptr, nullptr);
         ASSERT_EQ(dlg->Create(0, 0, 0, 1, 0, 0, 1), 1);
         dlg->SetWindowTextA("Test Dialog");
@@ -52,6 +53,7 @@ protected:
     void TearDown() override
     {
         delete dlg;
+        dlg = nullptr;
         cadhost::clear_answers();
         cadhost::clear_message_queue();
     }
