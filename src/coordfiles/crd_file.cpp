@@ -20,10 +20,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -43,8 +45,9 @@ bool has_extension(const char* path, const char* ext)
     return strcasecmp(e, ext) == 0;
 }
 
-// The path without its extension (from the last '.' of the file-name part).
-std::string path_without_extension(const char* path)
+}  // namespace
+
+std::string crd_path_without_extension(const char* path)
 {
     std::string p(path ? path : "");
     size_t sep = p.find_last_of("\\/");
@@ -52,6 +55,10 @@ std::string path_without_extension(const char* path)
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.erase(dot);
     return p;
 }
+
+namespace {
+
+std::string path_without_extension(const char* path) { return crd_path_without_extension(path); }
 
 // An AutoLISP variable holding an RTSHORT: true with its value.
 bool lisp_short(const char* symbol, int* out)
@@ -292,8 +299,9 @@ void crd_temp_name(char* out, const char* path, int format)
 CrdFile::CrdFile() : io(nullptr), historyOn(default_history), historyFile(nullptr), historyTime(0)
 {
     Attach(this);
-    char user[128] = "";
-    if (getlogin_r(user, sizeof user) != 0) user[0] = 0;
+    // The logged-on user (a name of at most 127 characters); empty when it cannot be found.
+    char user[kHistoryUserChars + 1] = "";
+    if (const passwd* pw = getpwuid(geteuid())) bounded_copy(user, pw->pw_name);
     userName = user;
 }
 
@@ -374,11 +382,19 @@ int CrdFile::Open(const char* path, int create, int format)
 
 int CrdFile::FindPoint(const char* name, CrdPoint* out, int quiet, int direction)
 {
+    return FindPointAt(name, out, quiet, direction, &cursor);
+}
+
+int CrdFile::FindPointAt(const char* name, CrdPoint* out, int quiet, int direction, CrdCursor* at)
+{
     if (!IsOpen() || !name) return 0;
-    if (direction < 0 && io->ComparePointNames(name, GetFirstName()) < 0) return 0;
-    if (direction > 0 && io->ComparePointNames(name, GetLastName()) > 0) return 0;
+    // The bounds test uses the name as the files store it ("-" and "," as "_").
+    char stored[kCrdNameSize];
+    range_safe_name(stored, name, sizeof stored);
+    if (direction < 0 && io->ComparePointNames(stored, GetFirstName()) < 0) return 0;
+    if (direction > 0 && io->ComparePointNames(stored, GetLastName()) > 0) return 0;
     CrdPoint p;
-    int found = io->FindPoint(name, &p, direction, quiet, &cursor);
+    int found = io->FindPoint(name, &p, direction, quiet, at);
     if (found) crd_convert_point(io->Format(), crd_caller_format(), &p, out);
     return found;
 }
@@ -409,9 +425,12 @@ int CrdFile::WritePoint(const CrdPoint* pt, int quiet, int historyType, const ch
     if (n > 0 && static_cast<int>(strlen(p.description)) >= n) p.description[n - 1] = 0;
     CrdPoint previous;
     int ok = io->WritePoint(&p, quiet, &previous);
-    // The change-history file is kept by its own unit; a write records nothing here yet.
-    (void)historyType;
-    (void)historyNote;
+    if (ok && historyOn) {
+        CrdPoint after, before;
+        crd_convert_point(crd_caller_format(), kCrdFormatNone, pt, &after);
+        crd_convert_point(io->Format(), kCrdFormatNone, &previous, &before);
+        WriteHistory(&after, &before, historyType, historyNote);
+    }
     return ok;
 }
 
@@ -443,7 +462,7 @@ void CrdFile::RemoveSideFiles()
         fclose(historyFile);
         historyFile = nullptr;
     }
-    remove_file((base + ".his").c_str());
+    remove_file(HistoryPath().c_str());
     remove_file((base + ".grp").c_str());
 }
 
@@ -497,11 +516,14 @@ namespace {
 bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '-'; }
 
 // The suffix counted n times like an odometer of letters: from the end, the first letter whose
-// successor is still a letter steps up; when none can, every Z/z becomes A/a and *carry is set.
-void count_letters(std::string* suffix, long n, bool* carry)
+// successor is still a letter steps up; when none can, every Z/z becomes A/a and the number part
+// grows by one. Returns how often that happened.
+constexpr long kMaxLetterSteps = 1000000;
+
+long count_letters(std::string* suffix, long n)
 {
-    *carry = false;
-    for (long k = 0; k < n; ++k) {
+    long carries = 0;
+    for (long k = 0; k < n && k < kMaxLetterSteps; ++k) {
         bool stepped = false;
         for (size_t i = suffix->size(); i-- > 0;) {
             char& c = (*suffix)[i];
@@ -516,9 +538,10 @@ void count_letters(std::string* suffix, long n, bool* carry)
                 if (c == 'Z') c = 'A';
                 else if (c == 'z') c = 'a';
             }
-            *carry = true;
+            ++carries;
         }
     }
+    return carries;
 }
 
 }  // namespace
@@ -570,12 +593,16 @@ int CrdFile::OffsetPointName(char* name, long n)
             bounded_copy(name, kCrdNameSize, buf);
             return answer;
         }
+        bool overflow = false;
         if (suffix.empty() || !prefix.empty()) {
-            value += n;
+            overflow = __builtin_add_overflow(value, n, &value);
         } else {
-            bool carry = false;
-            count_letters(&suffix, n, &carry);
-            if (carry) value += 1;
+            if (n > kMaxLetterSteps) answer = 0;
+            overflow = __builtin_add_overflow(value, count_letters(&suffix, n), &value);
+        }
+        if (overflow || value == LONG_MIN) {
+            value = LONG_MAX;  // kept at the largest number; the answer says it was cut
+            answer = 0;
         }
         if (value < 0) value = -value;
         if (IsOpen() && io->Format() == kCrdFormatNumeric) {

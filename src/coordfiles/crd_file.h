@@ -16,12 +16,14 @@
 // further CrdList objects may walk the same file. A CrdFile is opened for one task and closed by
 // Close or its destructor; between the two it owns exactly one CrdIO.
 #pragma once
+#include "coordfiles/crd_history.h"
 #include "coordfiles/crd_io.h"
 #include "coordfiles/crd_point.h"
 #include "util/qlstring.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr double kCrdNoElevation = -99999999.0;  // neutral "no elevation"
 constexpr double kCrdTrueZero = 1e-50;           // a true zero elevation in the own convention
@@ -73,6 +75,8 @@ public:
     int GetErrorCode();
     int ReadPoint(const char* name, CrdPoint* out, int quiet);
     int FindPoint(const char* name, CrdPoint* out, int quiet, int direction);
+    // FindPoint leaving the given cursor (a walk's own) on the point found.
+    int FindPointAt(const char* name, CrdPoint* out, int quiet, int direction, CrdCursor* at);
     // Adds or replaces the point by name. The description is cut to what the format keeps.
     int WritePoint(const CrdPoint* pt, int quiet, int historyType, const char* historyNote);
     int CountPoints(const char* range);
@@ -96,11 +100,21 @@ public:
     void SuspendHistory();
     void ResumeHistory();
     int HistoryOn() const { return historyOn; }
+    // The history records of the points of range (null = all) whose description before the change
+    // matches descFilter (null = any), newest first; with fillUnchanged every record's before and
+    // after states are completed. Null when there is no valid history file.
+    CrdHistoryRecord* ReadHistory(const char* range, const char* descFilter, int fillUnchanged);
 
     // The CrdIO of the open file (null when none); for the subsystem's own code.
     CrdIO* IO() { return io; }
 
 private:
+    // Appends the record of one write (both points neutral; after null or nameless = deleted).
+    void WriteHistory(const CrdPoint* after, const CrdPoint* before, int type, const char* note);
+    // The history stream positioned for appending or for reading the first record; null on failure.
+    FILE* OpenHistory(bool forWriting);
+    std::string HistoryPath();
+
     CrdIO* io;               // owned; null = no file open
     int historyOn;           // taken at each Open from "CrdHistoryEnabled"
     FILE* historyFile;       // the history stream, null when not open
@@ -122,5 +136,7 @@ void crd_set_new_format_override(int format);
 void crd_clear_new_format_override();
 void crd_set_caller_format(int format);
 int crd_caller_format();
+// The path without the extension of its file name (from the last '.' after the last separator).
+std::string crd_path_without_extension(const char* path);
 // out (kCrdPathSize bytes) = path without its extension + "_." + the format's extension.
 void crd_temp_name(char* out, const char* path, int format);

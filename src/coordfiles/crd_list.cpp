@@ -99,7 +99,7 @@ int CrdList::Next(CrdPoint* out)
         int d = io->ComparePointNames(last, first);
         int found;
         if (!continuation) {
-            found = listFile->FindPoint(first, &p, 1, d);
+            found = listFile->FindPointAt(first, &p, 1, d, &cursor);
             if (found) io->GetCursor(&cursor);
         } else {
             CrdPoint raw;

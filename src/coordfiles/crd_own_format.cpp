@@ -237,23 +237,26 @@ bool CrdIOMoltrane::SortOldAlphaFile()
     unsigned char head[kOwnAlphaHeaderSize];
     if (!ReadAt(0, head, sizeof head)) return false;
     int count = AlphaCount();
-    std::vector<AlphaRecord> records;
-    records.reserve(static_cast<size_t>(count));
-    auto name_of = [](const AlphaRecord& r, char* out) { get_text_field(r.bytes + kName, kOwnNameFieldSize, out); };
+    struct Named {
+        std::string name;
+        AlphaRecord record;
+    };
+    std::vector<Named> records(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        AlphaRecord r;
-        if (!ReadAt(kOwnAlphaHeaderSize + static_cast<long long>(i) * kOwnAlphaRecordSize, r.bytes, sizeof r.bytes))
+        Named& r = records[static_cast<size_t>(i)];
+        if (!ReadAt(kOwnAlphaHeaderSize + static_cast<long long>(i) * kOwnAlphaRecordSize, r.record.bytes,
+                    sizeof r.record.bytes))
             return false;
         char name[kOwnNameFieldSize];
-        name_of(r, name);
-        // In front of the first record whose name is equal or greater.
-        auto at = std::lower_bound(records.begin(), records.end(), name, [&](const AlphaRecord& x, const char* key) {
-            char n[kOwnNameFieldSize];
-            name_of(x, n);
-            return natural_compare(n, key) < 0;
-        });
-        records.insert(at, r);
+        get_text_field(r.record.bytes + kName, kOwnNameFieldSize, name);
+        r.name = name;
     }
+    // Each record goes in front of the first one whose name is equal or greater: records of equal
+    // names end up in reverse file order. Reversing first and sorting stably gives that order.
+    std::reverse(records.begin(), records.end());
+    std::stable_sort(records.begin(), records.end(), [](const Named& a, const Named& b) {
+        return natural_compare(a.name.c_str(), b.name.c_str()) < 0;
+    });
     put_text_field(head + 72, kOwnTextFieldSize, kSortedFormatText);
 
     std::string target(path);
@@ -262,7 +265,7 @@ bool CrdIOMoltrane::SortOldAlphaFile()
     if (!out) return false;
     bool ok = fwrite(head, 1, sizeof head, out) == sizeof head;
     for (size_t i = 0; ok && i < records.size(); ++i)
-        ok = fwrite(records[i].bytes, 1, kOwnAlphaRecordSize, out) == static_cast<size_t>(kOwnAlphaRecordSize);
+        ok = fwrite(records[i].record.bytes, 1, kOwnAlphaRecordSize, out) == static_cast<size_t>(kOwnAlphaRecordSize);
     if (fclose(out) != 0) ok = false;
     if (ok) {
         CloseFile();
@@ -537,10 +540,16 @@ int CrdIOMoltrane::WriteNumeric(const CrdPoint* pt, int quiet)
         unsigned char head[kOwnNumericHeaderSize];
         memcpy(head, oldHead, sizeof head);
         put_le_double(head, static_cast<double>(n));
-        unsigned char gap[kOwnNumericRecordSize] = {0};
-        put_text_field(gap + kDesc, kOwnTextFieldSize, " ");
+        // Gap records are written in blocks.
+        constexpr long kGapBlock = 256;
+        std::vector<unsigned char> gaps(static_cast<size_t>(kGapBlock) * kOwnNumericRecordSize, 0);
+        for (long k = 0; k < kGapBlock; ++k)
+            put_text_field(&gaps[static_cast<size_t>(k) * kOwnNumericRecordSize + kDesc], kOwnTextFieldSize, " ");
         bool ok = WriteAt(0, head, sizeof head);
-        for (long k = highest + 1; ok && k < n; ++k) ok = WriteAt(k * kOwnNumericRecordSize, gap, sizeof gap);
+        for (long k = highest + 1; ok && k < n; k += kGapBlock) {
+            long records = std::min(kGapBlock, n - k);
+            ok = WriteAt(k * kOwnNumericRecordSize, gaps.data(), static_cast<size_t>(records) * kOwnNumericRecordSize);
+        }
         if (!ok) {
             WriteAt(0, oldHead, sizeof oldHead);
             Truncate(oldSize);

@@ -7,6 +7,7 @@
 #include "cadhost/sysvar.h"
 #include "cadhost/filedialogs.h"
 #include "cadhost/msgbox.h"
+#include "engine/tarnex.h"
 #include "util/cstring_helpers.h"
 #include "util/lisp_vars.h"
 #include "util/message_box.h"
@@ -142,8 +143,9 @@ bool ends_with(const std::string& s, const std::string& tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The user folder of the family (the AutoLISP variable "usrdir$").
-std::string user_folder() { return lisp_string("usrdir$"); }
+// The user folder: the module-wide usrdir of the current request, else the AutoLISP variable
+// "usrdir$" outside a request.
+std::string user_folder() { return usrdir[0] ? std::string(usrdir) : lisp_string("usrdir$"); }
 
 // True when a symbol drawing exists at path (which ends in ".DWG"): the drawing itself, or the DXF
 // file that stands for it on this system.
@@ -392,14 +394,15 @@ void symbol_dwg_path(char* out, const char* name, int quiet, const char* folder)
 void find_symbol_dwg(char* out, const char* name, int quiet)
 {
     if (!name) name = "";
-    std::string psname = lisp_string("psname");
-    symbol_dwg_path(out, name, quiet, psname.c_str());
+    std::string folder = lisp_string("psname");
+    bounded_copy(psname, folder.c_str());  // the module-wide folder of the point blocks, refreshed
+    symbol_dwg_path(out, name, quiet, psname);
     if (out[0]) return;
 
     if (!strchr(name, '\\')) {
         std::string key = "\\" + upper_text(name);
         if (key.find(".DWG") == std::string::npos) key += ".DWG";
-        std::string list = user_folder() + "symbols.dta";
+        std::string list = lisp_string("usrdir$") + "symbols.dta";
         if (FILE* f = open_file(list.c_str(), "rb")) {
             std::string line;
             while (read_text_line(f, &line)) {
@@ -592,11 +595,10 @@ int win32_file_dialog(const char* title, const char* defawlt, const char* extens
 
 int choose_file(const char* title, char* defawlt, const char* extensions, int flags, resbuf* result)
 {
+    if (defawlt) trim_string(defawlt, 0, nullptr, nullptr);  // in place: the text only shrinks
     char start[kPathSize];
     bounded_copy(start, defawlt);
-    trim_string(start, 0, nullptr, nullptr);
     improve_default(start, extensions);
-    if (defawlt) bounded_copy(defawlt, kPathSize, start);
 
     std::string ext(extensions ? extensions : "");
     char chosen[kPathSize] = "";

@@ -73,7 +73,7 @@ int invoke_getfiled(const char* title, const char* defawlt, const char* extensio
 // The fallback chooser: Windows' open dialog for several extensions (flags 0), else acedGetFileD;
 // starts in the folder the per-drawing ini file records; records the choice there unless "do_ini"
 // is 0. RTNORM with the path in result's string, or the dialog's cancel status.
-// defawlt (kPathSize bytes) is trimmed and improved in place.
+// defawlt is trimmed in place (it may be null); the dialog starts at the improved default.
 int choose_file(const char* title, char* defawlt, const char* extensions, int flags, struct resbuf* result);
 // The Windows common dialog: one filter entry of every pattern for flags 0 (open, file must exist),
 // one entry per extension otherwise (32: open; else save with overwrite prompt). RTNORM with the

@@ -132,6 +132,35 @@ TEST_F(CrdFileTest, RangeWalks)
     }
 }
 
+TEST_F(CrdFileTest, InterleavedWalksKeepTheirPlaces)
+{
+    for (int format : {0, 1}) {
+        CrdFile file;
+        fill(file, path(format ? "a.crd" : "n.crd"), 25, format);
+        CrdList other(&file);
+        file.SetRange("1-10");
+        other.SetRange("20-22");
+        std::vector<std::string> mine, theirs;
+        CrdPoint p;
+        bool more = true;
+        while (more) {
+            more = false;
+            if (file.Next(&p)) {
+                mine.push_back(p.name);
+                more = true;
+            }
+            if (other.Next(&p)) {
+                theirs.push_back(p.name);
+                more = true;
+            }
+            CrdPoint q;
+            file.ReadPoint("15", &q, 1);  // lookups between the steps do not move either walk
+        }
+        EXPECT_EQ(mine, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"})) << format;
+        EXPECT_EQ(theirs, (std::vector<std::string>{"20", "21", "22"})) << format;
+    }
+}
+
 TEST_F(CrdFileTest, NumericWalkSkipsEmptySlots)
 {
     CrdFile file;
@@ -377,6 +406,9 @@ TEST_F(CrdFileTest, OffsetPointName)
         EXPECT_EQ(closed.OffsetPointName(name, c.n), 1) << c.name;
         EXPECT_STREQ(name, c.result) << c.name << " + " << c.n;
     }
+    char huge[kCrdNameSize] = "9223372036854775807";
+    EXPECT_EQ(closed.OffsetPointName(huge, 1), 0) << "no overflow";
+    EXPECT_STREQ(huge, "9223372036854775807");
     CrdFile numeric;
     ASSERT_EQ(numeric.Open(path("o.crd").c_str(), 1, 0), 1);
     char name[kCrdNameSize] = "99999";

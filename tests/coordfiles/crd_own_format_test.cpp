@@ -85,9 +85,27 @@ TEST_F(OwnFormat, AlphanumericRoundTrip)
     }
     EXPECT_EQ(walk_names(file, nullptr),
               (std::vector<std::string>{"123456789", "A", "A_2", "B_1", "P2", "P10", "TREE12"}));
+    CrdPoint found;
+    ASSERT_EQ(file.FindPoint("b-1", &found, 1, -1), 1) << "the name is taken as it is stored";
+    EXPECT_STREQ(found.name, "B_1");
+    ASSERT_EQ(file.FindPoint("a,2", &found, 1, 1), 1);
+    EXPECT_STREQ(found.name, "A_2");
     EXPECT_STREQ(file.GetFirstName(), "123456789");
     EXPECT_STREQ(file.GetLastName(), "TREE12");
     EXPECT_EQ(file.CountPoints(nullptr), 7);
+}
+
+TEST_F(OwnFormat, DirectedLookupOfANameWithAHyphen)
+{
+    CrdFile file;
+    ASSERT_EQ(file.Open(path("h.crd").c_str(), 1, 1), 1);
+    CrdPoint p = make_point("a-1", 1, 2, 3, "x");
+    ASSERT_NE(file.WritePoint(&p, 1, 87, nullptr), 0);
+    CrdPoint found;
+    EXPECT_EQ(file.FindPoint("a-1", &found, 1, -1), 1) << "not taken for a name before the first one";
+    EXPECT_EQ(file.FindPoint("a-1", &found, 1, 1), 1);
+    EXPECT_STREQ(found.name, "A_1");
+    EXPECT_EQ(walk_names(file, "a_1"), std::vector<std::string>{"A_1"});
 }
 
 TEST_F(OwnFormat, AlphanumericRecordsFieldByField)

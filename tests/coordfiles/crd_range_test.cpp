@@ -211,6 +211,15 @@ TEST(DescriptionMatches, WildcardsWithoutCase)
     EXPECT_EQ(description_matches("tree 12", "TREE*"), RTNORM);
     EXPECT_EQ(description_matches("a#b", "A#B"), RTNORM) << "equal texts match whatever the wildcards";
     EXPECT_NE(description_matches("CURB", "TREE*"), RTNORM);
+    const struct {
+        const char* desc;
+        const char* pattern;
+        bool match;
+    } cases[] = {{"TREE 12", "tree ##", true}, {"MH1", "mh?", true},      {"MH12", "MH?", false},
+                 {"EP1 PC", "EP*,CURB*", true}, {"CURB2", "EP*,CURB*", true}, {"FENCE", "~FENCE", false},
+                 {"BLDG", "[AB]LDG", true},   {"", "*", true},            {"", "A*", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(description_matches(c.desc, c.pattern) == RTNORM, c.match) << c.desc << " ~ " << c.pattern;
     EXPECT_EQ(description_matches(nullptr, "x"), RTNONE);
     EXPECT_EQ(description_matches("x", nullptr), RTNONE);
 }

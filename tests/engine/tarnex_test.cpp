@@ -167,11 +167,13 @@ TEST_F(StartupTest, FullArgumentListSetsEveryGlobal)
     EXPECT_DOUBLE_EQ(ltype_text, 0.2);
     EXPECT_DOUBLE_EQ(ltscaler, 0.5);
     EXPECT_DOUBLE_EQ(twang, 0.25);
-    EXPECT_STREQ(CRDName, "c:\\jobs\\job1.crd");
+    // Start mode 3 then reads the named coordinate file; its folder does not exist, so the read
+    // fails and leaves no current coordinate file and no points.
+    EXPECT_STREQ(CRDName, "");
     EXPECT_EQ(crd_given, 1);
     EXPECT_EQ(std::string(DefName), folder + "codes.fld");
     EXPECT_STREQ(lowest_point, "1");
-    EXPECT_STREQ(highest_point, "1");
+    EXPECT_STREQ(highest_point, "0");
     EXPECT_EQ(next_layer_color, 7);
     EXPECT_EQ(moltutilOptions, (std::vector<int>{57, 59})) << "the definitions were asked for";
 }

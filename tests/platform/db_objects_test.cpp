@@ -372,3 +372,28 @@ TEST_F(ObjectTest, DictionariesXdataAndTablesSurviveDxf)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectTest, SeparateDatabaseReadsASymbolDrawingForInsert)
+{
+    std::string base = test_file("_SYM");
+    ASSERT_TRUE(cadhost::save_dxf(base + ".dxf", nullptr)) << "the fixture's polyline as a symbol drawing";
+    EXPECT_DXF_AUDIT_CLEAN(base + ".dxf");
+    cadhost::reset_drawing();
+    auto* sep = new AcDbDatabase(false, true);
+    AcDbLayerTable* lt = nullptr;
+    EXPECT_EQ(sep->getLayerTable(lt, AcDb::kForRead), Acad::eNotApplicable);
+    EXPECT_EQ(sep->readDwgFile((base + "_missing.dwg").c_str()), Acad::eFileNotFound);
+    ASSERT_EQ(sep->readDwgFile((base + ".dwg").c_str()), Acad::eOk) << "NAME.dwg is read from NAME.dxf";
+    AcDbObjectId blockId;
+    ASSERT_EQ(db()->insert(blockId, "SYM", sep), Acad::eOk);
+    delete sep;
+    EXPECT_FALSE(blockId.isNull());
+    EXPECT_EQ(cadhost::block_entity_count("SYM"), 1);
+    EXPECT_TRUE(cadhost::table_has("LAYER", "OLD"));
+    EXPECT_EQ(db()->readDwgFile((base + ".dxf").c_str()), Acad::eNotApplicable);
+    std::remove((base + ".dxf").c_str());
+}
+
+}  // namespace

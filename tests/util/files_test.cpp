@@ -3,12 +3,14 @@
 #include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
 #include "cadhost/sysvar.h"
+#include "engine/tarnex.h"
 #include "util/files.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -25,7 +27,8 @@ protected:
         cadhost::clear_answers();
         cadhost::clear_symbols();
         dir = fs::temp_directory_path() /
-              ("tarnex_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tarnex_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -35,6 +38,7 @@ protected:
         cadhost::clear_symbols();
         cadhost::undefine_native("c:getfiled");
         cadhost::reset_sysvars();
+        psname[0] = usrdir[0] = 0;
         fs::remove_all(dir);
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -14,7 +15,8 @@ protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() /
-              ("tarnex_kv_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tarnex_kv_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -22,6 +22,7 @@
 
 namespace cadhost::db {
 struct Record;
+class Drawing;
 }
 
 namespace Acad {
@@ -43,6 +44,9 @@ enum ErrorStatus {
     eRegappIdNotFound = 44,  // extended data of an application that is not registered
     eInvalidExtents = 45,    // the entity has no geometry
     eWrongObjectType = 46,   // an entity appended where it cannot go
+    eNotApplicable = 47,     // a call a separate database does not answer
+    eFileNotFound = 48,      // readDwgFile found no drawing file
+    eBadDwgHeader = 49,      // readDwgFile found a file it cannot read
 };
 }  // namespace Acad
 
@@ -184,6 +188,10 @@ public:
 protected:
     explicit AcDbEntity(const char* type) : AcDbObject(type) {}
     AcDbEntity() = default;
+    // Files the parts a complex entity holds after its header went into the drawing.
+    virtual void file_parts(uint64_t header) { (void)header; }
+    // Puts the record back into the host's group order after a change (objects of the drawing).
+    void tidy();
     friend class AcDbObjectAccess;
 };
 
@@ -409,9 +417,26 @@ private:
 #define ACDB_MODEL_SPACE "*Model_Space"
 #define ACDB_PAPER_SPACE "*Paper_Space"
 
-// The open drawing.
+// The open drawing (workingDatabase), or a separate database that holds a drawing file read with
+// readDwgFile until it is deleted. A separate database answers only readDwgFile and serves as the
+// source of insert; its other calls answer eNotApplicable (null ids).
 class AcDbDatabase {
 public:
+    explicit AcDbDatabase(bool buildDefaultDrawing = true, bool noDocument = false);
+    ~AcDbDatabase();
+    AcDbDatabase(const AcDbDatabase&) = delete;
+    AcDbDatabase& operator=(const AcDbDatabase&) = delete;
+    // Reads a symbol drawing: "NAME.dwg" is read from "NAME.dxf" beside it (a name ending in .dxf
+    // is read as it is). eFileNotFound, eBadDwgHeader (malformed file), eNotApplicable on the
+    // working database.
+    Acad::ErrorStatus readDwgFile(const char* fileName, int shmode = 0, bool allowCPConversion = false,
+                                  const char* password = nullptr);
+    // Defines the model space of pDb (a separate database that read a file) as the block
+    // pBlockName of this (the working) database, with the layers, linetypes, text styles,
+    // applications and blocks it uses; an existing block of that name is redefined.
+    Acad::ErrorStatus insert(AcDbObjectId& blockId, const char* pBlockName, AcDbDatabase* pDb,
+                             bool preserveSourceDatabase = true);
+
     Acad::ErrorStatus getNamedObjectsDictionary(AcDbDictionary*& pDict, AcDb::OpenMode mode);
     Acad::ErrorStatus getLayerTable(AcDbLayerTable*& pTable, AcDb::OpenMode mode);
     Acad::ErrorStatus getTextStyleTable(AcDbTextStyleTable*& pTable, AcDb::OpenMode mode);
@@ -430,6 +455,13 @@ public:
     Acad::ErrorStatus setTextstyle(AcDbObjectId styleId);
     // The current colour (system variable CECOLOR: BYLAYER 256, BYBLOCK 0, or an index).
     AcCmColor cecolor() const;
+
+private:
+    friend class AcDbHostApplicationServices;
+    struct Working {};
+    explicit AcDbDatabase(Working);
+    bool working_ = false;
+    std::unique_ptr<cadhost::db::Drawing> own_;
 };
 
 class AcDbHostApplicationServices {

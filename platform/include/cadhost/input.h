@@ -45,6 +45,7 @@ int acedGetKword(const char* prompt, char* result);
 // The keyword or arbitrary text of the last RTKWORD.
 int acedGetInput(char* str);
 
-// The user picks one object: the first entity of the next "pick" event, with its pick point (the
-// middle of the object when the event gives none). RTNORM; RTERROR when nothing was picked; RTCAN.
+// The user picks one object: a point answer picks the last main entity whose extents hold it (the
+// point is the pick point); a keyword of acedInitGet gives RTKWORD. RTNORM; RTERROR when the point
+// hits nothing, for Enter or other text ("*Invalid selection*"); RTCAN. prompt null: "Select object: ".
 int acedEntSel(const char* prompt, ads_name ent, ads_point pt);

@@ -96,6 +96,40 @@ bool new_layer(const std::string& name)
     return true;
 }
 
+// The layer-state options: T(haw), F(reeze), O(n), o(ff), U(nlock), L(ock); 0 when none.
+char state_option(Answers& a)
+{
+    if (a.option("THAW", 1)) return 'T';
+    if (a.option("FREEZE", 1)) return 'F';
+    if (a.option("ON", 2)) return 'O';
+    if (a.option("OFF", 2)) return 'o';
+    if (a.option("UNLOCK", 1)) return 'U';
+    if (a.option("LOCK", 2)) return 'L';
+    return 0;
+}
+
+// Frozen and locked are bits 1 and 4 of group 70; off is a negative colour.
+void change_state(Record& r, char op, const std::string& current)
+{
+    // One group at a time: adding a missing group may move the others.
+    auto flags = [&]() -> Group& { return group_of(r, 70, db::make_int(70, 0)); };
+    auto colour = [&]() -> Group& { return group_of(r, 62, db::make_int(62, 7)); };
+    switch (op) {
+    case 'T': flags().num &= ~1; break;
+    case 'F':
+        if (upper(record_name(r)) == current)
+            print("\nCannot freeze layer \"" + record_name(r) + "\".  It is the CURRENT layer.\n");
+        else
+            flags().num |= 1;
+        break;
+    case 'O': colour().num = std::llabs(colour().num); break;
+    case 'o': colour().num = -std::llabs(colour().num); break;
+    case 'U': flags().num &= ~4; break;
+    case 'L': flags().num |= 4; break;
+    default: break;
+    }
+}
+
 Outcome layer_command(Answers& a, std::unique_ptr<PendingCommand>*)
 {
     std::string current = upper(sysvar_str("CLAYER", "0"));
@@ -134,34 +168,9 @@ Outcome layer_command(Answers& a, std::unique_ptr<PendingCommand>*)
             if (!layer_names(a, names)) return missing(a);
             std::string ltName = record_name(*ltr);
             if (!for_layers(names, [&](Record& r) { group_of(r, 6, db::make_str(6, "")).text = ltName; })) return Outcome::Failed;
-        } else if (a.option("THAW", 1) || a.option("ON", 2) || a.option("UNLOCK", 1)) {
-            // Which of the three: read back from the echo's last word.
-            std::string op = upper(a.echo.substr(a.echo.find_last_of(' ') + 1));
-            op = op.substr(op.find_first_not_of('_'));
+        } else if (char op = state_option(a)) {
             if (!layer_names(a, names)) return missing(a);
-            for_layers(names, [&](Record& r) {
-                if (op[0] == 'T') group_of(r, 70, db::make_int(70, 0)).num &= ~1;
-                else if (op[0] == 'U') group_of(r, 70, db::make_int(70, 0)).num &= ~4;
-                else {
-                    Group& g = group_of(r, 62, db::make_int(62, 7));
-                    g.num = std::llabs(g.num);
-                }
-            });
-        } else if (a.option("FREEZE", 1) || a.option("OFF", 2) || a.option("LOCK", 2)) {
-            std::string op = upper(a.echo.substr(a.echo.find_last_of(' ') + 1));
-            op = op.substr(op.find_first_not_of('_'));
-            if (!layer_names(a, names)) return missing(a);
-            for_layers(names, [&](Record& r) {
-                if (op[0] == 'F') {
-                    if (upper(record_name(r)) == current) print("\nCannot freeze layer \"" + record_name(r) + "\".  It is the CURRENT layer.\n");
-                    else group_of(r, 70, db::make_int(70, 0)).num |= 1;
-                } else if (op[0] == 'L') {
-                    group_of(r, 70, db::make_int(70, 0)).num |= 4;
-                } else {
-                    Group& g = group_of(r, 62, db::make_int(62, 7));
-                    g.num = -std::llabs(g.num);
-                }
-            });
+            for_layers(names, [&](Record& r) { change_state(r, op, current); });
         } else {
             return missing(a);
         }

@@ -114,47 +114,60 @@ private:
 
 }  // namespace cadhost::db
 
-namespace cadhost {
+namespace cadhost::db {
 
-bool insert_dxf_as_block(const std::string& path, const std::string& blockName, std::string* error)
+bool insert_drawing_as_block(const Drawing& src, const std::string& blockName, std::string* error)
 {
-    using namespace cadhost::db;
     Drawing& d = drawing();
-    if (!valid_table_name(blockName)) {
-        if (error) *error = "invalid block name " + blockName;
-        return false;
-    }
     Record* existing = d.block_record(blockName);
-    if (existing && (existing->handle == d.modelSpace || existing->handle == d.paperSpace)) {
+    if (!valid_table_name(blockName) ||
+        (existing && (existing->handle == d.modelSpace || existing->handle == d.paperSpace))) {
         if (error) *error = "invalid block name " + blockName;
         return false;
     }
+    std::vector<uint64_t> model;
+    for (uint64_t h : src.sequence) {
+        const Record* r = src.find(h);
+        const Record* main = r && r->parent ? src.find(r->parent) : r;
+        if (main && main->owner == src.modelSpace) model.push_back(h);
+    }
+    try {
+        BlockImporter(src, d).define(blockName, model, src.insbase, 0, 0);
+    } catch (const std::exception& e) {
+        if (error) *error = std::string("cannot insert the drawing: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Drawing> read_dxf_file(const std::string& path, std::string* error)
+{
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         if (error) *error = "cannot open " + path;
-        return false;
+        return nullptr;
     }
     std::ostringstream s;
     s << f.rdbuf();
     std::string parseError;
     std::unique_ptr<Drawing> src = parse_dxf(s.str(), &parseError);
-    if (!src) {
-        if (error) *error = path + ": " + parseError;
+    if (!src && error) *error = path + ": " + parseError;
+    return src;
+}
+
+}  // namespace cadhost::db
+
+namespace cadhost {
+
+bool insert_dxf_as_block(const std::string& path, const std::string& blockName, std::string* error)
+{
+    using namespace cadhost::db;
+    if (!valid_table_name(blockName)) {
+        if (error) *error = "invalid block name " + blockName;
         return false;
     }
-    std::vector<uint64_t> model;
-    for (uint64_t h : src->sequence) {
-        const Record* r = src->find(h);
-        const Record* main = r && r->parent ? src->find(r->parent) : r;
-        if (main && main->owner == src->modelSpace) model.push_back(h);
-    }
-    try {
-        BlockImporter(*src, d).define(blockName, model, src->insbase, 0, 0);
-    } catch (const std::exception& e) {
-        if (error) *error = std::string("cannot insert ") + path + ": " + e.what();
-        return false;
-    }
-    return true;
+    std::unique_ptr<Drawing> src = read_dxf_file(path, error);
+    return src && insert_drawing_as_block(*src, blockName, error);
 }
 
 }  // namespace cadhost

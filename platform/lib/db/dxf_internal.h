@@ -20,4 +20,9 @@ bool write_file_atomically(const std::string& path, const std::string& content, 
 // Parses DXF text into a new drawing; null with "line N: expected ..." on failure.
 std::unique_ptr<Drawing> parse_dxf(const std::string& text, std::string* error);
 
+// Reads a DXF file into a drawing of its own (null with a message on failure).
+std::unique_ptr<Drawing> read_dxf_file(const std::string& path, std::string* error);
+// Defines the model space of src as a block of the current drawing.
+bool insert_drawing_as_block(const Drawing& src, const std::string& blockName, std::string* error);
+
 }  // namespace cadhost::db

@@ -1,9 +1,13 @@
 // The object interface: ids, opening, AcDbObject and AcDbEntity.
 #include "objects_internal.h"
 
+#include "cadhost/dbentities.h"
+
 #include "cadhost/sysvar.h"
+#include "dxf_internal.h"
 
 #include <algorithm>
+#include <fstream>
 
 using namespace cadhost::db;
 
@@ -323,6 +327,18 @@ Acad::ErrorStatus AcDbEntity::setLinetype(const char* newVal, bool doSubents)
     return Acad::eOk;
 }
 
+void AcDbEntity::tidy()
+{
+    Record* r = rec();
+    if (!r || AcDbObjectAccess::is_new(this)) return;
+    Groups in;
+    for (const Group& g : r->data)
+        if (g.code != 100) in.push_back(g);
+    Groups out;
+    int err = 0;
+    if (normalize_entity(drawing(), r->type, in, &out, &err)) r->data = std::move(out);
+}
+
 Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const
 {
     Record* r = rec();
@@ -355,6 +371,27 @@ AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
         else if (name == "LTYPE") o = new AcDbLinetypeTable();
         else if (name == "BLOCK_RECORD") o = new AcDbBlockTable();
         else o = new AcDbSymbolTable();
+    } else if (t == "POINT") {
+        o = new AcDbPoint(AcDbPoint::Open{});
+    } else if (t == "3DFACE") {
+        o = new AcDbFace(AcDbFace::Open{});
+    } else if (t == "INSERT") {
+        o = new AcDbBlockReference(AcDbBlockReference::Open{});
+    } else if (t == "MTEXT") {
+        o = new AcDbMText(AcDbMText::Open{});
+    } else if (t == "LWPOLYLINE") {
+        o = new AcDbPolyline(AcDbPolyline::Open{});
+    } else if (t == "POLYLINE") {
+        const Group* f = first_group(r.data, 70);
+        if (f && (f->num & 8)) o = new AcDb3dPolyline(AcDb3dPolyline::Open{});
+        else if (f && (f->num & (16 | 64))) o = new AcDbEntity();
+        else o = new AcDb2dPolyline(AcDb2dPolyline::Open{});
+    } else if (t == "VERTEX") {
+        const Group* f = first_group(r.data, 70);
+        int64_t flags = f ? f->num : 0;
+        if (flags & (64 | 128)) o = new AcDbEntity();
+        else if (flags & 32) o = new AcDb3dPolylineVertex(AcDb3dPolylineVertex::Open{});
+        else o = new AcDb2dVertex(AcDb2dVertex::Open{});
     } else if (is_entity_type(t)) {
         o = new AcDbEntity();
     } else {
@@ -436,46 +473,74 @@ Acad::ErrorStatus set_current(AcDbObjectId id, const char* type, const char* var
 
 Acad::ErrorStatus AcDbDatabase::getNamedObjectsDictionary(AcDbDictionary*& pDict, AcDb::OpenMode mode)
 {
+    if (!working_) {
+        pDict = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(drawing().namedDictionary, pDict, mode);
 }
 Acad::ErrorStatus AcDbDatabase::getLayerTable(AcDbLayerTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("LAYER"), t, m);
 }
 Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("STYLE"), t, m);
 }
 Acad::ErrorStatus AcDbDatabase::getRegAppTable(AcDbRegAppTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("APPID"), t, m);
 }
 Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("LTYPE"), t, m);
 }
 Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode m)
 {
+    if (!working_) {
+        t = nullptr;
+        return Acad::eNotApplicable;
+    }
     return open_typed(table_handle("BLOCK_RECORD"), t, m);
 }
 
 AcDbObjectId AcDbDatabase::clayer() const
 {
+    if (!working_) return AcDbObjectId::kNull;
     return record_id("LAYER", cadhost::sysvar_str("CLAYER", "0"));
 }
 
 Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layerId)
 {
+    if (!working_) return Acad::eNotApplicable;
     return set_current(layerId, "LAYER", "CLAYER");
 }
 
 AcDbObjectId AcDbDatabase::textstyle() const
 {
+    if (!working_) return AcDbObjectId::kNull;
     return record_id("STYLE", cadhost::sysvar_str("TEXTSTYLE", "Standard"));
 }
 
 Acad::ErrorStatus AcDbDatabase::setTextstyle(AcDbObjectId styleId)
 {
+    if (!working_) return Acad::eNotApplicable;
     return set_current(styleId, "STYLE", "TEXTSTYLE");
 }
 
@@ -488,9 +553,43 @@ AcCmColor AcDbDatabase::cecolor() const
     return AcCmColor(n >= 1 && n <= 255 ? n : 256);
 }
 
+AcDbDatabase::AcDbDatabase(bool, bool) {}
+AcDbDatabase::AcDbDatabase(Working) : working_(true) {}
+AcDbDatabase::~AcDbDatabase() = default;
+
+Acad::ErrorStatus AcDbDatabase::readDwgFile(const char* fileName, int, bool, const char*)
+{
+    if (working_) return Acad::eNotApplicable;
+    if (!fileName || !*fileName) return Acad::eInvalidInput;
+    std::string path = fileName;
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of("/\\");
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : upper(path.substr(dot));
+    if (ext != ".DXF") path = (ext.empty() ? path : path.substr(0, dot)) + ".dxf";
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) return Acad::eFileNotFound;
+    std::string error;
+    std::unique_ptr<Drawing> d = read_dxf_file(path, &error);
+    if (!d) return Acad::eBadDwgHeader;
+    own_ = std::move(d);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const char* pBlockName, AcDbDatabase* pDb, bool)
+{
+    blockId = AcDbObjectId::kNull;
+    if (!working_) return Acad::eNotApplicable;
+    if (!pBlockName || !pDb || !pDb->own_) return Acad::eInvalidInput;
+    std::string error;
+    if (!insert_drawing_as_block(*pDb->own_, pBlockName, &error)) return Acad::eInvalidInput;
+    Record* br = drawing().block_record(pBlockName);
+    blockId = br ? AcDbObjectId::fromHandle(br->handle) : AcDbObjectId::kNull;
+    return Acad::eOk;
+}
+
 AcDbDatabase* AcDbHostApplicationServices::workingDatabase() const
 {
-    static AcDbDatabase db;
+    static AcDbDatabase db{AcDbDatabase::Working{}};
     return &db;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include "drawing.h"
 
+#include "cadhost/dbentities.h"
 #include "cadhost/dbobjects.h"
 
 class AcDbObjectAccess {
@@ -13,6 +14,8 @@ public:
     static uint64_t file(AcDbObject* o, uint64_t owner) { return o->file_into_drawing(owner); }
     static AcDbObjectId id_of(uint64_t handle);
     static cadhost::db::Record* rec(const AcDbObject* o) { return o->rec(); }
+    static void file_parts(AcDbEntity* e, uint64_t header) { e->file_parts(header); }
+    static void add_id(AcDbObjectIterator* it, AcDbObjectId id) { it->ids_.push_back(id); }
 };
 
 namespace cadhost::db {

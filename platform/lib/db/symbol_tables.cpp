@@ -212,6 +212,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& pOutputId
     uint64_t h = AcDbObjectAccess::file(pEntity, block->handle);
     if (block->handle == d.modelSpace || paper) d.append_to_sequence(h);
     else rec()->children.push_back(h);
+    AcDbObjectAccess::file_parts(pEntity, h);
     pOutputId = AcDbObjectAccess::id_of(h);
     return Acad::eOk;
 }

@@ -1,0 +1,77 @@
+// The coordinate-file picker and point loader.
+#include "coordfiles/crd_loader.h"
+
+#include "cadhost/adscodes.h"
+#include "cadhost/console.h"
+#include "coordfiles/crd_file.h"
+#include "engine/fieldpoint.h"
+#include "engine/settings.h"
+#include "engine/tarnex.h"
+#include "util/cstring_helpers.h"
+#include "util/files.h"
+#include "util/lisp_vars.h"
+#include "util/progress.h"
+
+#include <cstring>
+
+int read_named_crd = 0;
+
+namespace {
+
+// Asks for the coordinate file; true with CRDName and "crdfile2" set to the choice.
+bool choose_coordinate_file()
+{
+    resbuf* chosen = acutNewRb(RTSTR);
+    if (!chosen) return false;
+    chosen->resval.rstring = static_cast<char*>(acad_calloc(kPathSize, 1));
+    int rc = chosen->resval.rstring ? my_getfiled("Select Coordinate File to Read", tmpdir, "crd;cgc;mdb;zak", 0, chosen)
+                                    : RTERROR;
+    if (rc != RTNORM) {
+        acutRelRb(chosen);
+        return false;
+    }
+    bounded_copy(CRDName, chosen->resval.rstring);
+    acutRelRb(chosen);
+    set_lisp_str("crdfile2", CRDName);
+    return true;
+}
+
+void release_field_points()
+{
+    while (pt_root) {
+        FieldPoint* next = pt_root->next;
+        acad_free(pt_root);
+        pt_root = next;
+    }
+    num_pnts = 0;
+}
+
+}  // namespace
+
+int read_crd_file()
+{
+    if (!read_named_crd && !choose_coordinate_file()) {
+        acutPrintf("\nCancelling load file dialog box.");
+        return RTCAN;
+    }
+    release_field_points();
+    bounded_copy(highest_point, "0");
+
+    CrdFile file;
+    if (!file.Open(CRDName, 0, -1)) return RTERROR;
+    file.SetRange(nullptr);
+    FieldPoint* tail = nullptr;
+    CrdPoint p;
+    while (file.Next(&p)) {
+        if (user_break()) return RTERROR;
+        FieldPoint* fp = new_field_point_from_crd(&p);
+        if (!fp) return RTERROR;
+        if (tail) tail->next = fp;
+        else pt_root = fp;
+        tail = fp;
+        ++num_pnts;
+        if (natural_compare(p.GetName(), highest_point) > 0) bounded_copy(highest_point, p.GetName());
+    }
+    file.Close();
+    return RTNORM;
+}

@@ -1,0 +1,245 @@
+#include "db_test_util.h"
+
+#include "cadhost/dbentities.h"
+#include "cadhost/dxf.h"
+
+namespace {
+
+AcDbDatabase* db()
+{
+    return acdbHostApplicationServices()->workingDatabase();
+}
+
+// Appends a new entity to a space and closes it; returns its id.
+AcDbObjectId append(AcDbEntity* e, const char* space = ACDB_MODEL_SPACE)
+{
+    AcDbBlockTable* bt = nullptr;
+    EXPECT_EQ(db()->getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecord* btr = nullptr;
+    EXPECT_EQ(bt->getAt(space, btr, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId id;
+    Acad::ErrorStatus es = btr->appendAcDbEntity(id, e);
+    EXPECT_EQ(es, Acad::eOk);
+    if (es == Acad::eOk) e->close();
+    else delete e;
+    btr->close();
+    bt->close();
+    return id;
+}
+
+class EntityClassTest : public DrawingTest {};
+
+TEST_F(EntityClassTest, MTextAppendedThenSet)
+{
+    ASSERT_EQ(acdbRegApp("TARNEX"), RTNORM);
+    ASSERT_TRUE(cadhost::ensure_layer("NOTES"));
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db()->getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite), Acad::eOk);
+    auto* t = new AcDbMText();
+    AcDbObjectId id;
+    ASSERT_EQ(ms->appendAcDbEntity(id, t), Acad::eOk);
+    t->setAttachment(AcDbMText::kMiddleCenter);
+    t->setLocation(AcGePoint3d(5, 6, 0));
+    t->setRotation(0.5);
+    t->setTextHeight(0.25);
+    ASSERT_EQ(t->setLayer("NOTES"), Acad::eOk);
+    t->setContents("Line one\\PLine two");
+    resbuf* x = acutBuildList(1001, "TARNEX", 1000, "a.crd", 0);
+    ASSERT_EQ(t->setXData(x), Acad::eOk);
+    acutRelRb(x);
+    t->close();
+    ms->close();
+    bt->close();
+    ads_name last;
+    ASSERT_EQ(acdbEntLast(last), RTNORM);
+    Chain e(acdbEntGet(last));
+    EXPECT_EQ(e.str(0), "MTEXT");
+    EXPECT_EQ(e.str(8), "NOTES");
+    EXPECT_EQ(e.find(71)->resval.rint, 5);
+    EXPECT_DOUBLE_EQ(e.find(10)->resval.rpoint[1], 6.0);
+    EXPECT_EQ(e.str(1), "Line one\\PLine two");
+    EXPECT_EQ(e.codes(), "-1 0 330 5 100 8 100 10 40 71 1 50");
+}
+
+TEST_F(EntityClassTest, LightweightPolylineBuiltThenAppended)
+{
+    auto* p = new AcDbPolyline();
+    p->setElevation(4.0);
+    p->addVertexAt(0, AcGePoint2d(0, 0), 0.5);
+    p->addVertexAt(1, AcGePoint2d(10, 0));
+    p->addVertexAt(2, AcGePoint2d(10, 10));
+    EXPECT_EQ(p->addVertexAt(9, AcGePoint2d(1, 1)), Acad::eInvalidInput);
+    p->setWidthsAt(1, 0.1, 0.2);
+    p->setClosed(true);
+    p->setColorIndex(3);
+    p->setLinetypeScale(2.0);
+    AcDbObjectId id = append(p);
+    AcDbPolyline* back = nullptr;
+    ASSERT_EQ(acdbOpenObject(back, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(back->numVerts(), 3u);
+    AcGePoint3d q;
+    back->getPointAt(2, q);
+    EXPECT_DOUBLE_EQ(q.y, 10.0);
+    EXPECT_DOUBLE_EQ(q.z, 4.0);
+    double b = 0;
+    back->getBulgeAt(0, b);
+    EXPECT_DOUBLE_EQ(b, 0.5);
+    EXPECT_TRUE(back->isClosed());
+    EXPECT_EQ(back->colorIndex(), 3);
+    back->close();
+    ads_name n;
+    acdbGetAdsName(n, id);
+    Chain e(acdbEntGet(n));
+    EXPECT_EQ(e.codes(), "-1 0 330 5 100 8 62 48 100 90 70 38 10 42 10 40 41 10");
+    ASSERT_EQ(acdbOpenObject(back, id, AcDb::kForWrite), Acad::eOk);
+    back->reset(false, 0);
+    back->addVertexAt(0, AcGePoint2d(1, 1));
+    back->close();
+    Chain r(acdbEntGet(n));
+    EXPECT_EQ(r.find(90)->resval.rlong, 1);
+}
+
+TEST_F(EntityClassTest, TwoDPolylineWithVertices)
+{
+    ASSERT_TRUE(cadhost::ensure_layer("CURB"));
+    auto* p = new AcDb2dPolyline(AcDb::k2dSimplePoly, nullptr, 2.5, true, 0.1, 0.1);
+    for (int i = 0; i < 3; ++i) {
+        auto* v = new AcDb2dVertex(AcGePoint3d(i, i * i, 2.5), i == 1 ? 0.4 : 0.0);
+        v->setLayer("CURB");
+        v->setColorIndex(1);
+        ASSERT_EQ(p->appendVertex(v), Acad::eOk);
+    }
+    p->setLayer("CURB");
+    p->setLinetypeGenerationOn();
+    AcDbObjectId id = append(p);
+    ads_name n, sub;
+    acdbGetAdsName(n, id);
+    const char* walk[] = {"VERTEX", "VERTEX", "VERTEX", "SEQEND"};
+    ads_name_set(n, sub);
+    for (const char* t : walk) {
+        ASSERT_EQ(acdbEntNext(sub, sub), RTNORM);
+        EXPECT_EQ(cadhost::entity_type(sub), t);
+    }
+    AcDb2dPolyline* back = nullptr;
+    ASSERT_EQ(acdbOpenObject(back, id, AcDb::kForWrite), Acad::eOk);
+    EXPECT_TRUE(back->isClosed());
+    EXPECT_DOUBLE_EQ(back->elevation(), 2.5);
+    AcDbObjectIterator* it = back->vertexIterator();
+    int count = 0;
+    double bulges = 0;
+    for (it->start(); !it->done(); it->step()) {
+        AcDb2dVertex* v = nullptr;
+        ASSERT_EQ(acdbOpenObject(v, it->objectId(), AcDb::kForRead), Acad::eOk);
+        EXPECT_EQ(v->vertexType(), AcDb::k2dVertex);
+        EXPECT_DOUBLE_EQ(back->vertexPosition(*v).z, 2.5);
+        bulges += v->bulge();
+        ++count;
+        v->close();
+    }
+    delete it;
+    EXPECT_EQ(count, 3);
+    EXPECT_DOUBLE_EQ(bulges, 0.4);
+    // A vertex appended to a polyline of the drawing goes in before its SEQEND.
+    auto* extra = new AcDb2dVertex(AcGePoint3d(9, 9, 0));
+    AcDbObjectId vid;
+    ASSERT_EQ(back->appendVertex(vid, extra), Acad::eOk);
+    extra->close();
+    back->close();
+    ads_name_set(n, sub);
+    for (int i = 0; i < 4; ++i) acdbEntNext(sub, sub);
+    Chain fourth(acdbEntGet(sub));
+    EXPECT_DOUBLE_EQ(fourth.find(10)->resval.rpoint[0], 9.0);
+    acdbEntNext(sub, sub);
+    EXPECT_EQ(cadhost::entity_type(sub), "SEQEND");
+    EXPECT_EQ(cadhost::check_drawing(), "");
+}
+
+TEST_F(EntityClassTest, ThreeDPolylineFacePointAndBlockReference)
+{
+    auto* p = new AcDb3dPolyline(AcDb::k3dSimplePoly, nullptr, false);
+    p->appendVertex(new AcDb3dPolylineVertex(AcGePoint3d(0, 0, 1)));
+    p->appendVertex(new AcDb3dPolylineVertex(AcGePoint3d(5, 5, 7)));
+    AcDbObjectId pid = append(p);
+    AcDb3dPolyline* p3 = nullptr;
+    ASSERT_EQ(acdbOpenObject(p3, pid, AcDb::kForRead), Acad::eOk);
+    AcDbObjectIterator* it = p3->vertexIterator();
+    it->start();
+    it->step();
+    AcDb3dPolylineVertex* v = nullptr;
+    ASSERT_EQ(acdbOpenObject(v, it->objectId(), AcDb::kForRead), Acad::eOk);
+    EXPECT_DOUBLE_EQ(v->position().z, 7.0);
+    EXPECT_EQ(v->vertexType(), AcDb::k3dSimpleVertex);
+    v->close();
+    delete it;
+    p3->close();
+
+    AcDbObjectId fid = append(new AcDbFace(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0), AcGePoint3d(0, 1, 2)));
+    AcDbFace* f = nullptr;
+    ASSERT_EQ(acdbOpenObject(f, fid, AcDb::kForRead), Acad::eOk);
+    AcGePoint3d c;
+    f->getVertexAt(3, c);
+    EXPECT_DOUBLE_EQ(c.z, 2.0) << "a triangle repeats its third corner";
+    bool visible = false;
+    f->isEdgeVisibleAt(2, visible);
+    EXPECT_TRUE(visible);
+    f->close();
+
+    AcDbObjectId ptId = append(new AcDbPoint(AcGePoint3d(3, 4, 5)), ACDB_PAPER_SPACE);
+    ads_name pn;
+    acdbGetAdsName(pn, ptId);
+    Chain pe(acdbEntGet(pn));
+    EXPECT_EQ(pe.find(67)->resval.rint, 1);
+
+    const double o[3] = {0, 0, 0}, at[3] = {2, 3, 0};
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "SYM", 10, o, 70, 0, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, o, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "INSERT", 2, "SYM", 10, at, 41, 2.0, 50, 1.0, 0)), RTNORM);
+    ads_name in;
+    acdbEntLast(in);
+    AcDbObjectId iid;
+    acdbGetObjectId(iid, in);
+    AcDbBlockReference* ref = nullptr;
+    ASSERT_EQ(acdbOpenObject(ref, iid, AcDb::kForRead), Acad::eOk);
+    EXPECT_DOUBLE_EQ(ref->position().y, 3.0);
+    EXPECT_DOUBLE_EQ(ref->scaleFactors().sx, 2.0);
+    EXPECT_DOUBLE_EQ(ref->rotation(), 1.0);
+    AcDbBlockTableRecord* btr = nullptr;
+    ASSERT_EQ(acdbOpenObject(btr, ref->blockTableRecord(), AcDb::kForRead), Acad::eOk);
+    const char* name = nullptr;
+    btr->getName(name);
+    EXPECT_STREQ(name, "SYM");
+    btr->close();
+    ref->close();
+
+    std::string path = test_file(".dxf");
+    ASSERT_TRUE(cadhost::save_dxf(path, nullptr));
+    EXPECT_DXF_AUDIT_CLEAN(path);
+    std::remove(path.c_str());
+}
+
+TEST_F(EntityClassTest, AppendRefusesWhatCannotGo)
+{
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db()->getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForRead), Acad::eOk);
+    auto* pt = new AcDbPoint(AcGePoint3d(0, 0, 0));
+    EXPECT_EQ(ms->appendAcDbEntity(pt), Acad::eNotOpenForWrite);
+    ms->upgradeOpen();
+    auto* vertex = new AcDb2dVertex(AcGePoint3d(0, 0, 0));
+    EXPECT_EQ(ms->appendAcDbEntity(vertex), Acad::eWrongObjectType);
+    delete vertex;
+    auto* bad = new AcDbPoint(AcGePoint3d(0, 0, 0));
+    EXPECT_EQ(bad->setLayer("NOSUCH"), Acad::eKeyNotFound);
+    ASSERT_EQ(ms->appendAcDbEntity(pt), Acad::eOk);
+    EXPECT_EQ(ms->appendAcDbEntity(pt), Acad::eAlreadyInDb);
+    pt->close();
+    delete bad;
+    ms->close();
+    bt->close();
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// A fresh drawing, system variables and AutoLISP symbols for every drawing-helper test.
+#pragma once
+#include "cadhost/adscodes.h"
+#include "cadhost/console.h"
+#include "cadhost/db.h"
+#include "cadhost/lisp.h"
+#include "cadhost/selection.h"
+#include "cadhost/sysvar.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+class DrawingHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cadhost::reset_sysvars();
+        cadhost::reset_drawing();
+        cadhost::clear_symbols();
+        cadhost::clear_transcript();
+        cadhost::set_echo(false);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(cadhost::check_drawing(), "");
+        cadhost::reset_drawing();
+        cadhost::reset_sysvars();
+        cadhost::clear_symbols();
+        cadhost::set_echo(true);
+    }
+    // A POINT at x, y; its name in ent.
+    static void make_point(double x, double y, ads_name ent)
+    {
+        ads_point p = {x, y, 0};
+        resbuf* list = acutBuildList(RTDXF0, "POINT", 10, p, 0);
+        ASSERT_EQ(acdbEntMake(list), RTNORM);
+        acutRelRb(list);
+        ASSERT_EQ(acdbEntLast(ent), RTNORM);
+    }
+    // A LINE carrying extended data of the (registered) application.
+    static void make_tagged_line(const char* app, const char* text, ads_name ent)
+    {
+        acdbRegApp(app);
+        ads_point a = {0, 0, 0}, b = {1, 1, 0};
+        resbuf* list = acutBuildList(RTDXF0, "LINE", 10, a, 11, b, -3, 1001, app, 1000, text, 0);
+        ASSERT_EQ(acdbEntMake(list), RTNORM);
+        acutRelRb(list);
+        ASSERT_EQ(acdbEntLast(ent), RTNORM);
+    }
+    static bool printed(const std::string& text)
+    {
+        return cadhost::transcript().find(text) != std::string::npos;
+    }
+};
+
+// Owns a chain for the length of a test.
+struct OwnedChain {
+    resbuf* rb = nullptr;
+    explicit OwnedChain(resbuf* r) : rb(r) {}
+    ~OwnedChain() { acutRelRb(rb); }
+    OwnedChain(const OwnedChain&) = delete;
+    OwnedChain& operator=(const OwnedChain&) = delete;
+    const resbuf* find(int code, int nth = 0) const
+    {
+        for (const resbuf* r = rb; r; r = r->rbnext)
+            if (r->restype == code && nth-- == 0) return r;
+        return nullptr;
+    }
+    std::string str(int code, int nth = 0) const
+    {
+        const resbuf* r = find(code, nth);
+        return r && r->resval.rstring ? r->resval.rstring : "<none>";
+    }
+};
