@@ -2,6 +2,8 @@
 
 #include "cadhost/answers.h"
 #include "cadhost/console.h"
+#include "drawing/point_preparation.h"
+#include "engine/codetable.h"
 #include "engine/description_normalize.h"
 #include "engine/fieldpoint.h"
 #include "util/cstring_helpers.h"
@@ -88,6 +90,28 @@ TEST_F(CodeQuestions, NoAnswerNeverAborts)
     EXPECT_EQ(ask_undefined_code(&pt, "XYZ", &keep), 0);
     EXPECT_EQ(keep, 0);
     EXPECT_EQ(cadhost::unanswered_requests(), 1);
+}
+
+TEST_F(CodeQuestions, ThePreparationGoesOnAsAnswered)
+{
+    FieldPoint a{}, b{};
+    bounded_copy(a.name, "1");
+    bounded_copy(a.codeText, "XYZ");
+    bounded_copy(b.name, "2");
+    bounded_copy(b.codeText, "QQ");
+    a.next = &b;
+    FieldCodeDef fallback;
+    // Default for point 1 (asking on), then abort at point 2.
+    answers("expect tile msg1 \"Point '1' has undefined code 'XYZ'.\"\nclick accept\n"
+            "expect tile msg1 \"Point '2' has undefined code 'QQ'.\"\nclick 0\nclick accept\n");
+    EXPECT_EQ(assign_point_definitions(&a, "", &fallback, 1), 1);
+    expect_script_done();
+    // Default for all: point 2 is not asked about.
+    answers("click 2\nclick accept\n");
+    EXPECT_EQ(assign_point_definitions(&a, "", &fallback, 1), 0);
+    EXPECT_EQ(b.def, &fallback);
+    expect_script_done();
+    EXPECT_EQ(cadhost::unanswered_requests(), 0);
 }
 
 }  // namespace
