@@ -271,3 +271,26 @@ TEST_F(PopDialogLoop, AltMnemonicsReachTheControlAfterTheirLabel)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PopDialogLoop, ListControlGesturesAndTheInsertionMark)
+{
+    dlg->AddListCtrl("lc", 20, 4, LVS_SINGLESEL);
+    dlg->ActionTile("lc", record_action, kDefaultReasonMask | REASON_CHANGED);
+    CListCtrl* list = dlg->GetListCtrl("lc");
+    list->InsertColumn(0, "Code");
+    for (int r = 0; r < 3; ++r) list->InsertItem(r, ("C" + std::to_string(r)).c_str());
+    add_ok_cancel(dlg);
+    dlg->AddEdit("name", 5, "n");
+    answers("choose lc 1\nexpect tile lc 1\nselect lc 0 2\nexpect tile lc \"0 2\"\ndclick lc 2\nesc");
+    EXPECT_EQ(run(), 0);
+    std::vector<int> reasons;
+    for (const ActionCall& c : action_calls()) reasons.push_back(c.reason);
+    // The insertions left an action (2) pending; the first change right after them counts as a
+    // text change (1); then a selection change and a double click.
+    EXPECT_EQ(reasons, (std::vector<int>{REASON_CLICKED, REASON_CHANGED, REASON_SELECTION, REASON_DOUBLE_CLICK}));
+    EXPECT_EQ(cadhost::script_failures(), 0) << cadhost::transcript();
+}
+
+}  // namespace
