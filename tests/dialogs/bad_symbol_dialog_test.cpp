@@ -2,6 +2,8 @@
 
 #include "cadhost/adscodes.h"
 #include "cadhost/answers.h"
+#include "cadhost/arx.h"
+#include "common/run_command.h"
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 #include "engine/codetable.h"
@@ -87,6 +89,37 @@ TEST_F(BadSymbolDialog, TheSymbolCheckGoesOnAsChosen)
     EXPECT_TRUE(cadhost::leftover_answers().empty());
     delete second;
     delete first;
+}
+
+// The symbol check with the companion module's own "vx:moltutil", answered both ways.
+TEST(BadSymbolCheck, WithTheCompanionModule)
+{
+    cadhost::set_echo(false);
+    std::string error;
+    cadhost::Module* companions = cadhost::load_module(bin_path("companions.arx"), &error);
+    ASSERT_NE(companions, nullptr) << error;
+    for (int skip = 0; skip < 2; ++skip) {
+        cadhost::clear_answers();
+        FieldCodeDef* unknown = new FieldCodeDef;
+        bounded_copy(unknown->code, "WELL");
+        bounded_copy(unknown->symbol, "NOSUCHSYM");
+        FieldCodeDef* known = new FieldCodeDef;
+        bounded_copy(known->code, "TREE");
+        bounded_copy(known->symbol, "TREE");
+        known->next = unknown;
+        // Choosing a new symbol finds none without a person: the symbol is emptied. Skipping keeps it.
+        std::string script = skip ? "click BadSymbol3\nclick BadSymbolOK\n" : "click BadSymbolOK\n";
+        ASSERT_TRUE(cadhost::load_answers_text(script, "answers", &error)) << error;
+        EXPECT_EQ(check_definition_symbols(known, "/tmp/", "/tmp/", 1), skip ? 0 : 1);
+        EXPECT_STREQ(unknown->symbol, skip ? "NOSUCHSYM" : "");
+        EXPECT_STREQ(known->symbol, "TREE");
+        EXPECT_EQ(cadhost::script_failures(), 0);
+        EXPECT_TRUE(cadhost::leftover_answers().empty());
+        delete unknown;
+        delete known;
+    }
+    cadhost::clear_answers();
+    cadhost::unload_module(companions);
 }
 
 }  // namespace
