@@ -1,5 +1,6 @@
 #include "dialogs/resource_library.h"
 
+#include "dialogs/pop_dialog.h"
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 #include "cadhost/msgbox.h"
@@ -114,6 +115,47 @@ TEST(ResourceSwitch, LibraryIsCurrentWhileUsedAndFreedAfter)
     cadhost::clear_transcript();
     { ResourceLibrarySwitch quiet(1, "none.dll"); }
     EXPECT_EQ(cadhost::transcript().find("Failed"), std::string::npos);
+    cadhost::clear_symbols();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResourceSwitch, BitmapsComeFromTheLibraryCurrentAtCreation)
+{
+    cadhost::set_echo(false);
+    fs::path dir = fs::path(::testing::TempDir()) / "resource_bitmap_test";
+    fs::create_directories(dir);
+    std::ofstream(dir / "mtres.dll") << "icon 129\nbitmap 223 16 16\n";
+    set_lisp_str("lspdir$", (dir.string() + "/").c_str());
+    {
+        ResourceLibrarySwitch sw(0, nullptr);
+        sw.UseLibraryResources();
+        PopDialog* d = new PopDialog(nullptr, nullptr);
+        d->Create(0, 0, 0, 1, 0, 0, 1);
+        d->AddButton("zoom_in", 3, "Z", nullptr);
+        d->AddText("pic", 3, 0, "T");
+        d->AddEdit("e", 3, "E");
+        sw.UseAcadResources();
+        d->SetTileBitmap("zoom_in", 223, 18, nullptr);
+        d->SetTileBitmap("pic", 223, 16, nullptr);
+        d->SetTileBitmap("e", 223, 16, nullptr);      // not for edits
+        d->SetTileBitmap("pic", 999, 30, nullptr);    // not in the library: unchanged
+        EXPECT_NE(d->Tile(0).bitmap, nullptr);
+        EXPECT_STREQ(d->Tile(0).value.buffer, "");
+        EXPECT_TRUE(d->GetTileWindow("zoom_in")->GetStyle() & BS_BITMAP);
+        RECT r;
+        d->GetTileWindow("zoom_in")->GetWindowRect(&r);
+        EXPECT_EQ(r.bottom - r.top, 18);
+        d->GetTileWindow("pic")->GetWindowRect(&r);
+        EXPECT_EQ(r.bottom - r.top, 16);
+        EXPECT_EQ(d->GetTileWindow("pic")->GetStyle() & SS_TYPEMASK, static_cast<DWORD>(SS_BITMAP));
+        EXPECT_EQ(d->Tile(2).bitmap, nullptr);
+        EXPECT_STREQ(d->Tile(2).value.buffer, "E");
+        delete d;
+    }
     cadhost::clear_symbols();
     fs::remove_all(dir);
 }
