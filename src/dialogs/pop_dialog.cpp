@@ -372,6 +372,23 @@ LRESULT PopDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case 0x7101: return FALSE;  // keep-focus query: the flag is never set
     case WM_CLOSE: CloseRequest(); return 0;
+    case WM_SIZE:
+        if (wParam == 1) {  // minimised
+            if (m_owner && m_owner->GetSafeHwnd()) m_owner->ShowWindow(SW_MINIMIZE);
+        } else {
+            if (m_owner && m_owner->GetSafeHwnd() && m_owner->IsIconic()) {
+                m_owner->ShowWindow(SW_RESTORE);
+                if (m_reenabledOwner) {
+                    m_owner->EnableWindow(FALSE);
+                    EnableWindow(TRUE);
+                }
+            }
+            Invalidate();
+            RECT client;
+            GetClientRect(&client);
+            m_prevSize = {client.right, client.bottom};
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
     case WM_SHOWWINDOW:
         if (!wParam && m_running && m_owner && !m_owner->IsWindowEnabled()) {
             m_owner->EnableWindow(TRUE);

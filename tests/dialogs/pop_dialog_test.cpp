@@ -222,6 +222,10 @@ TEST_F(PopDialogLoop, OwnerIsDisabledWhileRunningAndWhileShownOnly)
             EXPECT_TRUE(frame->IsWindowEnabled());
             dialog->ShowWindow(SW_SHOW);
             EXPECT_FALSE(frame->IsWindowEnabled());
+            dialog->ShowWindow(SW_MINIMIZE);  // takes the frame along
+            EXPECT_TRUE(frame->IsIconic());
+            dialog->ShowWindow(SW_RESTORE);
+            EXPECT_FALSE(frame->IsIconic());
             return 0;
         }
     };
