@@ -116,8 +116,10 @@ bool check_answers(const Options& o)
     for (const std::string& l : left) std::fprintf(stderr, "cadhost: unused answer %s\n", l.c_str());
     int missing = cadhost::unanswered_requests();
     if (missing > 0) std::fprintf(stderr, "cadhost: %d request(s) found no answer\n", missing);
+    int failed = cadhost::script_failures();
+    if (failed > 0) std::fprintf(stderr, "cadhost: %d gesture(s) of the answers failed\n", failed);
     cadhost::clear_answers();
-    return !o.strictAnswers || (left.empty() && missing == 0);
+    return failed == 0 && (!o.strictAnswers || (left.empty() && missing == 0));
 }
 
 }  // namespace

@@ -171,12 +171,6 @@ void build_sorted_def_index()
     }
 }
 
-__attribute__((weak)) int ask_undefined_code(FieldPoint*, const char*, int* keepAsking)
-{
-    if (keepAsking) *keepAsking = 0;
-    return 0;
-}
-
 int assign_point_definitions(FieldPoint* list, const char* range, FieldCodeDef* defaultDef,
                              int pauseOnUndefined)
 {

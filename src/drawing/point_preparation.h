@@ -19,8 +19,8 @@ void build_sorted_def_index();
 int assign_point_definitions(FieldPoint* list, const char* range, FieldCodeDef* defaultDef,
                              int pauseOnUndefined);
 // The question about an undefined code; 1 means abort the run. *keepAsking is cleared at once and
-// set again only by "Use default settings for this point". Until the dialog framework provides
-// the dialog, no question is shown: the answer is 0 with keep-asking cleared.
+// set again only by "Use default settings for this point". The dialog is in
+// dialogs/code_questions.cpp (a weak definition, so a test may script the question).
 int ask_undefined_code(FieldPoint* point, const char* code, int* keepAsking);
 // Saves every code text and re-codes the points of companion codes (GATE2 -> FENCE2 when the
 // definition FENCE names GATE as a companion).

@@ -5,10 +5,12 @@
 //   splitter            the walk of next_field (its place and the separator it cut).
 //   bad_symbol_mode     what the symbol check does with an unknown symbol (BadSymbolMode); set
 //                       by every reload (0 interactive, 2 not), then by the bad-symbol dialog.
-//   bad_symbol_chooser  the bad-symbol dialog; the default behaves as a cancel.
+//   bad_symbol_chooser  the bad-symbol dialog (tests may install their own).
 // Reads and writes the module globals DefName, defs_changed, def_name_pending and
 // pending_def_name, and the code table (rooter, num_defs, def_index).
 #include "engine/deffile.h"
+
+#include "dialogs/bad_symbol_dialog.h"
 
 #include "cadhost/adscodes.h"
 #include "cadhost/console.h"
@@ -44,8 +46,6 @@ constexpr int kMoltutilCheckSymbol = 58;
 constexpr int kMoltutilChooseSymbol = 8;
 constexpr int kMoltutilEndCheck = 59;
 constexpr const char* kMoltutil = "vx:moltutil";
-
-void cancelled_bad_symbol_dialog(const FieldCodeDef&, int*) {}
 
 bool is_single_blank(const char* f)
 {
@@ -381,7 +381,7 @@ int write_all(FILE* out, const FieldCodeDef* list)
 
 }  // namespace
 
-BadSymbolChooser bad_symbol_chooser = cancelled_bad_symbol_dialog;
+BadSymbolChooser bad_symbol_chooser = run_bad_symbol_dialog;
 
 char* FieldSplitter::next(char* line, int commaSeparated)
 {

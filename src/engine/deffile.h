@@ -65,7 +65,7 @@ enum BadSymbolMode {
 extern int bad_symbol_mode;
 
 // Asks what to do with the unknown symbol of def and sets *mode; leaving *mode alone is a
-// cancelled dialog. The default is the cancel; the dialog framework installs the dialog.
+// cancelled dialog. The default is the bad-symbol dialog (dialogs/bad_symbol_dialog.h).
 using BadSymbolChooser = void (*)(const FieldCodeDef& def, int* mode);
 extern BadSymbolChooser bad_symbol_chooser;
 

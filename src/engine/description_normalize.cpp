@@ -378,11 +378,6 @@ void extract_code_text(FieldPoint* pt, const std::string& separators)
 
 }  // namespace
 
-__attribute__((weak)) int ask_multiple_codes(FieldPoint*, const char*)
-{
-    return kSplitAll;
-}
-
 int has_numeric_argument(const char* desc, const char* at)
 {
     if (!desc || !at || at == desc || !is_number_char(*at)) return 0;

@@ -39,6 +39,6 @@ void extract_code_texts();
 // number (AZI, DIST, ROT, OH, OV, SZ, RECT, JOG, BLOCK3D, WALL3D texts) ends before at.
 int has_numeric_argument(const char* desc, const char* at);
 
-// The question about a possible multiple code: one of the answers above. Until the dialog
-// framework provides the dialog, the answer is the dialog's preselected choice, kSplitAll.
+// The question about a possible multiple code: one of the answers above (the dialog is in
+// dialogs/code_questions.cpp, a weak definition so a test may script the question).
 int ask_multiple_codes(FieldPoint* pt, const char* code);

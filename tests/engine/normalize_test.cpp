@@ -1,5 +1,6 @@
 #include "engine/description_normalize.h"
 
+#include "cadhost/answers.h"
 #include "engine/codetable.h"
 #include "engine/fieldpoint.h"
 #include "engine/settings.h"
@@ -174,7 +175,7 @@ TEST_F(NormalizeTest, MultipleCodesBySplitMode)
     } cases[] = {
         {1, {{"1", "FENCE", "FENCE", ""}, {"1", "TREE PC", "TREE", ""}, {"2", "WALL", "WALL", ""}}, 1},
         {-1, {{"1", "FENCE", "FENCE", "TREE PC"}, {"2", "WALL", "WALL", ""}}, -1},
-        // Asking: until the dialog exists the preselected answer "split all" is taken.
+        // Asking: the dialog is answered with its preselected choice, "split all".
         {0, {{"1", "FENCE", "FENCE", ""}, {"1", "TREE PC", "TREE", ""}, {"2", "WALL", "WALL", ""}}, 1},
     };
     for (const Case& c : cases) {
@@ -182,7 +183,13 @@ TEST_F(NormalizeTest, MultipleCodesBySplitMode)
         free_defs_and_points();
         code_split_mode = c.mode;
         points({"FENCE TREE PC", "WALL"});
+        std::string error;
+        cadhost::clear_answers();
+        ASSERT_TRUE(cadhost::load_answers_text("dialog \"Possible Multiple Codes Found\" has all\nclick ok\n",
+                                               "answers", &error));
         normalize_point_codes(nullptr);
+        EXPECT_EQ(cadhost::answer_waiting(cadhost::AnswerKind::Gesture), c.mode != 0);
+        cadhost::clear_answers();
         auto r = result();
         ASSERT_EQ(r.size(), c.out.size());
         for (size_t i = 0; i < r.size(); ++i) {

@@ -25,8 +25,9 @@
 //   break N                     the user break is raised at the N-th poll
 //   lisp NAME ARG... => VALUE   a canned answer of an AutoLISP function; ARGs and VALUE are AutoLISP
 //                               literals (numbers, "strings", nil, T, (lists)); the ARG * matches anything
-//   type KEY TEXT, leave KEY, enter KEY, click KEY, choose KEY ITEM, select KEY INDEX, dclick KEY,
-//   esc, close, wait MS, expect WORD...   tile-dialog gestures, queued for the dialog framework
+//   dialog TITLE [has KEY], type KEY TEXT, leave KEY, enter KEY, click KEY, choose KEY ITEM,
+//   select KEY INDEX..., dclick KEY INDEX, esc, close, wait MS, expect tile KEY VALUE,
+//   expect enabled KEY 0|1, expect done N   tile-dialog gestures, taken by the dialog on top
 // TITLE, CAPTION and DIALOG are patterns: compared without case, '*' matches any run of characters.
 #pragma once
 #include <functional>
@@ -65,6 +66,11 @@ bool answer_waiting(AnswerKind kind);
 // A request that found no answer: counts it and writes "\n[no answer] WHAT\n" to the transcript.
 void report_unanswered(const std::string& what);
 int unanswered_requests();
+
+// A gesture that cannot be carried out (a missing tile, a failed expect, the wrong dialog on
+// top): counts it and writes "\n[script failed] WHERE: WHAT\n" to the transcript.
+void report_script_failure(const std::string& where, const std::string& what);
+int script_failures();
 
 // Events never consumed, as "FILE:LINE: text".
 std::vector<std::string> leftover_answers();

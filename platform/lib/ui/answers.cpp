@@ -33,6 +33,7 @@ struct AnswersState {
     std::set<std::string> cannedNames;
     std::vector<std::string> calls;
     int unanswered = 0;
+    int failures = 0;  // gestures that could not be carried out
 };
 
 AnswersState& state()
@@ -295,7 +296,7 @@ bool parse_event(const std::vector<std::string>& w, const std::string& rawText, 
         a.words = {call.name, rawText.substr(at + 4)};  // the name, and the call with its value
         return true;
     }
-    static const char* gestures[] = {"type", "leave", "enter", "click", "choose", "select",
+    static const char* gestures[] = {"dialog", "type", "leave", "enter", "click", "choose", "select",
                                      "dclick", "esc", "close", "wait", "expect"};
     if (std::find(std::begin(gestures), std::end(gestures), verb) != std::end(gestures)) {
         a.kind = AnswerKind::Gesture;
@@ -569,6 +570,14 @@ void report_unanswered(const std::string& what)
 }
 
 int unanswered_requests() { return state().unanswered; }
+
+void report_script_failure(const std::string& where, const std::string& what)
+{
+    ++state().failures;
+    print("\n[script failed] " + where + ": " + what + "\n");
+}
+
+int script_failures() { return state().failures; }
 
 std::vector<std::string> leftover_answers()
 {
