@@ -12,3 +12,31 @@ struct CompanionFunction {
 
 // "vx:moltutil" (usrdir option ...): the family's symbol and layer utility (moltutil.cpp).
 int moltutil();
+
+struct resbuf;
+
+// The record of received calls (companion_log.cpp): every stand-in appends "(name args...)".
+void record_companion_call(const char* function, const resbuf* args);
+// True when the AutoLISP variable "vx:companion_fail" holds the function's name (case ignored).
+bool companion_should_fail(const char* function);
+// "vx:companion_log": the recorded calls as a list of strings (nil when none);
+// (vx:companion_log "clear") empties the record.
+int companion_log();
+
+// Companions of point drawing (drawing_companions.cpp).
+int crd_reactor();
+int set_reaction();
+int set_pointsnap();
+int gisutil();
+int pond_util();
+// "vx:pointgroupmanager" (pointgroups.cpp).
+int pointgroupmanager();
+// Companions whose answers the module does not read (family_companions.cpp).
+int openhelp();
+int crdedit();
+// "vx:cogoutil" (usrdir option range): also prints the call on the command line (cogoutil.cpp).
+int cogoutil();
+int tplmake();
+int mtedit();
+int gis_smart_prompting();
+int molt_convert_ldd_fld();

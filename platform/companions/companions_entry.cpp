@@ -14,6 +14,20 @@ namespace {
 // Add further stand-ins here.
 const CompanionFunction kCompanionFunctions[] = {
     {"vx:moltutil", moltutil},
+    {"vx:companion_log", companion_log},
+    {"vx:crd_reactor", crd_reactor},
+    {"vx:set_reaction", set_reaction},
+    {"vx:set_pointsnap", set_pointsnap},
+    {"vx:gisutil", gisutil},
+    {"vx:pond_util", pond_util},
+    {"vx:pointgroupmanager", pointgroupmanager},
+    {"vx:openhelp", openhelp},
+    {"vx:crdedit", crdedit},
+    {"vx:cogoutil", cogoutil},
+    {"vx:tplmake", tplmake},
+    {"vx:mtedit", mtedit},
+    {"vx:gis_smart_prompting", gis_smart_prompting},
+    {"vx:molt_convert_ldd_fld", molt_convert_ldd_fld},
 };
 constexpr int kCompanionCount = static_cast<int>(std::size(kCompanionFunctions));
 

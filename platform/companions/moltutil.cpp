@@ -85,6 +85,7 @@ void answer_symbol_check(const resbuf* symbolArg)
 int moltutil()
 {
     resbuf* args = acedGetArgs();
+    record_companion_call("vx:moltutil", args);
     const resbuf* optionArg = args ? args->rbnext : nullptr;
     int option = -1;
     if (!integer_of(optionArg, &option)) option = -1;

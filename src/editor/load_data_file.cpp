@@ -2,6 +2,7 @@
 #include "editor/load_data_file.h"
 
 #include "cadhost/adscodes.h"
+#include "cadhost/console.h"
 #include "coordfiles/crd_loader.h"
 #include "engine/fieldpoint.h"
 #include "engine/settings.h"
@@ -14,6 +15,8 @@ void load_data_file(PopDialog* dialog, const char*, int)
     int r = read_crd_file();
     if (r == RTCAN) return;
     if (r != RTNORM) {
+        // The code-table dialog shows it in its "message" tile; the command line stands in for it.
+        acutPrintf("\nError reading file.");
         while (pt_root) {
             FieldPoint* next = pt_root->next;
             acad_free(pt_root);

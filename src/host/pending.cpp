@@ -5,13 +5,17 @@
 #include "coordfiles/crd_loader.h"
 #include "editor/load_data_file.h"
 #include "engine/tarnex.h"
+#include "util/cstring_helpers.h"
+#include "util/lisp_vars.h"
 
+#include "cadhost/arx.h"
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 
+#include <string>
+
 #define PENDING __attribute__((weak))
 
-PENDING int editor_state = 0;
 PENDING int sort_by_layer = 0;
 
 PENDING int ask_save_definitions(PopDialog*)
@@ -24,27 +28,48 @@ PENDING void refresh_code_list(PopDialog*, int) {}
 
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
 
+PENDING void done_dialog(PopDialog*, int) {}
+
+PENDING void quit_cb(PopDialog*, const char*, int)
+{
+    if (defs_changed) acutPrintf("\nChanged definitions not saved: the code-table editor is not available.");
+}
+
+namespace {
+
+// The file name of a companion module: the stem with the release suffix.
+std::string companion_file(const char* module)
+{
+    char name[kFolderSize];
+    bounded_copy(name, module);
+    arx_version_suffix(name, sizeof name);
+    return name;
+}
+
+std::string companion_path(const char* module)
+{
+    char folder[kFolderSize];
+    get_lisp_str(folder, sizeof folder, "lspdir$");
+    return std::string(folder) + companion_file(module);
+}
+
+}  // namespace
+
+PENDING int arx_load(const char* module)
+{
+    if (arx_is_loaded(companion_file(module).c_str())) return 1;
+    return acedArxLoad(companion_path(module).c_str()) == RTNORM ? 1 : 0;
+}
+
+PENDING int arx_unload(const char* module)
+{
+    if (!arx_is_loaded(companion_file(module).c_str())) return 1;
+    return acedArxUnload(companion_path(module).c_str()) == RTNORM ? 1 : 0;
+}
+
 PENDING void normalize_point_codes(PopDialog*)
 {
     acutPrintf("\nPoint descriptions not normalized: the description parser is not available.");
-}
-
-PENDING void field_to_tarnex(struct resbuf* args, int mode, int readData, EntityRecordList*)
-{
-    if (args) {
-        mode = define_tarnex(args);
-        if (mode == -1) {
-            free_defs_and_points();
-            return;
-        }
-        read_named_crd = crd_given;
-    }
-    if (mode >= 0 && mode <= 4) {
-        crd_read_once = 0;
-        if (readData) load_data_file(nullptr);
-    }
-    acutPrintf("\nNothing drawn: the drawing command is not available.");
-    if (args) free_defs_and_points();
 }
 
 PENDING void insert_mult_symbol(struct resbuf*)

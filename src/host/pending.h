@@ -10,6 +10,7 @@
 #include "engine/codetable.h"
 #include "engine/deffile.h"
 #include "engine/fieldpoint.h"
+#include "editor/code_table_driver.h"
 
 struct FieldCodeDef;
 struct FieldPoint;
@@ -17,21 +18,32 @@ class EntityRecordList;
 class PopDialog;
 
 // The code-table editor (editor/): the save prompt of a changed table (its result becomes
-// editor_state), the refill of the main dialog's list, and the editor's sort order (1 by layer).
+// editor_state, editor/code_table_driver.h), the refill of the main dialog's list, and the
+// editor's sort order (1 by layer).
 int ask_save_definitions(PopDialog* mainDialog);
 void refresh_code_list(PopDialog* mainDialog, int rebuild);
-extern int editor_state;
 extern int sort_by_layer;
 
 // The normalization of the field points' descriptions (engine/, the parsing unit): special-code
 // strings substituted and multiple codes split.
 void normalize_point_codes(PopDialog* mainDialog);
 
+// The code-table editor's Exit: with changed definitions it asks whether to save them (and saves
+// on Yes); with a dialog it then ends that dialog with 0.
+void quit_cb(PopDialog* dialog, const char* key, int reason);
+
+// Companion ARX modules by stem ("cogoutil"): loaded from the "lspdir$" folder with the release
+// suffix of "moltver" (1 when loaded, already or now), and unloaded (1 when not loaded afterwards).
+int arx_load(const char* module);
+int arx_unload(const char* module);
+
+// The dialog framework ends a modal dialog with a done code.
+void done_dialog(PopDialog* dialog, int code);
+
 // The resource library remembers the module's instance.
 void SetDialogLibraryInstance(HINSTANCE module);
 
 // Handlers and bodies of the module's other commands.
-void field_to_tarnex(struct resbuf* args, int mode, int readData, EntityRecordList* list);
 void insert_mult_symbol(struct resbuf* args);
 int lookup_tqx();
 int tnx_inspector();

@@ -252,3 +252,14 @@ int is_printable_text(const char* s)
         if (!((*p >= 32 && *p <= 126) || *p == '\t' || *p == '\n' || *p == '\r')) return 0;
     return 1;
 }
+
+int bounded_append(char* dest, size_t destSize, const char* src)
+{
+    if (!dest || destSize == 0) return 0;
+    size_t used = strnlen(dest, destSize);
+    if (used == destSize) {
+        dest[destSize - 1] = '\0';
+        return 0;
+    }
+    return bounded_copy(dest + used, destSize - used, src);
+}

@@ -15,6 +15,15 @@ int bounded_copy(char (&dest)[N], const char* src)
 {
     return bounded_copy(dest, N, src);
 }
+// Appends src to the text in dest of destSize bytes, cut so that dest stays terminated within
+// its size. Returns 1 when the whole of src fitted, 0 when it was cut (or dest was unterminated
+// and is now terminated at its last byte). A null src appends nothing.
+int bounded_append(char* dest, size_t destSize, const char* src);
+template <size_t N>
+int bounded_append(char (&dest)[N], const char* src)
+{
+    return bounded_append(dest, N, src);
+}
 
 // Frees old (may be null) and returns a malloc copy of src (the empty text for null); free().
 char* replace_strdup(char* old, const char* src);

@@ -27,9 +27,10 @@ TEST(SiteStartup, StartModeThreeReadsTheExampleCoordinateFile)
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Cancelling load file dialog box."), std::string::npos) << r.output;
-    // The read succeeded: the normalization step that follows it was reached.
-    EXPECT_NE(r.output.find("Point descriptions not normalized"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Nothing drawn"), std::string::npos) << r.output;
+    // The read succeeded: the run zoomed to the points it read and parsed.
+    EXPECT_NE(r.output.find("Command: _.ZOOM 1000,4970 1354.1,5170"), std::string::npos) << r.output;
+    // Then the drawing command ran in mode 3 (its points phase is reached).
+    EXPECT_NE(r.output.find("Points not drawn"), std::string::npos) << r.output;
     EXPECT_EQ(fs::file_size(dir / "site.crd"), fs::file_size(source_path("examples/site.crd"))) << "read, not changed";
     fs::remove_all(dir);
 }

@@ -1,0 +1,52 @@
+// Stand-ins of the companions whose answer the module does not read: each records its call and
+// answers nil, or fails when "vx:companion_fail" names it.
+//   "vx:openhelp" usrdir | "vx:crdedit" crd lspdir (for "vx:cogoutil" see cogoutil.cpp)
+//   "vx:tplmake" usrdir 1 lspdir tmpdir tmpdir template new metric 1 | "vx:mtedit" file usrdir
+//   "vx:gis_smart_prompting" 23 file
+//   "vx:molt_convert_ldd_fld" usrdir symbols database output: also writes an empty output file
+#include "companions.h"
+
+#include "cadhost/adscodes.h"
+#include "cadhost/lisp.h"
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+int record_only(const char* function)
+{
+    resbuf* args = acedGetArgs();
+    record_companion_call(function, args);
+    acutRelRb(args);
+    if (companion_should_fail(function)) {
+        acdbFail("companion stand-in told to fail");
+        return RSERR;
+    }
+    acedRetNil();
+    return RSRSLT;
+}
+
+}  // namespace
+
+int openhelp() { return record_only("vx:openhelp"); }
+int crdedit() { return record_only("vx:crdedit"); }
+int tplmake() { return record_only("vx:tplmake"); }
+int mtedit() { return record_only("vx:mtedit"); }
+int gis_smart_prompting() { return record_only("vx:gis_smart_prompting"); }
+
+int molt_convert_ldd_fld()
+{
+    resbuf* args = acedGetArgs();
+    const resbuf* out = args;
+    for (int i = 0; i < 3 && out; ++i) out = out->rbnext;
+    std::string path = out && out->restype == RTSTR && out->resval.rstring ? out->resval.rstring : "";
+    acutRelRb(args);
+    const int rc = record_only("vx:molt_convert_ldd_fld");
+    if (rc == RSRSLT && !path.empty()) {
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        std::ofstream file(path, std::ios::binary);
+    }
+    return rc;
+}

@@ -1,0 +1,46 @@
+// Weak stand-ins of the drawing phases whose units are not built yet (drawing/run_state.h). Each
+// does the least: nothing is drawn or erased that its unit would draw or erase, and a phase that
+// leaves work undone says so on the command line.
+#include "drawing/draw_command.h"
+#include "drawing/run_state.h"
+
+#include "coordfiles/crd_range.h"
+#include "engine/codetable.h"
+#include "engine/fieldpoint.h"
+#include "engine/settings.h"
+
+#include "cadhost/adscodes.h"
+#include "cadhost/console.h"
+
+#define PENDING __attribute__((weak))
+
+PENDING int draw_options_phase(RunState&)
+{
+    acutPrintf("\nNothing drawn: the Draw Options dialog is not available here.");
+    return 0;
+}
+
+PENDING void erase_earlier_output(RunState&)
+{
+    acutPrintf("\nEarlier output not erased: erasing is not available.");
+}
+
+PENDING int points_phase(RunState&)
+{
+    if (drawing_mode & (kDrawPointsBit | kDrawSymbolsBit))
+        acutPrintf("\nPoints not drawn: the points phase is not available.");
+    return 0;
+}
+
+PENDING int faces_phase(RunState&)
+{
+    acutPrintf("\n3D faces not drawn: the 3D-face phase is not available.");
+    return 0;
+}
+
+PENDING int linework_phase(RunState&)
+{
+    acutPrintf("\nLinework not drawn: the linework phase is not available.");
+    return 0;
+}
+

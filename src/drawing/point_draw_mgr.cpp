@@ -1,0 +1,452 @@
+// PointDrawMgr: the drawing of points, the system variables and reactions around it.
+#include "drawing/point_draw_mgr.h"
+
+#include "cadhost/arx.h"
+#include "cadhost/commands.h"
+#include "cadhost/console.h"
+#include "cadhost/db.h"
+#include "cadhost/dbentities.h"
+#include "cadhost/geometry.h"
+#include "cadhost/lisp.h"
+#include "cadhost/sysvar.h"
+#include "drawing/companion_calls.h"
+#include "drawing/layers_styles.h"
+#include "drawing/point_draw.h"
+#include "drawing/point_xdata.h"
+#include "drawing/symbol_blocks.h"
+#include "util/cstring_helpers.h"
+#include "util/db_helpers.h"
+#include "util/files.h"
+#include "util/lisp_vars.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+constexpr int kNumberColour = 7;
+constexpr int kElevColour = 5;
+constexpr int kDescColour = 3;
+constexpr int kPointColour = 1;
+constexpr int kModeDraw = 1;
+constexpr int kModeCompanion = 2;
+constexpr int kModeReserved = 3;
+constexpr int kResultReserved = 5;
+constexpr int kResultUnknownMode = 2;
+constexpr int kResultNoGisutil = 8;
+constexpr int kListEmpty = 7;
+constexpr double kUnsetElevation = 1e-50;
+constexpr double kNoElevationSent = -1e20;
+constexpr int kModuleFileSize = 64;
+
+bool is_set(const ads_name n) { return n[0] != 0 || n[1] != 0; }
+void zero(ads_name n) { n[0] = n[1] = 0; }
+int colour_or(int colour, int fallback) { return colour == -1 ? fallback : colour; }
+
+void set_real_sysvar(const char* name, double value)
+{
+    resbuf rb{};
+    rb.restype = RTREAL;
+    rb.resval.rreal = value;
+    acedSetVar(name, &rb);
+}
+
+int sysvar_or(const char* name, int fallback)
+{
+    int value = fallback;
+    get_sysvar_int(&value, name);
+    return value;
+}
+
+// The file-name part of a symbol name, without folder and extension, upper-cased.
+std::string symbol_file_part(const char* name)
+{
+    std::string s = name;
+    const size_t slash = s.find_last_of("/\\");
+    if (slash != std::string::npos) s = s.substr(slash + 1);
+    const size_t dot = s.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) s = s.substr(0, dot);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool last_entity(ads_name out)
+{
+    if (acdbEntLast(out) == RTNORM) return true;
+    zero(out);
+    return false;
+}
+
+const char* group_text(const resbuf* data, int code)
+{
+    for (; data; data = data->rbnext)
+        if (data->restype == code && data->resval.rstring) return data->resval.rstring;
+    return nullptr;
+}
+
+// Replaces the text of group 8 of a data list; false when the list has none.
+bool replace_layer(resbuf* data, const char* layer)
+{
+    for (resbuf* rb = data; rb; rb = rb->rbnext)
+        if (rb->restype == 8) {
+            rb->resval.rstring = replace_strdup(rb->resval.rstring, layer);
+            return true;
+        }
+    return false;
+}
+
+bool current_layer_name(const qlString& layer) { return layer.GetLength() == 0 || strcasecmp(layer.buffer, "CLAYER") == 0; }
+
+// A POINT appended to model space on the layer (the current layer for an empty name or "CLAYER").
+bool append_point(const PointDraw* point)
+{
+    AcDbBlockTable* table = nullptr;
+    if (acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbBlockTableRecord* model = nullptr;
+    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite);
+    table->close();
+    if (es != Acad::eOk) return false;
+    auto* entity = new AcDbPoint(AcGePoint3d(point->x, point->y, point->z));
+    if (!current_layer_name(point->pointLayer)) entity->setLayer(point->pointLayer.buffer);
+    const bool added = model->appendAcDbEntity(entity) == Acad::eOk;
+    if (added) entity->close();
+    else delete entity;
+    model->close();
+    return added;
+}
+
+bool load_gisutil()
+{
+    char file[kModuleFileSize] = "gisutil";
+    arx_version_suffix(file, sizeof file);
+    if (arx_is_loaded(file)) return true;
+    return acedArxLoad(file) == RTNORM;
+}
+
+}  // namespace
+
+PointDrawMgr::PointDrawMgr(int drawMode, bool compare)
+    : mode(drawMode), tags(0), linkon1(0), reactionDepth(0), reactionState(0), points(nullptr),
+      compareCrdNames(compare ? 1 : 0), groupon(0), savedAngbase(0.0), elevDigits(0), varsSaved(0), savedOsmode(0),
+      savedAttreq(0), savedAttdia(0)
+{
+    register_app("PNTNO");
+    register_app("SPT");
+    register_app("MTLEADER");
+    qlString crd;
+    if (get_lisp_qlstring(&crd, "crdfile")) crdFile = crd;
+    long link = 0;
+    if (get_lisp_int(&link, "linkon1")) linkon1 = static_cast<int>(link);
+    // The user's ANGBASE is read once, here, so that a later ReadSettings cannot replace it by 0.
+    get_sysvar_real(&savedAngbase, "ANGBASE");
+    ReadSettings();
+}
+
+PointDrawMgr::~PointDrawMgr()
+{
+    if (reactionDepth > 0) {
+        reactionDepth = 1;
+        ResumeReactions();
+    }
+    RestoreSystemVariables();
+    ClearPoints();
+    set_real_sysvar("ANGBASE", savedAngbase);
+}
+
+void PointDrawMgr::ReadSettings()
+{
+    qlString text;
+    if (get_lisp_qlstring(&text, "elev_prefix")) elevPrefix = text;
+    if (get_lisp_qlstring(&text, "elev_suffix")) elevSuffix = text;
+    groupon = get_lisp_qlstring(&text, "groupon") ? std::atoi(text.buffer) : 0;
+    set_real_sysvar("ANGBASE", 0.0);
+    long digits = 0;
+    if (get_lisp_int(&digits, "lp_digits")) elevDigits = static_cast<int>(digits);
+}
+
+int PointDrawMgr::Draw(PointDraw* point)
+{
+    if (linkon1) {
+        resbuf* one = acutBuildList(RTSHORT, 1, 0);
+        acedPutSym("bPointDrawRunning", one);
+        acutRelRb(one);
+    }
+    if (!varsSaved) SaveSystemVariables();
+    int result;
+    switch (GetMode()) {
+    case kModeDraw: result = DrawPoint(point); break;
+    case kModeCompanion:
+        point->symbolZ = 0.0;
+        DrawSymbol(point);
+        result = DrawCompanionPoint(point);
+        break;
+    case kModeReserved: result = kResultReserved; break;
+    default: result = kResultUnknownMode; break;
+    }
+    acedPutSym("bPointDrawRunning", nullptr);
+    return result;
+}
+
+void PointDrawMgr::SaveSystemVariables()
+{
+    varsSaved = 1;
+    savedOsmode = sysvar_or("OSMODE", 0);
+    set_sysvar_short("OSMODE", 0);
+    osnap_off();
+    savedAttreq = sysvar_or("ATTREQ", 1);
+    savedAttdia = sysvar_or("ATTDIA", 0);
+    set_sysvar_short("ATTREQ", 1);
+    set_sysvar_short("ATTDIA", 0);
+}
+
+void PointDrawMgr::RestoreSystemVariables()
+{
+    if (varsSaved != 1) return;
+    varsSaved = 0;
+    set_sysvar_short("OSMODE", static_cast<short>(savedOsmode));
+    osnap_restore();
+    set_sysvar_short("ATTREQ", static_cast<short>(savedAttreq));
+    set_sysvar_short("ATTDIA", static_cast<short>(savedAttdia));
+}
+
+void PointDrawMgr::SuspendReactions()
+{
+    if (reactionDepth == 0) {
+        short state = static_cast<short>(reactionState);
+        call_set_reaction(0, &state);
+        reactionState = state;
+    }
+    ++reactionDepth;
+}
+
+void PointDrawMgr::ResumeReactions()
+{
+    if (reactionDepth <= 0) return;
+    if (reactionDepth-- == 1) call_set_reaction(static_cast<short>(reactionState), nullptr);
+}
+
+void PointDrawMgr::TagEntity(const PointDraw* point, ads_name ent, const char* crd, bool tarnex)
+{
+    if (tarnex && tags) tarnex_xdata_write(ent, crd, point->pointName.buffer, point->extraText.buffer, nullptr);
+    pntno_xdata_write(point->pointName.buffer, crd, ent, point->pntnoText.buffer, point->pntnoFlag);
+}
+
+int PointDrawMgr::DrawSymbol(PointDraw* point)
+{
+    zero(point->symbol);
+    if (!point->hasSymbol || point->symbolName.GetLength() == 0 || symbol_file_part(point->symbolName.buffer) == "SPT0")
+        return 0;
+    my_mlayer(point->symbolLayer.buffer, colour_or(point->symbolColour, kPointColour), 0);
+    const double at[3] = {point->symbolX, point->symbolY, point->symbolZ};
+    double toward[3];
+    acutPolar(at, point->symbolRotation, 1.0, toward);
+    if (!InsertBlock(point->symbolName.buffer, at, point->symbolXscale, point->symbolYscale, toward, nullptr, nullptr,
+                     nullptr, point->attributes))
+        return 1;
+    last_entity(point->symbol);
+    mark_last_entity_spt();
+    char layer[kLayerNameSize];
+    bounded_copy(layer, point->symbolLayer.buffer);
+    if (*layer) set_entity_layer(layer, point->symbol);
+    const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
+    if (point->hasPoint) pntno_xdata_write(point->pointName.buffer, crd, point->symbol, point->pntnoText.buffer, point->pntnoFlag);
+    if (tags) tarnex_xdata_write(point->symbol, crd, point->pointName.buffer, point->extraText.buffer, nullptr);
+    return 0;
+}
+
+// The point entity: the companion's for a linked point, else a POINT. True when one was made.
+bool PointDrawMgr::DrawPointEntity(PointDraw* point)
+{
+    const bool linked = (linkon1 == 1 && point->linkMode != -1) || (linkon1 == 0 && point->linkMode == 1);
+    const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
+    if (linked && point->pointName.GetLength() > 0 && *crd) {
+        ads_name before = {0, 0}, after = {0, 0};
+        last_entity(before);
+        const double xyz[3] = {point->x, point->y, point->z};
+        call_crd_reactor(crd, point->pointName.buffer, xyz, static_cast<short>(linkon1));
+        // Only an entity that the call made is the point entity, whatever status it gave.
+        if (!last_entity(after) || ads_name_equal(before, after)) return false;
+        char layer[kLayerNameSize];
+        bounded_copy(layer, point->pointLayer.buffer);
+        if (!current_layer_name(point->pointLayer)) set_entity_layer(layer, after);
+        return true;
+    }
+    return append_point(point);
+}
+
+void PointDrawMgr::DecorateElevation(const PointDraw* point, qlString* text) const
+{
+    *text = point->elevText;
+    if (text->GetLength() == 0) return;
+    if (elevDigits <= 0 && elevPrefix.GetLength() == 0 && elevSuffix.GetLength() == 0) return;
+    if (elevDigits > 0) elevation_digits(text, elevDigits);
+    qlString decorated;
+    decorated.Format("%s%s%s", elevPrefix.buffer, text->buffer, elevSuffix.buffer);
+    *text = decorated;
+}
+
+// Puts PT#, ELEV2 and DESC2 of the point block on their layers (each its layer unless the layer is
+// the definition's own PNTNO, PNTELEV or PNTDESC) and notes their names.
+void PointDrawMgr::SetAttributeLayers(PointDraw* point)
+{
+    struct Part {
+        const char* tag;
+        const char* ownLayer;
+        qlString* layer;
+        int colour;
+        long* name;
+    };
+    const Part parts[] = {
+        {kTagNumber, "PNTNO", &point->numberLayer, colour_or(point->numberColour, kNumberColour), point->numberAttrib},
+        {kTagElevation, "PNTELEV", &point->elevLayer, colour_or(point->elevColour, kElevColour), point->elevAttrib},
+        {kTagDescription, "PNTDESC", &point->descLayer, colour_or(point->descColour, kDescColour), point->descAttrib},
+    };
+    ads_name ent;
+    ads_name_set(point->pointBlock, ent);
+    ads_name next;
+    while (acdbEntNext(ent, next) == RTNORM) {
+        ads_name_set(next, ent);
+        resbuf* data = acdbEntGet(ent);
+        const char* type = group_text(data, 0);
+        if (!type || std::strcmp(type, "ATTRIB") != 0) {
+            acutRelRb(data);
+            break;
+        }
+        const char* tag = group_text(data, 2);
+        for (const Part& part : parts) {
+            if (!tag || std::strcmp(tag, part.tag) != 0) continue;
+            ads_name_set(ent, part.name);
+            if (*part.layer == part.ownLayer || part.layer->GetLength() == 0) continue;
+            my_mlayer(part.layer->buffer, part.colour, 0);
+            replace_layer(data, part.layer->buffer);
+        }
+        entmod_regen(data);
+        acutRelRb(data);
+    }
+}
+
+void PointDrawMgr::GroupPoint(const PointDraw* point)
+{
+    SuspendReactions();
+    resbuf* list = acutBuildList(RTSTR, "_-Group", RTSTR, "", RTSTR, "*", RTSTR, "", 0);
+    resbuf* tail = list;
+    while (tail && tail->rbnext) tail = tail->rbnext;
+    auto add = [&](const ads_name member) {
+        if (!tail || !is_set(member)) return;
+        tail->rbnext = acutBuildList(RTENAME, member, 0);
+        tail = tail->rbnext;
+    };
+    if (is_set(point->symbol)) {
+        add(point->symbol);
+        add(point->pointBlock);
+        add(point->pointEntity);
+    } else {
+        add(point->pointEntity);
+        add(point->pointBlock);
+    }
+    if (tail) tail->rbnext = acutBuildList(RTSTR, "", 0);
+    if (list) acedCmd(list);
+    acutRelRb(list);
+    ResumeReactions();
+}
+
+int PointDrawMgr::DrawPoint(PointDraw* point)
+{
+    if (point->flatten) point->z = point->symbolZ = 0.0;
+    DrawSymbol(point);
+    my_mlayer(point->pointLayer.buffer, colour_or(point->pointColour, kPointColour), 0);
+    zero(point->pointBlock);
+    zero(point->pointEntity);
+    if (point->hasPoint) {
+        const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
+        if (DrawPointEntity(point)) {
+            last_entity(point->pointEntity);
+            TagEntity(point, point->pointEntity, crd, true);
+        }
+        const bool anyText = point->numberText.GetLength() || point->elevText.GetLength() || point->descText.GetLength();
+        if (point->blockName.GetLength() && (tags || anyText)) {
+            const double at[3] = {point->x, point->y, point->z};
+            double toward[3];
+            acutPolar(at, point->rotation, 1.0, toward);
+            qlString elev;
+            DecorateElevation(point, &elev);
+            if (!InsertBlock(point->blockName.buffer, at, point->xscale, point->yscale, toward,
+                             point->numberText.buffer, elev.buffer, point->descText.buffer, point->attributes))
+                return 1;
+            last_entity(point->pointBlock);
+            resbuf* data = acdbEntGet(point->pointBlock);
+            const char* layer = group_text(data, 8);
+            if (layer && point->pointLayer.GetLength() && !current_layer_name(point->pointLayer) &&
+                std::strcmp(layer, point->pointLayer.buffer) != 0 && replace_layer(data, point->pointLayer.buffer))
+                entmod_regen(data);
+            acutRelRb(data);
+            SetAttributeLayers(point);
+            acdbEntUpd(point->pointBlock);
+            TagEntity(point, point->pointBlock, crd, true);
+        }
+    }
+    if (groupon && is_set(point->pointBlock)) GroupPoint(point);
+    return 0;
+}
+
+int PointDrawMgr::DrawCompanionPoint(PointDraw* point)
+{
+    if (!point->hasPoint) return 0;
+    my_mlayer(point->pointLayer.buffer, colour_or(point->pointColour, kPointColour), 1);
+    double z = point->elevation;
+    if (point->elevation == kUnsetElevation) z = 0.0;
+    else if (point->elevation == 0.0) z = kNoElevationSent;
+    if (!load_gisutil()) {
+        acutPrintf("\nError, could not load gisutil.dll.\n");
+        return kResultNoGisutil;
+    }
+    const double xyz[3] = {point->x, point->y, z};
+    if (call_gisutil_point(xyz, point->pointName.buffer, point->descText.buffer, point->pointLayer.buffer,
+                           point->symbolName.buffer, point->xscale, std::atol(point->pointName.buffer)) != RTNORM)
+        return 1;
+    last_entity(point->otherEntity);
+    TagEntity(point, point->otherEntity, crdFile.buffer, true);
+    return 0;
+}
+
+void PointDrawMgr::ErasePoint(PointDraw* point)
+{
+    point->ErasePoint();
+    point->EraseSymbol();
+}
+
+int PointDrawMgr::NextPoint(PointDraw* out)
+{
+    if (!points) return kListEmpty;
+    PointDraw* first = points;
+    points = first->next;
+    out->Assign(*first);
+    delete first;
+    return 0;
+}
+
+PointDraw* PointDrawMgr::DetachPoints()
+{
+    PointDraw* list = points;
+    points = nullptr;
+    return list;
+}
+
+void PointDrawMgr::ClearPoints()
+{
+    while (points) {
+        PointDraw* next = points->next;
+        delete points;
+        points = next;
+    }
+}
+
+void PointDrawMgr::AddPoint(PointDraw* point)
+{
+    point->next = nullptr;
+    PointDraw** tail = &points;
+    while (*tail) tail = &(*tail)->next;
+    *tail = point;
+}

@@ -1,0 +1,88 @@
+// The code-table driver.
+//
+// State: editor_state (code_table_driver.h) is defined here.
+#include "editor/code_table_driver.h"
+
+#include "coordfiles/crd_loader.h"
+#include "drawing/draw_command.h"
+#include "editor/load_data_file.h"
+#include "engine/codetable.h"
+#include "engine/fieldpoint.h"
+#include "engine/settings.h"
+#include "engine/tarnex.h"
+#include "host/pending.h"
+
+#include "cadhost/adscodes.h"
+#include "cadhost/console.h"
+#include "cadhost/lisp.h"
+
+int editor_state = 0;
+
+namespace {
+
+// The short the overlap fixing of "vx:cogoutil" is asked for.
+constexpr short kCogoFixOverlaps = 61;
+
+// The code-table dialog of one pass of the loop. It is not built in this module yet: the pass says
+// so and ends as its Cancel would, drawing nothing.
+int run_code_table_dialog()
+{
+    acutPrintf("\nNothing drawn: the code-table dialog is not available here.");
+    return kEditorCancelled;
+}
+
+void run_dialog_loop()
+{
+    while (editor_state == kEditorOpenDialog) editor_state = run_code_table_dialog();
+}
+
+// "vx:cogoutil" with (user folder, 61, rons) when "cogoutil" loads; its answer is not examined.
+void fix_overlaps_now()
+{
+    if (!arx_load("cogoutil")) return;
+    resbuf* args = acutBuildList(RTSTR, "vx:cogoutil", RTSTR, usrdir, RTSHORT, kCogoFixOverlaps, RTSTR,
+                                 rons.buffer, 0);
+    if (args) {
+        resbuf* result = nullptr;
+        if (acedInvoke(args, &result) == RTNORM) acutRelRb(result);
+        acutRelRb(args);
+    }
+    arx_unload("cogoutil");
+}
+
+}  // namespace
+
+int state_after_drawing(int mode, int result)
+{
+    if (result == kDrawAborted) return kEditorCancelled;
+    if (mode != kModeDialog) return kEditorDrawn;
+    if (result == kDrawEditCodes) return kEditorOpenDialog;
+    if (result == kDrawDone) {
+        quit_cb(nullptr, nullptr, 0);
+        return kEditorDrawn;
+    }
+    return kEditorCancelled;
+}
+
+void field_to_tarnex(struct resbuf* args, int mode, int readData, EntityRecordList* list)
+{
+    if (args) {
+        mode = define_tarnex(args);
+        if (mode == -1) {
+            free_defs_and_points();
+            return;
+        }
+        read_named_crd = crd_given;
+    }
+    if (mode >= kModeDialog && mode <= kModeCurrentLinework) {
+        crd_read_once = 0;
+        if (readData) load_data_file(nullptr);
+        if (mode == kModeDialog && !rooter) editor_state = kEditorOpenDialog;
+        else editor_state = state_after_drawing(mode, draw_tarnex(mode, list));
+    } else {
+        editor_state = kEditorOpenDialog;
+    }
+    run_dialog_loop();
+    if (args) free_defs_and_points();
+    if (editor_state == kEditorDrawn && fix_overlaps == 1) fix_overlaps_now();
+}

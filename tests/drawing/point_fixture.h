@@ -1,0 +1,128 @@
+// A fresh drawing, system variables and AutoLISP symbols for the point-drawing tests, with the
+// companion stand-ins loaded and their call record emptied.
+#pragma once
+#include "cadhost/adscodes.h"
+#include "cadhost/arx.h"
+#include "cadhost/commands.h"
+#include "cadhost/console.h"
+#include "cadhost/db.h"
+#include "cadhost/lisp.h"
+#include "cadhost/selection.h"
+#include "cadhost/sysvar.h"
+#include "common/run_command.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+class PointDrawingTest : public ::testing::Test {
+protected:
+    cadhost::Module* companions = nullptr;
+
+    void SetUp() override
+    {
+        cadhost::set_echo(false);
+        cadhost::reset_sysvars();
+        cadhost::reset_drawing();
+        cadhost::clear_symbols();
+        cadhost::clear_transcript();
+        std::string error;
+        companions = cadhost::load_module(bin_path("companions.arx"), &error);
+        ASSERT_NE(companions, nullptr) << error;
+        clear_calls();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(cadhost::check_drawing(), "");
+        if (companions) cadhost::unload_module(companions);
+        cadhost::reset_drawing();
+        cadhost::reset_sysvars();
+        cadhost::clear_symbols();
+        cadhost::set_echo(true);
+    }
+
+    static void clear_calls()
+    {
+        resbuf* args = acutBuildList(RTSTR, "clear", 0);
+        resbuf* result = nullptr;
+        cadhost::invoke("vx:companion_log", args, &result);
+        acutRelRb(args);
+        acutRelRb(result);
+    }
+    // The calls the companion stand-ins received, as "(name args...)".
+    static std::vector<std::string> calls()
+    {
+        std::vector<std::string> out;
+        resbuf* result = nullptr;
+        cadhost::invoke("vx:companion_log", nullptr, &result);
+        for (const resbuf* rb = result; rb; rb = rb->rbnext)
+            if (rb->restype == RTSTR) out.push_back(rb->resval.rstring);
+        acutRelRb(result);
+        return out;
+    }
+    static std::vector<std::string> calls_of(const std::string& function)
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : calls())
+            if (c.rfind("(" + function + " ", 0) == 0 || c == "(" + function + ")") out.push_back(c);
+        return out;
+    }
+    static void fail_companion(const char* function)
+    {
+        resbuf* v = acutBuildList(RTSTR, function, 0);
+        acedPutSym("vx:companion_fail", v);
+        acutRelRb(v);
+    }
+    static void set_lisp_text(const char* symbol, const char* text)
+    {
+        resbuf* v = acutBuildList(RTSTR, text, 0);
+        acedPutSym(symbol, v);
+        acutRelRb(v);
+    }
+    static void set_lisp_short(const char* symbol, int value)
+    {
+        resbuf* v = acutBuildList(RTSHORT, value, 0);
+        acedPutSym(symbol, v);
+        acutRelRb(v);
+    }
+    static void set_short(const char* name, int value)
+    {
+        resbuf rb{};
+        rb.restype = RTSHORT;
+        rb.resval.rint = static_cast<short>(value);
+        ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
+    }
+    static void set_real(const char* name, double value)
+    {
+        resbuf rb{};
+        rb.restype = RTREAL;
+        rb.resval.rreal = value;
+        ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
+    }
+    static bool printed(const std::string& text) { return cadhost::transcript().find(text) != std::string::npos; }
+};
+
+// Owns a chain for the length of a test.
+struct Chain {
+    resbuf* rb = nullptr;
+    explicit Chain(resbuf* r) : rb(r) {}
+    ~Chain() { acutRelRb(rb); }
+    Chain(const Chain&) = delete;
+    Chain& operator=(const Chain&) = delete;
+    const resbuf* find(int code, int nth = 0) const
+    {
+        for (const resbuf* r = rb; r; r = r->rbnext)
+            if (r->restype == code && nth-- == 0) return r;
+        return nullptr;
+    }
+    std::string str(int code, int nth = 0) const
+    {
+        const resbuf* r = find(code, nth);
+        return r && r->resval.rstring ? r->resval.rstring : "<none>";
+    }
+    int integer(int code, int nth = 0) const
+    {
+        const resbuf* r = find(code, nth);
+        return r ? r->resval.rint : -99999;
+    }
+};
