@@ -160,3 +160,29 @@ TEST(NotesRemove, DropsTheChosenRecords)
 }
 
 }  // namespace
+
+#include "coordfiles/crd_own_format.h"
+
+namespace {
+
+TEST(NotesOfACoordinateFile, RemovingARangeRemovesItsNotes)
+{
+    std::string crd = temp_name("range");
+    crd.replace(crd.size() - 4, 4, ".crd");
+    std::string notes = crd.substr(0, crd.size() - 4) + ".not";
+    CrdIOMoltrane io(1);
+    ASSERT_EQ(io.Create(crd.c_str(), 0), 1);
+    write_text(notes, "PT_ID:2\r\nCODE,A\r\nPT_ID:7\r\nCODE,B\r\nPT_ID:LONGNAME12\r\nCODE,C\r\n");
+    io.DeleteNotesInRange("1-5");
+    PointNote* list = read_point_notes(notes.c_str());
+    EXPECT_EQ(find_point_note(list, "2"), nullptr);
+    EXPECT_NE(find_point_note(list, "7"), nullptr);
+    EXPECT_NE(find_point_note(list, "LONGNAME12"), nullptr);
+    free_point_notes(list);
+    io.DeleteNotes("7,LONGNAME12");
+    EXPECT_FALSE(std::ifstream(notes).good()) << "an empty rest deletes the notes file";
+    io.DeleteFile();
+    std::remove(crd.c_str());
+}
+
+}  // namespace
