@@ -55,7 +55,7 @@ std::vector<std::string> group_names(const char* field)
 
 }  // namespace
 
-void auto_point_groups_by_code(FieldPoint** points, int count, int ignoreSuffix, const char* prefix,
+void create_point_groups_by_code(FieldPoint** points, int count, int ignoreSuffix, const char* prefix,
                                const char* crdFile)
 {
     PointNumberList list;
@@ -76,7 +76,7 @@ void auto_point_groups_by_code(FieldPoint** points, int count, int ignoreSuffix,
     if (created > 0) acutPrintf("\n%d Point Groups created automatically from field codes.", created);
 }
 
-void point_groups_by_def(FieldPoint** points, int count, const char* prefix, const char* crdFile)
+void create_point_groups_by_definition(FieldPoint** points, int count, const char* prefix, const char* crdFile)
 {
     std::vector<std::unique_ptr<PointNumberList>> groups;
     for (int i = 0; i < count; ++i) {

@@ -76,7 +76,7 @@ TEST_F(PointGroupsTest, ByCodeOneGroupPerRunWithPrefix)
     point("4", "TREE", tree);
     point("5", "TREE", tree);
     point("7", "TREE", tree);
-    auto_point_groups_by_code(points.data(), count(), 0, "FC_", "job.crd");
+    create_point_groups_by_code(points.data(), count(), 0, "FC_", "job.crd");
     EXPECT_EQ(requests, (std::vector<std::string>{"FC_MH|Manhole|1-2", "FC_TREE|Tree|4-5,7"}));
     EXPECT_NE(cadhost::transcript().find("\n2 Point Groups created automatically from field codes."),
               std::string::npos);
@@ -87,10 +87,10 @@ TEST_F(PointGroupsTest, ByCodeIgnoringSuffixUsesTheDefinitionsCode)
     FieldCodeDef* tree = def("TREE", "", "Tree");
     point("1", "TREE1", tree);
     point("2", "TREE2", tree);
-    auto_point_groups_by_code(points.data(), count(), 0, "", "job.crd");
+    create_point_groups_by_code(points.data(), count(), 0, "", "job.crd");
     EXPECT_EQ(requests, (std::vector<std::string>{"TREE1|Tree|1", "TREE2|Tree|2"}));
     requests.clear();
-    auto_point_groups_by_code(points.data(), count(), 1, "", "job.crd");
+    create_point_groups_by_code(points.data(), count(), 1, "", "job.crd");
     EXPECT_EQ(requests, (std::vector<std::string>{"TREE|Tree|1-2"}));
 }
 
@@ -101,7 +101,7 @@ TEST_F(PointGroupsTest, ByDefinitionSplitsMatchesWithoutCaseKeepsBlanks)
     point("1", "OAK", a);
     point("2", "ELM", b);
     point("3", "ELM", b, 2);  // only mark 1 counts here
-    point_groups_by_def(points.data(), count(), "", "job.crd");
+    create_point_groups_by_definition(points.data(), count(), "", "job.crd");
     EXPECT_EQ(requests, (std::vector<std::string>{"Trees||1-2", " B||1", "C||2"}));
     EXPECT_NE(cadhost::transcript().find("\n3 Point Groups created from field code definitions."), std::string::npos);
 }
@@ -110,8 +110,8 @@ TEST_F(PointGroupsTest, BothRulesPutAPointIntoEveryGroup)
 {
     FieldCodeDef* d = def("TREE", "A,B", "Tree");
     point("10", "TREE", d);
-    auto_point_groups_by_code(points.data(), count(), 0, "", "job.crd");
-    point_groups_by_def(points.data(), count(), "", "job.crd");
+    create_point_groups_by_code(points.data(), count(), 0, "", "job.crd");
+    create_point_groups_by_definition(points.data(), count(), "", "job.crd");
     EXPECT_EQ(requests, (std::vector<std::string>{"TREE|Tree|10", "A||10", "B||10"}));
 }
 
@@ -119,13 +119,13 @@ TEST_F(PointGroupsTest, NothingMarkedOrRefusedGivesNoCountLine)
 {
     FieldCodeDef* d = def("TREE", "A");
     point("1", "TREE", d, 0);
-    auto_point_groups_by_code(points.data(), count(), 0, "", "job.crd");
-    point_groups_by_def(points.data(), count(), "", "job.crd");
+    create_point_groups_by_code(points.data(), count(), 0, "", "job.crd");
+    create_point_groups_by_definition(points.data(), count(), "", "job.crd");
     EXPECT_TRUE(requests.empty());
     points[0]->draw_flag = 1;
     answer = RTERROR;
-    auto_point_groups_by_code(points.data(), count(), 0, "", "job.crd");
-    point_groups_by_def(points.data(), count(), "", "job.crd");
+    create_point_groups_by_code(points.data(), count(), 0, "", "job.crd");
+    create_point_groups_by_definition(points.data(), count(), "", "job.crd");
     EXPECT_EQ(requests.size(), 2u);
     EXPECT_EQ(cadhost::transcript().find("Point Groups created"), std::string::npos);
 }
