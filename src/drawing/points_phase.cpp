@@ -235,12 +235,12 @@ void set_symbol(PointWork& w, PointDraw* record, double xs, double ys)
     record->pointName = w.pt->name;
 }
 
-void prepare_symbol(PointWork& w, PointDraw* record)
+void prepare_symbol(PointWork& w, PointDraw* record, const char* currentLayer)
 {
     w.xs = w.ys = w.def->SymbolScale(drawing_scale);
     symbol_sizes(w.pt->desc, w.xs, w.next != nullptr, w.next ? plan_distance(w.pt, w.next) : 0.0, &w.xs, &w.ys,
                  w.further, &w.furtherCount);
-    w.def->SymbolLayerName(w.symbolLayer, layer_prefix, nullptr, sizeof w.symbolLayer);
+    w.def->SymbolLayerName(w.symbolLayer, layer_prefix, currentLayer, sizeof w.symbolLayer);
     ensure_layer(w.symbolLayer, w.def->color);
     const double savedX = w.x, savedY = w.y;
     place_symbol(w);
@@ -305,7 +305,7 @@ void draw_point(PhaseRun& s, PointWork& w)
     FieldCodeDef* d = w.def;
     d->PointLayerName(w.pointLayer, layer_prefix, s.currentLayer, sizeof w.pointLayer);
     ensure_layer(w.pointLayer, d->color);
-    prepare_symbol(w, record);
+    prepare_symbol(w, record, s.currentLayer);
     ensure_layer(w.pointLayer, d->color);
     if (drawing_mode & kDrawPointsBit) prepare_point_entity(w, record, s.run.defaultDef);
     if (elev_prefix_by_code) {

@@ -82,15 +82,34 @@ bool text_label_box(const ads_name ent, LabelBox* box)
     return true;
 }
 
-// The box over the point and the attribute texts the record drew, widened around the point.
+// The box over the texts among the record's entities (point block, its attributes, symbol, point
+// entity, other entity): the first text's box grown by the point, then by every further text's
+// box. With no text, the tiny box at the point. The number of texts found.
+int label_extents(const PointDraw& record, const double point[2], LabelBox* out)
+{
+    out->SetPoint(point);
+    std::vector<EntityName> names;
+    record.GetEntities(&names, true);
+    int found = 0;
+    for (const EntityName& name : names) {
+        ads_name ent = {name[0], name[1]};
+        LabelBox text;
+        if (!text_label_box(ent, &text)) continue;
+        if (found++ == 0) {
+            *out = text;
+            out->Grow(point);
+        } else {
+            out->GrowByBox(text);
+        }
+    }
+    return found;
+}
+
+// The label box of the point: its texts' extents widened around the point.
 LabelBox point_text_box(const PointDraw& record, const double point[2])
 {
     LabelBox box;
-    box.SetPoint(point);
-    for (const long* ent : {record.numberAttrib, record.elevAttrib, record.descAttrib}) {
-        LabelBox text;
-        if (text_label_box(ent, &text)) box.GrowByBox(text);
-    }
+    label_extents(record, point, &box);
     const double around[4][2] = {{point[0] + kAroundPoint, point[1]},
                                  {point[0] - kAroundPoint, point[1]},
                                  {point[0], point[1] + kAroundPoint},

@@ -5,6 +5,7 @@
 #include "util/progress.h"
 #include "util/random15.h"
 
+#include "cadhost/geometry.h"
 #include "cadhost/progress.h"
 
 #include <algorithm>
@@ -36,6 +37,8 @@ class PointsPhaseTest : public DrawTest {
 protected:
     std::vector<FieldPoint*> order;
     std::string crd;
+    double savedScale = drawing_scale, savedTwist = twang;
+    int savedRealZ = giRealZMode_Points, savedPlus = use_plus, savedMinus = use_minus, savedLabel0 = label0;
 
     void SetUp() override
     {
@@ -59,6 +62,8 @@ protected:
         CRDName[0] = '\0';
         clear_user_break();
         cadhost::reset_progress();
+        drawing_scale = savedScale, twang = savedTwist;
+        giRealZMode_Points = savedRealZ, use_plus = savedPlus, use_minus = savedMinus, label0 = savedLabel0;
         DrawTest::TearDown();
     }
     std::string notes_path() const { return crd.substr(0, crd.size() - 4) + ".not"; }
@@ -314,8 +319,6 @@ TEST_F(PointsPhaseTest, ElevationAttributeTextRules)
         const std::string elev = attribute_of_point_block("ELEV2");
         EXPECT_EQ(elev, c.text) << c.z << " realZ " << c.realZ;
     }
-    giRealZMode_Points = 1;
-    use_plus = 0, use_minus = 1, label0 = 0;
 }
 
 TEST_F(PointsPhaseTest, ThreeTextLabelsCentredPutTheMiddleOneOnThePoint)
@@ -337,6 +340,63 @@ TEST_F(PointsPhaseTest, ThreeTextLabelsCentredPutTheMiddleOneOnThePoint)
         }
     }
     EXPECT_EQ(atPoint, 1);
+}
+
+TEST_F(PointsPhaseTest, LabelsOnTheRightStartOneTextHeightBesideTheAttributeTexts)
+{
+    FieldCodeDef* d = add_def("R");
+    d->attributeFormat = 2;
+    d->textPosition = 3;
+    d->textSize = 0.4;
+    d->showNorthing = d->showEasting = d->showElev = d->showDesc = 0;
+    point("12", 3, 4, 1.5, d, "R");
+    EXPECT_EQ(run_phase(), 0);
+    // The right edge of the attribute texts, from their own boxes.
+    double right = 3;
+    for (uint64_t h : cadhost::entity_handles()) {
+        ads_name ent, sub, next;
+        if (!cadhost::name_of_handle(h, ent) || cadhost::entity_type(ent) != "INSERT") continue;
+        ads_name_set(ent, sub);
+        while (acdbEntNext(sub, next) == RTNORM && cadhost::entity_type(next) == "ATTRIB") {
+            Chain data(acdbEntGet(next));
+            ads_point lo, hi;
+            const resbuf* at = data.rb;
+            while (at && at->restype != 10) at = at->rbnext;
+            if (at && acedTextBox(data.rb, lo, hi) == RTNORM && hi[0] - lo[0] > 1e-6 && hi[1] - lo[1] > 1e-6)
+                right = std::max(right, at->resval.rpoint[0] + hi[0]);
+            ads_name_set(next, sub);
+        }
+    }
+    ASSERT_GT(right, 3.0) << "the point block shows its texts";
+    std::vector<Entity> texts = entities("TEXT");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "PN#=12");
+    EXPECT_NEAR(texts[0].align[0], right + 0.4, 1e-9);
+    EXPECT_NEAR(texts[0].align[1], 4, 1e-9);
+}
+
+TEST_F(PointsPhaseTest, DrawingModeBits)
+{
+    FieldCodeDef* d = symbol_def("SIGN");
+    d->attributeFormat = 2;
+    point("1", 0, 0, 0, d, "SIGN");
+    is_code_note = 1;
+    drawing_mode = kDrawSymbolsBit;  // symbols without point entities or labels
+    EXPECT_EQ(run_phase(), 0);
+    EXPECT_EQ(inserts_of("SYM").size(), 1u);
+    EXPECT_EQ(inserts_of("SRVPNO1").size(), 0u);
+    EXPECT_EQ(entities("TEXT").size(), 0u);
+    EXPECT_EQ(entities("POINT").size(), 0u);
+
+    cadhost::reset_drawing();
+    std::remove(notes_path().c_str());
+    drawing_mode = kDrawLineworkBit;  // nothing of the point, but its notes-file lines
+    EXPECT_EQ(run_phase(), 0);
+    EXPECT_EQ(live_entities(), 0);
+    PointNote* list = read_point_notes(notes_path().c_str());
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->id, "1");
+    free_point_notes(list);
 }
 
 TEST_F(PointsPhaseTest, NotesFileLinesKeepLongNamesWithoutDuplicates)
