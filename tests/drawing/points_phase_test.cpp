@@ -399,6 +399,58 @@ TEST_F(PointsPhaseTest, DrawingModeBits)
     free_point_notes(list);
 }
 
+TEST_F(PointsPhaseTest, InvalidTextSizeAndLineWidthAreRepairedOnce)
+{
+    FieldCodeDef* d = add_def("BAD");
+    d->textSize = 0;
+    d->lineWidth = -2;
+    point("1", 0, 0, 0, d, "BAD");
+    point("2", 1, 0, 0, d, "BAD");
+    EXPECT_EQ(run_phase(), 0);
+    EXPECT_EQ(d->textSize, 1.0);
+    EXPECT_EQ(d->lineWidth, 0.0);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Setting invalid text size for BAD"), std::string::npos);
+    EXPECT_NE(boxes[1].find("Setting invalid line width for BAD"), std::string::npos);
+}
+
+TEST_F(PointsPhaseTest, SymbolsTurnedToTheLine)
+{
+    FieldCodeDef* d = symbol_def("FENCE");
+    d->rotateToLine = 1;
+    FieldPoint* a = point("1", 0, 0, 0, d, "FENCE");
+    FieldPoint* b = point("2", 10, 0, 0, d, "FENCE");
+    FieldPoint* c = point("3", 10, 10, 0, d, "FENCE");
+    a->figure_state = b->figure_state = 1;
+    c->figure_state = -1;
+    a->figure_open = b->figure_open = c->figure_open = 1;
+    EXPECT_EQ(run_phase(), 0);
+    std::map<int, double> byPoint;
+    for (const Entity& e : inserts_of("SYM")) byPoint[static_cast<int>(e.at[0] + e.at[1])] = folded(e.rotation);
+    ASSERT_EQ(byPoint.size(), 3u);
+    EXPECT_NEAR(byPoint[0], 0.0, 1e-9);           // start: toward the next point
+    EXPECT_NEAR(byPoint[10], kPi / 4, 1e-9);      // the bisector of east and north
+    EXPECT_NEAR(byPoint[20], kPi / 2, 1e-9);      // open end: from the previous point
+}
+
+TEST_F(PointsPhaseTest, MtextHoldsEveryLabel)
+{
+    FieldCodeDef* d = add_def("M");
+    d->attributeFormat = 1;
+    d->mtextOn = 1;
+    d->textPosition = 0;
+    d->showElev = d->showDesc = 0;
+    point("9", 1, 2, 0, d, "M");
+    EXPECT_EQ(run_phase(), 0);
+    std::vector<Entity> m = entities("MTEXT");
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_NE(m[0].text.find("PN#=9"), std::string::npos);
+    EXPECT_NE(m[0].text.find("N=2.00"), std::string::npos);
+    EXPECT_NE(m[0].text.find("E=1.00"), std::string::npos);
+    EXPECT_EQ(m[0].layer, "PNTTXT");
+    EXPECT_EQ(entities("TEXT").size(), 0u);
+}
+
 TEST_F(PointsPhaseTest, NotesFileLinesKeepLongNamesWithoutDuplicates)
 {
     FieldCodeDef* d = add_def("TREE");
