@@ -61,12 +61,12 @@ double special_number(const FieldPoint* pt, const char* code)
     return v;
 }
 
-double plan_distance(const FieldPoint* a, const FieldPoint* b)
+double plan_distance_between(const FieldPoint* a, const FieldPoint* b)
 {
     return std::hypot(b->x - a->x, b->y - a->y);
 }
 
-double upright_angle(const double p1[2], const double p2[2])
+double upright_direction(const double p1[2], const double p2[2])
 {
     return upright_text_angle(direction_angle(p1, p2));
 }
@@ -145,7 +145,7 @@ void rotate_by_code(PointWork& w, const char* code)
     }
     if (!w.p2) return;
     const double a[2] = {w.x, w.y}, b[2] = {w.p2->x, w.p2->y};
-    w.r = upright_angle(a, b);
+    w.r = upright_direction(a, b);
     if (placement_set(w.def->placeX2, w.def->placeY2)) w.p2->no_symbol = 1;
 }
 
@@ -202,7 +202,7 @@ bool drawn_as_point(const FieldPoint* pt)
     return !(gbMultipleCodesAreLineworkOnly && pt->splitFrom);
 }
 
-void ensure_layer(const char* layer, int colour)
+void make_layer_current(const char* layer, int colour)
 {
     char name[kLayerNameSize];
     bounded_copy(name, layer);
@@ -238,10 +238,10 @@ void set_symbol(PointWork& w, PointDraw* record, double xs, double ys)
 void prepare_symbol(PointWork& w, PointDraw* record, const char* currentLayer)
 {
     w.xs = w.ys = w.def->SymbolScale(drawing_scale);
-    symbol_sizes(w.pt->desc, w.xs, w.next != nullptr, w.next ? plan_distance(w.pt, w.next) : 0.0, &w.xs, &w.ys,
+    symbol_sizes(w.pt->desc, w.xs, w.next != nullptr, w.next ? plan_distance_between(w.pt, w.next) : 0.0, &w.xs, &w.ys,
                  w.further, &w.furtherCount);
     w.def->SymbolLayerName(w.symbolLayer, layer_prefix, currentLayer, sizeof w.symbolLayer);
-    ensure_layer(w.symbolLayer, w.def->color);
+    make_layer_current(w.symbolLayer, w.def->color);
     const double savedX = w.x, savedY = w.y;
     place_symbol(w);
     if ((drawing_mode & kDrawSymbolsBit) && !w.pt->no_symbol && w.def->symbol[0]) {
@@ -304,9 +304,9 @@ void draw_point(PhaseRun& s, PointWork& w)
     PointDraw* record = s.run.drawPoint.get();
     FieldCodeDef* d = w.def;
     d->PointLayerName(w.pointLayer, layer_prefix, s.currentLayer, sizeof w.pointLayer);
-    ensure_layer(w.pointLayer, d->color);
+    make_layer_current(w.pointLayer, d->color);
     prepare_symbol(w, record, s.currentLayer);
-    ensure_layer(w.pointLayer, d->color);
+    make_layer_current(w.pointLayer, d->color);
     if (drawing_mode & kDrawPointsBit) prepare_point_entity(w, record, s.run.defaultDef);
     if (elev_prefix_by_code) {
         s.run.drawManager->SetElevPrefix(d->elevPrefix);

@@ -74,7 +74,7 @@ bool entity_corners(const ads_name ent, double corners[4][3])
 }
 
 // The box of a text entity: end1, origin, end2 from its extents.
-bool text_label_box(const ads_name ent, LabelBox* box)
+bool label_text_box(const ads_name ent, LabelBox* box)
 {
     double c[4][3];
     if (!entity_corners(ent, c)) return false;
@@ -94,7 +94,7 @@ int label_extents(const PointDraw& record, const double point[2], LabelBox* out)
     for (const EntityName& name : names) {
         ads_name ent = {name[0], name[1]};
         LabelBox text;
-        if (!text_label_box(ent, &text)) continue;
+        if (!label_text_box(ent, &text)) continue;
         if (found++ == 0) {
             *out = text;
             out->Grow(point);
@@ -177,13 +177,13 @@ void tag_last(const char* pointText, const char* extra)
     if (!ads_name_nil(last)) tarnex_xdata_write(last, CRDName, pointText, extra, nullptr);
 }
 
-void make_text(const std::string& text, double h, const double at[2], double angle, const char* justification)
+void draw_label_text(const std::string& text, double h, const double at[2], double angle, const char* justification)
 {
     ads_point p = {at[0], at[1], 0.0};
     draw_text_angle(text.c_str(), h, p, angle, justification);
 }
 
-void make_mtext(int attachment, const double at[2], double r, double h, const std::string& text, const char* layer)
+void draw_label_mtext(int attachment, const double at[2], double r, double h, const std::string& text, const char* layer)
 {
     ads_point p = {at[0], at[1], 0.0};
     resbuf* list = acutBuildList(RTDXF0, "MTEXT", 8, layer, 10, p, 40, h, 71, static_cast<short>(attachment), 50, r,
@@ -208,7 +208,7 @@ void draw_labels(const PointWork& w, const std::vector<Label>& labels, const Lab
         my_mlayer(layer, d.color, 1);
         double at[2];
         int attachment = mtext_placement(d.textPosition, a, point, at);
-        make_mtext(attachment, at, r, h, joined, layer);
+        draw_label_mtext(attachment, at, r, h, joined, layer);
         tag_last(w.pt->name, code);
         last_entity_or_null(last);
         return;
@@ -220,7 +220,7 @@ void draw_labels(const PointWork& w, const std::vector<Label>& labels, const Lab
         char layer[kLayerNameSize];
         bounded_copy(layer, label.layer.c_str());
         my_mlayer(layer, d.color, 0);
-        make_text(label.text, h, at, r + label.angleDeg * kPi / 180.0, justification);
+        draw_label_text(label.text, h, at, r + label.angleDeg * kPi / 180.0, justification);
         ads_name ent;
         last_entity_or_null(ent);
         if (!ads_name_nil(ent)) {
@@ -243,7 +243,7 @@ void draw_notes_text(const PointWork& w, const PointNote* rec, double drop, doub
             const char* comma = std::strchr(text, ',');
             if (comma) text = comma + 1;
         }
-        make_text(text, h, at, r, nullptr);
+        draw_label_text(text, h, at, r, nullptr);
         tag_last(rec->id, code);
         at[0] -= s * ux, at[1] -= s * uy;
     }
