@@ -78,6 +78,14 @@ void append_point_desc(FieldPoint* pt, const char* text)
     bounded_append(pt->note, kPointDescCapacity, text);
 }
 
+// Leading and trailing white space removed in place.
+void trim_blanks(char* text)
+{
+    rtrim(text);
+    size_t lead = std::strspn(text, " \t\r\n");
+    if (lead) std::memmove(text, text + lead, std::strlen(text + lead) + 1);
+}
+
 void repair_definition(FieldCodeDef* def)
 {
     char message[kCodeTextSize + 64];
@@ -259,7 +267,7 @@ void prepare_point_entity(PointWork& w, PointDraw* record, FieldCodeDef* default
     w.descText[0] = '\0';
     if (bPrntDesc) {
         build_label_text(w.pt, defaultDef, rooter, w.descText);
-        rtrim(w.descText);
+        trim_blanks(w.descText);
         w.descBuilt = 1;
     }
     char elev[REAL_TEXT_SIZE] = "";
