@@ -21,13 +21,6 @@ PENDING void erase_earlier_output(RunState&)
     acutPrintf("\nEarlier output not erased: erasing is not available.");
 }
 
-PENDING int points_phase(RunState&)
-{
-    if (drawing_mode & (kDrawPointsBit | kDrawSymbolsBit))
-        acutPrintf("\nPoints not drawn: the points phase is not available.");
-    return 0;
-}
-
 PENDING int faces_phase(RunState&)
 {
     acutPrintf("\n3D faces not drawn: the 3D-face phase is not available.");

@@ -2,7 +2,12 @@
 // return path takes.
 #include "draw_fixture.h"
 
+#include "../common/run_command.h"
+#include "coordfiles/crd_loader.h"
+#include "editor/load_data_file.h"
 #include "util/progress.h"
+
+#include "cadhost/answers.h"
 
 #include <cmath>
 
@@ -373,6 +378,59 @@ TEST_F(DrawPathTest, SystemVariablesAndMemoryOnEveryReturnPath)
             EXPECT_FALSE(is_marker_spot(h)) << c.name << ": a marker left behind";
         cadhost::reset_drawing();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "&Draw..." of the code-table dialog reads a coordinate file first when none is current.
+class DrawButtonTest : public DrawTest {
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        crd_read_once = 0;  // a first read writes no settings file
+    }
+    void TearDown() override
+    {
+        cadhost::clear_answers();
+        read_named_crd = 0;
+        CRDName[0] = '\0';
+        DrawTest::TearDown();
+    }
+};
+
+TEST_F(DrawButtonTest, ReadsACoordinateFileWhenNoneIsCurrent)
+{
+    std::string error;
+    const std::string crd = source_path("examples/site.crd");
+    ASSERT_TRUE(cadhost::load_answers_text("file \"Select Coordinate File to Read\" " + crd + "\n", "draw_cb", &error))
+        << error;
+    CRDName[0] = '\0';
+    read_named_crd = 0;
+    draw_cb(nullptr, "draw", 1);
+    EXPECT_STREQ(CRDName, crd.c_str());
+    EXPECT_GT(num_pnts, 0);
+}
+
+TEST_F(DrawButtonTest, CancelledChoiceLeavesNoCoordinateFile)
+{
+    std::string error;
+    ASSERT_TRUE(cadhost::load_answers_text("file \"Select Coordinate File to Read\" cancel\n", "draw_cb", &error))
+        << error;
+    CRDName[0] = '\0';
+    draw_cb(nullptr, "draw", 1);
+    EXPECT_STREQ(CRDName, "");
+    EXPECT_EQ(pt_root, nullptr);
+}
+
+TEST_F(DrawButtonTest, CurrentCoordinateFileIsNotReadAgain)
+{
+    bounded_copy(CRDName, "already.crd");
+    draw_cb(nullptr, "draw", 1);
+    EXPECT_FALSE(printed("Select Coordinate File")) << cadhost::transcript();
+    EXPECT_STREQ(CRDName, "already.crd");
 }
 
 }  // namespace
