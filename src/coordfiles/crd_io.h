@@ -40,6 +40,12 @@ enum CrdFormat {
     kCrdFormatDwg = 7           // points of a Civil 3D drawing
 };
 
+// The virtual operations in their slot order: Open, IsOpen, Create, DeleteFile, CopyTo, Rename,
+// GetPointCount, GetNameSize, GetDescSize, GetCodeSize, GetHighestName, GetLowestName, FindPoint,
+// WritePoint, RemovePoint, RemoveAllPoints, ComparePointNames, RemovePoints, CheckPointName,
+// CopyFormatOptions, SetHeaderText, SetHeaderNumber, SetHeaderDate, GetCgKind, SubstituteCrdFile,
+// GetCgFile, Reserved26, the destructor, ReadNext, GetCursor, Reserved30, WriteHeader, DeleteNotes,
+// DeleteNotesInRange.
 class CrdIO {
 public:
     CrdIO();
@@ -81,10 +87,13 @@ public:
     // The file at newPath takes this file's place and is opened here. 1 or 0.
     virtual int SubstituteCrdFile(const char* newPath) = 0;
     virtual void* GetCgFile() { return nullptr; }
+    virtual int Reserved26() { return 0; }  // unused slot of the interface
+
     // The point step records away from the cursor (the object's own position when null); the
     // cursor moves there. 0 at either end.
     virtual int ReadNext(CrdCursor* cursor, CrdPoint* out, int step) = 0;
     virtual void GetCursor(CrdCursor* cursor) = 0;
+    virtual int Reserved30() { return 0; }  // unused slot of the interface
     virtual int WriteHeader() = 0;
     virtual void DeleteNotes(const char*) {}
     virtual void DeleteNotesInRange(const char*) {}

@@ -101,6 +101,7 @@ void mark_circle(FieldPoint** points, int index, int count)
     }
 }
 
+// Eagle Point coding reads no sign code, also not from the arc designator on a line.
 void eagle_point_marks(ParseWalk& w, FieldPoint* p, const std::string& text)
 {
     if (contains(text.c_str(), gszEPLineEnd) || text.find("..") != std::string::npos)

@@ -4,12 +4,8 @@
 #include "drawing/draw_command.h"
 #include "drawing/run_state.h"
 
-#include "coordfiles/crd_range.h"
-#include "engine/codetable.h"
-#include "engine/fieldpoint.h"
 #include "engine/settings.h"
 
-#include "cadhost/adscodes.h"
 #include "cadhost/console.h"
 
 #define PENDING __attribute__((weak))

@@ -7,6 +7,7 @@
 #include "drawing/linework.h"
 #include "drawing/draw_command.h"
 #include "drawing/drawing_services.h"
+#include "drawing/point_preparation.h"
 #include "drawing/run_state.h"
 #include "drawing/tags.h"
 

@@ -16,7 +16,6 @@
 #include "drawing/symbol_blocks.h"
 #include "util/cstring_helpers.h"
 #include "util/db_helpers.h"
-#include "util/files.h"
 #include "util/lisp_vars.h"
 
 #include <cstdlib>

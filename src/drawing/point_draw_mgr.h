@@ -30,6 +30,9 @@ public:
     void SetElevDigits(int digits) { elevDigits = digits; }
     void SetCrdFile(const char* crdName, int link) { crdFile = crdName, linkon1 = link; }
     int GetMode() const { return mode == 0 ? 1 : mode; }
+    int TarnexTags() const { return tags; }
+    const char* CrdFile() const { return crdFile.buffer; }
+    int LinkOn() const { return linkon1; }
 
     // Draws the point by the mode: 0 drawn, 1 a block could not be inserted; mode 2 the companion's
     // point (its result), mode 3 gives 5 and other modes 2, without drawing.

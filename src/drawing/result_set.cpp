@@ -5,6 +5,7 @@
 #include "drawing/result_set.h"
 
 #include "drawing/draw_command.h"
+#include "drawing/point_preparation.h"
 #include "drawing/tags.h"
 #include "engine/codetable.h"
 #include "engine/fieldpoint.h"
@@ -196,9 +197,10 @@ void finish_run(RunState& run)
     if (run.preview) erase_after_marker(run);
     else erase_marker(run);
     release_sorted_points();
-    delete_own_default(run);
+    // Codes first: putting them back also drops the points' pointers to the run's own DEFAULT.
     if (run.codesSaved) {
         restore_point_codes();
         run.codesSaved = 0;
     }
+    delete_own_default(run);
 }

@@ -89,8 +89,7 @@ int points_phase(RunState& run);
 int faces_phase(RunState& run);
 // The linework figures (drawing_mode bit 2). 1 when the user broke off.
 int linework_phase(RunState& run);
-// Puts every point's saved code text back.
-void restore_point_codes();
+// restore_point_codes, which puts the saved code texts back at the end: drawing/point_preparation.h.
 
 // The phase table a run calls (tests give their own).
 struct DrawPhases {

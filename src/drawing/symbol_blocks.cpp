@@ -52,6 +52,15 @@ SplitName split_block_name(const char* name)
     return s;
 }
 
+// The block table holds the name (case ignored).
+bool block_defined(const char* name)
+{
+    resbuf* rec = acdbTblSearch("BLOCK", name, 0);
+    const bool found = rec != nullptr;
+    acutRelRb(rec);
+    return found;
+}
+
 // The DXF file that stands for a drawing path "...NAME.dwg"; empty when it does not exist.
 std::string drawing_file(const std::string& dwgPath)
 {
@@ -78,10 +87,10 @@ bool define_from_file(const SplitName& s, const std::string& firstChoice)
 {
     std::string error;
     std::string path = drawing_file(firstChoice);
-    if (!path.empty() && cadhost::insert_dxf_as_block(path, s.file, &error)) return cadhost::block_exists(s.file);
+    if (!path.empty() && cadhost::insert_dxf_as_block(path, s.file, &error)) return block_defined(s.file);
     path = support_drawing_file(s.file);
     if (!path.empty()) cadhost::insert_dxf_as_block(path, s.file, &error);
-    return cadhost::block_exists(s.file);
+    return block_defined(s.file);
 }
 
 std::string supdir()
@@ -95,7 +104,7 @@ std::string supdir()
 bool ensure_block(const SplitName& s, const char* sep)
 {
     if (!*s.file) return false;
-    if (cadhost::block_exists(s.file)) return true;
+    if (block_defined(s.file)) return true;
     std::string first;
     if (*s.folder) first = std::string(s.drive) + s.folder + s.file + ".dwg";
     else first = supdir() + sep + s.file + ".dwg";

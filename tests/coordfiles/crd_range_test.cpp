@@ -3,6 +3,7 @@
 #include "coordfiles/crd_range.h"
 #include "util/qlstring.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -238,6 +239,18 @@ TEST(CrdPoint, FieldsAreBounded)
     EXPECT_EQ(p.code[2], 0);
     EXPECT_EQ(p.CodeText(), "AB");
 
+    for (size_t n : {size_t{1}, size_t{254}, size_t{255}, size_t{256}}) {
+        std::string text(n, 'a');
+        p.SetName(text.c_str());
+        EXPECT_EQ(strlen(p.GetName()), std::min<size_t>(n, 255)) << n;
+        p.SetDescription(text.c_str());
+        EXPECT_EQ(strlen(p.GetDescription()), std::min<size_t>(n, 255)) << n;
+    }
+    for (size_t n : {size_t{1}, size_t{4}, size_t{5}}) {
+        std::string text(n, 'C');
+        p.SetCode(text.c_str());
+        EXPECT_EQ(p.CodeText(), text) << n;
+    }
     std::string longText(300, 'n');
     p.SetName(longText.c_str());
     EXPECT_EQ(strlen(p.GetName()), 255u) << "the name keeps its terminator";

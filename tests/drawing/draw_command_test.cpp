@@ -2,6 +2,13 @@
 // return path takes.
 #include "draw_fixture.h"
 
+#include "../common/run_command.h"
+#include "coordfiles/crd_loader.h"
+#include "editor/load_data_file.h"
+#include "util/progress.h"
+
+#include "cadhost/answers.h"
+
 #include <cmath>
 
 namespace {
@@ -76,6 +83,12 @@ protected:
     {
         DrawTest::SetUp();
         seen = Seen{};
+        clear_user_break();
+    }
+    void TearDown() override
+    {
+        clear_user_break();
+        DrawTest::TearDown();
     }
 };
 
@@ -259,10 +272,14 @@ int prepare_and_abort(RunState& run)
     prepare_points_and_codes(run);
     return 1;
 }
-int points_draw_then_break(RunState&)
+// Draws a point as the points phase would (the manager takes over OSMODE, ATTREQ and ATTDIA),
+// then the user breaks.
+int points_draw_then_break(RunState& run)
 {
+    run.drawManager->SaveSystemVariables();
     DrawTest::make_point_entity(3, 4);
-    return 1;
+    set_user_break();
+    return user_break() > 0 ? 1 : 0;
 }
 int linework_draw_then_break(RunState&)
 {
@@ -346,6 +363,7 @@ TEST_F(DrawPathTest, SystemVariablesAndMemoryOnEveryReturnPath)
         p.prepare = c.prepare;
         p.points = c.points;
         p.linework = c.linework;
+        clear_user_break();
         EXPECT_EQ(draw_tarnex_with(p, c.mode, nullptr), c.result) << c.name;
         EXPECT_DOUBLE_EQ(cadhost::sysvar_real("ANGBASE"), 0.75) << c.name;
         EXPECT_EQ(cadhost::sysvar_int("OSMODE"), 33) << c.name;
@@ -360,6 +378,59 @@ TEST_F(DrawPathTest, SystemVariablesAndMemoryOnEveryReturnPath)
             EXPECT_FALSE(is_marker_spot(h)) << c.name << ": a marker left behind";
         cadhost::reset_drawing();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "&Draw..." of the code-table dialog reads a coordinate file first when none is current.
+class DrawButtonTest : public DrawTest {
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        crd_read_once = 0;  // a first read writes no settings file
+    }
+    void TearDown() override
+    {
+        cadhost::clear_answers();
+        read_named_crd = 0;
+        CRDName[0] = '\0';
+        DrawTest::TearDown();
+    }
+};
+
+TEST_F(DrawButtonTest, ReadsACoordinateFileWhenNoneIsCurrent)
+{
+    std::string error;
+    const std::string crd = source_path("examples/site.crd");
+    ASSERT_TRUE(cadhost::load_answers_text("file \"Select Coordinate File to Read\" " + crd + "\n", "draw_cb", &error))
+        << error;
+    CRDName[0] = '\0';
+    read_named_crd = 0;
+    draw_cb(nullptr, "draw", 1);
+    EXPECT_STREQ(CRDName, crd.c_str());
+    EXPECT_GT(num_pnts, 0);
+}
+
+TEST_F(DrawButtonTest, CancelledChoiceLeavesNoCoordinateFile)
+{
+    std::string error;
+    ASSERT_TRUE(cadhost::load_answers_text("file \"Select Coordinate File to Read\" cancel\n", "draw_cb", &error))
+        << error;
+    CRDName[0] = '\0';
+    draw_cb(nullptr, "draw", 1);
+    EXPECT_STREQ(CRDName, "");
+    EXPECT_EQ(pt_root, nullptr);
+}
+
+TEST_F(DrawButtonTest, CurrentCoordinateFileIsNotReadAgain)
+{
+    bounded_copy(CRDName, "already.crd");
+    draw_cb(nullptr, "draw", 1);
+    EXPECT_FALSE(printed("Select Coordinate File")) << cadhost::transcript();
+    EXPECT_STREQ(CRDName, "already.crd");
 }
 
 }  // namespace

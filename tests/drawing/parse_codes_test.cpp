@@ -211,6 +211,8 @@ TEST_F(ParseTest, CurvesOfThreeDimensionalPolylines)
          {"EDGE", "EDGE -05 PC", "EDGE PT"}},
         {"-08 on a closed 3D and 2D polyline keeps it closed", own, {"EDGE *8", "EDGE -08", "EDGE"},
          {"1 7 0", "1 7 0", "1 -1 0"}, {"EDGE *8", "EDGE -08 PC", "EDGE PT"}},
+        {"start, curve and end on one point", own, {"EDGE -08"}, {"1 -1 1"}, {"EDGE -08 PC PT"}},
+        {"start, close and end on one point", own, {"FENCE CLO", "FENCE"}, {"1 -1 0", "1 -1 1"}},
         {"a new code ends the curve with PT", own, {"EDGE -08", "EDGE", "FENCE"}, {"1 7 1", "1 -1 1", "1 -1 1"},
          {"EDGE -08 PC", "EDGE PT", "FENCE"}},
     };

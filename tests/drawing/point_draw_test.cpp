@@ -65,6 +65,29 @@ protected:
         }
         return out;
     }
+    // The member handles of the drawing's first group, read from the saved file.
+    static std::vector<std::string> group_members(const char* fileName)
+    {
+        const std::string file = ::testing::TempDir() + fileName;
+        std::string error;
+        EXPECT_TRUE(cadhost::save_dxf(file, &error)) << error;
+        std::ifstream in(file, std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string s; std::getline(in, s);) {
+            if (!s.empty() && s.back() == '\r') s.pop_back();
+            s.erase(0, s.find_first_not_of(' '));
+            lines.push_back(s);
+        }
+        std::remove(file.c_str());
+        std::vector<std::string> members;
+        for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+            if (lines[i] != "0" || lines[i + 1] != "GROUP") continue;
+            for (size_t j = i + 2; j + 1 < lines.size() && lines[j] != "0"; j += 2)
+                if (lines[j] == "340") members.push_back(lines[j + 1]);
+            break;
+        }
+        return members;
+    }
     static int layer_colour(const char* name)
     {
         Chain rec(acdbTblSearch("LAYER", name, 0));
@@ -347,29 +370,7 @@ TEST_F(PointDrawTest, GroupHoldsSymbolBlockAndPointInOrder)
     add_symbol(p);
     ASSERT_EQ(mgr.Draw(&p), 0);
     EXPECT_EQ(calls_of("vx:set_reaction"), (std::vector<std::string>{"(vx:set_reaction 0)", "(vx:set_reaction 1)"}));
-    const std::string file = ::testing::TempDir() + "point_draw_group.dxf";
-    std::string error;
-    ASSERT_TRUE(cadhost::save_dxf(file, &error)) << error;
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string s; std::getline(in, s);) {
-        if (!s.empty() && s.back() == '\r') s.pop_back();
-        lines.push_back(s);
-    }
-    std::remove(file.c_str());
-    std::vector<std::string> members;
-    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
-        if (lines[i] == "  0" || lines[i] == "0") {
-            if (lines[i + 1] != "GROUP") continue;
-            for (size_t j = i + 2; j + 1 < lines.size(); j += 2) {
-                std::string code = lines[j];
-                code.erase(0, code.find_first_not_of(' '));
-                if (code == "0") break;
-                if (code == "340") members.push_back(lines[j + 1]);
-            }
-            break;
-        }
-    }
+    const std::vector<std::string> members = group_members("point_draw_group.dxf");
     EXPECT_EQ(members, (std::vector<std::string>{cadhost::handle_text(p.symbol), cadhost::handle_text(p.pointBlock),
                                                  cadhost::handle_text(p.pointEntity)}));
 
@@ -382,6 +383,17 @@ TEST_F(PointDrawTest, GroupHoldsSymbolBlockAndPointInOrder)
     acedPutSym("groupon", nullptr);
     mgr.ReadSettings();
     EXPECT_EQ(mgr.groupon, 0);
+}
+
+TEST_F(PointDrawTest, GroupWithoutSymbolHoldsPointThenBlock)
+{
+    set_lisp_text("groupon", "1");
+    PointDrawMgr mgr(0, false);
+    PointDraw p;
+    fill_point(p);
+    ASSERT_EQ(mgr.Draw(&p), 0);
+    EXPECT_EQ(group_members("point_draw_group_plain.dxf"),
+              (std::vector<std::string>{cadhost::handle_text(p.pointEntity), cadhost::handle_text(p.pointBlock)}));
 }
 
 TEST_F(PointDrawTest, FailedPointBlockEndsThePoint)
@@ -562,6 +574,10 @@ TEST_F(PointDrawTest, DrawnPointsSurviveADxfRoundTrip)
     const std::string file = ::testing::TempDir() + "point_draw_roundtrip.dxf";
     std::string error;
     ASSERT_TRUE(cadhost::save_dxf(file, &error)) << error;
+    const CommandResult audit = run_command("/usr/bin/python3 " + source_path("tests/platform/ezdxf_audit.py") + " " + file);
+    if (audit.exitCode != 77) {  // 77: the independent reader is not installed
+        EXPECT_EQ(audit.exitCode, 0) << audit.output;
+    }
     cadhost::reset_drawing();
     crd_file_index_forget();
     ASSERT_TRUE(cadhost::load_dxf(file, &error)) << error;

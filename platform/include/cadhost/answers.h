@@ -8,8 +8,6 @@
 // Grammar (blank-separated words; "double quotes" keep blanks, \" and \\ inside them; '#' starts a
 // comment outside quotes; blank lines are ignored; verbs are compared without case):
 //   prompt text WORD            typed input: text, a number, a point "x,y[,z]", a keyword
-//                               (object selection, acedEntSel and acedSSGet: a point picks the last
-//                               entity there)
 //   prompt point X,Y[,Z]        a picked point
 //   prompt keyword WORD         a keyword (as typed)
 //   prompt enter                the empty answer (Enter)
@@ -19,6 +17,11 @@
 //   file TITLE cancel           ... is cancelled
 //   tile DIALOG KEY VALUE [dclick]  a DCL tile gets VALUE and its action runs (reason select, or double click)
 //   press DIALOG KEY            a DCL button is pressed
+//   pick HANDLE[,HANDLE...] [X,Y[,Z]]  entities picked (hex handles, or "last"): acedEntSel takes the
+//                               first with the pick point; a user selection of acedSSGet takes them all
+//   pick none | pick esc        nothing picked (Enter) | the selection cancelled
+//                               (without pick events, object selection takes the prompt answers:
+//                               a point picks the last entity there)
 //   break N                     the user break is raised at the N-th poll
 //   lisp NAME ARG... => VALUE   a canned answer of an AutoLISP function; ARGs and VALUE are AutoLISP
 //                               literals (numbers, "strings", nil, T, (lists)); the ARG * matches anything
@@ -33,7 +36,7 @@
 
 namespace cadhost {
 
-enum class AnswerKind { Prompt, MessageBox, File, Dcl, Lisp, Break, Gesture };
+enum class AnswerKind { Prompt, MessageBox, File, Dcl, Pick, Lisp, Break, Gesture };
 
 struct Answer {
     AnswerKind kind = AnswerKind::Prompt;
@@ -45,13 +48,13 @@ struct Answer {
 };
 
 // Reads an answers file and queues its events after those already queued; installs the
-// message-box answerer and the canned AutoLISP functions. False with a message "FILE:LINE: ..."
+// message-box answerer, the user selection of acedSSGet and the canned AutoLISP functions. False with a message "FILE:LINE: ..."
 // on an unreadable file or a malformed line (nothing of that file is queued then).
 bool load_answers_file(const std::string& path, std::string* error);
 bool load_answers_text(const std::string& text, const std::string& name, std::string* error);
 
 // Forgets every queued event, the recorded calls and the count of unanswered requests; removes the
-// canned AutoLISP functions and the message-box answerer.
+// canned AutoLISP functions, the message-box answerer and the user selection.
 void clear_answers();
 
 // Takes the first queued event of the kind that `fits` accepts (any when `fits` is empty).

@@ -45,7 +45,8 @@ int acedGetKword(const char* prompt, char* result);
 // The keyword or arbitrary text of the last RTKWORD.
 int acedGetInput(char* str);
 
-// The user picks one object: a point answer picks the last main entity whose extents hold it (the
-// point is the pick point); a keyword of acedInitGet gives RTKWORD. RTNORM; RTERROR when the point
-// hits nothing, for Enter or other text ("*Invalid selection*"); RTCAN. prompt null: "Select object: ".
+// The user picks one object: the first entity of the next "pick" event, with its pick point (the
+// middle of the object when the event gives none); without pick events, the next prompt answer: a
+// point picks the last main entity whose extents hold it. RTNORM; RTERROR when nothing was picked
+// ("*Invalid selection*" for a miss, Enter or text); RTCAN.
 int acedEntSel(const char* prompt, ads_name ent, ads_point pt);

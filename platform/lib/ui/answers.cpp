@@ -1,4 +1,5 @@
-// The answers file: reader, event queue, message-box answers and canned AutoLISP functions.
+// The answers file: reader, event queue, message-box answers, object picks (acedEntSel and the
+// user selection of acedSSGet) and canned AutoLISP functions.
 //
 // State (one per process, reset by clear_answers):
 //   queue       events not yet consumed, in file order
@@ -8,6 +9,9 @@
 #include "cadhost/answers.h"
 #include "cadhost/adscodes.h"
 #include "cadhost/console.h"
+#include "cadhost/db.h"
+#include "cadhost/input.h"
+#include "cadhost/selection.h"
 #include "cadhost/lisp.h"
 #include "cadhost/msgbox.h"
 #include "lisp_literal.h"
@@ -105,6 +109,55 @@ bool is_integer(const std::string& s)
     char* end = nullptr;
     std::strtol(s.c_str(), &end, 10);
     return *end == '\0';
+}
+
+std::vector<std::string> split_commas(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::string item;
+    std::istringstream in(s);
+    while (std::getline(in, item, ',')) out.push_back(item);
+    return out;
+}
+
+bool is_hex(const std::string& s)
+{
+    return !s.empty() && s.size() <= 16 && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// The handles of a pick event ("last" is the last main entity); false for a name that is no entity.
+bool picked_handles(const Answer& a, std::vector<uint64_t>& out)
+{
+    for (const std::string& h : split_commas(a.words[0])) {
+        ads_name e;
+        if (lower(h) == "last") {
+            if (acdbEntLast(e) != RTNORM) return false;
+            out.push_back(handle_of_name(e));
+        } else if (acdbHandEnt(h.c_str(), e) == RTNORM && !is_erased(e)) {
+            out.push_back(handle_of_name(e));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int answer_user_selection(const std::string& mode, const std::string& prompt, std::vector<uint64_t>* handles)
+{
+    if (!answer_waiting(AnswerKind::Pick) && answer_waiting(AnswerKind::Prompt)) return RTNONE;
+    auto a = take_answer(AnswerKind::Pick);
+    if (!a) {
+        report_unanswered("selection " + mode + (prompt.empty() ? "" : ": " + prompt));
+        return RTCAN;
+    }
+    std::string first = lower(a->words[0]);
+    if (first == "esc") return RTCAN;
+    if (first == "none") return RTNORM;
+    if (!picked_handles(*a, *handles)) {
+        print("\n[bad answer] " + a->where + ": no such entity " + a->words[0] + "\n");
+        return RTERROR;
+    }
+    return RTNORM;
 }
 
 // The AutoLISP part of a lisp event: "NAME ARG... => VALUE".
@@ -208,6 +261,23 @@ bool parse_event(const std::vector<std::string>& w, const std::string& rawText, 
         }
         return true;
     }
+    if (verb == "pick") {
+        a.kind = AnswerKind::Pick;
+        if (!need(1, 2)) return false;
+        std::string first = lower(a.words[0]);
+        if ((first == "none" || first == "esc") && a.words.size() == 1) return true;
+        for (const std::string& h : split_commas(a.words[0]))
+            if (lower(h) != "last" && !is_hex(h)) {
+                error = "pick: not a handle " + h;
+                return false;
+            }
+        ads_point p;
+        if (a.words.size() == 2 && !parse_point_text(a.words[1], p)) {
+            error = "pick: the pick point needs X,Y or X,Y,Z";
+            return false;
+        }
+        return true;
+    }
     if (verb == "break") {
         a.kind = AnswerKind::Break;
         if (!need(1, 1)) return false;
@@ -292,6 +362,67 @@ std::string form_of_call(const std::string& name, const std::vector<LispValue>& 
     std::string s = "(" + name;
     for (const LispValue& v : args) s += " " + format_lisp_value(v);
     return s + ")";
+}
+
+// The last live main entity whose plan extents hold the point (exact bounds test).
+bool entity_at(const ads_point p, ads_name ent)
+{
+    std::vector<uint64_t> all = entity_handles();
+    for (size_t i = all.size(); i-- > 0;) {
+        ads_name e;
+        double lo[3], hi[3];
+        if (!name_of_handle(all[i], e) || !entity_extents(e, lo, hi)) continue;
+        if (p[X] >= lo[X] && p[X] <= hi[X] && p[Y] >= lo[Y] && p[Y] <= hi[Y]) {
+            ads_name_set(e, ent);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A pick through the prompt answers: a point picks the entity there; Enter or text picks nothing.
+int entity_pick_by_prompt(ads_name ent, ads_point pt)
+{
+    auto a = take_answer(AnswerKind::Prompt);
+    if (a->verb == "esc") {
+        print("*Cancel*\n");
+        return RTCAN;
+    }
+    std::string word = a->words.empty() ? "" : a->words[0];
+    print(word + "\n");
+    ads_point p;
+    if ((a->verb == "point" || a->verb == "text") && parse_point_text(word, p) && entity_at(p, ent)) {
+        ads_point_set(p, pt);
+        return RTNORM;
+    }
+    print("\n*Invalid selection*\n");
+    return RTERROR;
+}
+
+int entity_pick(const char* prompt, ads_name ent, ads_point pt)
+{
+    std::string shown = prompt ? prompt : "\nSelect object: ";
+    print(shown);
+    if (!answer_waiting(AnswerKind::Pick) && answer_waiting(AnswerKind::Prompt)) return entity_pick_by_prompt(ent, pt);
+    auto a = take_answer(AnswerKind::Pick);
+    if (!a) {
+        size_t b = shown.find_first_not_of("\r\n");
+        report_unanswered("acedEntSel: " + (b == std::string::npos ? "" : shown.substr(b)));
+        return RTCAN;
+    }
+    std::string first = lower(a->words[0]);
+    print(a->text.substr(a->text.find(' ') + 1) + "\n");
+    if (first == "esc") return RTCAN;
+    std::vector<uint64_t> handles;
+    if (first == "none" || !picked_handles(*a, handles) || handles.empty()) return RTERROR;
+    name_of_handle(handles[0], ent);
+    ads_point p = {0, 0, 0};
+    double lo[3], hi[3];
+    if (a->words.size() == 2) parse_point_text(a->words[1], p);
+    else if (entity_extents(ent, lo, hi))
+        for (int i = 0; i < 3; ++i) p[i] = (lo[i] + hi[i]) / 2;  // a pick on the object
+    ads_point_set(p, pt);
+    return RTNORM;
 }
 
 int run_canned(const std::string& name, const resbuf* args, resbuf** result)
@@ -389,6 +520,7 @@ bool load_answers_text(const std::string& text, const std::string& name, std::st
         state().queue.push_back(a);
     }
     set_message_box_answerer(answer_message_box);
+    set_user_selection(answer_user_selection);
     return true;
 }
 
@@ -409,6 +541,7 @@ void clear_answers()
     for (const std::string& n : state().cannedNames) undefine_native(n);
     state() = AnswersState();
     set_message_box_answerer(nullptr);
+    set_user_selection(nullptr);
 }
 
 std::optional<Answer> take_answer(AnswerKind kind, const std::function<bool(const Answer&)>& fits)
@@ -456,3 +589,8 @@ void raise_user_break_at(int poll)
 
 }  // namespace cadhost
 
+int acedEntSel(const char* prompt, ads_name ent, ads_point pt)
+{
+    if (!ent || !pt) return RTERROR;
+    return cadhost::entity_pick(prompt, ent, pt);
+}

@@ -5,7 +5,6 @@
 #include "cadhost/input.h"
 #include "cadhost/answers.h"
 #include "cadhost/console.h"
-#include "cadhost/db.h"
 #include "cadhost/sysvar.h"
 #include "typed_input.h"
 
@@ -236,37 +235,7 @@ int get_measure(const char* request, const ads_point base, const char* prompt, a
     }
 }
 
-// The last live main entity whose plan extents hold the point (exact bounds test).
-bool entity_at(const ads_point p, ads_name ent)
-{
-    std::vector<uint64_t> all = cadhost::entity_handles();
-    for (size_t i = all.size(); i-- > 0;) {
-        ads_name e;
-        double lo[3], hi[3];
-        if (!cadhost::name_of_handle(all[i], e) || !cadhost::entity_extents(e, lo, hi)) continue;
-        if (p[X] >= lo[X] && p[X] <= hi[X] && p[Y] >= lo[Y] && p[Y] <= hi[Y]) {
-            ads_name_set(e, ent);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
-
-int acedEntSel(const char* prompt, ads_name ent, ads_point pt)
-{
-    InitGet g = take_initget();
-    if (!ent || !pt) return RTERROR;
-    Typed t = next_typed("acedEntSel", prompt ? prompt : "\nSelect object: ");
-    if (auto rc = common_outcome(t, g, "")) return *rc == RTNONE ? RTERROR : *rc;
-    if (as_point(t) && entity_at(t.point, ent)) {
-        ads_point_set(t.point, pt);
-        return RTNORM;
-    }
-    cadhost::print("\n*Invalid selection*\n");
-    return RTERROR;
-}
 
 int acedInitGet(int val, const char* kwl)
 {
