@@ -4,6 +4,8 @@
 #include "cadhost/console.h"
 #include "coordfiles/binary_fields.h"
 #include "coordfiles/crd_file.h"
+#include "coordfiles/crd_range.h"
+#include "drawing/notes_file.h"
 #include "util/cstring_helpers.h"
 #include "util/files.h"
 #include "util/message_box.h"
@@ -867,4 +869,18 @@ int CrdIOMoltrane::SetHeaderDate(const char* text)
 {
     StoreHeaderDate(text);
     return WriteHeader();
+}
+
+void CrdIOMoltrane::DeleteNotesInRange(const char* range)
+{
+    if (!range) return;
+    char notesPath[kPathSize];
+    notes_file_path(notesPath, sizeof notesPath, path);
+    if (!notesPath[0]) return;
+    PointNote* list = read_point_notes(notesPath);
+    if (!list) return;
+    auto inRange = [](const char* id, void* data) { return point_in_range(id, static_cast<const char*>(data)); };
+    list = remove_point_notes_if(list, inRange, const_cast<char*>(range));
+    write_point_notes(notesPath, list);
+    free_point_notes(list);
 }

@@ -63,6 +63,9 @@ public:
     int ReadNext(CrdCursor* cursor, CrdPoint* out, int step) override;
     void GetCursor(CrdCursor* cursor) override { cursor->index = current; }
     int WriteHeader() override;
+    // Both remove the notes of the range's points from the notes file beside the file.
+    void DeleteNotes(const char* range) override { DeleteNotesInRange(range); }
+    void DeleteNotesInRange(const char* range) override;
 
     int Layout() const { return layout; }
 

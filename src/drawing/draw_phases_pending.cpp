@@ -16,13 +16,6 @@ PENDING int draw_options_phase(RunState&)
     return 0;
 }
 
-PENDING int points_phase(RunState&)
-{
-    if (drawing_mode & (kDrawPointsBit | kDrawSymbolsBit))
-        acutPrintf("\nPoints not drawn: the points phase is not available.");
-    return 0;
-}
-
 PENDING int faces_phase(RunState&)
 {
     acutPrintf("\n3D faces not drawn: the 3D-face phase is not available.");

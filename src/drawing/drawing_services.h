@@ -4,14 +4,17 @@
 // linetype table live in their own units' headers, included here. A unit that builds a further
 // service the command calls adds its header here.
 #pragma once
+#include "drawing/figure_layers.h"
+#include "drawing/label_box.h"
 #include "drawing/layers_styles.h"
 #include "drawing/linetype_table.h"
-#include "drawing/point_draw.h"
-#include "drawing/point_draw_mgr.h"
-#include "drawing/point_xdata.h"
-#include "drawing/figure_layers.h"
 #include "drawing/linetypes.h"
 #include "drawing/linework_makers.h"
+#include "drawing/notes_file.h"
+#include "drawing/point_draw.h"
+#include "drawing/point_draw_mgr.h"
+#include "drawing/point_groups.h"
+#include "drawing/point_xdata.h"
 #include "drawing/polyline_entities.h"
 
 #include "geometry/vertex_chain.h"

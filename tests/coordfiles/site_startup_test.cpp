@@ -29,8 +29,9 @@ TEST(SiteStartup, StartModeThreeReadsTheExampleCoordinateFile)
     EXPECT_EQ(r.output.find("Cancelling load file dialog box."), std::string::npos) << r.output;
     // The read succeeded: the run zoomed to the points it read and parsed.
     EXPECT_NE(r.output.find("Command: _.ZOOM 1000,4970 1354.1,5170"), std::string::npos) << r.output;
-    // Then the drawing command ran in mode 3 (its points phase is reached).
-    EXPECT_NE(r.output.find("Points not drawn"), std::string::npos) << r.output;
+    // Then the drawing command ran in mode 3 and drew the points.
+    EXPECT_NE(r.output.find("Drawing points ..."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Command: _.INSERT SRVPNO1"), std::string::npos) << r.output;
     EXPECT_EQ(fs::file_size(dir / "site.crd"), fs::file_size(source_path("examples/site.crd"))) << "read, not changed";
     fs::remove_all(dir);
 }

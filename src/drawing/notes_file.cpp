@@ -1,0 +1,197 @@
+#include "drawing/notes_file.h"
+
+#include "util/cstring_helpers.h"
+#include "util/files.h"
+
+#include "cadhost/adscodes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kIdMarker = "PT_ID:";
+constexpr const char* kGisMarker = "GIS_FILE:";
+
+void free_lines(NoteLine* line)
+{
+    while (line) {
+        NoteLine* next = line->next;
+        acad_free(line);
+        line = next;
+    }
+}
+
+void append_line(PointNote* rec, const char* text)
+{
+    NoteLine* line = static_cast<NoteLine*>(acad_malloc(sizeof(NoteLine)));
+    bounded_copy(line->text, text);
+    line->next = nullptr;
+    NoteLine** tail = &rec->notes;
+    while (*tail) tail = &(*tail)->next;
+    *tail = line;
+}
+
+PointNote* new_record(char flag, const char* id, const char* gisFile)
+{
+    PointNote* rec = static_cast<PointNote*>(acad_malloc(sizeof(PointNote)));
+    rec->flag = flag;
+    bounded_copy(rec->id, id);
+    rec->number = static_cast<int>(std::atol(rec->id));
+    bounded_copy(rec->gisFile, gisFile);
+    rec->notes = nullptr;
+    rec->next = nullptr;
+    return rec;
+}
+
+// One line without its line end, at most kNoteReadLineMax characters kept; false at the end.
+bool read_line(FILE* f, std::string& line)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < static_cast<size_t>(kNoteReadLineMax)) line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+// The id and GIS file of a record line: the id runs from after "PT_ID:" to the first blank.
+void parse_record_line(const std::string& line, std::string& id, std::string& gisFile)
+{
+    size_t at = line.find(kIdMarker) + std::strlen(kIdMarker);
+    size_t end = line.find(' ', at);
+    id = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    size_t gis = line.find(kGisMarker);
+    gisFile = gis == std::string::npos ? std::string() : line.substr(gis + std::strlen(kGisMarker));
+}
+
+// The length of text's key (the part before the first comma), or npos without a comma.
+size_t key_length(const char* text)
+{
+    const char* comma = std::strchr(text, ',');
+    return comma ? static_cast<size_t>(comma - text) : std::string::npos;
+}
+
+}  // namespace
+
+void notes_file_path(char* out, size_t outSize, const char* crdPath)
+{
+    size_t n = crdPath ? std::strlen(crdPath) : 0;
+    if (n < 4) {
+        bounded_copy(out, outSize, "");
+        return;
+    }
+    std::string path(crdPath, n - 4);
+    path += ".not";
+    bounded_copy(out, outSize, path.c_str());
+}
+
+PointNote* find_point_note(PointNote* list, const char* id)
+{
+    for (PointNote* rec = list; rec; rec = rec->next)
+        if (std::strcmp(rec->id, id) == 0) return rec;
+    return nullptr;
+}
+
+PointNote* read_point_notes(const char* path)
+{
+    FILE* f = open_file(path, "rb");
+    if (!f) return nullptr;
+    PointNote* list = nullptr;
+    PointNote* current = nullptr;
+    std::string line, id, gisFile;
+    while (read_line(f, line)) {
+        if (line.find(kIdMarker) != std::string::npos) {
+            parse_record_line(line, id, gisFile);
+            current = find_point_note(list, id.c_str());
+            if (current) {
+                free_lines(current->notes);
+                current->notes = nullptr;
+            } else {
+                current = new_record('0', id.c_str(), gisFile.c_str());
+                current->next = list;
+                list = current;
+            }
+        } else if (current) {
+            append_line(current, line.c_str());
+        }
+    }
+    std::fclose(f);
+    return list;
+}
+
+PointNote* add_point_note(PointNote* list, const char* id, char* text)
+{
+    if (std::strlen(text) >= static_cast<size_t>(kNoteLineSize)) text[kNoteLineSize - 1] = '\0';
+    PointNote* rec = find_point_note(list, id);
+    if (!rec) {
+        rec = new_record('1', id, "");
+        rec->next = list;
+        list = rec;
+    }
+    size_t key = key_length(text);
+    if (key != std::string::npos) {
+        for (NoteLine* line = rec->notes; line; line = line->next) {
+            if (key_length(line->text) == key && std::strncmp(line->text, text, key) == 0) {
+                bounded_copy(line->text, text);
+                return list;
+            }
+        }
+    }
+    append_line(rec, text);
+    return list;
+}
+
+void write_point_notes(const char* path, const PointNote* list)
+{
+    if (!list) {
+        remove_file(path);
+        return;
+    }
+    std::string temp = temp_path_beside(path);
+    FILE* f = open_file(temp.c_str(), "wb");
+    if (!f) return;
+    bool ok = true;
+    for (const PointNote* rec = list; rec && ok; rec = rec->next) {
+        if (rec->gisFile[0])
+            ok = std::fprintf(f, "%s%s  %s%s\r\n", kIdMarker, rec->id, kGisMarker, rec->gisFile) >= 0;
+        else
+            ok = std::fprintf(f, "%s%s\r\n", kIdMarker, rec->id) >= 0;
+        for (const NoteLine* line = rec->notes; line && ok; line = line->next)
+            ok = std::fprintf(f, "%s\r\n", line->text) >= 0;
+    }
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok || !rename_file(temp.c_str(), path)) remove_file(temp.c_str());
+}
+
+void free_point_notes(PointNote* list)
+{
+    while (list) {
+        PointNote* next = list->next;
+        free_lines(list->notes);
+        acad_free(list);
+        list = next;
+    }
+}
+
+PointNote* remove_point_notes_if(PointNote* list, int (*drop)(const char* id, void* data), void* data)
+{
+    PointNote** link = &list;
+    while (*link) {
+        PointNote* rec = *link;
+        if (drop(rec->id, data)) {
+            *link = rec->next;
+            rec->next = nullptr;
+            free_point_notes(rec);
+        } else {
+            link = &rec->next;
+        }
+    }
+    return list;
+}
