@@ -88,6 +88,9 @@ TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-EP"), 2);         // EP1, EP2
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-BLDG"), 2);       // BLDG1, BLDG2
     EXPECT_EQ(once.count({"LWPOLYLINE", "V-CURB", "site.crd", "36-70"}), 1u);
+    EXPECT_EQ(count(once, "POINT", "V-CURB"), 70);           // one point entity per curb point
+    EXPECT_GT(count(once, "INSERT", "V-TREE"), 0);           // tree symbols
+    EXPECT_EQ(once.count({"POINT", "V-UTIL-MH", "site.crd", "179"}), 1u);
     EXPECT_EQ(once.count({"LINE", "V-FENCE", "site.crd", "141-142"}), 1u);
     for (const auto& [key, n] : once) {
         EXPECT_EQ(std::get<2>(key), "site.crd") << std::get<0>(key) << " on " << std::get<1>(key) << " is untagged";
