@@ -10,6 +10,9 @@
 #include "engine/settings.h"
 #include "util/cstring_helpers.h"
 
+#include "cadhost/arx.h"
+#include "common/run_command.h"
+
 #include <map>
 
 namespace {
@@ -343,6 +346,49 @@ TEST_F(LineworkFiguresTest, UserBreakStopsThePhase)
     set_user_break();
     EXPECT_EQ(run(), 1);
     EXPECT_TRUE(handles().empty());
+}
+
+TEST_F(LineworkFiguresTest, SmoothedFigureIsCurvedThroughItsPoints)
+{
+    FieldCodeDef* edge = def("EDGE", 5, "V-EDGE");
+    add(edge, {{"1", 0, 0, 0, 5}, {"2", 10, 10, 0, 5}, {"3", 20, 0, 0, 5}, {"4", 30, 10, 0, -1}});
+    run();
+    ads_name e;
+    last(e);
+    Data d(e);
+    EXPECT_EQ(d.str(0), "LWPOLYLINE");
+    EXPECT_GT(d.num(90), 10) << "Bezier points between the measured ones";
+    EXPECT_EQ(tag_points(e), "1-4");
+}
+
+TEST_F(LineworkFiguresTest, TemplateOfAThreeDimensionalFigureGoesToThePondUtility)
+{
+    std::string error;
+    cadhost::Module* companions = cadhost::load_module(bin_path("companions.arx"), &error);
+    ASSERT_NE(companions, nullptr) << error;
+    resbuf* clear = acutBuildList(RTSTR, "clear", 0);
+    resbuf* result = nullptr;
+    cadhost::invoke("vx:companion_log", clear, &result);
+    acutRelRb(clear);
+    acutRelRb(result);
+
+    giRealZMode_Lines = 2;
+    bounded_copy(usrdir, "/users/me/");
+    FieldCodeDef* swale = def("SWALE", 3, "V-SWALE");
+    bounded_copy(swale->templateFile, "ditch.tpl");
+    add(swale, {{"1", 0, 0, 1, 3}, {"2", 10, 0, 2, 3}, {"3", 20, 5, 3, -1}});
+    run();
+    EXPECT_STREQ(swale->templateFile, "DITCH.TPL");
+    cadhost::invoke("vx:companion_log", nullptr, &result);
+    std::string calls;
+    for (const resbuf* rb = result; rb; rb = rb->rbnext)
+        if (rb->restype == RTSTR) calls += std::string(rb->resval.rstring) + "\n";
+    acutRelRb(result);
+    EXPECT_NE(calls.find("vx:pond_util"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("DITCH.TPL"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("/users/me/"), std::string::npos) << calls;
+    bounded_copy(usrdir, "");
+    cadhost::unload_module(companions);
 }
 
 }  // namespace
