@@ -7,6 +7,7 @@
 
 #include "engine/fieldpoint.h"
 #include "engine/settings.h"
+#include "util/cstring_helpers.h"
 #include "util/db_helpers.h"
 #include "util/lisp_vars.h"
 
@@ -92,6 +93,7 @@ int run_drawing_phases(RunState& run, const DrawPhases& phases)
     link_to_coordinate_file(run);
     if (phases.prepare(run)) return kDrawAborted;
     phases.parse(run);
+    if (!get_sysvar_str(run.startLayer, sizeof run.startLayer, "CLAYER")) bounded_copy(run.startLayer, "0");
     if (phases.points(run)) return kDrawAborted;
     if ((drawing_mode & kDrawFacesBit) && phases.faces(run)) return kDrawAborted;
     if (!(drawing_mode & kDrawLineworkBit)) return end_without_linework(run);

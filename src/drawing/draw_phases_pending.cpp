@@ -16,20 +16,9 @@ PENDING int draw_options_phase(RunState&)
     return 0;
 }
 
-PENDING void erase_earlier_output(RunState&)
-{
-    acutPrintf("\nEarlier output not erased: erasing is not available.");
-}
-
 PENDING int faces_phase(RunState&)
 {
     acutPrintf("\n3D faces not drawn: the 3D-face phase is not available.");
-    return 0;
-}
-
-PENDING int linework_phase(RunState&)
-{
-    acutPrintf("\nLinework not drawn: the linework phase is not available.");
     return 0;
 }
 

@@ -54,6 +54,7 @@ struct RunState {
     std::unique_ptr<PointDrawMgr> drawManager;
     std::unique_ptr<PointNumberList> pointList;
 
+    char startLayer[kLayerNameSize] = "0";  // CLAYER when the points phase began
     int acad_release = 13;       // 12 when ACADVER holds "12"
     PlanBox view_box;            // the view at the start of the run
     PlanBox point_extents;       // points processed by the run

@@ -154,12 +154,12 @@ TEST_F(EntryTest, HandlersAnswerThroughTheDispatcher)
     cadhost::unload_module(m);
 }
 
-TEST(CadhostProgram, StartExampleReturnsNil)
+TEST(CadhostProgram, StartExampleReturnsTheLineworkSet)
 {
     CommandResult r = run_command("cd " + source_path("examples") + " && " + bin_path("cadhost") + " --module " +
                                   bin_path("tarnex.arx") + " start.lsp");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("nil"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("<Selection set"), std::string::npos) << r.output;
 }
 
 TEST(CadhostProgram, ArgumentCountCasesRunThroughTheProgram)

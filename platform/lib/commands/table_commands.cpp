@@ -318,6 +318,7 @@ std::vector<std::string> names_in_lin(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] == '*') out.push_back(line.substr(1, line.find(',') == std::string::npos ? std::string::npos : line.find(',') - 1));
     }
     return out;

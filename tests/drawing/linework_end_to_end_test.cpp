@@ -1,0 +1,112 @@
+// The README's main command end to end: cadhost loads the module, runs examples/start.lsp over the
+// bundled coordinate and definition files and saves the drawing; a second run over the saved
+// drawing replaces the earlier output instead of doubling it.
+#include "common/run_command.h"
+
+#include "drawing/point_xdata.h"
+#include "util/qlstring.h"
+
+#include "cadhost/db.h"
+#include "cadhost/dxf.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// (type, layer, coordinate file, point text) -> how many.
+using Drawn = std::map<std::tuple<std::string, std::string, std::string, std::string>, int>;
+
+class MainJobTest : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / "tarnex_main_job";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const char* f : {"site.crd", "survey.fld", "fld2tnx.ini"})
+            fs::copy_file(source_path(std::string("examples/") + f), dir / f);
+    }
+    void TearDown() override
+    {
+        cadhost::reset_drawing();
+        fs::remove_all(dir);
+    }
+    CommandResult run_main_job(bool openSaved)
+    {
+        const std::string bin = bin_path("cadhost");
+        std::string cmd = "cd " + dir.string() + " && " + bin + " --module " + bin_path("tarnex.arx") + " --module " +
+                          bin_path("companions.arx") + (openSaved ? " --open site.dxf" : "") + " --save site.dxf " +
+                          source_path("examples/start.lsp");
+        return run_command(cmd);
+    }
+    Drawn drawn()
+    {
+        std::string error;
+        EXPECT_TRUE(cadhost::load_dxf((dir / "site.dxf").string(), &error)) << error;
+        Drawn out;
+        for (uint64_t h : cadhost::entity_handles()) {
+            ads_name e;
+            cadhost::name_of_handle(h, e);
+            resbuf* data = acdbEntGet(e);
+            std::string layer;
+            for (const resbuf* rb = data; rb; rb = rb->rbnext)
+                if (rb->restype == 8) layer = rb->resval.rstring;
+            acutRelRb(data);
+            qlString crd, points;
+            read_tarnex_xdata(e, &crd, &points, nullptr, nullptr);
+            ++out[{cadhost::entity_type(e), layer, crd.buffer ? crd.buffer : "", points.buffer ? points.buffer : ""}];
+        }
+        return out;
+    }
+    static int count(const Drawn& d, const std::string& type, const std::string& layer)
+    {
+        int n = 0;
+        for (const auto& [key, k] : d)
+            if (std::get<0>(key) == type && std::get<1>(key) == layer) n += k;
+        return n;
+    }
+};
+
+TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
+{
+    const CommandResult first = run_main_job(false);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("Drawing linework ..."), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("<Selection set"), std::string::npos) << first.output;
+    const Drawn once = drawn();
+    EXPECT_EQ(count(once, "LINE", "V-FENCE"), 13);           // FENCE: 14 points, drawn as LINEs
+    EXPECT_EQ(count(once, "LWPOLYLINE", "V-CURB"), 2);       // CURB1, CURB2
+    EXPECT_EQ(count(once, "LWPOLYLINE", "V-EP"), 2);         // EP1, EP2
+    EXPECT_EQ(count(once, "LWPOLYLINE", "V-BLDG"), 2);       // BLDG1, BLDG2
+    EXPECT_EQ(once.count({"LWPOLYLINE", "V-CURB", "site.crd", "36-70"}), 1u);
+    EXPECT_EQ(count(once, "POINT", "V-CURB"), 70);           // one point entity per curb point
+    EXPECT_GT(count(once, "INSERT", "V-TREE"), 0);           // tree symbols
+    EXPECT_EQ(once.count({"POINT", "V-UTIL-MH", "site.crd", "179"}), 1u);
+    EXPECT_EQ(once.count({"LINE", "V-FENCE", "site.crd", "141-142"}), 1u);
+    for (const auto& [key, n] : once) {
+        EXPECT_EQ(std::get<2>(key), "site.crd") << std::get<0>(key) << " on " << std::get<1>(key) << " is untagged";
+        EXPECT_FALSE(std::get<3>(key).empty()) << std::get<0>(key) << " on " << std::get<1>(key);
+    }
+    EXPECT_TRUE(cadhost::table_has("LTYPE", "dashed")) << "EP's linetype came from acad.lin";
+
+    const CommandResult audit =
+        run_command("/usr/bin/python3 " + source_path("tests/platform/ezdxf_audit.py") + " " + (dir / "site.dxf").string());
+    if (audit.exitCode != 77) {  // 77: ezdxf is not installed
+        EXPECT_EQ(audit.exitCode, 0) << audit.output;
+    }
+
+    const CommandResult second = run_main_job(true);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(drawn(), once);
+}
+
+}  // namespace

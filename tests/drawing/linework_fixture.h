@@ -1,0 +1,128 @@
+// A fresh drawing, system variables and symbols for the linework tests, and readers of the
+// entities they make.
+#pragma once
+#include "drawing/point_xdata.h"
+#include "drawing/tags.h"
+#include "engine/tarnex.h"
+#include "util/progress.h"
+#include "util/qlstring.h"
+
+#include "cadhost/adscodes.h"
+#include "cadhost/commands.h"
+#include "cadhost/console.h"
+#include "cadhost/db.h"
+#include "cadhost/lisp.h"
+#include "cadhost/sysvar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The first group of the code in a data list.
+inline const resbuf* group(const resbuf* list, int code)
+{
+    for (const resbuf* rb = list; rb; rb = rb->rbnext)
+        if (rb->restype == code) return rb;
+    return nullptr;
+}
+
+class LineworkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cadhost::set_echo(false);
+        cadhost::reset_sysvars();
+        cadhost::reset_drawing();
+        cadhost::clear_symbols();
+        cadhost::clear_transcript();
+        cadhost::reset_commands();
+        next_layer_color = 7;
+        clear_user_break();
+        acdbRegApp("TARNEX");  // registered by the drawing command at its start
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(cadhost::check_drawing(), "");
+        cadhost::reset_commands();
+        cadhost::reset_drawing();
+        cadhost::reset_sysvars();
+        cadhost::clear_symbols();
+        clear_user_break();
+        cadhost::set_echo(true);
+    }
+
+    // A folder of its own for the running test (with the trailing separator).
+    static std::string test_folder()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string dir = std::filesystem::temp_directory_path().string() + "/tarnex_" + info->test_suite_name() +
+                          "_" + info->name() + "/";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+    static std::string read_file(const std::string& path)
+    {
+        std::string out;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            for (int c; (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
+            std::fclose(f);
+        }
+        return out;
+    }
+
+    static std::vector<uint64_t> handles() { return cadhost::entity_handles(); }
+    static void name_of(uint64_t h, ads_name out) { ASSERT_TRUE(cadhost::name_of_handle(h, out)); }
+    static void last(ads_name out) { ASSERT_EQ(acdbEntLast(out), RTNORM); }
+    static std::string type_of_last()
+    {
+        ads_name e;
+        if (acdbEntLast(e) != RTNORM) return "";
+        return cadhost::entity_type(e);
+    }
+    struct Data {
+        resbuf* list = nullptr;
+        explicit Data(const ads_name e)
+        {
+            resbuf* apps = acutBuildList(RTSTR, "*", 0);
+            list = acdbEntGetX(e, apps);
+            acutRelRb(apps);
+        }
+        ~Data() { acutRelRb(list); }
+        Data(const Data&) = delete;
+        Data& operator=(const Data&) = delete;
+        const resbuf* operator[](int code) const { return group(list, code); }
+        std::string str(int code) const
+        {
+            const resbuf* rb = group(list, code);
+            return rb ? rb->resval.rstring : "";
+        }
+        int num(int code) const
+        {
+            const resbuf* rb = group(list, code);
+            return rb ? rb->resval.rint : -9999;
+        }
+        bool has_app(const char* app) const
+        {
+            for (const resbuf* rb = list; rb; rb = rb->rbnext)
+                if (rb->restype == 1001 && std::string(rb->resval.rstring) == app) return true;
+            return false;
+        }
+    };
+    // The TARNEX point text of an entity ("" when untagged).
+    static std::string tag_points(const ads_name e)
+    {
+        qlString points;
+        if (!read_tarnex_xdata(const_cast<long*>(e), nullptr, &points, nullptr, nullptr)) return "";
+        return points.buffer ? points.buffer : "";
+    }
+    static void set_lisp_text(const char* symbol, const char* text)
+    {
+        resbuf* v = acutBuildList(RTSTR, text, 0);
+        acedPutSym(symbol, v);
+        acutRelRb(v);
+    }
+};
