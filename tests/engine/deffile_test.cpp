@@ -476,10 +476,12 @@ TEST_F(DefFileTest, LongLinesAreReadWhole)
 class DefFileSaveTest : public DefFileTest {
 protected:
     std::string savedName = DefName;
+    std::string savedUsrdir = usrdir;
     int savedChanged = defs_changed;
     void SetUp() override
     {
         DefFileTest::SetUp();
+        bounded_copy(usrdir, (folder.path().string() + "/").c_str());  // the settings file goes there too
         free_code_table();
         rooter = new FieldCodeDef;
         fill_every_field(*rooter);
@@ -488,6 +490,7 @@ protected:
     void TearDown() override
     {
         free_code_table();
+        bounded_copy(usrdir, savedUsrdir.c_str());
         bounded_copy(DefName, savedName.c_str());
         defs_changed = savedChanged;
         DefFileTest::TearDown();
@@ -510,7 +513,7 @@ TEST_F(DefFileSaveTest, SaveWritesTheTableAndClearsTheFlag)
     EXPECT_EQ(defs_changed, 0);
     EXPECT_EQ(read_text(path), std::string(kDefFileHeader) + "\r\n" +
                                    format_definition_line(*rooter) + "\r\n");
-    EXPECT_EQ(files_in_folder(), 1u) << "no temporary file is left behind";
+    EXPECT_EQ(files_in_folder(), 2u) << "the table and the settings file, no temporary file left behind";
 }
 
 // Regression: a failed save reported success and could leave a cut file behind.
