@@ -9,6 +9,7 @@
 #include "cadhost/lisp.h"
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
+#include "common/chain.h"
 #include "common/run_command.h"
 
 #include <gtest/gtest.h>
@@ -102,27 +103,3 @@ protected:
     static bool printed(const std::string& text) { return cadhost::transcript().find(text) != std::string::npos; }
 };
 
-// Owns a chain for the length of a test.
-struct Chain {
-    resbuf* rb = nullptr;
-    explicit Chain(resbuf* r) : rb(r) {}
-    ~Chain() { acutRelRb(rb); }
-    Chain(const Chain&) = delete;
-    Chain& operator=(const Chain&) = delete;
-    const resbuf* find(int code, int nth = 0) const
-    {
-        for (const resbuf* r = rb; r; r = r->rbnext)
-            if (r->restype == code && nth-- == 0) return r;
-        return nullptr;
-    }
-    std::string str(int code, int nth = 0) const
-    {
-        const resbuf* r = find(code, nth);
-        return r && r->resval.rstring ? r->resval.rstring : "<none>";
-    }
-    int integer(int code, int nth = 0) const
-    {
-        const resbuf* r = find(code, nth);
-        return r ? r->resval.rint : -99999;
-    }
-};

@@ -7,6 +7,7 @@
 
 #include "cadhost/geometry.h"
 #include "cadhost/progress.h"
+#include "common/chain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-struct Chain {
-    resbuf* rb;
-    explicit Chain(resbuf* r) : rb(r) {}
-    ~Chain() { acutRelRb(rb); }
-};
 
 // One entity of the drawing as its data list.
 struct Entity {

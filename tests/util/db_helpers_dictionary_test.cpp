@@ -103,7 +103,7 @@ TEST_F(DictionaryHelperTest, RecordsOfSeveralValueTypes)
     set_dictionary_record("Data\\mixed", chain, nullptr);
     EXPECT_EQ(chain->restype, 1);  // converted in place
     acutRelRb(chain);
-    OwnedChain got(get_dictionary_record("Data\\mixed", nullptr));
+    Chain got(get_dictionary_record("Data\\mixed", nullptr));
     ASSERT_NE(got.rb, nullptr);
     EXPECT_EQ(got.str(1), "text");
     ASSERT_NE(got.find(40), nullptr);
@@ -146,7 +146,7 @@ TEST_F(DictionaryHelperTest, GetDictionaryStringOfTheWrongType)
     resbuf* marked = acutBuildList(102, "{ACAD", 0);
     set_dictionary_record("T\\marked", marked, nullptr);
     acutRelRb(marked);
-    OwnedChain stored(get_dictionary_record("T\\marked", nullptr));
+    Chain stored(get_dictionary_record("T\\marked", nullptr));
     ASSERT_NE(stored.rb, nullptr);
     EXPECT_EQ(stored.rb->restype, 102);
     EXPECT_EQ(read_string("T\\marked"), "{ACAD");
@@ -214,7 +214,7 @@ TEST_F(DictionaryHelperTest, RecordsSurviveADxfRoundTrip)
     EXPECT_EQ(read_string("CrdFiles\\2\\name"), "D:\\other job\\b.crd");
     EXPECT_EQ(read_string("Settings\\mode", "OTHER_TOP"), "7");
     EXPECT_EQ(xml_next_free_index("CrdFiles", "name"), 3);
-    OwnedChain got(get_dictionary_record("Data\\mixed", nullptr));
+    Chain got(get_dictionary_record("Data\\mixed", nullptr));
     EXPECT_EQ(got.str(1), "m");
     ASSERT_NE(got.find(40), nullptr);
     EXPECT_EQ(got.find(40)->resval.rreal, 0.125);

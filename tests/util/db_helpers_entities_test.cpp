@@ -11,7 +11,7 @@ using EntityHelperTest = DrawingHelperTest;
 
 std::string layer_of(const ads_name ent)
 {
-    OwnedChain data(acdbEntGet(ent));
+    Chain data(acdbEntGet(ent));
     return data.str(8);
 }
 
@@ -32,10 +32,10 @@ TEST_F(EntityHelperTest, EraseEntity)
 TEST_F(EntityHelperTest, EraseEntityTakesSubEntitiesAlong)
 {
     ads_point p = {0, 0, 0}, q = {1, 0, 0};
-    ASSERT_EQ(acdbEntMake(OwnedChain(acutBuildList(RTDXF0, "POLYLINE", 66, 1, 70, 0, 0)).rb), RTNORM);
-    ASSERT_EQ(acdbEntMake(OwnedChain(acutBuildList(RTDXF0, "VERTEX", 10, p, 0)).rb), RTNORM);
-    ASSERT_EQ(acdbEntMake(OwnedChain(acutBuildList(RTDXF0, "VERTEX", 10, q, 0)).rb), RTNORM);
-    ASSERT_EQ(acdbEntMake(OwnedChain(acutBuildList(RTDXF0, "SEQEND", 0)).rb), RTNORM);
+    ASSERT_EQ(acdbEntMake(Chain(acutBuildList(RTDXF0, "POLYLINE", 66, 1, 70, 0, 0)).rb), RTNORM);
+    ASSERT_EQ(acdbEntMake(Chain(acutBuildList(RTDXF0, "VERTEX", 10, p, 0)).rb), RTNORM);
+    ASSERT_EQ(acdbEntMake(Chain(acutBuildList(RTDXF0, "VERTEX", 10, q, 0)).rb), RTNORM);
+    ASSERT_EQ(acdbEntMake(Chain(acutBuildList(RTDXF0, "SEQEND", 0)).rb), RTNORM);
     ads_name pline;
     ASSERT_EQ(acdbEntLast(pline), RTNORM);
     EXPECT_EQ(erase_entity(pline), RTNORM);
@@ -46,13 +46,13 @@ TEST_F(EntityHelperTest, RegisterAppUpperCasesOnce)
 {
     EXPECT_FALSE(cadhost::table_has("APPID", "TARNEX"));
     EXPECT_EQ(register_app("tarnex"), 1);
-    OwnedChain record(acdbTblSearch("APPID", "TARNEX", 0));
+    Chain record(acdbTblSearch("APPID", "TARNEX", 0));
     EXPECT_EQ(record.str(2), "TARNEX");
     EXPECT_EQ(register_app("tarnex"), 1);  // changes nothing
     EXPECT_EQ(register_app("TARNEX"), 1);
     int count = 0;
     for (resbuf* r = acdbTblNext("APPID", 1); r != nullptr; r = acdbTblNext("APPID", 0)) {
-        OwnedChain row(r);
+        Chain row(r);
         if (row.str(2) == "TARNEX") ++count;
     }
     EXPECT_EQ(count, 1);
@@ -76,7 +76,7 @@ TEST_F(EntityHelperTest, SetAndGetXdataOfOneApplication)
     acutRelRb(data);
     EXPECT_TRUE(cadhost::table_has("APPID", "TARNEX"));
 
-    OwnedChain got(get_xdata(ent, "TARNEX"));
+    Chain got(get_xdata(ent, "TARNEX"));
     ASSERT_NE(got.rb, nullptr);
     EXPECT_EQ(got.rb->restype, 1001);
     EXPECT_EQ(got.str(1001), "TARNEX");
@@ -91,10 +91,10 @@ TEST_F(EntityHelperTest, SetAndGetXdataOfOneApplication)
     resbuf* again = acutBuildList(1000, "9", 0);
     EXPECT_EQ(set_xdata(ent, "TARNEX", again), 1);
     acutRelRb(again);
-    OwnedChain tarnex(get_xdata(ent, "TARNEX"));
+    Chain tarnex(get_xdata(ent, "TARNEX"));
     EXPECT_EQ(tarnex.str(1000), "9");
     EXPECT_EQ(tarnex.find(1070), nullptr);
-    OwnedChain pntno(get_xdata(ent, "PNTNO"));
+    Chain pntno(get_xdata(ent, "PNTNO"));
     EXPECT_EQ(pntno.str(1000), "77");
 }
 
@@ -107,10 +107,10 @@ TEST_F(EntityHelperTest, XdataOfAllApplications)
     acutRelRb(more);
     bool hadSpt = cadhost::table_has("APPID", "SPT");
 
-    OwnedChain all(get_xdata(ent, "*"));
+    Chain all(get_xdata(ent, "*"));
     EXPECT_EQ(all.str(1001, 0), "TARNEX");
     EXPECT_EQ(all.str(1001, 1), "HARDBRK");
-    OwnedChain allNull(get_xdata(ent, nullptr));
+    Chain allNull(get_xdata(ent, nullptr));
     EXPECT_EQ(allNull.str(1001, 1), "HARDBRK");
     EXPECT_FALSE(cadhost::table_has("APPID", "*"));  // "*" registers nothing
     EXPECT_EQ(cadhost::table_has("APPID", "SPT"), hadSpt);
@@ -119,7 +119,7 @@ TEST_F(EntityHelperTest, XdataOfAllApplications)
     resbuf* groups = acutBuildList(-3, 1001, "TARNEX", 1000, "c", 0);
     EXPECT_EQ(set_xdata(ent, "*", groups), 1);
     acutRelRb(groups);
-    OwnedChain tarnex(get_xdata(ent, "TARNEX"));
+    Chain tarnex(get_xdata(ent, "TARNEX"));
     EXPECT_EQ(tarnex.str(1000), "c");
 }
 
@@ -150,7 +150,7 @@ TEST_F(EntityHelperTest, MarkLastEntitySpt)
     make_point(0, 0, first);
     make_point(1, 1, last);
     mark_last_entity_spt();
-    OwnedChain mark(get_xdata(last, "SPT"));
+    Chain mark(get_xdata(last, "SPT"));
     ASSERT_NE(mark.rb, nullptr);
     EXPECT_EQ(mark.str(1001), "SPT");
     ASSERT_NE(mark.find(1070), nullptr);
@@ -217,10 +217,10 @@ TEST_F(EntityHelperTest, SetEntityLayerMovesSubEntities)
 {
     cadhost::ensure_layer("WALLS");
     ads_point p = {0, 0, 0}, q = {1, 0, 0};
-    ASSERT_EQ(acdbEntMake(OwnedChain(acutBuildList(RTDXF0, "POLYLINE", 66, 1, 70, 0, 0)).rb), RTNORM);
-    ASSERT_EQ(acdbEntMake(OwnedChain(acutBuildList(RTDXF0, "VERTEX", 10, p, 0)).rb), RTNORM);
-    ASSERT_EQ(acdbEntMake(OwnedChain(acutBuildList(RTDXF0, "VERTEX", 10, q, 0)).rb), RTNORM);
-    ASSERT_EQ(acdbEntMake(OwnedChain(acutBuildList(RTDXF0, "SEQEND", 0)).rb), RTNORM);
+    ASSERT_EQ(acdbEntMake(Chain(acutBuildList(RTDXF0, "POLYLINE", 66, 1, 70, 0, 0)).rb), RTNORM);
+    ASSERT_EQ(acdbEntMake(Chain(acutBuildList(RTDXF0, "VERTEX", 10, p, 0)).rb), RTNORM);
+    ASSERT_EQ(acdbEntMake(Chain(acutBuildList(RTDXF0, "VERTEX", 10, q, 0)).rb), RTNORM);
+    ASSERT_EQ(acdbEntMake(Chain(acutBuildList(RTDXF0, "SEQEND", 0)).rb), RTNORM);
     ads_name pline;
     ASSERT_EQ(acdbEntLast(pline), RTNORM);
     char layer[16] = "WALLS";

@@ -6,6 +6,7 @@
 #include "cadhost/lisp.h"
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
+#include "common/chain.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -50,25 +51,5 @@ protected:
     static bool printed(const std::string& text)
     {
         return cadhost::transcript().find(text) != std::string::npos;
-    }
-};
-
-// Owns a chain for the length of a test.
-struct OwnedChain {
-    resbuf* rb = nullptr;
-    explicit OwnedChain(resbuf* r) : rb(r) {}
-    ~OwnedChain() { acutRelRb(rb); }
-    OwnedChain(const OwnedChain&) = delete;
-    OwnedChain& operator=(const OwnedChain&) = delete;
-    const resbuf* find(int code, int nth = 0) const
-    {
-        for (const resbuf* r = rb; r; r = r->rbnext)
-            if (r->restype == code && nth-- == 0) return r;
-        return nullptr;
-    }
-    std::string str(int code, int nth = 0) const
-    {
-        const resbuf* r = find(code, nth);
-        return r && r->resval.rstring ? r->resval.rstring : "<none>";
     }
 };

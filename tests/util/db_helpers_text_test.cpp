@@ -32,7 +32,7 @@ protected:
         rb.resval.rstring = const_cast<char*>(version);
         cadhost::force_sysvar("ACADVER", rb);
     }
-    static int short_of(const OwnedChain& c, int code)
+    static int short_of(const Chain& c, int code)
     {
         const resbuf* r = c.find(code);
         return r ? r->resval.rint : -1;
@@ -56,7 +56,7 @@ TEST_F(TextHelperTest, JustificationAnswers)
         EXPECT_EQ(draw_text_common("LABEL", 0.5, ins, rot, c.given, 0), 1) << c.answer;
         EXPECT_TRUE(printed(std::string("_.TEXT ") + c.answer + " ")) << cadhost::transcript();
         EXPECT_FALSE(printed("__"));
-        OwnedChain data(last_data());
+        Chain data(last_data());
         EXPECT_EQ(data.str(1), "LABEL");
         EXPECT_EQ(short_of(data, 72), c.horizontal) << c.answer;
         EXPECT_EQ(short_of(data, 73), c.vertical) << c.answer;
@@ -70,14 +70,14 @@ TEST_F(TextHelperTest, PointsIn2dAnd3d)
     ads_point ins = {1, 2, 5}, rot = {1, 3, 5};
     ASSERT_EQ(draw_text_common("Z", 1.0, ins, rot, nullptr, 1), 1);
     {
-        OwnedChain data(last_data());
+        Chain data(last_data());
         ASSERT_NE(data.find(11), nullptr);
         EXPECT_DOUBLE_EQ(data.find(11)->resval.rpoint[2], 5.0);
         ASSERT_NE(data.find(50), nullptr);
         EXPECT_NEAR(data.find(50)->resval.rreal, kPi / 2, 1e-12);  // the rotation point lies north
     }
     ASSERT_EQ(draw_text_common("FLAT", 1.0, ins, rot, nullptr, 0), 1);
-    OwnedChain flat(last_data());
+    Chain flat(last_data());
     ASSERT_NE(flat.find(11), nullptr);
     EXPECT_DOUBLE_EQ(flat.find(11)->resval.rpoint[2], 0.0);  // a 2D point lies at ELEVATION 0
     EXPECT_DOUBLE_EQ(flat.find(11)->resval.rpoint[0], 1.0);
@@ -108,7 +108,7 @@ TEST_F(TextHelperTest, EmptyTextFromRelease17IsDrawnAndEmptied)
     ads_point ins = {4, 5, 0}, rot = {5, 5, 0};
     EXPECT_EQ(draw_text_common("", 1.0, ins, rot, "MC", 0), 1);
     ASSERT_EQ(cadhost::entity_handles().size(), 1u);
-    OwnedChain data(last_data());
+    Chain data(last_data());
     EXPECT_EQ(data.str(0), "TEXT");
     EXPECT_EQ(data.str(1), "");
 }
@@ -118,7 +118,7 @@ TEST_F(TextHelperTest, DrawTextAngle)
     ads_point ins = {100, 200, 0};
     EXPECT_EQ(draw_text_angle("N 45", 2.0, ins, kPi / 4, "MC"), 1);
     EXPECT_TRUE(printed("_.TEXT Justify _MC"));
-    OwnedChain data(last_data());
+    Chain data(last_data());
     EXPECT_EQ(data.str(1), "N 45");
     ASSERT_NE(data.find(50), nullptr);
     EXPECT_NEAR(data.find(50)->resval.rreal, kPi / 4, 1e-12);
@@ -128,7 +128,7 @@ TEST_F(TextHelperTest, DrawTextAngle)
     EXPECT_DOUBLE_EQ(data.find(11)->resval.rpoint[0], 100.0);
 
     EXPECT_EQ(draw_text_angle("S", 1.0, ins, 3 * kPi / 2, nullptr), 1);
-    OwnedChain south(last_data());
+    Chain south(last_data());
     EXPECT_NEAR(south.find(50)->resval.rreal, 3 * kPi / 2, 1e-12);
     EXPECT_EQ(short_of(south, 73), 1);  // _BL
 }
