@@ -3,6 +3,7 @@
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 #include "coordfiles/crd_file.h"
+#include "common/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,12 +19,7 @@ protected:
         cadhost::set_echo(false);
         cadhost::clear_transcript();
         cadhost::clear_symbols();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("tarnex_crd_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-               std::to_string(getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = fresh_test_folder("tarnex_crd_");
     }
     void TearDown() override
     {

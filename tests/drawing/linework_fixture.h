@@ -13,6 +13,7 @@
 #include "cadhost/db.h"
 #include "cadhost/lisp.h"
 #include "cadhost/sysvar.h"
+#include "common/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,7 @@ protected:
     // A folder of its own for the running test (with the trailing separator).
     static std::string test_folder()
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string dir = std::filesystem::temp_directory_path().string() + "/tarnex_" + info->test_suite_name() +
-                          "_" + info->name() + "/";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        return dir;
+        return fresh_test_folder("tarnex_").string() + "/";
     }
     static std::string read_file(const std::string& path)
     {

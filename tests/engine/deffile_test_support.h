@@ -4,6 +4,8 @@
 #include "engine/codetable.h"
 #include "engine/deffile.h"
 
+#include "common/test_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,32 +16,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-// A folder of its own for the running test; removed with the object.
-class TestFolder {
-public:
-    TestFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path_ = std::filesystem::temp_directory_path() /
-                ("tarnex_" + name + "_" + std::to_string(getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TestFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline void write_text(const std::string& path, const std::string& text)
 {

@@ -1,5 +1,6 @@
 // Whole scripts under `cadhost --answers`, with nobody at the keyboard.
 #include "common/run_command.h"
+#include "common/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,9 +15,7 @@ class CadhostAnswersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("ui_cadhost_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("ui_cadhost_");
         std::ofstream(dir / "pts.crd") << "x";
     }
     void TearDown() override { fs::remove_all(dir); }

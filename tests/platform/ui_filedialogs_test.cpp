@@ -2,6 +2,7 @@
 #include "cadhost/console.h"
 #include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
+#include "common/test_folder.h"
 
 #include <cstring>
 #include <filesystem>
@@ -19,9 +20,7 @@ protected:
         cadhost::set_echo(false);
         cadhost::clear_transcript();
         cadhost::clear_answers();
-        dir = fs::temp_directory_path() / ("ui_filedialogs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("ui_filedialogs_");
         std::ofstream(dir / "a.crd") << "x";
         std::ofstream(dir / "b.fld") << "x";
     }

@@ -5,6 +5,7 @@
 #include "cadhost/sysvar.h"
 #include "engine/tarnex.h"
 #include "util/files.h"
+#include "common/test_folder.h"
 
 #include <cstring>
 #include <filesystem>
@@ -26,11 +27,7 @@ protected:
         cadhost::clear_transcript();
         cadhost::clear_answers();
         cadhost::clear_symbols();
-        dir = fs::temp_directory_path() /
-              ("tarnex_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-               std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("tarnex_files_");
     }
     void TearDown() override
     {

@@ -1,4 +1,5 @@
 #include "util/key_value_file.h"
+#include "common/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,11 +15,7 @@ class KeyValueFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("tarnex_kv_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-               std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("tarnex_kv_");
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
