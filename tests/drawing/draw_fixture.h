@@ -18,6 +18,7 @@
 #include "cadhost/msgbox.h"
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
+#include "common/host_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,7 @@ protected:
 
     void SetUp() override
     {
-        cadhost::reset_sysvars();
-        cadhost::reset_drawing();
-        cadhost::clear_symbols();
-        cadhost::clear_transcript();
-        cadhost::set_echo(false);
+        start_fresh_host();
         free_defs_and_points();
         reset_settings();
         rons = "";
@@ -54,10 +51,7 @@ protected:
         ads_name_clear(pick_set);
         EXPECT_EQ(cadhost::check_drawing(), "");
         cadhost::set_message_box_answerer(nullptr);
-        cadhost::reset_drawing();
-        cadhost::reset_sysvars();
-        cadhost::clear_symbols();
-        cadhost::set_echo(true);
+        reset_host();
         preview = 0;
         rons = "";
     }

@@ -13,6 +13,7 @@
 #include "cadhost/db.h"
 #include "cadhost/lisp.h"
 #include "cadhost/sysvar.h"
+#include "common/host_reset.h"
 #include "common/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,7 @@ class LineworkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cadhost::set_echo(false);
-        cadhost::reset_sysvars();
-        cadhost::reset_drawing();
-        cadhost::clear_symbols();
-        cadhost::clear_transcript();
+        start_fresh_host();
         cadhost::reset_commands();
         next_layer_color = 7;
         clear_user_break();
@@ -48,11 +45,8 @@ protected:
     {
         EXPECT_EQ(cadhost::check_drawing(), "");
         cadhost::reset_commands();
-        cadhost::reset_drawing();
-        cadhost::reset_sysvars();
-        cadhost::clear_symbols();
+        reset_host();
         clear_user_break();
-        cadhost::set_echo(true);
     }
 
     // A folder of its own for the running test (with the trailing separator).

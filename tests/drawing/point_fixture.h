@@ -9,6 +9,7 @@
 #include "cadhost/lisp.h"
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
+#include "common/host_reset.h"
 #include "common/chain.h"
 #include "common/run_command.h"
 
@@ -22,11 +23,7 @@ protected:
 
     void SetUp() override
     {
-        cadhost::set_echo(false);
-        cadhost::reset_sysvars();
-        cadhost::reset_drawing();
-        cadhost::clear_symbols();
-        cadhost::clear_transcript();
+        start_fresh_host();
         std::string error;
         companions = cadhost::load_module(bin_path("companions.arx"), &error);
         ASSERT_NE(companions, nullptr) << error;
@@ -36,10 +33,7 @@ protected:
     {
         EXPECT_EQ(cadhost::check_drawing(), "");
         if (companions) cadhost::unload_module(companions);
-        cadhost::reset_drawing();
-        cadhost::reset_sysvars();
-        cadhost::clear_symbols();
-        cadhost::set_echo(true);
+        reset_host();
     }
 
     static void clear_calls()

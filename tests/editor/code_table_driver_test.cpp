@@ -20,6 +20,8 @@
 #include "cadhost/msgbox.h"
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
+#include "common/host_reset.h"
+#include "common/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,11 +66,7 @@ protected:
 
     void SetUp() override
     {
-        cadhost::reset_sysvars();
-        cadhost::reset_drawing();
-        cadhost::clear_symbols();
-        cadhost::clear_transcript();
-        cadhost::set_echo(false);
+        start_fresh_host();
         free_defs_and_points();
         reset_settings();
         rons = "";
@@ -78,10 +76,7 @@ protected:
             boxes.push_back(text);
             return 0;
         });
-        dir = fs::path(::testing::TempDir()) /
-              ("driver_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("driver_");
         // The companion stand-ins under the name the driver loads: "cogoutil" of release 15.
         fs::create_symlink(bin_path("companions.arx"), dir / "cogoutil15.arx");
         set_lisp("lspdir$", (dir.string() + "/").c_str());
@@ -93,10 +88,7 @@ protected:
         EXPECT_FALSE(arx_is_loaded("cogoutil15.arx")) << "the companion is unloaded after the call";
         free_defs_and_points();
         cadhost::set_message_box_answerer(nullptr);
-        cadhost::reset_drawing();
-        cadhost::reset_sysvars();
-        cadhost::clear_symbols();
-        cadhost::set_echo(true);
+        reset_host();
         fix_overlaps = 0;
         read_named_crd = 0;
         rons = "";

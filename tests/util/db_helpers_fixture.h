@@ -6,6 +6,7 @@
 #include "cadhost/lisp.h"
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
+#include "common/host_reset.h"
 #include "common/chain.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,12 @@ class DrawingHelperTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cadhost::reset_sysvars();
-        cadhost::reset_drawing();
-        cadhost::clear_symbols();
-        cadhost::clear_transcript();
-        cadhost::set_echo(false);
+        start_fresh_host();
     }
     void TearDown() override
     {
         EXPECT_EQ(cadhost::check_drawing(), "");
-        cadhost::reset_drawing();
-        cadhost::reset_sysvars();
-        cadhost::clear_symbols();
-        cadhost::set_echo(true);
+        reset_host();
     }
     // A POINT at x, y; its name in ent.
     static void make_point(double x, double y, ads_name ent)
