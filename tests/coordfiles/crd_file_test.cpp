@@ -3,6 +3,7 @@
 #include "coordfiles/crd_range.h"
 #include "util/lisp_vars.h"
 #include "util/qlstring.h"
+#include "common/host_values.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -11,13 +12,6 @@
 namespace {
 
 using CrdFileTest = CrdTest;
-
-void set_short(const char* symbol, int value)
-{
-    resbuf* rb = acutBuildList(RTSHORT, value, 0);
-    acedPutSym(symbol, rb);
-    acutRelRb(rb);
-}
 
 // A file of points 1..n (alphanumeric unless numeric), descriptions "TREE n" for odd n, "CURB n" else.
 void fill(CrdFile& file, const std::string& f, int n, int format)
@@ -37,7 +31,7 @@ TEST_F(CrdFileTest, OpenCreatesMissingFileByExtensionAndVariable)
     std::string f = path("new.crd");
     std::ofstream(path("new.his")) << "old";
     std::ofstream(path("new.grp")) << "old";
-    set_short("new_crdform", 0);
+    set_lisp_short("new_crdform", 0);
     CrdFile file;
     ASSERT_EQ(file.Open(f.c_str(), 0, -1), 1);
     EXPECT_EQ(file.GetFormat(), 0);
@@ -47,7 +41,7 @@ TEST_F(CrdFileTest, OpenCreatesMissingFileByExtensionAndVariable)
     EXPECT_EQ(file.GetErrorCode(), kCrdNotOpen);
 
     std::ofstream(path("empty.crd")).close();
-    set_short("new_crdform", 1);
+    set_lisp_short("new_crdform", 1);
     ASSERT_EQ(file.Open(path("empty.crd").c_str(), 0, -1), 1) << "an empty file is created anew";
     EXPECT_EQ(file.GetFormat(), 1);
     EXPECT_EQ(std::filesystem::file_size(path("empty.crd")), 104u);
@@ -267,9 +261,9 @@ TEST_F(CrdFileTest, TrueZeroAndNoElevationThroughTheFile)
 TEST_F(CrdFileTest, NewFileFormats)
 {
     EXPECT_EQ(crd_format_for_new_file("a.crd"), 1);
-    set_short("new_crdform", 0);
+    set_lisp_short("new_crdform", 0);
     EXPECT_EQ(crd_format_for_new_file("a.CRD"), 0);
-    set_short("new_crdform", 3);
+    set_lisp_short("new_crdform", 3);
     EXPECT_EQ(crd_format_for_new_file("a.crd"), 1);
     EXPECT_EQ(crd_format_for_new_file(nullptr), 3);
     EXPECT_EQ(crd_format_for_new_file("a.cgc"), 3);
@@ -376,7 +370,7 @@ TEST_F(CrdFileTest, DeleteAndRename)
 TEST_F(CrdFileTest, HistoryStates)
 {
     CrdFile file;
-    set_short("CrdHistoryEnabled", 1);
+    set_lisp_short("CrdHistoryEnabled", 1);
     fill(file, path("h.crd"), 1, 1);
     EXPECT_EQ(file.HistoryOn(), 1);
     file.SuspendHistory();
@@ -385,7 +379,7 @@ TEST_F(CrdFileTest, HistoryStates)
     EXPECT_EQ(file.HistoryOn(), 0) << "a reopened file keeps history off while suspended";
     file.ResumeHistory();
     EXPECT_EQ(file.HistoryOn(), 1);
-    set_short("CrdHistoryEnabled", 0);
+    set_lisp_short("CrdHistoryEnabled", 0);
     ASSERT_EQ(file.Open(path("h.crd").c_str(), 0, -1), 1);
     EXPECT_EQ(file.HistoryOn(), 0);
 }

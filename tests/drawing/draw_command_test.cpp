@@ -354,10 +354,10 @@ TEST_F(DrawPathTest, SystemVariablesAndMemoryOnEveryReturnPath)
         add_point("2", 2, 2, 0);
         drawing_mode = 15;
         preview = 0;
-        set_real("ANGBASE", 0.75);
-        set_short("OSMODE", 33);
-        set_short("ATTREQ", 0);
-        set_short("ATTDIA", 1);
+        set_sysvar_real("ANGBASE", 0.75);
+        set_sysvar_short("OSMODE", 33);
+        set_sysvar_short("ATTREQ", 0);
+        set_sysvar_short("ATTDIA", 1);
         DrawPhases p = quiet_phases();
         p.options = c.options;
         p.prepare = c.prepare;

@@ -19,6 +19,7 @@
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
+#include "common/host_values.h"
 
 #include <gtest/gtest.h>
 
@@ -85,32 +86,12 @@ protected:
     static int live_entities() { return static_cast<int>(cadhost::entity_handles().size()); }
     static bool printed(const std::string& text) { return cadhost::transcript().find(text) != std::string::npos; }
 
-    static void set_real(const char* name, double v)
-    {
-        resbuf rb{};
-        rb.restype = RTREAL;
-        rb.resval.rreal = v;
-        ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
-    }
-    static void set_short(const char* name, short v)
-    {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = v;
-        ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
-    }
     static void force_str(const char* name, const char* v)
     {
         resbuf rb{};
         rb.restype = RTSTR;
         rb.resval.rstring = const_cast<char*>(v);
         cadhost::force_sysvar(name, rb);
-    }
-    static void set_lisp_text(const char* symbol, const char* text)
-    {
-        resbuf* v = acutBuildList(RTSTR, text, 0);
-        acedPutSym(symbol, v);
-        acutRelRb(v);
     }
 
 public:

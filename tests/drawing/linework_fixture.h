@@ -14,6 +14,7 @@
 #include "cadhost/lisp.h"
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
+#include "common/host_values.h"
 #include "common/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -108,11 +109,5 @@ protected:
         qlString points;
         if (!read_tarnex_xdata(const_cast<long*>(e), nullptr, &points, nullptr, nullptr)) return "";
         return points.buffer ? points.buffer : "";
-    }
-    static void set_lisp_text(const char* symbol, const char* text)
-    {
-        resbuf* v = acutBuildList(RTSTR, text, 0);
-        acedPutSym(symbol, v);
-        acutRelRb(v);
     }
 };

@@ -270,10 +270,10 @@ TEST_F(PointDrawTest, ElevationDecoration)
 
 TEST_F(PointDrawTest, SystemVariablesAreRestored)
 {
-    set_short("OSMODE", 35);
-    set_short("ATTREQ", 0);
-    set_short("ATTDIA", 1);
-    set_real("ANGBASE", 0.5);
+    set_sysvar_short("OSMODE", 35);
+    set_sysvar_short("ATTREQ", 0);
+    set_sysvar_short("ATTDIA", 1);
+    set_sysvar_real("ANGBASE", 0.5);
     {
         PointDrawMgr mgr(0, false);
         EXPECT_DOUBLE_EQ(cadhost::sysvar_real("ANGBASE"), 0.0);
@@ -297,9 +297,9 @@ TEST_F(PointDrawTest, SystemVariablesAreRestored)
 
 TEST_F(PointDrawTest, ManagerThatDrawsNothingChangesNothing)
 {
-    set_short("OSMODE", 7);
-    set_short("ATTREQ", 0);
-    set_real("ANGBASE", 1.25);
+    set_sysvar_short("OSMODE", 7);
+    set_sysvar_short("ATTREQ", 0);
+    set_sysvar_real("ANGBASE", 1.25);
     {
         PointDrawMgr mgr(0, false);
         mgr.ReadSettings();

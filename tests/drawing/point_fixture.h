@@ -10,6 +10,7 @@
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
+#include "common/host_values.h"
 #include "common/chain.h"
 #include "common/run_command.h"
 
@@ -67,32 +68,6 @@ protected:
         resbuf* v = acutBuildList(RTSTR, function, 0);
         acedPutSym("vx:companion_fail", v);
         acutRelRb(v);
-    }
-    static void set_lisp_text(const char* symbol, const char* text)
-    {
-        resbuf* v = acutBuildList(RTSTR, text, 0);
-        acedPutSym(symbol, v);
-        acutRelRb(v);
-    }
-    static void set_lisp_short(const char* symbol, int value)
-    {
-        resbuf* v = acutBuildList(RTSHORT, value, 0);
-        acedPutSym(symbol, v);
-        acutRelRb(v);
-    }
-    static void set_short(const char* name, int value)
-    {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = static_cast<short>(value);
-        ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
-    }
-    static void set_real(const char* name, double value)
-    {
-        resbuf rb{};
-        rb.restype = RTREAL;
-        rb.resval.rreal = value;
-        ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
     }
     static bool printed(const std::string& text) { return cadhost::transcript().find(text) != std::string::npos; }
 };

@@ -94,7 +94,7 @@ TEST_F(PointLayers, TextStyleBecomesVariableHeightAndCurrent)
 TEST_F(PointLayers, CurrentSpaceFollowsTilemodeAndViewport)
 {
     EXPECT_STREQ(current_space_name(), "*Model_Space");
-    set_short("TILEMODE", 0);
+    set_sysvar_short("TILEMODE", 0);
     cadhost::force_sysvar("CVPORT", *Chain(acutBuildList(RTSHORT, 2, 0)).rb);
     EXPECT_STREQ(current_space_name(), "*Model_Space");
     cadhost::force_sysvar("CVPORT", *Chain(acutBuildList(RTSHORT, 1, 0)).rb);
@@ -110,7 +110,7 @@ TEST_F(PointLayers, SetKeepsOnlyEntitiesOfTheCurrentSpace)
     ASSERT_EQ(acdbEntMake(paper.rb), RTNORM);
     ads_name set;
     ASSERT_EQ(acedSSGet("X", nullptr, nullptr, nullptr, set), RTNORM);
-    set_short("TILEMODE", 0);
+    set_sysvar_short("TILEMODE", 0);
     cadhost::force_sysvar("CVPORT", *Chain(acutBuildList(RTSHORT, 1, 0)).rb);
     const size_t setsBefore = cadhost::selection_set_count();
     EXPECT_EQ(ss_keep_current_space(&set), 1);

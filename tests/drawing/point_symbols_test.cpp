@@ -98,7 +98,7 @@ TEST_F(PointSymbols, ConstantAndPresetDefinitionsGetNoAnswer)
 TEST_F(PointSymbols, AttreqZeroKeepsTheDefaults)
 {
     define_block("DEFS", {{"PT#", "none", 0}, {"DESC2", "d", 0}});
-    set_short("ATTREQ", 0);
+    set_sysvar_short("ATTREQ", 0);
     ASSERT_EQ(InsertBlock("DEFS", at, 1, 1, east, "9", nullptr, "X", nullptr), 1);
     EXPECT_EQ(attributes_of_last(), (std::vector<std::string>{"PT#=none", "DESC2=d"}));
 }

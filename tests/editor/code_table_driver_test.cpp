@@ -21,6 +21,7 @@
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
+#include "common/host_values.h"
 #include "common/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,8 @@ protected:
         dir = fresh_test_folder("driver_");
         // The companion stand-ins under the name the driver loads: "cogoutil" of release 15.
         fs::create_symlink(bin_path("companions.arx"), dir / "cogoutil15.arx");
-        set_lisp("lspdir$", (dir.string() + "/").c_str());
-        set_lisp("moltver", "15");
+        set_lisp_text("lspdir$", (dir.string() + "/").c_str());
+        set_lisp_text("moltver", "15");
         bounded_copy(usrdir, "/users/me/");
     }
     void TearDown() override
@@ -93,12 +94,6 @@ protected:
         read_named_crd = 0;
         rons = "";
         fs::remove_all(dir);
-    }
-    static void set_lisp(const char* symbol, const char* text)
-    {
-        resbuf* v = acutBuildList(RTSTR, text, 0);
-        acedPutSym(symbol, v);
-        acutRelRb(v);
     }
     static void add_def(const char* code)
     {
@@ -165,7 +160,7 @@ TEST_F(DriverTest, NoOverlapFixWhenSwitchedOffOrTheCompanionIsMissing)
     EXPECT_EQ(editor_state, kEditorDrawn);
     EXPECT_FALSE(overlap_fix_ran());
     fix_overlaps = 1;
-    set_lisp("lspdir$", "/no/such/folder/");
+    set_lisp_text("lspdir$", "/no/such/folder/");
     field_to_tarnex(nullptr, 3, 0, nullptr);
     EXPECT_FALSE(overlap_fix_ran());
 }

@@ -4,6 +4,7 @@
 #include "cadhost/console.h"
 #include "cadhost/dcl.h"
 #include "cadhost/lisp.h"
+#include "common/host_values.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -25,12 +26,6 @@ protected:
         cadhost::clear_shown_dialogs();
         cadhost::set_echo(true);
     }
-    static void set_folder(const char* symbol, const std::string& folder)
-    {
-        resbuf* value = acutBuildList(RTSTR, folder.c_str(), 0);
-        acedPutSym(symbol, value);
-        acutRelRb(value);
-    }
     static std::string support_folder() { return std::string(TEST_SOURCE_DIR) + "/platform/support/"; }
     static bool message_box_shown(const std::string& text)
     {
@@ -42,7 +37,7 @@ protected:
 
 TEST_F(DbHelpersAlertTest, FiftyCharactersGoToTheDclAlert)
 {
-    set_folder("lspdir$", support_folder());
+    set_lisp_text("lspdir$", support_folder());
     std::string message(50, 'a');
     show_alert(message.c_str());
     ASSERT_EQ(cadhost::shown_dialogs().size(), 1u);
@@ -55,7 +50,7 @@ TEST_F(DbHelpersAlertTest, FiftyCharactersGoToTheDclAlert)
 
 TEST_F(DbHelpersAlertTest, LongOrMultiLineMessagesGoToTheMessageBox)
 {
-    set_folder("lspdir$", support_folder());
+    set_lisp_text("lspdir$", support_folder());
     std::string longMessage(51, 'b');
     show_alert(longMessage.c_str());
     EXPECT_TRUE(message_box_shown(longMessage));
@@ -68,7 +63,7 @@ TEST_F(DbHelpersAlertTest, WithoutTheDclFileTheMessageBoxIsUsed)
 {
     show_alert("no folder set");  // "lspdir$" nil
     EXPECT_TRUE(message_box_shown("no folder set"));
-    set_folder("lspdir$", "/nonexistent/folder/");
+    set_lisp_text("lspdir$", "/nonexistent/folder/");
     show_alert("no dcl file");
     EXPECT_TRUE(message_box_shown("no dcl file"));
     EXPECT_TRUE(cadhost::shown_dialogs().empty());
@@ -76,7 +71,7 @@ TEST_F(DbHelpersAlertTest, WithoutTheDclFileTheMessageBoxIsUsed)
 
 TEST_F(DbHelpersAlertTest, TheFamilyFolderStandsInForAnUnsetProgramFolder)
 {
-    set_folder("cc_lspdir$", support_folder());
+    set_lisp_text("cc_lspdir$", support_folder());
     show_alert("from cc_lspdir$");
     ASSERT_EQ(cadhost::shown_dialogs().size(), 1u);
     EXPECT_EQ(cadhost::shown_dialogs()[0].values.at("msg"), "from cc_lspdir$");

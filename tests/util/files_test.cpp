@@ -6,6 +6,7 @@
 #include "engine/tarnex.h"
 #include "util/files.h"
 #include "common/test_folder.h"
+#include "common/host_values.h"
 
 #include <cstring>
 #include <filesystem>
@@ -71,18 +72,6 @@ protected:
         cadhost::force_sysvar("DWGPREFIX", rb);
         rb.resval.rstring = const_cast<char*>(name.c_str());
         cadhost::force_sysvar("DWGNAME", rb);
-    }
-    static void set_text(const char* symbol, const std::string& value)
-    {
-        resbuf* rb = acutBuildList(RTSTR, value.c_str(), 0);
-        acedPutSym(symbol, rb);
-        acutRelRb(rb);
-    }
-    static void set_short(const char* symbol, int value)
-    {
-        resbuf* rb = acutBuildList(RTSHORT, value, 0);
-        acedPutSym(symbol, rb);
-        acutRelRb(rb);
     }
     fs::path dir;
 };
@@ -217,8 +206,8 @@ TEST_F(FilesTest, SymbolDrawingsAreFoundWithoutCase)
 
     // The search: psname, then the symbol list of the user folder, then ACADPREFIX.
     cadhost::clear_transcript();
-    set_text("psname", path("nothing/"));
-    set_text("usrdir$", path(""));
+    set_lisp_text("psname", path("nothing/"));
+    set_lisp_text("usrdir$", path(""));
     put(path("symbols.dta"), std::string("C:\\LIB\\FENCE.DWG|fence post\n"));
     find_symbol_dwg(out, "fence", 1);
     EXPECT_STREQ(out, "C:\\LIB\\FENCE.DWG");
@@ -246,7 +235,7 @@ TEST_F(FilesTest, FamilyChooserAnswersThePath)
     ASSERT_NE(rb->resval.rstring, nullptr);
     EXPECT_EQ(std::string(rb->resval.rstring), path("a.crd"));
     EXPECT_EQ(rb->restype, RTSTR);
-    set_short("molt_new_file", 1);
+    set_lisp_short("molt_new_file", 1);
     EXPECT_EQ(my_getfiled("Other", "", "crd", 0, rb), RTCAN);
     acutRelRb(rb);
 
@@ -273,7 +262,7 @@ TEST_F(FilesTest, FallbackChoosersWithoutTheFamilyDialog)
         << cadhost::transcript();
     EXPECT_EQ(get(path("SITE.ini")).rfind("PROJECT=" + path("jobs/pick.crd"), 0), 0u) << "the choice is recorded";
 
-    set_short("do_ini", 0);
+    set_lisp_short("do_ini", 0);
     load("file \"Save*\" " + path("jobs/new.crd") + "\n");
     EXPECT_EQ(invoke_getfiled("Save Points", "", "crd", 1, out), RTNORM);
     EXPECT_EQ(std::string(out), path("jobs/new.crd"));
@@ -286,7 +275,7 @@ TEST_F(FilesTest, FallbackChoosersWithoutTheFamilyDialog)
 TEST_F(FilesTest, ReplacingAnExistingFileIsAsked)
 {
     put(path("exists.crd"), "x");
-    set_short("do_ini", 0);
+    set_lisp_short("do_ini", 0);
     load("file \"Save*\" " + path("exists.crd") + "\nmsgbox no\nfile \"Save*\" " + path("other.crd") + "\n");
     resbuf rb;
     memset(&rb, 0, sizeof rb);
