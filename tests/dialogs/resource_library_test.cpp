@@ -5,6 +5,7 @@
 #include "cadhost/lisp.h"
 #include "cadhost/msgbox.h"
 #include "util/lisp_vars.h"
+#include "common/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ protected:
     CDialog window;
     void SetUp() override
     {
-        dir = fs::path(::testing::TempDir()) / ("placement_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("placement_");
         window.CreatePopup(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 50, nullptr);
         window.MoveWindow(10, 20, 100, 50);
     }

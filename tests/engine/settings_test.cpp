@@ -3,6 +3,7 @@
 #include "util/cstring_helpers.h"
 
 #include "cadhost/console.h"
+#include "common/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,7 @@ protected:
     {
         cadhost::set_echo(false);
         cadhost::clear_transcript();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = ::testing::TempDir() + "settings_" + info->name() + "/";
-        mkdir(folder.c_str(), 0755);
+        folder = fresh_test_folder("settings_").string() + "/";
         std::remove((folder + "fld2tnx.ini").c_str());
         std::remove((folder + "settings.txt").c_str());
         bounded_copy(usrdir, folder.c_str());

@@ -9,6 +9,7 @@
 #include "cadhost/lisp.h"
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
+#include "common/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ protected:
         cadhost::set_echo(false);
         cadhost::clear_transcript();
         cadhost::clear_symbols();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = ::testing::TempDir() + "startup_" + info->name() + "/";
-        mkdir(folder.c_str(), 0755);
+        folder = fresh_test_folder("startup_").string() + "/";
         write_settings_file("DefName=" + folder + "codes.fld\n");
         module = cadhost::attach_module("tarnex.arx", acrxEntryPoint);
         bounded_copy(usrdir, folder.c_str());  // as "vx:tarnex" sets it before define_tarnex
