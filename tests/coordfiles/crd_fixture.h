@@ -4,6 +4,7 @@
 #include "cadhost/lisp.h"
 #include "coordfiles/crd_file.h"
 #include "common/test_folder.h"
+#include "common/transcript.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,6 @@ protected:
         cadhost::clear_symbols();
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
-    bool printed(const std::string& s) const { return cadhost::transcript().find(s) != std::string::npos; }
     std::vector<std::string> files() const
     {
         std::vector<std::string> out;

@@ -3,6 +3,7 @@
 #include "cadhost/answers.h"
 #include "cadhost/console.h"
 #include "dialogs/pop_dialog.h"
+#include "common/transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,6 @@ protected:
         dlg = nullptr;
         return RunPopDialog(d, true);
     }
-    bool printed(const std::string& s) const { return cadhost::transcript().find(s) != std::string::npos; }
     RECT place(const char* key)
     {
         RECT r{};

@@ -20,6 +20,7 @@
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
 #include "common/host_values.h"
+#include "common/transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,6 @@ protected:
         return pt;
     }
     static int live_entities() { return static_cast<int>(cadhost::entity_handles().size()); }
-    static bool printed(const std::string& text) { return cadhost::transcript().find(text) != std::string::npos; }
 
     static void force_str(const char* name, const char* v)
     {

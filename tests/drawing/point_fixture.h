@@ -11,6 +11,7 @@
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
 #include "common/host_values.h"
+#include "common/transcript.h"
 #include "common/chain.h"
 #include "common/run_command.h"
 
@@ -69,6 +70,5 @@ protected:
         acedPutSym("vx:companion_fail", v);
         acutRelRb(v);
     }
-    static bool printed(const std::string& text) { return cadhost::transcript().find(text) != std::string::npos; }
 };
 

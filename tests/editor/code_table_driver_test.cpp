@@ -22,6 +22,7 @@
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
 #include "common/host_values.h"
+#include "common/transcript.h"
 #include "common/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,6 @@ protected:
         rooter = d;
         build_def_index();
     }
-    static bool printed(const std::string& text) { return cadhost::transcript().find(text) != std::string::npos; }
     static bool overlap_fix_ran() { return printed("vx:cogoutil called:"); }
 };
 

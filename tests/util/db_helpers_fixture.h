@@ -7,6 +7,7 @@
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
+#include "common/transcript.h"
 #include "common/chain.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +42,5 @@ protected:
         ASSERT_EQ(acdbEntMake(list), RTNORM);
         acutRelRb(list);
         ASSERT_EQ(acdbEntLast(ent), RTNORM);
-    }
-    static bool printed(const std::string& text)
-    {
-        return cadhost::transcript().find(text) != std::string::npos;
     }
 };
