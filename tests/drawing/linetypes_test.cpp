@@ -45,7 +45,7 @@ TEST_F(LinetypesTest, GasWritesItsDefinitionAndLoadsIt)
     char out[kGeneratedLinetypeNameSize] = "";
     ValidateLineTypeName(folder.c_str(), "Gas", 1.0, 5.0, out, nullptr, nullptr, nullptr);
     EXPECT_STREQ(out, "GAS_5-0.0_1-0.0");
-    EXPECT_EQ(read_file(folder + "mttmp.lin"), "*GAS_5-0.0_1-0.0\r\nA,2.0000,-1.5000,[G,moltline.shx,S=1.0000],-1.5000");
+    EXPECT_EQ(read_text(folder + "mttmp.lin"), "*GAS_5-0.0_1-0.0\r\nA,2.0000,-1.5000,[G,moltline.shx,S=1.0000],-1.5000");
     EXPECT_TRUE(has_linetype("GAS_5-0.0_1-0.0")) << cadhost::transcript();
 }
 
@@ -54,7 +54,7 @@ TEST_F(LinetypesTest, ShortSpacingRaisesTheFirstDash)
     const std::string folder = test_folder();
     char out[kGeneratedLinetypeNameSize] = "";
     ValidateLineTypeName(folder.c_str(), "Gas", 1.0, 2.0, out, nullptr, nullptr, nullptr);
-    EXPECT_NE(read_file(folder + "mttmp.lin").find("\r\nA,0.0010,-1.5000,"), std::string::npos);
+    EXPECT_NE(read_text(folder + "mttmp.lin").find("\r\nA,0.0010,-1.5000,"), std::string::npos);
 }
 
 TEST_F(LinetypesTest, SpacingsOfOneDecimalReuseTheLinetype)
@@ -89,7 +89,7 @@ TEST_F(LinetypesTest, ShortenedRowNamesAndPatternKinds)
         char out[kGeneratedLinetypeNameSize] = "";
         ValidateLineTypeName(folder.c_str(), c.row, c.size, c.spacing, out, nullptr, nullptr, nullptr);
         EXPECT_STREQ(out, c.name);
-        EXPECT_EQ(read_file(folder + "mttmp.lin"), std::string("*") + c.name + "\r\n" + c.definition);
+        EXPECT_EQ(read_text(folder + "mttmp.lin"), std::string("*") + c.name + "\r\n" + c.definition);
         EXPECT_TRUE(has_linetype(c.name));
     }
 }
@@ -101,7 +101,7 @@ TEST_F(LinetypesTest, WingdingsRowsMakeTheTextStyle)
     ValidateLineTypeName(folder.c_str(), "Diamond", 1, 5, out, nullptr, nullptr, nullptr);
     EXPECT_STREQ(out, "DIAMOND_5-0.0_1-0.0");
     EXPECT_TRUE(cadhost::table_has("STYLE", "wingdings"));
-    EXPECT_NE(read_file(folder + "mttmp.lin").find("[\"t\",WINGDINGS,S=1.0000,X=-0.3000,Y=-0.5000]"),
+    EXPECT_NE(read_text(folder + "mttmp.lin").find("[\"t\",WINGDINGS,S=1.0000,X=-0.3000,Y=-0.5000]"),
               std::string::npos);
 }
 

@@ -16,6 +16,7 @@
 #include "common/host_reset.h"
 #include "common/host_values.h"
 #include "common/test_folder.h"
+#include "common/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -54,15 +55,6 @@ protected:
     static std::string test_folder()
     {
         return fresh_test_folder("tarnex_").string() + "/";
-    }
-    static std::string read_file(const std::string& path)
-    {
-        std::string out;
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            for (int c; (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
-            std::fclose(f);
-        }
-        return out;
     }
 
     static std::vector<uint64_t> handles() { return cadhost::entity_handles(); }

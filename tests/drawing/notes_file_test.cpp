@@ -1,4 +1,5 @@
 #include "drawing/notes_file.h"
+#include "common/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,6 @@ namespace {
 std::string temp_name(const char* tag)
 {
     return std::string(TEST_BIN_DIR) + "/notes_" + tag + "_" + std::to_string(::getpid()) + ".not";
-}
-
-void write_text(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::vector<std::string> lines_of(const PointNote* rec)

@@ -5,6 +5,7 @@
 #include "engine/deffile.h"
 
 #include "common/test_folder.h"
+#include "common/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-inline void write_text(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-inline std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct ListDeleter {
     void operator()(FieldCodeDef* list) const { delete_def_list(list); }

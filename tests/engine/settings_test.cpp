@@ -4,6 +4,7 @@
 
 #include "cadhost/console.h"
 #include "common/test_folder.h"
+#include "common/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,6 @@
 #include <string>
 
 namespace {
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A settings folder of the test's own; the globals are put back to their defaults afterwards.
 class SettingsTest : public ::testing::Test {
@@ -126,7 +119,7 @@ TEST_F(SettingsTest, WriterUsesTheFormatsAndWindowsLineEnds)
     max_dz = 0.5;
     bounded_copy(DefName, "c:\\codes\\main.fld");
     ASSERT_EQ(write_settings_ini(), 0);
-    std::string text = read_all(ini());
+    std::string text = read_text(ini());
     EXPECT_EQ(text.rfind("Field=Tarnex\r\nDefName=c:\\codes\\main.fld\r\nac=*\r\npc=+\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("\r\nmax_len=12.35\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nmax_dz=0.50000\r\n"), std::string::npos);
@@ -358,10 +351,10 @@ TEST_F(SettingsTest, PendingDefinitionFileIsWritten)
     pending_def_name = chosen;
     def_name_pending = 1;
     ASSERT_EQ(write_settings_ini(), 0);
-    EXPECT_NE(read_all(ini()).find("\r\nDefName=chosen.fld\r\n"), std::string::npos);
+    EXPECT_NE(read_text(ini()).find("\r\nDefName=chosen.fld\r\n"), std::string::npos);
     def_name_pending = 0;
     ASSERT_EQ(write_settings_ini(), 0);
-    EXPECT_NE(read_all(ini()).find("\r\nDefName=current.fld\r\n"), std::string::npos);
+    EXPECT_NE(read_text(ini()).find("\r\nDefName=current.fld\r\n"), std::string::npos);
     EXPECT_EQ(pending_def_name, DefName);
 }
 
@@ -371,7 +364,7 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFileAndSaysSo)
     write_file("fld2tnx.ini", "Field=Tarnex\nDefName=keep.fld\n");
     mkdir((ini() + ".tmp").c_str(), 0755);  // the temporary file cannot be made
     EXPECT_NE(write_settings_ini(), 0);
-    EXPECT_EQ(read_all(ini()), "Field=Tarnex\nDefName=keep.fld\n");
+    EXPECT_EQ(read_text(ini()), "Field=Tarnex\nDefName=keep.fld\n");
     EXPECT_NE(cadhost::transcript().find("Could not write to 'fld2tnx.ini'."), std::string::npos);
     rmdir((ini() + ".tmp").c_str());
     bounded_copy(usrdir, (folder + "no/such/folder/").c_str());

@@ -1,26 +1,13 @@
 #include "db_test_util.h"
 
 #include "cadhost/dxf.h"
+#include "common/text_file.h"
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 namespace {
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void write_text(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-}
 
 // One entity of every supported type, a block with attributes, paper space, extended data.
 void make_rich_drawing()

@@ -6,6 +6,7 @@
 #include "engine/tarnex.h"
 #include "util/files.h"
 #include "common/test_folder.h"
+#include "common/text_file.h"
 #include "common/host_values.h"
 
 #include <cstring>
@@ -48,12 +49,6 @@ protected:
             if (c == '/') c = '\\';
         return p;
     }
-    static void put(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-    static std::string get(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
     void load(const std::string& text)
     {
         std::string error;
@@ -79,7 +74,7 @@ protected:
 TEST_F(FilesTest, ShimMapsWindowsPathsAndMatchesCase)
 {
     fs::create_directories(dir / "Jobs" / "East Site");
-    put(path("Jobs/East Site/Job1.Crd"), "x");
+    write_text(path("Jobs/East Site/Job1.Crd"), "x");
     EXPECT_EQ(native_path(windows("JOBS\\EAST SITE\\JOB1.CRD").c_str()), path("Jobs/East Site/Job1.Crd"));
     EXPECT_EQ(file_exists(windows("jobs\\east site\\job1.crd").c_str()), 1);
     EXPECT_EQ(folder_exists(windows("JOBS").c_str()), 1);
@@ -99,10 +94,10 @@ TEST_F(FilesTest, ShimMapsWindowsPathsAndMatchesCase)
 
 TEST_F(FilesTest, RemoveAndRenameThroughTheShim)
 {
-    put(path("A.txt"), "a");
-    put(path("B.txt"), "b");
+    write_text(path("A.txt"), "a");
+    write_text(path("B.txt"), "b");
     EXPECT_EQ(rename_file(windows("a.TXT").c_str(), windows("b.txt").c_str()), 1) << "replaces the target";
-    EXPECT_EQ(get(path("B.txt")), "a");
+    EXPECT_EQ(read_text(path("B.txt")), "a");
     EXPECT_FALSE(fs::exists(path("A.txt")));
     EXPECT_EQ(remove_file(windows("B.TXT").c_str()), 1);
     EXPECT_EQ(remove_file(windows("B.TXT").c_str()), 1) << "a missing file counts as removed";
@@ -138,7 +133,7 @@ TEST_F(FilesTest, PathSplitting)
 TEST_F(FilesTest, CopyFile)
 {
     std::string big(10000, 'q');
-    put(path("src.bin"), big);
+    write_text(path("src.bin"), big);
     struct timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path("src.bin").c_str(), times, 0), 0);
     EXPECT_EQ(copy_file(path("src.bin").c_str(), path("dst.bin").c_str()), 1);
@@ -146,12 +141,12 @@ TEST_F(FilesTest, CopyFile)
     ASSERT_EQ(stat(path("dst.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1100000000);
     EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
-    EXPECT_EQ(get(path("dst.bin")), big);
+    EXPECT_EQ(read_text(path("dst.bin")), big);
 
     std::string other = path("SRC.BIN");
     EXPECT_EQ(copy_file(path("src.bin").c_str(), other.c_str()), 0) << "the same path in other case";
     EXPECT_EQ(copy_file(path("src.bin").c_str(), windows("src.bin").c_str()), 0) << "the same file";
-    EXPECT_EQ(get(path("src.bin")), big);
+    EXPECT_EQ(read_text(path("src.bin")), big);
     EXPECT_EQ(copy_file(path("none").c_str(), path("d2").c_str()), 0);
     EXPECT_EQ(copy_file(path("src.bin").c_str(), path("no/folder").c_str()), 0);
 }
@@ -165,7 +160,7 @@ TEST_F(FilesTest, PerDrawingIniFile)
     EXPECT_EQ(dwg_ini_path(), path("PLAN.ini"));
     drawing("SITE.DWG");
 
-    put(path("SITE.ini"), "PROJECT=c:/data/job1.crd\r\nPROJECT=c:\\other\\defs.fld\r\n");
+    write_text(path("SITE.ini"), "PROJECT=c:/data/job1.crd\r\nPROJECT=c:\\other\\defs.fld\r\n");
     char out[kPathSize];
     dwg_ini_folder("crd", out);
     EXPECT_STREQ(out, "C:\\DATA\\");
@@ -177,11 +172,11 @@ TEST_F(FilesTest, PerDrawingIniFile)
     char rec[kPathSize] = "  c:\\other\\defs.fld ";
     EXPECT_EQ(dwg_ini_record(rec), 1);
     EXPECT_STREQ(rec, "PROJECT=c:\\other\\defs.fld");
-    EXPECT_EQ(get(path("SITE.ini")), "PROJECT=c:\\other\\defs.fld\r\nPROJECT=c:/data/job1.crd\r\n")
+    EXPECT_EQ(read_text(path("SITE.ini")), "PROJECT=c:\\other\\defs.fld\r\nPROJECT=c:/data/job1.crd\r\n")
         << "a recorded path moves to the top without a duplicate";
     char rec2[kPathSize] = "C:\\NEW\\A.CRD";
     EXPECT_EQ(dwg_ini_record(rec2), 1);
-    EXPECT_EQ(get(path("SITE.ini")).rfind("PROJECT=C:\\NEW\\A.CRD\r\n", 0), 0u);
+    EXPECT_EQ(read_text(path("SITE.ini")).rfind("PROJECT=C:\\NEW\\A.CRD\r\n", 0), 0u);
     dwg_ini_folder("crd", out);
     EXPECT_STREQ(out, "C:\\NEW\\");
     EXPECT_FALSE(fs::exists(path("SITE.ini.tmp")));
@@ -190,8 +185,8 @@ TEST_F(FilesTest, PerDrawingIniFile)
 TEST_F(FilesTest, SymbolDrawingsAreFoundWithoutCase)
 {
     fs::create_directories(dir / "sym");
-    put(path("sym/tree.dxf"), "0\nEOF\n");
-    put(path("sym/MH.dwg"), "x");
+    write_text(path("sym/tree.dxf"), "0\nEOF\n");
+    write_text(path("sym/MH.dwg"), "x");
     std::string folder = path("sym/");
     char out[kPathSize];
     symbol_dwg_path(out, "Tree", 1, folder.c_str());
@@ -208,7 +203,7 @@ TEST_F(FilesTest, SymbolDrawingsAreFoundWithoutCase)
     cadhost::clear_transcript();
     set_lisp_text("psname", path("nothing/"));
     set_lisp_text("usrdir$", path(""));
-    put(path("symbols.dta"), std::string("C:\\LIB\\FENCE.DWG|fence post\n"));
+    write_text(path("symbols.dta"), std::string("C:\\LIB\\FENCE.DWG|fence post\n"));
     find_symbol_dwg(out, "fence", 1);
     EXPECT_STREQ(out, "C:\\LIB\\FENCE.DWG");
     resbuf rb;
@@ -228,7 +223,7 @@ TEST_F(FilesTest, SymbolDrawingsAreFoundWithoutCase)
 TEST_F(FilesTest, FamilyChooserAnswersThePath)
 {
     cadhost::define_getfiled_function();
-    put(path("a.crd"), "x");
+    write_text(path("a.crd"), "x");
     load("file \"Select Coordinate*\" " + path("a.crd") + "\nfile * cancel\n");
     resbuf* rb = acutNewRb(RTSTR);
     EXPECT_EQ(my_getfiled("Select Coordinate File to Read", path("").c_str(), "crd;cgc;mdb;zak", 0, rb), RTNORM);
@@ -251,22 +246,22 @@ TEST_F(FilesTest, FamilyChooserAnswersThePath)
 TEST_F(FilesTest, FallbackChoosersWithoutTheFamilyDialog)
 {
     drawing("SITE.DWG");
-    put(path("SITE.ini"), "PROJECT=" + path("jobs/old.crd") + "\n");
+    write_text(path("SITE.ini"), "PROJECT=" + path("jobs/old.crd") + "\n");
     fs::create_directories(dir / "jobs");
-    put(path("jobs/pick.crd"), "x");
+    write_text(path("jobs/pick.crd"), "x");
     load("file \"Select Coordinate*\" " + path("jobs/pick.crd") + "\n");
     char out[kPathSize] = "";
     EXPECT_EQ(invoke_getfiled("Select Coordinate File to Read", "", "crd;cgc", 0, out), RTNORM);
     EXPECT_EQ(std::string(out), path("jobs/pick.crd"));
     EXPECT_NE(cadhost::transcript().find("[open dialog] Select Coordinate File to Read"), std::string::npos)
         << cadhost::transcript();
-    EXPECT_EQ(get(path("SITE.ini")).rfind("PROJECT=" + path("jobs/pick.crd"), 0), 0u) << "the choice is recorded";
+    EXPECT_EQ(read_text(path("SITE.ini")).rfind("PROJECT=" + path("jobs/pick.crd"), 0), 0u) << "the choice is recorded";
 
     set_lisp_short("do_ini", 0);
     load("file \"Save*\" " + path("jobs/new.crd") + "\n");
     EXPECT_EQ(invoke_getfiled("Save Points", "", "crd", 1, out), RTNORM);
     EXPECT_EQ(std::string(out), path("jobs/new.crd"));
-    EXPECT_EQ(get(path("SITE.ini")).rfind("PROJECT=" + path("jobs/pick.crd"), 0), 0u) << "do_ini 0 records nothing";
+    EXPECT_EQ(read_text(path("SITE.ini")).rfind("PROJECT=" + path("jobs/pick.crd"), 0), 0u) << "do_ini 0 records nothing";
 
     load("file * cancel\n");
     EXPECT_EQ(invoke_getfiled("Open", "", "crd", 0, out), RTCAN);
@@ -274,7 +269,7 @@ TEST_F(FilesTest, FallbackChoosersWithoutTheFamilyDialog)
 
 TEST_F(FilesTest, ReplacingAnExistingFileIsAsked)
 {
-    put(path("exists.crd"), "x");
+    write_text(path("exists.crd"), "x");
     set_lisp_short("do_ini", 0);
     load("file \"Save*\" " + path("exists.crd") + "\nmsgbox no\nfile \"Save*\" " + path("other.crd") + "\n");
     resbuf rb;

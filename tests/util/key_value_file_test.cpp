@@ -1,5 +1,6 @@
 #include "util/key_value_file.h"
 #include "common/test_folder.h"
+#include "common/text_file.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,11 +20,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
-    static std::string get(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
     fs::path dir;
 };
 
@@ -74,7 +70,7 @@ TEST_F(KeyValueFileTest, LoadWithDefaultsAndSaveBack)
     EXPECT_EQ(kv.Find("late"), nullptr) << "reading stops at the first empty line";
     EXPECT_EQ(kv.dirty(), 1);
     kv.Close();
-    EXPECT_EQ(get(path("in.ini")), "Width=40\nheight=7=8\na=1\nb=2\nc=3\nd=4\n");
+    EXPECT_EQ(read_text(path("in.ini")), "Width=40\nheight=7=8\na=1\nb=2\nc=3\nd=4\n");
     EXPECT_FALSE(fs::exists(path("in.ini.tmp")));
     EXPECT_EQ(kv.count(), 0);
     EXPECT_STREQ(kv.path(), "");
@@ -94,7 +90,7 @@ TEST_F(KeyValueFileTest, MissingFileKeepsDefaults)
         EXPECT_EQ(kv.Load(path("new.ini").c_str(), defaults, 1, 0), 0);
         EXPECT_EQ(kv.Find("x")->value, "1");
     }
-    EXPECT_EQ(get(path("new.ini")), "x=1\n") << "the defaults are written when the object closes";
+    EXPECT_EQ(read_text(path("new.ini")), "x=1\n") << "the defaults are written when the object closes";
     KeyValueFile none;
     EXPECT_EQ(none.Load(nullptr, defaults, 1, 0), 1);
     EXPECT_EQ(none.Save(), 1);
@@ -108,7 +104,7 @@ TEST_F(KeyValueFileTest, FailedSaveLeavesTheOldFile)
     ASSERT_EQ(kv.Load(path("keep.ini").c_str(), nullptr, 0, 0), 1);
     kv.Set("a", "2", 0);
     EXPECT_EQ(kv.Save(), 0);
-    EXPECT_EQ(get(path("keep.ini")), "a=1\n");
+    EXPECT_EQ(read_text(path("keep.ini")), "a=1\n");
     EXPECT_EQ(kv.dirty(), 1);
     kv.Clear(0);
 }
