@@ -1,19 +1,17 @@
 // "vx:tarnex" in start mode 3 through the host program: the example definition file and the
 // example coordinate file are read; the drawing itself comes with the drawing command.
 #include "common/run_command.h"
+#include "common/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 TEST(SiteStartup, StartModeThreeReadsTheExampleCoordinateFile)
 {
-    fs::path dir = fs::temp_directory_path() / ("tarnex_site_startup_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::path dir = fresh_test_folder("tarnex_site_startup_");
     fs::copy_file(source_path("examples/site.crd"), dir / "site.crd");
     std::string usr = dir.string() + "/";
     std::ofstream(dir / "answers.txt") << "file \"Specify Field Code Definition File\" "

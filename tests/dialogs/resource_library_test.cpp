@@ -84,8 +84,7 @@ TEST_F(Placement, MinimisedOrUnwritableLeavesTheFile)
 TEST(ResourceSwitch, LibraryIsCurrentWhileUsedAndFreedAfter)
 {
     cadhost::set_echo(false);
-    fs::path dir = fs::path(::testing::TempDir()) / "resource_switch_test";
-    fs::create_directories(dir);
+    fs::path dir = fresh_test_folder("resource_switch_");
     std::ofstream(dir / "mtres.dll") << "icon 129\nbitmap 223 16 16\n";
     set_lisp_str("lspdir$", (dir.string() + "/").c_str());
     HINSTANCE before = AfxGetResourceHandle();
@@ -125,8 +124,7 @@ namespace {
 TEST(ResourceSwitch, BitmapsComeFromTheLibraryCurrentAtCreation)
 {
     cadhost::set_echo(false);
-    fs::path dir = fs::path(::testing::TempDir()) / "resource_bitmap_test";
-    fs::create_directories(dir);
+    fs::path dir = fresh_test_folder("resource_bitmap_");
     std::ofstream(dir / "mtres.dll") << "icon 129\nbitmap 223 16 16\n";
     set_lisp_str("lspdir$", (dir.string() + "/").c_str());
     {

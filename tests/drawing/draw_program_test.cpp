@@ -1,6 +1,7 @@
 // A drawing request through the cadhost program: "vx:tarnex" with start mode 3 over the bundled
 // example runs the drawing command and hands back the pick set.
 #include "../common/run_command.h"
+#include "common/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ namespace {
 
 TEST(DrawProgram, StartModeThreeDrawsAndReturnsThePickSet)
 {
-    fs::path dir = fs::path(::testing::TempDir()) / "draw_program_mode3";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::path dir = fresh_test_folder("draw_program_");
     fs::copy_file(source_path("examples/site.crd"), dir / "site.crd");
     std::string usr = dir.string() + "/";
     std::ofstream(dir / "answers.txt") << "file \"Specify Field Code Definition File\" "

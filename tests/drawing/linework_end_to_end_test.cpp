@@ -2,6 +2,7 @@
 // bundled coordinate and definition files and saves the drawing; a second run over the saved
 // drawing replaces the earlier output instead of doubling it.
 #include "common/run_command.h"
+#include "common/test_folder.h"
 
 #include "drawing/point_xdata.h"
 #include "util/qlstring.h"
@@ -29,9 +30,7 @@ protected:
 
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / "tarnex_main_job";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("tarnex_main_job_");
         for (const char* f : {"site.crd", "survey.fld", "fld2tnx.ini"})
             fs::copy_file(source_path(std::string("examples/") + f), dir / f);
     }

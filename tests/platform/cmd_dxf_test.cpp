@@ -4,6 +4,7 @@
 #include "cadhost/dxf.h"
 #include "cmd_test_util.h"
 #include "common/run_command.h"
+#include "common/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,7 @@ namespace fs = std::filesystem;
 
 TEST_F(CommandTest, MadeEntitiesAndTablesSurviveTheDxfFile)
 {
-    fs::path dir = fs::temp_directory_path() / "cmd_dxf_MadeEntitiesAndTablesSurviveTheDxfFile";
-    fs::create_directories(dir);
+    fs::path dir = fresh_test_folder("cmd_dxf_");
     std::ofstream(dir / "mttmp.lin", std::ios::binary) << "*GAS_5-0.0_1-0.0\nA,2.0000,-1.5000,[G,moltline.shx,S=1.0000],-1.5000";
     double p0[3] = {0, 0, 0}, p1[3] = {10, 0, 0}, p2[3] = {10, 10, 0}, at[3] = {3, 4, 0}, toward[3] = {4, 4, 0};
     ASSERT_EQ(acedCommand(RTSTR, "._linetype", RTSTR, "_load", RTSTR, "GAS_5-0.0_1-0.0", RTSTR,

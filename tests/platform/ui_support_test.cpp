@@ -1,6 +1,7 @@
 #include "cadhost/adscodes.h"
 #include "cadhost/support.h"
 #include "common/run_command.h"
+#include "common/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,7 @@ TEST(SupportPathTest, FindFileAsTheHostDoes)
     EXPECT_EQ(acedFindFile("nosuch_ui_support.dwg", out), RTERROR);
     EXPECT_EQ(acedFindFile("", out), RTERROR);
 
-    fs::path dir = fs::temp_directory_path() / "ui_support_FindFileAsTheHostDoes";
-    fs::create_directories(dir);
+    fs::path dir = fresh_test_folder("ui_support_");
     std::ofstream(dir / "SYM.dxf") << "0\nEOF\n";
     std::string dwg = (dir / "SYM.dwg").string();
     ASSERT_EQ(acedFindFile(dwg.c_str(), out), RTNORM);
