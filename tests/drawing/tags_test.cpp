@@ -8,6 +8,7 @@
 #include "cadhost/lisp.h"
 #include "cadhost/selection.h"
 #include "cadhost/sysvar.h"
+#include "common/host_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,13 @@ class TagsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cadhost::reset_sysvars();
-        cadhost::reset_drawing();
-        cadhost::clear_symbols();
-        cadhost::clear_transcript();
+        start_fresh_host();
         acdbRegApp("TARNEX");
     }
     void TearDown() override
     {
         EXPECT_EQ(cadhost::check_drawing(), "");
-        cadhost::reset_drawing();
-        cadhost::reset_sysvars();
+        reset_host();
     }
     static void make_line(ads_name ent)
     {

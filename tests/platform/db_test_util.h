@@ -37,6 +37,7 @@ inline short errno_value()
 }
 
 #include "common/run_command.h"
+#include "common/test_folder.h"
 
 #include <cstdio>
 #include <sstream>
@@ -103,9 +104,7 @@ inline std::string describe_drawing()
 // A file name under the build folder unique to the running test.
 inline std::string test_file(const std::string& suffix)
 {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(t->test_suite_name()) + "_" + t->name() + suffix;
-    return bin_path("../" + name);
+    return bin_path("../" + current_test_name() + suffix);
 }
 
 // Runs the independent DXF reader over a file; skips the test when it is not installed.
