@@ -20,6 +20,7 @@
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
 #include "common/host_values.h"
+#include "common/message_boxes.h"
 #include "common/transcript.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,7 @@ protected:
         rons = "";
         preview = 0;
         ads_name_clear(pick_set);
-        cadhost::set_message_box_answerer([this](const std::string&, const std::string& text, UINT) {
-            boxes.push_back(text);
-            return 0;
-        });
+        record_message_boxes(boxes);
     }
     void TearDown() override
     {

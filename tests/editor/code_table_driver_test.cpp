@@ -22,6 +22,7 @@
 #include "cadhost/sysvar.h"
 #include "common/host_reset.h"
 #include "common/host_values.h"
+#include "common/message_boxes.h"
 #include "common/transcript.h"
 #include "common/test_folder.h"
 
@@ -74,10 +75,7 @@ protected:
         rons = "";
         read_named_crd = 0;
         ads_name_clear(pick_set);
-        cadhost::set_message_box_answerer([this](const std::string&, const std::string& text, UINT) {
-            boxes.push_back(text);
-            return 0;
-        });
+        record_message_boxes(boxes);
         dir = fresh_test_folder("driver_");
         // The companion stand-ins under the name the driver loads: "cogoutil" of release 15.
         fs::create_symlink(bin_path("companions.arx"), dir / "cogoutil15.arx");
