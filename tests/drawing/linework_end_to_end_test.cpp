@@ -1,6 +1,7 @@
 // The README's main command end to end: cadhost loads the module, runs examples/start.lsp over the
 // bundled coordinate and definition files and saves the drawing; a second run over the saved
 // drawing replaces the earlier output instead of doubling it.
+#include "common/dxf_audit.h"
 #include "common/run_command.h"
 #include "common/test_folder.h"
 
@@ -97,11 +98,7 @@ TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
     }
     EXPECT_TRUE(cadhost::table_has("LTYPE", "dashed")) << "EP's linetype came from acad.lin";
 
-    const CommandResult audit =
-        run_command("/usr/bin/python3 " + source_path("tests/platform/ezdxf_audit.py") + " " + (dir / "site.dxf").string());
-    if (audit.exitCode != 77) {  // 77: ezdxf is not installed
-        EXPECT_EQ(audit.exitCode, 0) << audit.output;
-    }
+    expect_dxf_audit_clean((dir / "site.dxf").string());
 
     const CommandResult second = run_main_job(true);
     ASSERT_EQ(second.exitCode, 0) << second.output;

@@ -7,6 +7,7 @@
 
 #include "cadhost/dbobjects.h"
 #include "cadhost/dxf.h"
+#include "common/dxf_audit.h"
 #include "engine/codetable.h"
 #include "util/db_helpers.h"
 
@@ -574,10 +575,7 @@ TEST_F(PointDrawTest, DrawnPointsSurviveADxfRoundTrip)
     const std::string file = ::testing::TempDir() + "point_draw_roundtrip.dxf";
     std::string error;
     ASSERT_TRUE(cadhost::save_dxf(file, &error)) << error;
-    const CommandResult audit = run_command("/usr/bin/python3 " + source_path("tests/platform/ezdxf_audit.py") + " " + file);
-    if (audit.exitCode != 77) {  // 77: the independent reader is not installed
-        EXPECT_EQ(audit.exitCode, 0) << audit.output;
-    }
+    expect_dxf_audit_clean(file);
     cadhost::reset_drawing();
     crd_file_index_forget();
     ASSERT_TRUE(cadhost::load_dxf(file, &error)) << error;

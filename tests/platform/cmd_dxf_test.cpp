@@ -3,6 +3,7 @@
 #include "cadhost/commands.h"
 #include "cadhost/dxf.h"
 #include "cmd_test_util.h"
+#include "common/dxf_audit.h"
 #include "common/run_command.h"
 #include "common/test_folder.h"
 
@@ -36,12 +37,7 @@ TEST_F(CommandTest, MadeEntitiesAndTablesSurviveTheDxfFile)
     std::string path = (dir / "made.dxf").string();
     std::string error;
     ASSERT_TRUE(cadhost::save_dxf(path, &error)) << error;
-    {
-        CommandResult audit = run_command("/usr/bin/python3 " + source_path("tests/platform/ezdxf_audit.py") + " " + path);
-        if (audit.exitCode != 77) {  // 77: the reader is not installed
-            EXPECT_EQ(audit.exitCode, 0) << audit.output;
-        }
-    }
+    expect_dxf_audit_clean(path);
 
     cadhost::reset_drawing();
     ASSERT_TRUE(cadhost::load_dxf(path, &error)) << error;

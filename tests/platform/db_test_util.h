@@ -36,6 +36,7 @@ inline short errno_value()
     return static_cast<short>(cadhost::sysvar_int("ERRNO", 0));
 }
 
+#include "common/dxf_audit.h"
 #include "common/run_command.h"
 #include "common/test_folder.h"
 
@@ -110,8 +111,7 @@ inline std::string test_file(const std::string& suffix)
 // Runs the independent DXF reader over a file; skips the test when it is not installed.
 #define EXPECT_DXF_AUDIT_CLEAN(path)                                                                 \
     do {                                                                                            \
-        CommandResult audit_ = run_command("/usr/bin/python3 " + source_path("tests/platform/ezdxf_audit.py") + \
-                                           " " + (path));                                           \
-        if (audit_.exitCode == 77) GTEST_SKIP() << "python3-ezdxf is not installed";                \
+        CommandResult audit_ = run_dxf_audit(path);                                                 \
+        if (audit_.exitCode == kDxfAuditUnavailable) GTEST_SKIP() << "python3-ezdxf is not installed"; \
         EXPECT_EQ(audit_.exitCode, 0) << audit_.output;                                             \
     } while (0)
