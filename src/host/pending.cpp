@@ -67,11 +67,6 @@ PENDING int arx_unload(const char* module)
     return acedArxUnload(companion_path(module).c_str()) == RTNORM ? 1 : 0;
 }
 
-PENDING void normalize_point_codes(PopDialog*)
-{
-    acutPrintf("\nPoint descriptions not normalized: the description parser is not available.");
-}
-
 PENDING void insert_mult_symbol(struct resbuf*)
 {
     acutPrintf("\nThe multi-point symbol command is not available.");

@@ -24,9 +24,8 @@ int ask_save_definitions(PopDialog* mainDialog);
 void refresh_code_list(PopDialog* mainDialog, int rebuild);
 extern int sort_by_layer;
 
-// The normalization of the field points' descriptions (engine/, the parsing unit): special-code
-// strings substituted and multiple codes split.
-void normalize_point_codes(PopDialog* mainDialog);
+// The normalization of the field points' descriptions.
+#include "engine/description_normalize.h"
 
 // The code-table editor's Exit: with changed definitions it asks whether to save them (and saves
 // on Yes); with a dialog it then ends that dialog with 0.
