@@ -3,6 +3,7 @@
 // State: next_layer_color (engine/tarnex.h) is the automatic colour: set to 7 by every drawing
 // call of "vx:tarnex", advanced by mlayer (7 -> 1 -> 2 ... -> 7).
 #include "drawing/figure_layers.h"
+#include "dialogs/layer_name_dialog.h"
 #include "drawing/layers_styles.h"
 #include "drawing/linetypes.h"
 #include "engine/tarnex.h"
@@ -34,14 +35,6 @@ int take_cycle_colour()
     const int colour = next_layer_color;
     next_layer_color = next_layer_color >= 7 || next_layer_color < 1 ? 1 : next_layer_color + 1;
     return colour;
-}
-
-// The answer of the "Layer Name Error" dialog: until the dialog framework is built it is Cancel.
-// 1 with the new name in candidate for OK; 0 for Cancel.
-int ask_layer_name(const char* asked, char* /*candidate*/)
-{
-    acutPrintf("\nInvalid Layer Name - %s", asked);
-    return 0;
 }
 
 class RegenModeOff {
@@ -109,7 +102,7 @@ void make_figure_layer(const char* layerName, const char* linetypeName, int* res
     char current[kFigureLayerNameSize] = "";
     if (get_sysvar_str(current, sizeof current, "CLAYER") && layerName && !strcasecmp(current, layerName)) return;
     while (invalid_layer_name(candidate)) {
-        if (!ask_layer_name(layerName ? layerName : "", candidate)) {
+        if (ask_layer_name(layerName ? layerName : "", candidate, kFigureLayerNameSize) != 1) {
             set_user_break();
             bounded_copy(candidate, "0");
         }

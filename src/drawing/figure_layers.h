@@ -2,9 +2,9 @@
 // the next colour of the automatic cycle (next_layer_color, engine/tarnex.h: 7, 1, 2, ... 7, 1 ...)
 // and the definition's linetype.
 //
-// A layer name the drawing would refuse is put to the user in the dialog "Layer Name Error". Until
-// the dialog framework is built, the dialog answers as its Cancel: the sticky user break is set (the
-// drawing command stops at its next poll) and the figure goes on layer "0".
+// A layer name the drawing would refuse is put to the user in the dialog "Layer Name Error"
+// (dialogs/layer_name_dialog.h) until a valid name is entered; its Cancel or Esc sets the sticky
+// user break (the drawing command stops at its next poll) and the figure goes on layer "0".
 //
 // Entity-record lists are accepted and passed on; this build keeps no records (null everywhere).
 #pragma once

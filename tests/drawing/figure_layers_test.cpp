@@ -104,7 +104,8 @@ TEST_F(FigureLayersTest, RefusedNameGoesOnLayerZeroAndBreaksTheRun)
     EXPECT_EQ(current_layer(), "0");
     EXPECT_FALSE(cadhost::table_has("LAYER", "CURB_GUTTER"));
     EXPECT_NE(user_break_flag, 0);
-    EXPECT_NE(cadhost::transcript().find("Invalid Layer Name - CURB/GUTTER"), std::string::npos);
+    // Nobody answered the dialog: it ran its Esc rule (Cancel).
+    EXPECT_NE(cadhost::transcript().find("[no answer] dialog \"Layer Name Error\""), std::string::npos);
 }
 
 TEST_F(FigureLayersTest, MlayerFixesTheNameInPlace)
