@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string path = fuzz::write_input("points.crd", data, size);
     CrdFile file;
     if (file.Open(path.c_str(), 0, -1)) {
-        // Every slot of the numeric layout can be a point: at most one per 56 bytes, plus gaps
-        // the walk may skip; no walk may yield more points than the file has records.
+        // Records are at least 56 bytes long; every item of a range walks each record at most
+        // once, so a walk yields at most that many points per item.
         const size_t limit = size / 56 + 2;
         walk(file, nullptr, limit);
-        walk(file, "1-40,A-Z", limit);
+        walk(file, "1-40,A-Z", 2 * limit);
         walk(file, "40-1", limit);
         CrdPoint p;
         for (const char* name : {"1", "12", "0", "99999", "B_1", ""})

@@ -31,6 +31,9 @@ struct Failure {
     std::string message;
 };
 
+// Lists and quotes nest at most this deep; reading, evaluating and freeing a form recurse on it.
+constexpr int kMaxNesting = 256;
+
 // ---- reader ----
 
 class Reader {
@@ -83,6 +86,12 @@ private:
 
     Node read_form()
     {
+        struct Depth {
+            int& d;
+            explicit Depth(int& v) : d(v) { ++d; }
+            ~Depth() { --d; }
+        } depth(depth_);
+        if (depth_ > kMaxNesting) throw Failure{line_, "forms nested deeper than " + std::to_string(kMaxNesting)};
         skip_blanks();
         if (pos_ >= text_.size()) throw Failure{line_, "unexpected end of file"};
         char c = text_[pos_];
@@ -197,6 +206,7 @@ private:
     const std::string& text_;
     size_t pos_ = 0;
     int line_ = 1;
+    int depth_ = 0;  // forms being read
 };
 
 // ---- values (owned resbuf chains; null = nil) ----
