@@ -269,23 +269,15 @@ int copy_file(const char* src, const char* dst)
     if (stat(native_path(src).c_str(), &before) != 0) return 0;
     FILE* in = open_file(src, "rb");
     if (!in) return 0;
-    FILE* out = open_file(dst, "wb");
-    if (!out) {
-        fclose(in);
-        return 0;
-    }
+    // dst is replaced only by a whole copy: a failed read or write leaves it as it was.
+    SafeRewrite out(dst);
     char block[kCopyBlockSize];
-    bool complete = true;
+    bool complete = out.Ok();
     size_t n;
-    while ((n = fread(block, 1, sizeof block, in)) > 0) {
-        if (fwrite(block, 1, n, out) != n) {
-            complete = false;
-            break;
-        }
-    }
+    while (complete && (n = fread(block, 1, sizeof block, in)) > 0) complete = out.Write(block, n);
+    if (ferror(in)) complete = false;
     fclose(in);
-    if (fclose(out) != 0) complete = false;
-    if (!complete) return 0;
+    if (!complete || !out.Commit()) return 0;
     set_file_times(before, dst);
     return 1;
 }

@@ -302,6 +302,22 @@ TEST_F(RewriteFaults, PerDrawingIniFile)
     EXPECT_GE(expect_every_fault_keeps_the_file("SITE.ini", c), 3);
 }
 
+// A file copied onto another (a coordinate file copied onto an existing one).
+TEST_F(RewriteFaults, FileCopy)
+{
+    const std::string src = path("source.bin");
+    put(src, std::string(10000, 'n'));
+    int copied = 1;
+    Case c;
+    c.prepare = [](const std::string& file) { put(file, "old contents"); };
+    c.rewrite = [&](const std::string& file) {
+        copied = copy_file(src.c_str(), file.c_str());
+        return copied == 1;
+    };
+    c.reported = [&] { return copied == 0; };
+    EXPECT_EQ(expect_every_fault_keeps_the_file("target.bin", c), 3) << "three blocks";
+}
+
 // The helper itself: a rewrite that is never committed leaves the old file, and a temporary file
 // that cannot be made fails every write.
 TEST_F(RewriteFaults, UncommittedAndUnopenableRewrites)
