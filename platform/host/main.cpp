@@ -1,14 +1,16 @@
 // cadhost: loads modules, runs an AutoLISP script against them, unloads them.
 //
-//   cadhost [--module FILE.arx]... [--open FILE.dxf] [--save FILE.dxf]
-//           [--answers FILE [--strict-answers]] SCRIPT.lsp
+//   cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] [--open FILE.dxf] [--save FILE.dxf]
+//           SCRIPT.lsp
 //
 // --open loads the drawing before the modules; --save writes it after the script (the script may be
-// left out when --open or --save is given).
+// left out when --open or --save is given); a drawing that fails to load or save fails the run.
+//
 // --answers: what the user answers (prompts, boxes, dialogs); answers left unused at the end are
 // reported on standard error; with --strict-answers they, and requests that found no answer, fail.
-// Exit codes: 0 success, 1 a module, the script, the drawing load or save failed (or answers under
-// --strict-answers), 2 bad command line.
+//
+// Exit codes: 0 success, 1 a module or the script failed (or answers under --strict-answers),
+// 2 bad command line.
 #include "cadhost/answers.h"
 #include "cadhost/arx.h"
 #include "cadhost/console.h"
@@ -27,10 +29,10 @@ namespace {
 struct Options {
     std::vector<std::string> modules;
     std::string script;
+    std::string answers;
+    bool strictAnswers = false;
     std::string openDxf;  // --open
     std::string saveDxf;  // --save
-    std::string answers;  // --answers
-    bool strictAnswers = false;
 };
 
 // ---- drawing options: --open FILE.dxf, --save FILE.dxf ------------------------------------------
@@ -70,8 +72,7 @@ bool save_drawing(const Options& o)
 
 void usage()
 {
-    std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--open FILE.dxf] [--save FILE.dxf] "
-                         "[--answers FILE [--strict-answers]] SCRIPT.lsp\n");
+    std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] [--open FILE.dxf] [--save FILE.dxf] SCRIPT.lsp\n");
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -128,8 +129,8 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
-    if (!open_drawing(opt)) return 1;
     cadhost::define_getfiled_function();
+    if (!open_drawing(opt)) return 1;
     for (const std::string& m : opt.modules) {
         cadhost::add_module_path(folder_of(m));
         std::string error;
@@ -149,7 +150,6 @@ int main(int argc, char** argv)
         }
     }
     cadhost::ScriptResult r;
-    r.ok = true;
     if (!opt.script.empty()) {
         r = cadhost::run_script_file(opt.script);
         cadhost::print("\n");
@@ -162,5 +162,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cadhost: %s\n", r.describe(opt.script).c_str());
         return 1;
     }
-    return saved && answersOk ? 0 : 1;
+    return answersOk && saved ? 0 : 1;
 }

@@ -225,3 +225,39 @@ TEST_F(DrawCommandTest, CurrentColourAndLayerGoOnNewEntities)
     Chain f(last());
     EXPECT_EQ(f.find(62), nullptr);
 }
+
+TEST_F(DrawCommandTest, CmdechoZeroKeepsCommandsOffTheCommandLine)
+{
+    resbuf off;
+    off.restype = RTSHORT;
+    off.resval.rint = 0;
+    ASSERT_EQ(acedSetVar("CMDECHO", &off), RTNORM);
+    double p[3] = {0, 0, 0};
+    acedCommand(RTSTR, "_.POINT", RT3DPOINT, p, 0);
+    acedCommand(RTSTR, "_.CIRCLE", RT3DPOINT, p, 0);
+    EXPECT_FALSE(has("Command:"));
+    EXPECT_TRUE(has("*Cancel*")) << "messages still show";
+}
+
+TEST_F(DrawCommandTest, OffsetOfABulgedPolylineKeepsItsArcs)
+{
+    // From (0,0) to (10,0), the arc tangent to a line heading south: a half circle through (5,-5).
+    double a[3] = {0, 5, 0}, p0[3] = {0, 0, 0}, p1[3] = {10, 0, 0}, outside[3] = {5, -7, 0}, inside[3] = {5, -4, 0};
+    acedCommand(RTSTR, "_.PLINE", RT3DPOINT, a, RT3DPOINT, p0, RTSTR, "_A", RT3DPOINT, p1, RTSTR, "", 0);
+    ads_name pl;
+    acdbEntLast(pl);
+    Chain src(acdbEntGet(pl));
+    ASSERT_NEAR(real(src, 42, 1), 1, 1e-12);
+    ASSERT_EQ(acedCommand(RTSTR, "_.OFFSET", RTREAL, 1.0, RTENAME, pl, RT3DPOINT, outside, RTENAME, pl, RT3DPOINT,
+                          inside, RTSTR, "", 0),
+              RTNORM);
+    Chain in(last());
+    EXPECT_NEAR(pt(in, 10, 1)[0], 1, 1e-9) << "radius 4 inside";
+    EXPECT_NEAR(pt(in, 10, 2)[0], 9, 1e-9);
+    EXPECT_NEAR(real(in, 42, 1), 1, 1e-12) << "the arc keeps its included angle";
+    ads_name out;
+    ASSERT_EQ(acdbEntNext(pl, out), RTNORM);
+    Chain o(acdbEntGet(out));
+    EXPECT_NEAR(pt(o, 10, 1)[0], -1, 1e-9) << "radius 6 outside";
+    EXPECT_NEAR(pt(o, 10, 2)[0], 11, 1e-9);
+}

@@ -192,5 +192,7 @@ TEST_F(TableCommandTest, ZoomSetsTheView)
     EXPECT_DOUBLE_EQ(size(), 10);
     ASSERT_EQ(acedCommand(RTSTR, "_.REGEN", 0), RTNORM);
     EXPECT_TRUE(has("Regenerating model."));
+    ASSERT_EQ(acedCommand(RTSTR, "_.ZOOM", RTREAL, 2.0, 0), RTNORM);
+    EXPECT_DOUBLE_EQ(size(), 4.5) << "half the height of the limits 12 x 9";
     EXPECT_EQ(acedCommand(RTSTR, "_.ZOOM", RTSTR, "sideways", 0), RTERROR);
 }

@@ -94,7 +94,8 @@ TEST_F(TextInsertTest, InsertLoadsASymbolFromTheSupportPath)
     double at[3] = {100, 200, 0}, toward[3] = {100, 201, 0};
     ASSERT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, "C:\\symbols\\MH.dwg", RT3DPOINT, at, RTREAL, 2.0, RTREAL, 2.0,
                           RT3DPOINT, toward, 0),
-              RTNORM);
+              RTNORM)
+        << cadhost::transcript();
     EXPECT_TRUE(cadhost::block_exists("MH"));
     EXPECT_EQ(cadhost::block_entity_count("MH"), 3);
     Chain i(last());

@@ -148,6 +148,8 @@ TEST_F(DxfTest, LoadedHandlesGoOnFromTheSeed)
     acdbEntLast(last);
     for (uint64_t h : old) EXPECT_LT(h, cadhost::handle_of_name(last));
     EXPECT_EQ(cadhost::check_drawing(), "");
+    ASSERT_TRUE(cadhost::save_dxf(path, nullptr));
+    EXPECT_DXF_AUDIT_CLEAN(path);
     std::remove(path.c_str());
 }
 
@@ -209,6 +211,9 @@ TEST_F(DxfBadInputTest, EachFaultNamesItsLineAndLeavesTheDrawingAlone)
          "line " + std::to_string(textsize + 2) + ": expected a number for group 40"},
         {"missing section end", replace_line(lastEndsec, "EOF"),
          "line " + std::to_string(lastEndsec - 1) + ": expected 0 ENDSEC"},
+        {"short out of range", replace_line(line_of("$TILEMODE") + 2, "70000"),
+         "line " + std::to_string(line_of("$TILEMODE") + 2) + ": expected a 16-bit integer for group 70"},
+        {"vertex without polyline", replace_line(lineEntity, "VERTEX"), "expected a POLYLINE or INSERT before VERTEX"},
         {"truncated", valid.substr(0, valid.find("AcDbLine")), "expected"},
         {"truncated after a code", valid.substr(0, valid.find("LINE\r\n") - 2), "expected a value"},
         {"no EOF", valid.substr(0, valid.rfind("  0\r\nEOF") == std::string::npos ? valid.rfind("0\r\nEOF")
@@ -275,6 +280,7 @@ TEST_F(DxfTest, DrawingFileBecomesABlockWithWhatItUses)
     ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 67, 1, 10, o, 11, a, 0)), RTNORM) << "paper space is left out";
     std::string symbol = test_file("_sym.dxf");
     ASSERT_TRUE(cadhost::save_dxf(symbol, nullptr));
+    EXPECT_DXF_AUDIT_CLEAN(symbol);
 
     cadhost::reset_drawing();
     std::string error;
@@ -305,6 +311,90 @@ TEST_F(DxfTest, DrawingFileBecomesABlockWithWhatItUses)
     EXPECT_DXF_AUDIT_CLEAN(saved);
     std::remove(symbol.c_str());
     std::remove(saved.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A file of an independent writer (ezdxf) opens, keeps its contents and saves cleanly.
+TEST_F(DxfTest, FileOfAnIndependentWriterOpens)
+{
+    std::string in = test_file("_ezdxf.dxf"), out = test_file("_out.dxf");
+    CommandResult made = run_command("/usr/bin/python3 " + source_path("tests/platform/ezdxf_make.py") + " " + in);
+    if (made.exitCode == 77) GTEST_SKIP() << "python3-ezdxf is not installed";
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string error;
+    ASSERT_TRUE(cadhost::load_dxf(in, &error)) << error;
+    EXPECT_EQ(cadhost::check_drawing(), "");
+    std::vector<std::string> types;
+    ads_name e;
+    for (int rc = acdbEntNext(nullptr, e); rc == RTNORM; rc = acdbEntNext(e, e)) types.push_back(cadhost::entity_type(e));
+    EXPECT_EQ(types, (std::vector<std::string>{"LINE", "CIRCLE", "ARC", "TEXT", "MTEXT", "LWPOLYLINE", "POLYLINE",
+                                               "VERTEX", "VERTEX", "VERTEX", "SEQEND", "POLYLINE", "VERTEX", "VERTEX",
+                                               "VERTEX", "SEQEND", "3DFACE", "POINT", "INSERT", "ATTRIB", "SEQEND"}));
+    ads_name first;
+    acdbEntNext(nullptr, first);
+    resbuf* app = acutBuildList(RTSTR, "TARNEX", 0);
+    Chain line(acdbEntGetX(first, app));
+    acutRelRb(app);
+    EXPECT_EQ(line.str(8), "FENCE");
+    EXPECT_EQ(line.str(1000, 1), "1-5");
+    EXPECT_EQ(line.find(1070)->resval.rint, 7);
+    EXPECT_EQ(cadhost::block_entity_count("SYM"), 2);
+    EXPECT_TRUE(cadhost::table_has("LAYER", "FENCE"));
+    ads_name last;
+    acdbEntLast(last);
+    EXPECT_EQ(cadhost::entity_type(last), "INSERT");
+
+    ASSERT_TRUE(cadhost::save_dxf(out, &error)) << error;
+    EXPECT_DXF_AUDIT_CLEAN(out);
+    std::string before = describe_drawing();
+    ASSERT_TRUE(cadhost::load_dxf(out, &error)) << error;
+    EXPECT_EQ(describe_drawing(), before);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+}  // namespace
+
+#include <random>
+
+namespace {
+
+// Damaged copies of a full file: every load either fails with a line message and leaves the
+// drawing as it was, or gives a sound drawing. Nothing crashes.
+TEST_F(DxfTest, DamagedFilesNeverHalfLoad)
+{
+    make_rich_drawing();
+    std::string path = test_file(".dxf");
+    ASSERT_TRUE(cadhost::save_dxf(path, nullptr));
+    const std::string valid = read_text(path);
+    const std::string before = describe_drawing();
+    std::mt19937 rng(12345);
+    std::string damaged = test_file("_damaged.dxf");
+    for (int round = 0; round < 160; ++round) {
+        std::string text = valid;
+        if (round < 80) {
+            text.resize(valid.size() * static_cast<size_t>(round) / 80);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                size_t at = rng() % text.size();
+                text[at] = "0123456789 \n-.xA^"[rng() % 17];
+            }
+        }
+        write_text(damaged, text);
+        std::string error;
+        if (cadhost::load_dxf(damaged, &error)) {
+            EXPECT_EQ(cadhost::check_drawing(), "") << "round " << round;
+            ASSERT_TRUE(cadhost::load_dxf(path, &error)) << error;
+        } else {
+            EXPECT_EQ(error.rfind("line ", 0), 0u) << "round " << round << ": " << error;
+        }
+        ASSERT_EQ(describe_drawing(), before) << "round " << round;
+    }
+    std::remove(path.c_str());
+    std::remove(damaged.c_str());
 }
 
 }  // namespace

@@ -379,6 +379,7 @@ TEST_F(ObjectTest, SeparateDatabaseReadsASymbolDrawingForInsert)
 {
     std::string base = test_file("_SYM");
     ASSERT_TRUE(cadhost::save_dxf(base + ".dxf", nullptr)) << "the fixture's polyline as a symbol drawing";
+    EXPECT_DXF_AUDIT_CLEAN(base + ".dxf");
     cadhost::reset_drawing();
     auto* sep = new AcDbDatabase(false, true);
     AcDbLayerTable* lt = nullptr;

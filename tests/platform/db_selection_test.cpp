@@ -1,5 +1,7 @@
 #include "db_test_util.h"
 
+#include "cadhost/answers.h"
+#include "cadhost/console.h"
 #include "cadhost/selection.h"
 
 #include <vector>
@@ -176,6 +178,31 @@ TEST_F(SelectionTest, LastPreviousAndUserModes)
     acutRelRb(f);
     EXPECT_EQ(seenPrompt, "Select points: ");
     EXPECT_EQ(numbers(ss), std::vector<int>{3}) << "filtered; the erased entity is dropped";
+}
+
+TEST_F(SelectionTest, UserSelectsThroughThePromptAnswers)
+{
+    std::string error;
+    ASSERT_TRUE(cadhost::load_answers_text("prompt point 5,5\nprompt text W\nprompt point -1,-1\nprompt point 11,1\n"
+                                           "prompt point 50,50\nprompt enter\n"
+                                           "prompt text ALL\n"
+                                           "prompt esc\n",
+                                           "selection answers", &error))
+        << error;
+    const char* prompts[2] = {"\nSelect points: ", ""};
+    ads_name ss;
+    ASSERT_EQ(acedSSGet(":$", prompts, nullptr, nullptr, ss), RTNORM);
+    EXPECT_EQ(numbers(ss), (std::vector<int>{2, 1})) << "picked circle, then the window; a miss picks nothing";
+    EXPECT_NE(cadhost::transcript().find("Select points: "), std::string::npos);
+    resbuf* f = acutBuildList(RTDXF0, "~POINT", 0);
+    ASSERT_EQ(acedSSGet(":S", nullptr, nullptr, f, ss), RTNORM);
+    acutRelRb(f);
+    EXPECT_EQ(numbers(ss), (std::vector<int>{1, 2, 4, 5})) << "current space only, filtered, one choice";
+    EXPECT_EQ(acedSSGet(nullptr, nullptr, nullptr, nullptr, ss), RTCAN) << "esc";
+    cadhost::clear_transcript();
+    EXPECT_EQ(acedSSGet(nullptr, nullptr, nullptr, nullptr, ss), RTCAN) << "no answer left";
+    EXPECT_NE(cadhost::transcript().find("[no answer]"), std::string::npos);
+    cadhost::clear_answers();
 }
 
 TEST_F(SelectionTest, AddDeleteNameAndFree)

@@ -2,6 +2,7 @@
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 #include "cadhost/msgbox.h"
+#include "cadhost/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,8 @@ TEST_F(AnswersTest, CannedLispAnswersMatchNameAndArguments)
     std::vector<std::string> calls = cadhost::recorded_lisp_calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0], "(vx:moltutil \"u\" 34)");
-    EXPECT_EQ(cadhost::leftover_answers().size(), 1u) << "vx:openhelp was never called";
+    EXPECT_EQ(cadhost::leftover_answers(), (std::vector<std::string>{"answers:3: lisp vx:openhelp \"u\" \"p\" => nil"}))
+        << "vx:openhelp was never called";
 
     cadhost::clear_answers();
     EXPECT_FALSE(cadhost::function_defined("vx:moltutil")) << "canned functions go with their answers";
@@ -178,4 +180,16 @@ TEST_F(AnswersTest, FilesLoadAndMissingFilesAreReported)
     std::string error;
     EXPECT_FALSE(cadhost::load_answers_file("/nonexistent/ui_answers_test.txt", &error));
     EXPECT_EQ(error, "/nonexistent/ui_answers_test.txt:0: cannot read the answers file");
+}
+
+TEST_F(AnswersTest, TheUserBreakComesAtTheNthPoll)
+{
+    cadhost::reset_progress();
+    load("break 3\n");
+    EXPECT_TRUE(cadhost::leftover_answers().empty()) << "a break is handed on at once";
+    EXPECT_EQ(acedUsrBrk(), 0);
+    EXPECT_EQ(acedUsrBrk(), 0);
+    EXPECT_EQ(acedUsrBrk(), 1);
+    EXPECT_EQ(acedUsrBrk(), 0) << "once";
+    cadhost::reset_progress();
 }

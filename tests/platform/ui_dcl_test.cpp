@@ -32,6 +32,21 @@ void read_layer(ads_callback_packet* p)
     ads_done_dialog(p->dialog, DLGOK);
 }
 
+// An action that shows the alert from inside the running dialog, then ends it.
+void nested_alert(ads_callback_packet* p)
+{
+    int id = -1, status = -9;
+    ads_hdlg h = nullptr;
+    if (ads_load_dialog("moltfile.dcl", &id) == RTNORM && ads_new_dialog("molt_alert", id, NULLCB, &h) == RTNORM) {
+        ads_set_tile(h, "msg", "inner");
+        ads_action_tile(h, "ok", done_ok);
+        ads_start_dialog(h, &status);
+    }
+    ads_unload_dialog(id);
+    g_seen.reasons.push_back(status);
+    ads_done_dialog(p->dialog, 7);
+}
+
 class DclTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -234,4 +249,19 @@ TEST_F(DclTest, LoadingFailures)
     EXPECT_EQ(ads_unload_dialog(id), RTNORM);
     EXPECT_EQ(ads_unload_dialog(id), RTERROR);
     EXPECT_EQ(ads_new_dialog("molt_alert", id, NULLCB, &h), RTERROR) << "unloaded";
+}
+
+TEST_F(DclTest, ADialogOpenedFromAnActionTakesItsOwnEvents)
+{
+    load("press mult_symbol set_file\npress molt_alert ok\n");
+    int id = -1, status = -9;
+    ads_hdlg h = open_symbols(id);
+    ads_action_tile(h, "set_file", nested_alert);
+    ASSERT_EQ(ads_start_dialog(h, &status), RTNORM);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(g_seen.reasons, (std::vector<int>{DLGOK}));
+    ASSERT_EQ(cadhost::shown_dialogs().size(), 2u);
+    EXPECT_EQ(cadhost::shown_dialogs()[0].name, "molt_alert") << "the inner one ends first";
+    EXPECT_TRUE(cadhost::leftover_answers().empty());
+    ads_unload_dialog(id);
 }

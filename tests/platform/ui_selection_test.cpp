@@ -74,3 +74,22 @@ TEST_F(SelectionAnswerTest, PickEventsAreChecked)
         EXPECT_FALSE(cadhost::load_answers_text(bad, "answers", &error)) << bad;
     }
 }
+
+TEST_F(SelectionAnswerTest, WithoutPickEventsAPointAnswerPicksTheEntityThere)
+{
+    load("prompt point 3,0\nprompt text 0,4\nprompt point 0,0\nprompt point 50,50\nprompt enter\nprompt esc\n");
+    ads_name e;
+    ads_point p;
+    ASSERT_EQ(acedEntSel("\nSelect base line: ", e, p), RTNORM);
+    EXPECT_TRUE(ads_name_equal(e, first));
+    EXPECT_DOUBLE_EQ(p[X], 3);
+    ASSERT_EQ(acedEntSel(nullptr, e, p), RTNORM);
+    EXPECT_TRUE(ads_name_equal(e, second));
+    ASSERT_EQ(acedEntSel(nullptr, e, p), RTNORM);
+    EXPECT_TRUE(ads_name_equal(e, second)) << "where both lie, the last one";
+    EXPECT_EQ(acedEntSel(nullptr, e, p), RTERROR) << "a miss";
+    EXPECT_TRUE(has("*Invalid selection*"));
+    EXPECT_EQ(acedEntSel(nullptr, e, p), RTERROR) << "Enter";
+    EXPECT_EQ(acedEntSel(nullptr, e, p), RTCAN);
+    EXPECT_TRUE(cadhost::leftover_answers().empty());
+}

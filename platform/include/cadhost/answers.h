@@ -20,6 +20,8 @@
 //   pick HANDLE[,HANDLE...] [X,Y[,Z]]  entities picked (hex handles, or "last"): acedEntSel takes the
 //                               first with the pick point; a user selection of acedSSGet takes them all
 //   pick none | pick esc        nothing picked (Enter) | the selection cancelled
+//                               (without pick events, object selection takes the prompt answers:
+//                               a point picks the last entity there)
 //   break N                     the user break is raised at the N-th poll
 //   lisp NAME ARG... => VALUE   a canned answer of an AutoLISP function; ARGs and VALUE are AutoLISP
 //                               literals (numbers, "strings", nil, T, (lists)); the ARG * matches anything
@@ -39,7 +41,8 @@ enum class AnswerKind { Prompt, MessageBox, File, Dcl, Pick, Lisp, Break, Gestur
 struct Answer {
     AnswerKind kind = AnswerKind::Prompt;
     std::string verb;                // lower-case first word (prompt: its second word)
-    std::vector<std::string> words;  // the words after the verb, quotes removed
+    std::vector<std::string> words;  // the words after the verb, quotes removed (lisp: the function
+                                     // name, then the rest of the line)
     std::string where;               // "FILE:LINE" of the event
     std::string text;                // the line as written, without its comment
 };

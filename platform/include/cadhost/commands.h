@@ -24,9 +24,10 @@
 //   LINETYPE "_L" names file [reload answer when loaded] ""   (.lin files: simple and complex lines)
 //   CHANGE objects "" "_P" {"_LA" layer | "_LT" linetype | "_C" colour} ""
 //   COLOR colour   |   GROUP ["" | "_C"] name|"*" description objects ""
-//   ZOOM "_C" centre|"" height|"Nx" | "_E" | "_P" | "_W" p p | p p | "Nx"  (sets VIEWCTR, VIEWSIZE)
+//   ZOOM "_C" centre|"" height|"Nx" | "_E" | "_P" | "_W" p p | p p | "Nx" (of the view) | N (of the
+//        limits)   (sets VIEWCTR, VIEWSIZE)
 //   REGEN
-// Each command is echoed to the transcript ("Command: NAME answers..."). What a command makes
+// Each command is echoed to the transcript ("Command: NAME answers...") unless CMDECHO is 0. What a command makes
 // becomes acdbEntLast. An unknown command, a bad answer or a missing one prints the host's message
 // and gives RTERROR; the command then makes nothing (LINE keeps the segments already drawn, as the
 // host does). An empty call (only the terminator) cancels a pending command.

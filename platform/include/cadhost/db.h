@@ -9,15 +9,20 @@
 //  - Entity data lists are DXF group codes in the host's order:
 //      (-1 . name) (0 . type) (330 . owner) (5 . handle) (100 . "AcDbEntity") [(67 . 1) in paper space]
 //      (8 . layer) [6 62 48 60 370] (100 . subclass) subclass groups ... [(-3 (1001 . app) ...)]
-//    Points (10-18, 210, 1010-1013) are three reals; 2D input gets z 0.
+//    Points (10-18, 210, 1010-1013) are three reals; 2D input gets z 0 (LWPOLYLINE vertices are
+//    plan points, z 0, at the elevation of group 38). Built with acutBuildList, the type group is
+//    written RTDXF0 (a 0 would end the list); it reads back as group 0.
 //  - Main entities live in model space (no 67, or 67 = 0) or paper space (67 = 1) in creation order;
 //    sub-entities (VERTEX, ATTRIB, SEQEND) follow the POLYLINE or INSERT that owns them.
 //  - Extended data is kept per registered application, in the order the applications were first
 //    given. Strings in 1000 have no length limit (503 bytes with byte 7 inside are kept as they are).
-//  - Failures set the system variable ERRNO: 2 bad name, 17/31 erased entity, 24 type change, 25 bad
-//    layer name, 26 unknown linetype, 28 unknown text style, 30 bad value, 32 SEQEND modified,
-//    36 unknown entity type for the call, 37 bad complex entity, 39 unknown block, 46 bad block
-//    definition, 47 mandatory group missing, 48 unregistered application or bad extended data.
+//  - Failures set the system variable ERRNO: 2 bad name, 4 bad selection set, 5 entity of a block
+//    definition, 8 no next entity, 10 no last entity, 13 bad handle, 24 type change, 25 bad layer
+//    name, 26 unknown linetype, 28 unknown text style, 30 bad value, 31 erased entity, 32 SEQEND
+//    modified, 36 no entity type, 37 bad complex entity, 38 block ended inside a complex entity,
+//    39 unknown or bad block name, 43 block without a name, 45 bad anonymous block, 46 bad block
+//    definition, 47 mandatory group missing, 48 unregistered application or bad extended data,
+//    49 unbalanced 1002 braces, 56 malformed selection filter.
 #pragma once
 #include "cadhost/adscodes.h"
 
@@ -80,7 +85,8 @@ enum class Space { Model, Paper };
 // A fresh drawing: the tables with their standard records (layer "0", linetypes ByBlock, ByLayer,
 // Continuous, text style Standard, application ACAD, VPORT *Active, DIMSTYLE Standard, blocks
 // *Model_Space and *Paper_Space), an empty named-object dictionary with ACAD_GROUP, no entities,
-// no selection sets. Names of the old drawing become invalid.
+// no selection sets; CLAYER becomes "0" and TEXTSTYLE "Standard". Names of the old drawing become
+// invalid.
 void reset_drawing();
 
 // Every live main entity of model and paper space in creation order (erased ones when asked).

@@ -46,5 +46,7 @@ int acedGetKword(const char* prompt, char* result);
 int acedGetInput(char* str);
 
 // The user picks one object: the first entity of the next "pick" event, with its pick point (the
-// middle of the object when the event gives none). RTNORM; RTERROR when nothing was picked; RTCAN.
+// middle of the object when the event gives none); without pick events, the next prompt answer: a
+// point picks the last main entity whose extents hold it. RTNORM; RTERROR when nothing was picked
+// ("*Invalid selection*" for a miss, Enter or text); RTCAN.
 int acedEntSel(const char* prompt, ads_name ent, ads_point pt);

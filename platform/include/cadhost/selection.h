@@ -28,8 +28,13 @@ int acedSSFree(const ads_name ss);
 //   "C", "W"    live main entities of the current space whose extents cross (C) or lie inside (W) the
 //               plan rectangle of the corners pt1 and pt2 (ads_point);
 //   "L"         the last main entity;  "P" the entities of the previous set made by acedSSGet;
-//   null, ":$", ":S", ":E", other user modes: the user selects (see set_user_selection); without an
-//               answer RTCAN.
+//   null, ":$", ":S", ":E", other user modes: the user selects (see set_user_selection; without
+//               an answerer, through the prompt answers: "prompt point X,Y" picks the last entity of
+//               the current space whose extents hold the point, "prompt text ALL", "prompt text L",
+//               "prompt text W" or "C" then two "prompt point" corners, "prompt enter" ends the
+//               selection, "prompt esc" cancels; ":S" ends after the first choice). With no answer
+//               left: RTCAN and an "[no answer]" line. The prompt is the first of the two texts
+//               pt1 points at in ":$" mode, else "\nSelect objects: ".
 // The filter (may be null) keeps entities whose data pass it: groups compared to the entity's (strings
 // by case-ignoring wildcard match; numbers and points equal), -4 relational tests ("=", "!=", "/=",
 // "<>", "<", "<=", ">", ">=", "*", "&", "&=", and "op,op,op" on points, per coordinate) applying to
@@ -43,10 +48,11 @@ int acedSSGet(const char* str, const void* pt1, const void* pt2, const struct re
 namespace cadhost {
 
 // Answers a user selection: gets the mode and the prompt (empty when none), fills entity names
-// (handles of main entities) and returns RTNORM, RTCAN or RTERROR. The filter is applied afterwards.
+// (handles of main entities) and returns RTNORM, RTCAN or RTERROR, or RTNONE to leave the selection to
+// the prompt answers. The filter is applied afterwards.
 using UserSelection = std::function<int(const std::string& mode, const std::string& prompt,
                                         std::vector<uint64_t>* handles)>;
-// Installs the answerer (an empty function restores "cancel").
+// Installs the answerer (an empty function restores the prompt answers).
 void set_user_selection(UserSelection answer);
 
 // The handles of a set (empty for a bad set).

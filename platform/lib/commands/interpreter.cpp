@@ -61,6 +61,12 @@ const CommandFn* find_command(const std::string& name)
     return nullptr;
 }
 
+// The echo of a command and its answers; CMDECHO 0 keeps it off the command line.
+void echo(const std::string& text)
+{
+    if (sysvar_int("CMDECHO", 1) != 0) print(text);
+}
+
 // Runs the commands of one call. RTNORM, or RTERROR after the first failure.
 int run_answers(Answers& a)
 {
@@ -68,7 +74,7 @@ int run_answers(Answers& a)
     if (s.pending) {
         a.echo.clear();
         Outcome o = s.pending->resume(a);
-        print("\n" + s.pending->name() + a.echo + "\n");
+        echo("\n" + s.pending->name() + a.echo + "\n");
         if (o == Outcome::Failed) {
             s.pending->cancel();
             s.pending.reset();
@@ -80,21 +86,21 @@ int run_answers(Answers& a)
     while (!a.at_end()) {
         const Token* t = a.next();
         if (t->kind != Token::Word) {
-            print("\nCommand: " + t->shown() + "\n");
+            echo("\nCommand: " + t->shown() + "\n");
             fail("Unknown command \"" + t->shown() + "\".  Press F1 for help.");
             return RTERROR;
         }
         if (t->text.empty()) continue;  // Enter at the command prompt repeats nothing here
         const CommandFn* fn = find_command(bare_name(t->text));
         if (!fn) {
-            print("\nCommand: " + t->text + "\n");
+            echo("\nCommand: " + t->text + "\n");
             fail("Unknown command \"" + bare_name(t->text) + "\".  Press F1 for help.");
             return RTERROR;
         }
         a.echo.clear();
         std::unique_ptr<PendingCommand> pending;
         Outcome o = (*fn)(a, &pending);
-        print("\nCommand: " + t->text + a.echo + "\n");
+        echo("\nCommand: " + t->text + a.echo + "\n");
         if (o == Outcome::Failed) return RTERROR;
         if (o == Outcome::Pending) {
             s.pending = std::move(pending);

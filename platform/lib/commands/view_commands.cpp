@@ -137,6 +137,15 @@ Outcome zoom_command(Answers& a, std::unique_ptr<PendingCommand>*)
         v = window_view(p, q);
     } else if (scale_factor(a, factor)) {
         v.size /= factor;
+    } else if (a.number(factor)) {  // a factor of the limits' view
+        if (factor <= 0) return fail("Requires a positive number.");
+        double lo[3] = {0, 0, 0}, hi[3] = {12, 9, 0};
+        resbuf rb;
+        if (acedGetVar("LIMMIN", &rb) == RTNORM)
+            for (int i = 0; i < 2; ++i) lo[i] = rb.resval.rpoint[i];
+        if (acedGetVar("LIMMAX", &rb) == RTNORM)
+            for (int i = 0; i < 2; ++i) hi[i] = rb.resval.rpoint[i];
+        v.size = window_view(lo, hi).size / factor;
     } else if (a.point(p)) {
         if (!a.point(q)) return missing(a);
         v = window_view(p, q);

@@ -425,6 +425,13 @@ using namespace cadhost::db;
 void reset_drawing()
 {
     replace_drawing(new_drawing());
+    // The drawing's current layer and text style are records of the drawing.
+    for (auto [var, value] : {std::pair<const char*, const char*>{"CLAYER", "0"}, {"TEXTSTYLE", "Standard"}}) {
+        resbuf v{};
+        v.restype = RTSTR;
+        v.resval.rstring = const_cast<char*>(value);
+        force_sysvar(var, v);
+    }
 }
 
 std::vector<uint64_t> entity_handles(bool includeErased)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -54,6 +55,7 @@ std::vector<Tag> read_tags(const std::string& text)
         if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size())
             throw ParseError{i + 1, "a group code"};
         if (i + 1 >= lines.size()) throw ParseError{i + 2, "a value for group " + std::to_string(code)};
+        if (code == 999) continue;  // a comment
         tags.push_back({code, lines[i + 1], i + 1});
     }
     return tags;
@@ -154,7 +156,15 @@ private:
         switch (value_kind(t.code)) {
         case ValueKind::Real: g.pt[0] = parse_real(t); break;
         case ValueKind::Short:
-        case ValueKind::Long: g.num = parse_int(t); break;
+            g.num = parse_int(t);
+            if (g.num < INT16_MIN || g.num > INT16_MAX)
+                throw ParseError{t.line + 1, "a 16-bit integer for group " + std::to_string(t.code)};
+            break;
+        case ValueKind::Long:
+            g.num = parse_int(t);
+            if (g.num < INT32_MIN || g.num > INT32_MAX)
+                throw ParseError{t.line + 1, "a 32-bit integer for group " + std::to_string(t.code)};
+            break;
         case ValueKind::String: g.text = decode_dxf_string(t.value); break;
         case ValueKind::Binary: g.text = parse_binary(t); break;
         case ValueKind::Name: g.ref = parse_handle(t); break;
@@ -372,6 +382,12 @@ void read_objects(Parser& p, Loaded& L, std::vector<Record*>* objects)
                 }
             }
             r->data = kept;
+        } else if (r->type.rfind("ACDBDICTIONARY", 0) == 0) {
+            // Dictionaries of other kinds keep their groups as read; their entries are also filed so
+            // that the objects they hold are kept.
+            for (size_t i = 0; i + 1 < r->data.size(); ++i)
+                if (r->data[i].code == 3 && (r->data[i + 1].code == 350 || r->data[i + 1].code == 360))
+                    r->entries.push_back({r->data[i].text, r->data[i + 1].ref});
         } else if (r->type == "XRECORD") {
             Groups kept;
             bool afterMarker = false, flagSkipped = false;
@@ -440,7 +456,7 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
         }
     }
     auto ensure_space = [&](const char* name, bool paper, uint64_t* h) {
-        if (*h) return;
+        if (*h && d.find(*h) && d.find(*h)->blockBegin && d.find(*h)->blockEnd) return;
         Record* br = d.block_record(name);
         if (!br) br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name)});
         *h = br->handle;
@@ -464,6 +480,16 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
     };
     ensure_space("*Model_Space", false, &d.modelSpace);
     ensure_space("*Paper_Space", true, &d.paperSpace);
+    // Block records that the BLOCKS section did not describe get empty definitions.
+    std::vector<std::string> bare;
+    for (uint64_t h : d.table("BLOCK_RECORD")->children) {
+        Record* br = d.find(h);
+        if (br && (!br->blockBegin || !br->blockEnd)) bare.push_back(first_group(br->data, 2)->text);
+    }
+    for (const std::string& name : bare) {
+        uint64_t h = d.block_record(name)->handle;
+        ensure_space(name.c_str(), false, &h);
+    }
     for (Record* e : entities) {
         if (!e->parent) {
             const Group* ps = first_group(e->data, 67);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -212,7 +213,7 @@ public:
 
     void object(const Record& r, int depth)
     {
-        if (depth > 64 || r.erased) return;
+        if (depth > 64 || r.erased || !written_.insert(r.handle).second) return;
         object_head(r);
         if (r.type == "DICTIONARY") {
             str(100, "AcDbDictionary");
@@ -250,6 +251,7 @@ public:
 private:
     const Drawing& d_;
     std::ostringstream out_;
+    std::set<uint64_t> written_;  // objects already in the OBJECTS section
 };
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Selection sets and acedSSGet with filter lists.
 //
 // State: the sets live in the current Drawing (Drawing::selections); the user-selection answerer
-// g_userSelection is installed by the host's answers and empty otherwise (user modes cancel).
+// g_userSelection is installed by a test or host code; when it is empty the user selects through
+// the prompt answers of the answers file.
 #include "drawing.h"
 
+#include "cadhost/answers.h"
+#include "cadhost/console.h"
 #include "cadhost/selection.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace cadhost::db;
@@ -245,6 +249,93 @@ std::vector<uint64_t> live_main_entities(const Drawing& d, bool currentSpaceOnly
     return out;
 }
 
+bool parse_xy(const std::string& text, double p[3])
+{
+    p[0] = p[1] = p[2] = 0;
+    const char* s = text.c_str();
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        p[i] = std::strtod(s, &end);
+        if (end == s) return false;
+        if (*end == '\0') return i >= 1;
+        if (*end != ',') return false;
+        s = end + 1;
+    }
+    return false;
+}
+
+// The last live entity of the current space whose extents hold the plan point.
+uint64_t pick_at(const Drawing& d, const double* p)
+{
+    std::vector<uint64_t> all = live_main_entities(d, true);
+    for (size_t i = all.size(); i-- > 0;) {
+        double lo[3], hi[3];
+        if (entity_extents(d, *d.find(all[i]), lo, hi) && in_rect(lo, hi, p, p, true)) return all[i];
+    }
+    return 0;
+}
+
+// The user selects through the prompt answers: "point X,Y" picks the last entity there, "text ALL",
+// "text L", "text W" or "text C" followed by two points, "enter" ends, "esc" cancels. A single
+// selection (":S") ends after its first choice.
+int answered_selection(Drawing& d, const std::string& mode, const std::string& prompt, std::vector<uint64_t>* out)
+{
+    bool single = mode.find('S') != std::string::npos;
+    auto add = [&](uint64_t h) {
+        if (h && std::find(out->begin(), out->end(), h) == out->end()) out->push_back(h);
+    };
+    while (true) {
+        cadhost::print(prompt.empty() ? "\nSelect objects: " : prompt);
+        auto a = cadhost::take_answer(cadhost::AnswerKind::Prompt);
+        if (!a) {
+            cadhost::report_unanswered("selection: " + (prompt.empty() ? std::string("Select objects: ") : prompt));
+            return RTCAN;
+        }
+        if (a->verb == "esc") {
+            cadhost::print("*Cancel*\n");
+            return RTCAN;
+        }
+        if (a->verb == "enter") {
+            cadhost::print("\n");
+            return RTNORM;
+        }
+        std::string word = a->words.empty() ? "" : a->words[0];
+        cadhost::print(word + "\n");
+        double p[3];
+        std::string w = upper(word);
+        if (a->verb == "point" || parse_xy(word, p)) {
+            parse_xy(word, p);
+            uint64_t h = pick_at(d, p);
+            if (h) add(h);
+            else cadhost::print("\n*Invalid selection*\n");
+        } else if (w == "ALL") {
+            for (uint64_t h : live_main_entities(d, true)) add(h);
+        } else if (w == "L") {
+            std::vector<uint64_t> all = live_main_entities(d, true);
+            if (!all.empty()) add(all.back());
+        } else if (w == "W" || w == "C") {
+            double c[2][3];
+            for (auto& corner : c) {
+                cadhost::print("\nSpecify corner: ");
+                auto q = cadhost::take_answer(cadhost::AnswerKind::Prompt);
+                if (!q || q->words.empty() || !parse_xy(q->words[0], corner)) {
+                    if (!q) cadhost::report_unanswered("selection corner");
+                    return RTCAN;
+                }
+                cadhost::print(q->words[0] + "\n");
+            }
+            for (uint64_t h : live_main_entities(d, true)) {
+                double lo[3], hi[3];
+                if (entity_extents(d, *d.find(h), lo, hi) && in_rect(lo, hi, c[0], c[1], w == "C")) add(h);
+            }
+        } else {
+            cadhost::print("\n*Invalid selection*\n");
+            continue;
+        }
+        if (single) return RTNORM;
+    }
+}
+
 int candidates(Drawing& d, const std::string& mode, const void* pt1, const void* pt2, std::vector<uint64_t>* out)
 {
     if (mode == "X") {
@@ -279,8 +370,8 @@ int candidates(Drawing& d, const std::string& mode, const void* pt1, const void*
             const char* const* prompts = static_cast<const char* const*>(pt1);
             if (prompts[0]) prompt = prompts[0];
         }
-        if (!g_userSelection) return RTCAN;
-        int rc = g_userSelection(mode, prompt, out);
+        int rc = g_userSelection ? g_userSelection(mode, prompt, out) : RTNONE;
+        if (rc == RTNONE) rc = answered_selection(d, mode, prompt, out);
         if (rc != RTNORM) return rc;
         out->erase(std::remove_if(out->begin(), out->end(),
                                   [&](uint64_t h) {

@@ -1,4 +1,5 @@
-// The answers file: reader, event queue, message-box answers and canned AutoLISP functions.
+// The answers file: reader, event queue, message-box answers, object picks (acedEntSel and the
+// user selection of acedSSGet) and canned AutoLISP functions.
 //
 // State (one per process, reset by clear_answers):
 //   queue       events not yet consumed, in file order
@@ -143,6 +144,7 @@ bool picked_handles(const Answer& a, std::vector<uint64_t>& out)
 
 int answer_user_selection(const std::string& mode, const std::string& prompt, std::vector<uint64_t>* handles)
 {
+    if (!answer_waiting(AnswerKind::Pick) && answer_waiting(AnswerKind::Prompt)) return RTNONE;
     auto a = take_answer(AnswerKind::Pick);
     if (!a) {
         report_unanswered("selection " + mode + (prompt.empty() ? "" : ": " + prompt));
@@ -290,8 +292,7 @@ bool parse_event(const std::vector<std::string>& w, const std::string& rawText, 
         CannedCall call;
         size_t at = lower(rawText).find("lisp");
         if (!parse_canned(rawText.substr(at + 4), call, error)) return false;
-        a.words = {call.name};
-        a.text = rawText.substr(at + 4);
+        a.words = {call.name, rawText.substr(at + 4)};  // the name, and the call with its value
         return true;
     }
     static const char* gestures[] = {"type", "leave", "enter", "click", "choose", "select",
@@ -363,10 +364,46 @@ std::string form_of_call(const std::string& name, const std::vector<LispValue>& 
     return s + ")";
 }
 
+// The last live main entity whose plan extents hold the point (exact bounds test).
+bool entity_at(const ads_point p, ads_name ent)
+{
+    std::vector<uint64_t> all = entity_handles();
+    for (size_t i = all.size(); i-- > 0;) {
+        ads_name e;
+        double lo[3], hi[3];
+        if (!name_of_handle(all[i], e) || !entity_extents(e, lo, hi)) continue;
+        if (p[X] >= lo[X] && p[X] <= hi[X] && p[Y] >= lo[Y] && p[Y] <= hi[Y]) {
+            ads_name_set(e, ent);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A pick through the prompt answers: a point picks the entity there; Enter or text picks nothing.
+int entity_pick_by_prompt(ads_name ent, ads_point pt)
+{
+    auto a = take_answer(AnswerKind::Prompt);
+    if (a->verb == "esc") {
+        print("*Cancel*\n");
+        return RTCAN;
+    }
+    std::string word = a->words.empty() ? "" : a->words[0];
+    print(word + "\n");
+    ads_point p;
+    if ((a->verb == "point" || a->verb == "text") && parse_point_text(word, p) && entity_at(p, ent)) {
+        ads_point_set(p, pt);
+        return RTNORM;
+    }
+    print("\n*Invalid selection*\n");
+    return RTERROR;
+}
+
 int entity_pick(const char* prompt, ads_name ent, ads_point pt)
 {
     std::string shown = prompt ? prompt : "\nSelect object: ";
     print(shown);
+    if (!answer_waiting(AnswerKind::Pick) && answer_waiting(AnswerKind::Prompt)) return entity_pick_by_prompt(ent, pt);
     auto a = take_answer(AnswerKind::Pick);
     if (!a) {
         size_t b = shown.find_first_not_of("\r\n");
@@ -397,7 +434,7 @@ int run_canned(const std::string& name, const resbuf* args, resbuf** result)
     auto a = take_answer(AnswerKind::Lisp, [&](const Answer& e) {
         CannedCall c;
         std::string ignored;
-        if (!parse_canned(e.text, c, ignored) || lower(c.name) != lower(name)) return false;
+        if (!parse_canned(e.words[1], c, ignored) || lower(c.name) != lower(name)) return false;
         if (c.args.size() != actual.size()) return false;
         for (size_t i = 0; i < actual.size(); ++i)
             if (!lisp_value_matches(c.args[i], actual[i])) return false;
@@ -471,7 +508,7 @@ bool load_answers_text(const std::string& text, const std::string& name, std::st
             return false;
         }
         a.where = where;
-        if (a.kind != AnswerKind::Lisp) a.text = body.substr(body.find_first_not_of(" \t"));
+        a.text = body.substr(body.find_first_not_of(" \t"));
         events.push_back(a);
     }
     for (Answer& a : events) {
