@@ -115,6 +115,12 @@ TEST_F(ScriptTest, ErrorsNameTheLine)
         EXPECT_NE(r.message.find("forms nested deeper than 256"), std::string::npos) << r.message;
     }
     EXPECT_TRUE(cadhost::run_script("(princ '" + std::string(200, '(') + std::string(200, ')') + ")").ok);
+    // A value that doubles with every form stops at the list limit instead of taking all memory.
+    std::string doubling = "(setq a 1)";
+    for (int i = 0; i < 40; ++i) doubling += "(setq a (list a a))";
+    cadhost::ScriptResult r = cadhost::run_script(doubling);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("list too long"), std::string::npos) << r.message;
 }
 
 TEST(CadhostProgramTest, ScriptErrorNamesFileAndLine)

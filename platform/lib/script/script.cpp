@@ -33,6 +33,8 @@ struct Failure {
 
 // Lists and quotes nest at most this deep; reading, evaluating and freeing a form recurse on it.
 constexpr int kMaxNesting = 256;
+// A list value holds at most this many result buffers ((setq a (list a a)) doubles a value).
+constexpr size_t kMaxListItems = 100000;
 
 // ---- reader ----
 
@@ -334,7 +336,12 @@ private:
         }
         if (name == "list") {
             std::vector<Value> elems;
-            for (size_t i = 1; i < n.items.size(); ++i) elems.push_back(eval(n.items[i]));
+            size_t items = 2;  // RTLB and RTLE
+            for (size_t i = 1; i < n.items.size(); ++i) {
+                elems.push_back(eval(n.items[i]));
+                for (const resbuf* p = elems.back().get(); p && items <= kMaxListItems; p = p->rbnext) ++items;
+                if (items > kMaxListItems) throw Failure{n.line, "list too long"};
+            }
             return make_list(elems);
         }
         if (name == "princ" || name == "prin1" || name == "print") return eval_print(n, name);
