@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds (with sanitizers) and runs every test.
+# Sets up, builds (with sanitizers) and runs every test, then the fuzz targets briefly.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -9,3 +9,5 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LC_ALL=C
 cd "$root/build/test"
 ctest --output-on-failure -j "$(nproc)" "$@"
+# The fuzz targets (clang build in build/fuzz, label "fuzz"), each for a short fixed time.
+bash "$root/scripts/fuzz.sh" short

@@ -477,13 +477,18 @@ int CrdFile::DeleteFile(int withSideFiles)
 
 int CrdFile::Rename(const char* newPath) { return IsOpen() ? io->Rename(newPath) : 0; }
 
-void CrdFile::CopyHeader(CrdFile* from)
+int CrdFile::CopyHeader(CrdFile* from)
 {
-    if (!from || !IsOpen() || !from->IsOpen()) return;
+    if (!from || !IsOpen() || !from->IsOpen()) return 0;
     io->CopyFormatOptions(from);
+    // Formats without a header answer 0 for every text and write nothing; only a failed write
+    // leaves an error.
     io->SetHeaderText(from->GetHeaderText());
+    if (io->LastError()) return 0;
     io->SetHeaderNumber(from->GetHeaderNumber());
+    if (io->LastError()) return 0;
     io->SetHeaderDate(from->GetHeaderDate());
+    return io->LastError() ? 0 : 1;
 }
 
 const char* CrdFile::GetHeaderText() { return IsOpen() ? io->GetHeaderText() : ""; }

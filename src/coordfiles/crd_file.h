@@ -87,7 +87,8 @@ public:
     int DeleteFile(int withSideFiles);
     int Rename(const char* newPath);
     void RemoveSideFiles();
-    void CopyHeader(CrdFile* from);
+    // The header texts of from written into this file: 1, or 0 when a write failed.
+    int CopyHeader(CrdFile* from);
     const char* GetHeaderText();
     const char* GetHeaderNumber();
     const char* GetHeaderDate();

@@ -7,6 +7,7 @@
 #include "coordfiles/crd_range.h"
 #include "util/cstring_helpers.h"
 #include "util/files.h"
+#include "util/safe_rewrite.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -77,17 +78,24 @@ int CrdIO::RemoveAllPoints(CrdFile* owner)
             lastError = kCrdCreateFailed;
             return 0;
         }
-        empty.CopyHeader(owner);
+        int copied = empty.CopyHeader(owner);
         empty.Close();
+        if (!copied) {
+            remove_file(temp);
+            lastError = kCrdReadWriteFailed;
+            return 0;
+        }
     }
-    owner->RemoveSideFiles();
     owner->Close();  // this object is gone from here on
-    if (!rename_file(temp, ownerPath.c_str())) {
+    if (!rewrite_replace(temp, ownerPath.c_str())) {
         remove_file(temp);
         owner->Open(ownerPath.c_str(), 0, -1);
         return 0;
     }
-    return owner->Open(ownerPath.c_str(), 0, -1);
+    // The side files go only once the emptied file has taken the old one's place.
+    int opened = owner->Open(ownerPath.c_str(), 0, -1);
+    if (opened) owner->RemoveSideFiles();
+    return opened;
 }
 
 // Removes the points of a range (whose descriptions match the filter when one is given): every
@@ -107,13 +115,14 @@ int CrdIO::RemovePoints(const char* range, const char* descFilter, CrdFile* owne
         CrdFile kept;
         if (!kept.Open(temp, 1, format)) {
             acutPrintf("\nError: Could not create temporary file.\n");
+            lastError = kCrdCreateFailed;
             return -1;
         }
         kept.SuspendHistory();
-        kept.CopyHeader(owner);
+        if (!kept.CopyHeader(owner)) ok = false;
         owner->SetRange(nullptr);
         CrdPoint p;
-        while (owner->Next(&p)) {
+        while (ok && owner->Next(&p)) {
             ++read;
             bool inRange = point_in_range(p.name, range) != 0;
             bool matches = !descFilter || description_matches(p.description, descFilter) == RTNORM;

@@ -77,6 +77,19 @@ void CrdList::ExpandGroups(qlString* range)
     listFile->Open(path.c_str(), 0, -1);
 }
 
+// 1 when the item first-last, written into a range text, reads back as the same bounds. A stored
+// name that does not (one holding "-" or ",", one read as a point group, one with blanks around it:
+// only a damaged file holds such names) cannot carry a walk on.
+static int item_reads_back(const char* first, const char* last)
+{
+    qlString item;
+    range_push_item(&item, first, last, 1);
+    char a[kRangeBoundSize];
+    char b[kRangeBoundSize];
+    if (!range_next_item(item.buffer, a, b, nullptr, nullptr)) return 0;
+    return strcmp(a, first) == 0 && (strcmp(b, last) == 0 || strcasecmp(first, last) == 0);
+}
+
 int CrdList::Next(CrdPoint* out)
 {
     if (!listFile) return 0;
@@ -116,9 +129,7 @@ int CrdList::Next(CrdPoint* out)
         // Strictly inside the item: put back what is left of it, from the next record on.
         CrdCursor ahead = cursor;
         CrdPoint q;
-        // A stored name that cannot stand in a range (only a damaged file holds one) ends the item.
-        char safe[kRangeBoundSize];
-        if (io->ReadNext(&ahead, &q, d) && (range_safe_name(safe, q.name), strcmp(safe, q.name) == 0)) {
+        if (io->ReadNext(&ahead, &q, d) && item_reads_back(q.name, last)) {
             int c2 = io->ComparePointNames(last, q.name);
             if (c2 == 0 || c2 == d) {
                 range_push_item(rangeText, q.name, last, 0);

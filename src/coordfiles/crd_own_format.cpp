@@ -8,6 +8,7 @@
 #include "drawing/notes_file.h"
 #include "util/cstring_helpers.h"
 #include "util/files.h"
+#include "util/safe_rewrite.h"
 #include "util/message_box.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ bool CrdIOMoltrane::ReadAt(long long offset, unsigned char* buf, size_t n)
 bool CrdIOMoltrane::WriteAt(long long offset, const unsigned char* buf, size_t n)
 {
     if (!file || offset < 0 || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    if (fwrite(buf, 1, n, file) != n) return false;
+    if (rewrite_write_fails() || fwrite(buf, 1, n, file) != n) return false;
     return fflush(file) == 0;
 }
 
@@ -262,21 +263,14 @@ bool CrdIOMoltrane::SortOldAlphaFile()
     put_text_field(head + 72, kOwnTextFieldSize, kSortedFormatText);
 
     std::string target(path);
-    std::string temp = temp_path_beside(path);
-    FILE* out = open_file(temp.c_str(), "wb");
-    if (!out) return false;
-    bool ok = fwrite(head, 1, sizeof head, out) == sizeof head;
-    for (size_t i = 0; ok && i < records.size(); ++i)
-        ok = fwrite(records[i].record.bytes, 1, kOwnAlphaRecordSize, out) == static_cast<size_t>(kOwnAlphaRecordSize);
-    if (fclose(out) != 0) ok = false;
-    if (ok) {
-        CloseFile();
-        ok = rename_file(temp.c_str(), target.c_str()) != 0;
-        file = open_file(target.c_str(), "rb+");
-        if (!file) ok = false;
-    }
-    if (!ok) remove_file(temp.c_str());
-    return ok;
+    SafeRewrite out(path);
+    bool ok = out.Write(head, sizeof head);
+    for (size_t i = 0; ok && i < records.size(); ++i) ok = out.Write(records[i].record.bytes, kOwnAlphaRecordSize);
+    if (!ok) return false;
+    CloseFile();
+    ok = out.Commit();
+    file = open_file(target.c_str(), "rb+");
+    return ok && file;
 }
 
 int CrdIOMoltrane::Create(const char* p, int)
@@ -308,14 +302,14 @@ int CrdIOMoltrane::Create(const char* p, int)
         char date[32];
         snprintf(date, sizeof date, "%4d.%02d%02d", year, month, day);
         put_le_double(head + 16, atof(date));
-        ok = fwrite(head, 1, sizeof head, f) == sizeof head;
+        ok = !rewrite_write_fails() && fwrite(head, 1, sizeof head, f) == sizeof head;
     } else {
         unsigned char head[kOwnAlphaHeaderSize] = {0};
         char date[32];
         snprintf(date, sizeof date, "%02d/%02d/%4d", month, day, year);
         put_text_field(head + 8, kOwnTextFieldSize, date);
         put_text_field(head + 72, kOwnTextFieldSize, kSortedFormatText);
-        ok = fwrite(head, 1, sizeof head, f) == sizeof head;
+        ok = !rewrite_write_fails() && fwrite(head, 1, sizeof head, f) == sizeof head;
     }
     if (fclose(f) != 0) ok = false;
     if (!ok) {
@@ -375,7 +369,7 @@ int CrdIOMoltrane::SubstituteCrdFile(const char* newPath)
     std::string target(path);
     CloseFile();
     // One rename replaces the old file: it is never deleted before its replacement is in place.
-    if (!newPath || !rename_file(newPath, target.c_str())) {
+    if (!newPath || !rewrite_replace(newPath, target.c_str())) {
         Open(target.c_str());
         return 0;
     }

@@ -20,14 +20,13 @@
 #include "engine/tarnex.h"
 #include "host/pending.h"
 #include "util/cstring_helpers.h"
+#include "util/safe_rewrite.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 const char kDefFileHeader[] =
@@ -371,11 +370,11 @@ void choose_new_symbol(FieldCodeDef& d, const char* usrdir, const char* lspdir)
     if (old == d.symbol) d.symbol[0] = '\0';
 }
 
-int write_all(FILE* out, const FieldCodeDef* list)
+int write_all(SafeRewrite& out, const FieldCodeDef* list)
 {
-    if (std::fprintf(out, "%s\r\n", kDefFileHeader) < 0) return 0;
+    if (!out.Write(std::string(kDefFileHeader) + "\r\n")) return 0;
     for (const FieldCodeDef* d = list; d; d = d->next)
-        if (std::fprintf(out, "%s\r\n", format_definition_line(*d).c_str()) < 0) return 0;
+        if (!out.Write(format_definition_line(*d) + "\r\n")) return 0;
     return 1;
 }
 
@@ -511,23 +510,8 @@ FieldCodeDef* read_definition_file(int* count, int* changed)
 int write_definition_file_at(const char* path, const FieldCodeDef* list)
 {
     if (!path || !path[0]) return 0;
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return 0;
-    struct stat old;
-    fchmod(fd, stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644);
-    FILE* out = fdopen(fd, "wb");
-    if (!out) {
-        close(fd);
-        unlink(temp.c_str());
-        return 0;
-    }
-    int ok = write_all(out, list);
-    if (std::fflush(out) != 0) ok = 0;
-    if (std::fclose(out) != 0) ok = 0;
-    if (ok && std::rename(temp.c_str(), path) != 0) ok = 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    SafeRewrite out(path);
+    return write_all(out, list) && out.Commit() ? 1 : 0;
 }
 
 int write_definitions(PopDialog* dialog)

@@ -7,6 +7,7 @@
 
 #include "engine/tarnex.h"
 #include "util/cstring_helpers.h"
+#include "util/safe_rewrite.h"
 
 #include "cadhost/console.h"
 
@@ -554,21 +555,11 @@ int write_settings(const char* path)
         return EOF;
     }
     if (def_name_pending == 0) pending_def_name = DefName;
-    std::string temp = std::string(path) + ".tmp";
-    FILE* fp = std::fopen(temp.c_str(), "wb");
-    if (!fp) {
-        report_write_failure();
-        return EOF;
-    }
-    bool ok = std::fputs("Field=Tarnex\r\n", fp) >= 0;
-    for (const SettingKey& k : kKeys) {
-        std::string line = std::string(k.key) + "=" + value_text(k) + "\r\n";
-        ok = ok && std::fputs(line.c_str(), fp) >= 0;
-    }
-    ok = std::fflush(fp) == 0 && ok && !std::ferror(fp);
-    ok = std::fclose(fp) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
+    SafeRewrite out(path);
+    bool ok = out.Write("Field=Tarnex\r\n");
+    for (const SettingKey& k : kKeys)
+        ok = ok && out.Write(std::string(k.key) + "=" + value_text(k) + "\r\n");
+    if (!ok || !out.Commit()) {
         report_write_failure();
         return EOF;
     }

@@ -12,6 +12,7 @@
 #include "util/lisp_vars.h"
 #include "util/message_box.h"
 #include "util/qlstring.h"
+#include "util/safe_rewrite.h"
 
 #include <cctype>
 #include <cstring>
@@ -270,23 +271,15 @@ int copy_file(const char* src, const char* dst)
     if (stat(native_path(src).c_str(), &before) != 0) return 0;
     FILE* in = open_file(src, "rb");
     if (!in) return 0;
-    FILE* out = open_file(dst, "wb");
-    if (!out) {
-        fclose(in);
-        return 0;
-    }
+    // dst is replaced only by a whole copy: a failed read or write leaves it as it was.
+    SafeRewrite out(dst);
     char block[kCopyBlockSize];
-    bool complete = true;
+    bool complete = out.Ok();
     size_t n;
-    while ((n = fread(block, 1, sizeof block, in)) > 0) {
-        if (fwrite(block, 1, n, out) != n) {
-            complete = false;
-            break;
-        }
-    }
+    while (complete && (n = fread(block, 1, sizeof block, in)) > 0) complete = out.Write(block, n);
+    if (ferror(in)) complete = false;
     fclose(in);
-    if (fclose(out) != 0) complete = false;
-    if (!complete) return 0;
+    if (!complete || !out.Commit()) return 0;
     set_file_times(before, dst);
     return 1;
 }
@@ -342,26 +335,19 @@ int dwg_ini_record(char* path)
 
     std::string ini = dwg_ini_path();
     if (ini.empty()) return 0;
-    std::string temp = temp_path_beside(ini.c_str());
-    FILE* out = open_file(temp.c_str(), "wb");
-    if (!out) return 0;
-    bool ok = fprintf(out, "%s\r\n", entry.c_str()) >= 0;
+    SafeRewrite out(ini.c_str());
+    bool ok = out.Write(entry + "\r\n");
     if (FILE* in = open_file(ini.c_str(), "rb")) {
         std::string line;
         while (ok && read_text_line(in, &line)) {
             char buf[kPathSize * 4];
             bounded_copy(buf, line.c_str());
             trim_string(buf, 0, nullptr, nullptr);
-            if (strcasecmp(buf, entry.c_str()) != 0) ok = fprintf(out, "%s\r\n", buf) >= 0;
+            if (strcasecmp(buf, entry.c_str()) != 0) ok = out.Write(std::string(buf) + "\r\n");
         }
         fclose(in);
     }
-    if (fclose(out) != 0) ok = false;
-    if (!ok || !rename_file(temp.c_str(), ini.c_str())) {
-        remove_file(temp.c_str());
-        return 0;
-    }
-    return 1;
+    return ok && out.Commit() ? 1 : 0;
 }
 
 void open_help()

@@ -52,7 +52,8 @@ void slash_to_backslash(char* s);
 // ---- Copying ---------------------------------------------------------------------------------
 // Copies src onto dst in blocks of 4096 bytes and gives dst the access and write times of src:
 // 1, or 0 when the paths are equal (without case), src cannot be read, dst cannot be created, or
-// a write fell short.
+// a read or write failed. dst is written through a temporary file beside it, so a failed copy
+// leaves it as it was.
 int copy_file(const char* src, const char* dst);
 // Gives dst the access and write times of src; nothing when either cannot be reached.
 void copy_file_times(const char* src, const char* dst);

@@ -2,6 +2,7 @@
 #include "util/key_value_file.h"
 
 #include "util/cstring_helpers.h"
+#include "util/safe_rewrite.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -94,17 +95,10 @@ int KeyValueFile::Load(const char* path, const char* const defaults[][2], int nD
 int KeyValueFile::Save()
 {
     if (!dirtyFlag || !pathText[0]) return 1;
-    std::string temp = temp_path_beside(pathText);
-    FILE* f = open_file(temp.c_str(), "wb");
-    if (!f) return 0;
-    bool ok = true;
-    for (const KeyValuePair& p : pairs)
-        if (fprintf(f, "%s=%s\n", p.key.c_str(), p.value.c_str()) < 0) ok = false;
-    if (fclose(f) != 0) ok = false;
-    if (!ok || !rename_file(temp.c_str(), pathText)) {
-        remove_file(temp.c_str());
-        return 0;
-    }
+    SafeRewrite out(pathText);
+    bool ok = out.Ok();
+    for (const KeyValuePair& p : pairs) ok = ok && out.Write(p.key + "=" + p.value + "\n");
+    if (!ok || !out.Commit()) return 0;
     dirtyFlag = 0;
     return 1;
 }

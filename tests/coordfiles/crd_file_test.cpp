@@ -155,6 +155,22 @@ TEST_F(CrdFileTest, InterleavedWalksKeepTheirPlaces)
     }
 }
 
+// A stored name the range text cannot carry on (here one read as a point group) ends the item
+// before it; the walk used to come back to the point before it for ever.
+TEST_F(CrdFileTest, WalkEndsAtANameARangeCannotHold)
+{
+    CrdFile file;
+    ASSERT_EQ(file.Open(path("a.crd").c_str(), 1, 1), 1);
+    for (const char* n : {"A1", "B2", "GROUPX", "H4", "K5"}) {
+        CrdPoint p = make_point(n, 1, 1, 1, n);
+        ASSERT_NE(file.WritePoint(&p, 1, 87, nullptr), 0);
+    }
+    std::vector<std::string> names = walk_names(file, "A-Z");
+    EXPECT_LT(names.size(), 10u) << "the walk does not end";
+    EXPECT_EQ(names, (std::vector<std::string>{"A1", "B2"}));
+    EXPECT_EQ(walk_names(file, "H4-Z"), (std::vector<std::string>{"H4", "K5"}));
+}
+
 TEST_F(CrdFileTest, NumericWalkSkipsEmptySlots)
 {
     CrdFile file;

@@ -107,6 +107,20 @@ TEST_F(ScriptTest, ErrorsNameTheLine)
         EXPECT_EQ(r.line, c.line) << c.text;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.text << " gave " << r.message;
     }
+    // Forms nested deeper than the reader's limit are an error, not a stack overflow.
+    for (const std::string& deep : {std::string(100000, '('), std::string(100000, '\'') + "a",
+                                    "(princ " + std::string(300, '(') + std::string(300, ')') + ")"}) {
+        cadhost::ScriptResult r = cadhost::run_script(deep);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find("forms nested deeper than 256"), std::string::npos) << r.message;
+    }
+    EXPECT_TRUE(cadhost::run_script("(princ '" + std::string(200, '(') + std::string(200, ')') + ")").ok);
+    // A value that doubles with every form stops at the list limit instead of taking all memory.
+    std::string doubling = "(setq a 1)";
+    for (int i = 0; i < 40; ++i) doubling += "(setq a (list a a))";
+    cadhost::ScriptResult r = cadhost::run_script(doubling);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("list too long"), std::string::npos) << r.message;
 }
 
 TEST(CadhostProgramTest, ScriptErrorNamesFileAndLine)

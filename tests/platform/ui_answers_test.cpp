@@ -50,6 +50,18 @@ TEST_F(AnswersTest, MalformedLinesAreRefusedWithTheirLine)
         EXPECT_FALSE(cadhost::load_answers_text(c.text, "answers", &error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
     }
+    // Lists nested deeper than the reader's limit are an error, not a stack overflow.
+    for (const std::string& deep : {"lisp vx:f => " + std::string(100000, '('),
+                                    "lisp vx:f " + std::string(300, '(') + std::string(300, ')') + " => 1"}) {
+        std::string error;
+        EXPECT_FALSE(cadhost::load_answers_text(deep, "answers", &error));
+        EXPECT_EQ(error.rfind("answers:1: lists nested deeper than 256", 0), 0u) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(cadhost::load_answers_text("lisp vx:f " + std::string(200, '(') + std::string(200, ')') + " => 1",
+                                           "answers", &error))
+        << error;
+    cadhost::clear_answers();
     EXPECT_TRUE(cadhost::leftover_answers().empty()) << "nothing of a bad file is queued";
 }
 

@@ -31,6 +31,11 @@ struct Failure {
     std::string message;
 };
 
+// Lists and quotes nest at most this deep; reading, evaluating and freeing a form recurse on it.
+constexpr int kMaxNesting = 256;
+// A list value holds at most this many result buffers ((setq a (list a a)) doubles a value).
+constexpr size_t kMaxListItems = 100000;
+
 // ---- reader ----
 
 class Reader {
@@ -83,6 +88,12 @@ private:
 
     Node read_form()
     {
+        struct Depth {
+            int& d;
+            explicit Depth(int& v) : d(v) { ++d; }
+            ~Depth() { --d; }
+        } depth(depth_);
+        if (depth_ > kMaxNesting) throw Failure{line_, "forms nested deeper than " + std::to_string(kMaxNesting)};
         skip_blanks();
         if (pos_ >= text_.size()) throw Failure{line_, "unexpected end of file"};
         char c = text_[pos_];
@@ -197,6 +208,7 @@ private:
     const std::string& text_;
     size_t pos_ = 0;
     int line_ = 1;
+    int depth_ = 0;  // forms being read
 };
 
 // ---- values (owned resbuf chains; null = nil) ----
@@ -324,7 +336,12 @@ private:
         }
         if (name == "list") {
             std::vector<Value> elems;
-            for (size_t i = 1; i < n.items.size(); ++i) elems.push_back(eval(n.items[i]));
+            size_t items = 2;  // RTLB and RTLE
+            for (size_t i = 1; i < n.items.size(); ++i) {
+                elems.push_back(eval(n.items[i]));
+                for (const resbuf* p = elems.back().get(); p && items <= kMaxListItems; p = p->rbnext) ++items;
+                if (items > kMaxListItems) throw Failure{n.line, "list too long"};
+            }
             return make_list(elems);
         }
         if (name == "princ" || name == "prin1" || name == "print") return eval_print(n, name);

@@ -5,9 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace cadhost {
 namespace {
+
+// Lists nest at most this deep; reading and freeing a literal recurse on it.
+constexpr int kMaxListNesting = 256;
 
 class LiteralReader {
 public:
@@ -20,7 +25,7 @@ public:
             if (pos_ >= text_.size()) return true;
             LispValue v;
             if (!read_one(v, error)) return false;
-            out.push_back(v);
+            out.push_back(std::move(v));
         }
     }
 
@@ -49,6 +54,18 @@ private:
 
     bool read_list(LispValue& v, std::string& error)
     {
+        if (depth_ >= kMaxListNesting) {
+            error = "lists nested deeper than " + std::to_string(kMaxListNesting);
+            return false;
+        }
+        ++depth_;
+        bool ok = read_items(v, error);
+        --depth_;
+        return ok;
+    }
+
+    bool read_items(LispValue& v, std::string& error)
+    {
         ++pos_;
         v.kind = LispValue::List;
         for (;;) {
@@ -64,7 +81,7 @@ private:
             }
             LispValue item;
             if (!read_one(item, error)) return false;
-            v.items.push_back(item);
+            v.items.push_back(std::move(item));
         }
     }
 
@@ -113,6 +130,7 @@ private:
 
     const std::string& text_;
     size_t pos_ = 0;
+    int depth_ = 0;  // lists being read
 };
 
 LispValue real_value(double r)

@@ -1,0 +1,55 @@
+// Rewriting a file whole without ever damaging it: the new contents go to a temporary file beside
+// it (temp_path_beside), which is renamed over the file only when every write, the flush and the
+// close succeeded. Until the rename, and after any failure, the old file is exactly as it was and
+// the temporary file is removed.
+//
+// State (module-wide, for tests only): the fault plan of rewrite_fail_at_write /
+// rewrite_fail_at_rename and the count of writes since the last rewrite_reset_faults.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class SafeRewrite {
+public:
+    // Opens the temporary file beside path (a path of the module, mapped by the path shim). The
+    // temporary file takes the old file's permissions when there is one.
+    explicit SafeRewrite(const char* path);
+    ~SafeRewrite();  // a rewrite not committed removes its temporary file
+    SafeRewrite(const SafeRewrite&) = delete;
+    SafeRewrite& operator=(const SafeRewrite&) = delete;
+
+    // false once anything failed (also when the temporary file could not be made).
+    bool Ok() const { return file_ != nullptr && ok_; }
+    // One write: size bytes of data. false when it (or anything before it) failed.
+    bool Write(const void* data, size_t size);
+    bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+    // Flushes, closes and renames the temporary file over the file. true when the file now holds
+    // what was written; false leaves the old file and removes the temporary one.
+    bool Commit();
+
+private:
+    void Discard();
+
+    std::string target_;  // system path of the file
+    std::string temp_;    // system path of the temporary file
+    FILE* file_ = nullptr;
+    bool ok_ = true;
+};
+
+// Renames the temporary file temp over target in one step (module paths): 1, or 0 on failure.
+// Every rewrite ends here, so the rename fault below reaches all of them.
+int rewrite_replace(const char* temp, const char* target);
+
+// Counts one write of a rewrite; true when the fault plan says this write fails. Writers that
+// write their temporary files through their own code call it before each write.
+bool rewrite_write_fails();
+
+// Test hooks. The n-th write counted from the last reset fails (0 = none); every rename fails
+// while the rename fault is on.
+void rewrite_fail_at_write(int n);
+void rewrite_fail_at_rename(bool on);
+// Clears both faults and the count of writes.
+void rewrite_reset_faults();
+// Writes counted since the last reset.
+int rewrite_write_count();

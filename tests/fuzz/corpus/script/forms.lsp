@@ -1,0 +1,5 @@
+(setq a 1 b "x\ny" c (list 1 2.5 "s" nil T))
+(princ a)
+(prin1 c)
+(print (quote (a (b . c) "\101")))
+(progn (princ) (princ 32768))
