@@ -1,4 +1,5 @@
 #include "dialogs/resource_library.h"
+#include "util/safe_rewrite.h"
 
 #include "engine/tarnex.h"
 #include "host/entry.h"
@@ -57,27 +58,20 @@ int save_dialog_placement_in(const char* folder, HWND window, const char* name)
     if (!w || !name || w->IsIconic()) return 0;
     const std::string prefix = std::string(name) + ",";
     const std::string iniPath = in_folder(folder, "dialogs.ini");
-    const std::string newPath = in_folder(folder, "dialogs.new");
-    std::FILE* out = std::fopen(newPath.c_str(), "wb");
-    if (!out) return 0;
     std::ifstream in(iniPath, std::ios::binary);
-    bool ok = true;
-    for (std::string line; in && std::getline(in, line);) {
+    SafeRewrite out(iniPath.c_str());
+    for (std::string line; in && out.Ok() && std::getline(in, line);) {
         if (line.compare(0, prefix.size(), prefix) == 0) continue;
         // Kept lines are copied as they are; a last line without its line feed gets one.
-        ok = ok && std::fwrite(line.data(), 1, line.size(), out) == line.size() && std::fputc('\n', out) != EOF;
+        out.Write(line + "\n");
     }
+    in.close();
     RECT r;
     w->GetWindowRect(&r);
     int maximised = (w->GetStyle() & WS_MAXIMIZE) ? 1 : 0;
-    ok = ok && std::fprintf(out, "%s,%ld,%ld,%ld,%ld,%d\n", name, static_cast<long>(r.left), static_cast<long>(r.top),
-                            static_cast<long>(r.right), static_cast<long>(r.bottom), maximised) > 0;
-    ok = std::fclose(out) == 0 && ok;
-    in.close();
-    if (!ok || std::rename(newPath.c_str(), iniPath.c_str()) != 0) {
-        std::remove(newPath.c_str());
-        return 0;
-    }
+    out.Write(std::string(name) + "," + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+              std::to_string(r.right) + "," + std::to_string(r.bottom) + "," + std::to_string(maximised) + "\n");
+    if (!out.Commit()) return 0;
     return 1;
 }
 

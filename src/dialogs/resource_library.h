@@ -30,7 +30,7 @@ void SetDialogLibraryInstance(HINSTANCE module);
 
 // Records the window's screen rectangle and maximised flag under name in "dialogs.ini" of the
 // user folder: other lines are kept unchanged, the new line "name,left,top,right,bottom,flag"
-// is appended. The file is written as "dialogs.new" beside it and renamed over it; a minimised
+// is appended. The file is written to a temporary file beside it and renamed over it; a minimised
 // window, or a new file that cannot be written, leaves "dialogs.ini" as it was.
 void SaveDialogPlacement(HWND window, const char* name);
 // The same in the given folder (with or without a trailing separator). 1 when recorded.

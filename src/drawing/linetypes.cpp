@@ -3,6 +3,7 @@
 // State: none of its own. The user folder comes from the caller; "mttmp.lin" in it is rewritten
 // (through a temporary file beside it) for every generated linetype and never deleted.
 #include "drawing/linetypes.h"
+#include "util/safe_rewrite.h"
 #include "util/cstring_helpers.h"
 #include "util/files.h"
 
@@ -183,16 +184,9 @@ void build_definition(char* out, int kind, const char* shape, int character, dou
 int write_generated_file(const char* folder, const char* name, const char* definition, char* path)
 {
     std::snprintf(path, kLinPathSize, "%smttmp.lin", folder ? folder : "");
-    const std::string temp = temp_path_beside(path);
-    FILE* f = open_file(temp.c_str(), "wb");
-    if (!f) return 0;
-    const bool written = std::fprintf(f, "*%s\r\n%s", name, definition) > 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || !rename_file(temp.c_str(), path)) {
-        remove_file(temp.c_str());
-        return 0;
-    }
-    return 1;
+    SafeRewrite out(path);
+    out.Write(std::string("*") + name + "\r\n" + definition);
+    return out.Commit() ? 1 : 0;
 }
 
 // Replaces each character of s that has a replacement; growth is cut at sSize - 1.

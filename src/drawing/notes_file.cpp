@@ -1,4 +1,7 @@
 #include "drawing/notes_file.h"
+#include "util/safe_rewrite.h"
+
+#include "cadhost/console.h"
 
 #include "util/cstring_helpers.h"
 #include "util/files.h"
@@ -148,26 +151,23 @@ PointNote* add_point_note(PointNote* list, const char* id, char* text)
     return list;
 }
 
-void write_point_notes(const char* path, const PointNote* list)
+int write_point_notes(const char* path, const PointNote* list)
 {
     if (!list) {
         remove_file(path);
-        return;
+        return 1;
     }
-    std::string temp = temp_path_beside(path);
-    FILE* f = open_file(temp.c_str(), "wb");
-    if (!f) return;
-    bool ok = true;
-    for (const PointNote* rec = list; rec && ok; rec = rec->next) {
-        if (rec->gisFile[0])
-            ok = std::fprintf(f, "%s%s  %s%s\r\n", kIdMarker, rec->id, kGisMarker, rec->gisFile) >= 0;
-        else
-            ok = std::fprintf(f, "%s%s\r\n", kIdMarker, rec->id) >= 0;
-        for (const NoteLine* line = rec->notes; line && ok; line = line->next)
-            ok = std::fprintf(f, "%s\r\n", line->text) >= 0;
+    SafeRewrite out(path);
+    for (const PointNote* rec = list; rec && out.Ok(); rec = rec->next) {
+        std::string head = std::string(kIdMarker) + rec->id;
+        if (rec->gisFile[0]) head += std::string("  ") + kGisMarker + rec->gisFile;
+        out.Write(head + "\r\n");
+        for (const NoteLine* line = rec->notes; line && out.Ok(); line = line->next)
+            out.Write(std::string(line->text) + "\r\n");
     }
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok || !rename_file(temp.c_str(), path)) remove_file(temp.c_str());
+    if (out.Commit()) return 1;
+    acutPrintf("\nCould not write the notes file %s.", path);
+    return 0;
 }
 
 void free_point_notes(PointNote* list)

@@ -41,8 +41,8 @@ PointNote* add_point_note(PointNote* list, const char* id, char* text);
 // The record of id (exact comparison), or null.
 PointNote* find_point_note(PointNote* list, const char* id);
 // Writes the list (through a temp file renamed over the old one); a null list deletes the file.
-// A file that cannot be written is left as it was.
-void write_point_notes(const char* path, const PointNote* list);
+// A file that cannot be written is left as it was, the failure printed. 1 when written (or deleted).
+int write_point_notes(const char* path, const PointNote* list);
 void free_point_notes(PointNote* list);
 // Removes every record for which drop(id, data) is not 0; the list's new head.
 PointNote* remove_point_notes_if(PointNote* list, int (*drop)(const char* id, void* data), void* data);

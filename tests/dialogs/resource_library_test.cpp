@@ -45,7 +45,7 @@ TEST_F(Placement, ReplacesOnlyTheLineOfTheName)
     write("Edit,1,2,3,4,0\nEditor,5,6,7,8,1\nNote 100%,x\n");
     ASSERT_EQ(save("Edit"), 1);
     EXPECT_EQ(read(), "Editor,5,6,7,8,1\nNote 100%,x\nEdit,10,20,110,70,0\n");
-    EXPECT_FALSE(fs::exists(dir / "dialogs.new"));
+    EXPECT_FALSE(fs::exists(dir / "dialogs.ini.tmp"));
 }
 
 TEST_F(Placement, MissingFileGetsTheNewLineAndMaximisedIsFlagged)
@@ -76,7 +76,7 @@ TEST_F(Placement, MinimisedOrUnwritableLeavesTheFile)
     window.ShowWindow(SW_MINIMIZE);
     EXPECT_EQ(save("Edit"), 0);
     window.ShowWindow(SW_RESTORE);
-    fs::create_directory(dir / "dialogs.new");  // the temporary file cannot be made
+    fs::create_directory(dir / "dialogs.ini.tmp");  // the temporary file cannot be made
     EXPECT_EQ(save("Edit"), 0);
     EXPECT_EQ(read(), "Edit,1,2,3,4,0\n");
 }

@@ -5,6 +5,7 @@
 #include "cadhost/lisp.h"
 #include "cadhost/sysvar.h"
 #include "coordfiles/crd_file.h"
+#include "drawing/notes_file.h"
 #include "engine/codetable.h"
 #include "engine/deffile.h"
 #include "engine/settings.h"
@@ -251,6 +252,25 @@ TEST_F(RewriteFaults, PointRemovalInBothLayouts)
         };
         EXPECT_GE(expect_every_fault_keeps_the_file("all.crd", c), 1);
     }
+}
+
+TEST_F(RewriteFaults, NotesFile)
+{
+    const std::string old = "PT_ID:12\r\nDWG_DESC,OLD\r\n";
+    Case c;
+    c.prepare = [&](const std::string& file) { put(file, old); };
+    c.rewrite = [](const std::string& file) {
+        PointNote* list = read_point_notes(file.c_str());
+        char first[] = "DWG_DESC,NEW";
+        char second[] = "CODE,TREE";
+        list = add_point_note(list, "12", first);
+        list = add_point_note(list, "STATION-00123", second);
+        const int ok = write_point_notes(file.c_str(), list);
+        free_point_notes(list);
+        return ok == 1;
+    };
+    c.reported = [&] { return printed("Could not write the notes file"); };
+    EXPECT_GE(expect_every_fault_keeps_the_file("site.not", c), 2);
 }
 
 TEST_F(RewriteFaults, KeyValueFile)
