@@ -187,9 +187,10 @@ void CButton::SetCheck(int check)
     if (Window* w = from(m_hWnd)) w->check = check ? 1 : 0;
 }
 
-HBITMAP CButton::SetBitmap(HBITMAP bitmap)
+// The image of a button or static window: set (the old one returned) and read.
+static HBITMAP swap_image(HWND hwnd, HBITMAP bitmap)
 {
-    Window* w = from(m_hWnd);
+    Window* w = from(hwnd);
     if (!w) return nullptr;
     HBITMAP old = w->image;
     w->image = bitmap;
@@ -197,32 +198,24 @@ HBITMAP CButton::SetBitmap(HBITMAP bitmap)
     return old;
 }
 
-HBITMAP CButton::GetBitmap() const
+static HBITMAP image_of(HWND hwnd)
 {
-    Window* w = from(m_hWnd);
+    Window* w = from(hwnd);
     return w ? w->image : nullptr;
 }
+
+HBITMAP CButton::SetBitmap(HBITMAP bitmap) { return swap_image(m_hWnd, bitmap); }
+
+HBITMAP CButton::GetBitmap() const { return image_of(m_hWnd); }
 
 BOOL CStatic::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     return CreateEx(0, "STATIC", text, style, rect, parent, id);
 }
 
-HBITMAP CStatic::SetBitmap(HBITMAP bitmap)
-{
-    Window* w = from(m_hWnd);
-    if (!w) return nullptr;
-    HBITMAP old = w->image;
-    w->image = bitmap;
-    w->invalid = true;
-    return old;
-}
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap) { return swap_image(m_hWnd, bitmap); }
 
-HBITMAP CStatic::GetBitmap() const
-{
-    Window* w = from(m_hWnd);
-    return w ? w->image : nullptr;
-}
+HBITMAP CStatic::GetBitmap() const { return image_of(m_hWnd); }
 
 void CEdit::SetSel(int, int, BOOL) {}
 
