@@ -217,10 +217,10 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
 {
     *err = 0;
     out->clear();
-    const TypeSpec* spec = spec_of(type);
+    const TypeSpec* shape = spec_of(type);
     std::string newLayer;
     if (!check_common(d, given, &newLayer, err)) return false;
-    if (!spec) {
+    if (!shape) {
         // Kept as given; the derived groups and a layer are the drawing's own.
         bool seenMarker = false;
         for (const Group& g : given) {
@@ -239,7 +239,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     Groups in;
     for (const Group& g : given)
         if (!is_derived_code(g.code)) in.push_back(g);
-    for (int code : spec->required) {
+    for (int code : shape->required) {
         if (!first_group(in, code)) {
             *err = 47;
             return false;
@@ -261,7 +261,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
         if (code == 8 && !first_group(*out, 8)) out->push_back(make_str(8, sysvar_str("CLAYER", "0")));
     }
     int64_t flags = num_of(in, 70, 0);
-    for (const Subclass& sc : spec->subclasses) {
+    for (const Subclass& sc : shape->subclasses) {
         std::string marker = sc.marker;
         if (type == "POLYLINE") marker = polyline_marker(flags);
         if (type == "VERTEX" && marker != "AcDbVertex") marker = vertex_marker(flags);
