@@ -296,7 +296,8 @@ PointNote* add_point_note_lines(const PointWork& w, PointNote* notes)
     const char* id = w.pt->name;
     char line[kNoteLineSize + kFieldTextSize];
     auto add = [&](const char* key, const char* value) {
-        std::snprintf(line, sizeof line, "%s,%s", key, value);
+        // add_point_note cuts the line to a note's width anyway
+        if (std::snprintf(line, sizeof line, "%s,%s", key, value) < 0) line[0] = '\0';
         notes = add_point_note(notes, id, line);
     };
     if (is_desc_note == 1) add("DWG_DESC", w.descBuilt ? w.descText : "");

@@ -88,7 +88,7 @@ int register_app(const char* name)
     AcDbRegAppTable* table = nullptr;
     Acad::ErrorStatus es = acdbHostApplicationServices()->workingDatabase()->getRegAppTable(table, AcDb::kForWrite);
     if (es != Acad::eOk || table == nullptr) {
-        if (es != kQuietOpenFailure) show_alert("register_app() failed");
+        if (static_cast<int>(es) != kQuietOpenFailure) show_alert("register_app() failed");
         return 0;
     }
     int registered = 1;
