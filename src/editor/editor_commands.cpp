@@ -292,13 +292,12 @@ int cut_cb(CWnd* dialog, char*, int)
     const std::vector<int> chosen = selected_rows;
     FieldCodeDef** cutTail = &cut_list;
     int removed = 0;
+    std::string failure;  // shown after the refresh, which blanks the message
     for (int index : chosen) {
         const int row = index - removed;
         std::vector<FieldCodeDef*> rows = table_rows();
         if (row < 0 || row >= static_cast<int>(rows.size())) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Error: unable to remove row %d", row + 1);
-            show_message(main, text);
+            failure = "Error: unable to remove row " + std::to_string(row + 1);
             continue;
         }
         selected_rows = {row == static_cast<int>(rows.size()) - 1 ? row - 1 : chosen.front()};
@@ -314,6 +313,7 @@ int cut_cb(CWnd* dialog, char*, int)
     }
     refresh_code_list(main, 1);
     if (main) main->EnableTile("add", 1);
+    if (!failure.empty()) show_message(main, failure.c_str());
     return 0;
 }
 

@@ -59,6 +59,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(cadhost::load_answers_text(text, "answers", &error)) << error;
+        record_message_boxes(boxes);  // loading answers installs its own answerer
     }
     // Every answer was used and every gesture could be carried out.
     void expect_script_done()
