@@ -5,6 +5,7 @@
 
 #include "coordfiles/crd_loader.h"
 #include "drawing/draw_command.h"
+#include "editor/editor_state.h"
 #include "editor/load_data_file.h"
 #include "editor/main_dialog.h"
 #include "engine/codetable.h"
@@ -101,6 +102,9 @@ void field_to_tarnex(struct resbuf* args, int mode, int readData, EntityRecordLi
         editor_state = kEditorOpenDialog;
     }
     run_dialog_loop(list);
-    if (args) free_defs_and_points();
+    if (args) {
+        free_defs_and_points();
+        clear_cut_list();
+    }
     if (editor_state == kEditorDrawn && fix_overlaps == 1) fix_overlaps_now();
 }

@@ -39,7 +39,16 @@ int later_unit(const char* what)
 int settings_cb(CWnd*, char*, int) { return later_unit("The Code Table Settings dialog"); }
 int print_cb(CWnd*, char*, int) { return later_unit("The report of codes and points"); }
 int crd_to_defs_cb(CWnd*, char*, int) { return later_unit("Code Table by CRD"); }
-int select_all_cb(CWnd*, char*, int) { return later_unit("Select All"); }
+// Every row is selected: the selection has no fixed capacity.
+int select_all_cb(CWnd* dialog, char*, int)
+{
+    PopDialog* d = main_of(dialog);
+    selected_rows.clear();
+    for (int row = 0; row < num_defs; ++row) selected_rows.push_back(row);
+    reselect_rows(d);
+    if (d) d->EnableTile("copy", selected_rows.size() == 1);
+    return 0;
+}
 int multiple_set_cb(CWnd*, char*, int) { return later_unit("This Multiple Set command"); }
 
 int save_cb(CWnd* dialog, char*, int)

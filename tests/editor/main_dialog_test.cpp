@@ -114,7 +114,7 @@ TEST_F(MainDialog, SelectionOfHundredsOfRowsIsKeptWhole)
 {
     std::vector<std::string> codes;
     std::string rows;
-    for (int i = 0; i < 700; ++i) {
+    for (int i = 0; i < 900; ++i) {
         codes.push_back("C" + std::to_string(i));
         rows += " " + std::to_string(i);
     }
@@ -123,10 +123,20 @@ TEST_F(MainDialog, SelectionOfHundredsOfRowsIsKeptWhole)
                "\nexpect enabled copy 0\nclick edit\n"
                "dialog \"Multiple Set\" has symbol_all\nclick tie_all\nclick ok\n"
                "click quit\n");
-    ASSERT_EQ(selected_rows.size(), 700u);
-    EXPECT_EQ(selected_rows.back(), 699);
-    EXPECT_EQ(selected_rows_text().size(), 2690u);
+    ASSERT_EQ(selected_rows.size(), 900u);
+    EXPECT_EQ(selected_rows.back(), 899);
+    EXPECT_EQ(selected_rows_text().size(), 3490u) << "beyond the 3124 characters of a fixed buffer";
     EXPECT_TRUE(printed("This Multiple Set command is not available here."));
+}
+
+TEST_F(MainDialog, SelectAllSelectsEveryRow)
+{
+    std::vector<std::string> codes;
+    for (int i = 0; i < 1200; ++i) codes.push_back("C" + std::to_string(i));
+    make_table(codes);
+    run_editor("dialog \"Field to Tarnex\"\nclick select_all\nexpect enabled copy 0\nclick quit\n");
+    ASSERT_EQ(selected_rows.size(), 1200u);
+    EXPECT_EQ(selected_rows.back(), 1199);
 }
 
 TEST_F(MainDialog, DoubleClickEditsTheRowAndExitOffersToSave)
