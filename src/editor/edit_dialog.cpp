@@ -22,13 +22,6 @@ constexpr int kLinetypeBitmapHeight = 90;
 constexpr int kContinuousBitmap = 707;
 constexpr int kTemplateShownSize = 41;
 
-bool tile_on(EZDialog* d, const char* key)
-{
-    char v[8] = "";
-    d->GetTile(key, v, sizeof v);
-    return std::strcmp(v, "1") == 0;
-}
-
 int tile_index(EZDialog* d, const char* key)
 {
     int v = 0;
@@ -300,6 +293,13 @@ void fill_plain_definition(PopDialog* d, const FieldCodeDef& def)
 
 }  // namespace
 
+int tile_reads_one(EZDialog* d, const char* key)
+{
+    char v[8] = "";
+    d->GetTile(key, v, sizeof v);
+    return std::strcmp(v, "1") == 0 ? 1 : 0;
+}
+
 PopDialog* build_edit_dialog()
 {
     ResourceLibrarySwitch library(0, nullptr);
@@ -362,19 +362,19 @@ int edit_definition_dialog()
 
 int use_code_cb(CWnd* w, char*, int)
 {
-    if (EZDialog* d = DialogOf(w)) d->EnableTile("eb_Full", !tile_on(d, "use_code"));
+    if (EZDialog* d = DialogOf(w)) d->EnableTile("eb_Full", !tile_reads_one(d, "use_code"));
     return 0;
 }
 
 int unit_symbol_cb(CWnd* w, char*, int)
 {
-    if (EZDialog* d = DialogOf(w)) d->EnableTile("eb_Size", !tile_on(d, "unit_symbol"));
+    if (EZDialog* d = DialogOf(w)) d->EnableTile("eb_Size", !tile_reads_one(d, "unit_symbol"));
     return 0;
 }
 
 int random_rotate_cb(CWnd* w, char*, int)
 {
-    if (EZDialog* d = DialogOf(w)) d->EnableTile("tglRotateToLine", !tile_on(d, "random"));
+    if (EZDialog* d = DialogOf(w)) d->EnableTile("tglRotateToLine", !tile_reads_one(d, "random"));
     return 0;
 }
 
@@ -382,7 +382,7 @@ int distinct_point_layer_cb(CWnd* w, char*, int)
 {
     EZDialog* d = DialogOf(w);
     if (!d) return 0;
-    if (!tile_on(d, "eb_pt_layer")) {
+    if (!tile_reads_one(d, "eb_pt_layer")) {
         enable_all(d, {"pt_layer", "set_pt_layer"}, 0);
         return 0;
     }
@@ -434,10 +434,10 @@ int entity_type_cb(CWnd* w, char*, int)
     EZDialog* d = DialogOf(w);
     if (!d) return 0;
     int t = 0;
-    if (tile_on(d, "line")) t = 1;
-    if (tile_on(d, "2d")) t = 2;
-    if (tile_on(d, "3d2d")) t = 7;
-    if (tile_on(d, "3d")) t = 3;
+    if (tile_reads_one(d, "line")) t = 1;
+    if (tile_reads_one(d, "2d")) t = 2;
+    if (tile_reads_one(d, "3d2d")) t = 7;
+    if (tile_reads_one(d, "3d")) t = 3;
     d->EnableTile("symbol_pts", t == 0);
     enable_all(d, {"is_nearest", "is_open"}, t != 0);
     d->EnableTile("eb_lwidth", t == 2 || t == 7);
@@ -451,7 +451,7 @@ int category_cb(CWnd* w, char*, int)
 {
     EZDialog* d = DialogOf(w);
     if (!d) return 0;
-    const int e = tile_on(d, "cat") ? 0 : 1;
+    const int e = tile_reads_one(d, "cat") ? 0 : 1;
     enable_all(d,
                {"eb_Code", "print_name", "point_group", "use_code", "eb_Layer", "set_eb_layer", "eb_pt_layer",
                 "pt_layer", "set_pt_layer", "eb_Additional3DLayer", "set_dual_layer", "listAttrVsText",
@@ -470,7 +470,7 @@ int sequence_toggle_cb(CWnd* w, char*, int)
 {
     EZDialog* d = DialogOf(w);
     if (!d) return 0;
-    const int s = tile_on(d, "template") ? 1 : 0;
+    const int s = tile_reads_one(d, "template") ? 1 : 0;
     d->EnableTile("define", s);
     const int e = s ? 0 : 1;
     enable_all(d,

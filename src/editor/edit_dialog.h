@@ -21,6 +21,9 @@ void fill_edit_dialog(PopDialog* dialog, const FieldCodeDef& def);
 // code sequence (only code, description and the toggle were filled).
 extern int edit_filled_all;
 
+// 1 when the toggle or radio reads "1".
+int tile_reads_one(EZDialog* dialog, const char* key);
+
 // Enable rules (tile actions; each reads tiles and enables others).
 int use_code_cb(CWnd* dialog, char* key, int reason);
 int unit_symbol_cb(CWnd* dialog, char* key, int reason);

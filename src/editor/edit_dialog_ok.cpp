@@ -19,13 +19,6 @@
 
 namespace {
 
-bool tile_on(EZDialog* d, const char* key)
-{
-    char v[8] = "";
-    d->GetTile(key, v, sizeof v);
-    return std::strcmp(v, "1") == 0;
-}
-
 int tile_number(EZDialog* d, const char* key)
 {
     char v[32] = "";
@@ -61,7 +54,7 @@ bool code_taken_by_another(const char* code)
 // Steps of the code: false after a message (the dialog stays open).
 bool read_code(EZDialog* d, FieldCodeDef& def)
 {
-    if (tile_on(d, "cat")) {
+    if (tile_reads_one(d, "cat")) {
         bounded_copy(def.code, "@");
         return true;
     }
@@ -110,7 +103,7 @@ bool read_layer_and_sizes(EZDialog* d, FieldCodeDef& def)
 
 void read_description(EZDialog* d, FieldCodeDef& def)
 {
-    if (tile_on(d, "use_code")) bounded_copy(def.description, "use_code");
+    if (tile_reads_one(d, "use_code")) bounded_copy(def.description, "use_code");
     else read_text(d, "eb_Full", def.description);
 }
 
@@ -124,10 +117,10 @@ void read_point_groups(EZDialog* d, FieldCodeDef& def)
 
 short entity_type_of_radios(EZDialog* d)
 {
-    if (tile_on(d, "3d")) return 3;
-    if (tile_on(d, "3d2d")) return 7;
-    if (tile_on(d, "2d")) return 2;
-    if (tile_on(d, "line")) return 1;
+    if (tile_reads_one(d, "3d")) return 3;
+    if (tile_reads_one(d, "3d2d")) return 7;
+    if (tile_reads_one(d, "2d")) return 2;
+    if (tile_reads_one(d, "line")) return 1;
     return 0;
 }
 
@@ -176,7 +169,7 @@ int edit_ok_cb(CWnd* w, char*, int)
     if (!read_code(d, def)) return 0;
     // A category row or a code sequence showed only its code, description and toggle: the
     // other fields keep their values.
-    if (edit_filled_all && def.isSequence != 1 && !tile_on(d, "cat") && !read_layer_and_sizes(d, def)) return 0;
+    if (edit_filled_all && def.isSequence != 1 && !tile_reads_one(d, "cat") && !read_layer_and_sizes(d, def)) return 0;
     read_description(d, def);
     if (edit_filled_all) read_plain_tiles(d, def);
     if (!edit_backup) {

@@ -19,8 +19,14 @@ void load_data_file(PopDialog* dialog, const char*, int)
     int r = read_crd_file();
     if (r == RTCAN) return;
     if (r != RTNORM) {
-        if (dialog) show_message(dialog, "Error reading file.");
-        else acutPrintf("\nError reading file.");
+        if (dialog) {
+            show_message(dialog, "Error reading file.");
+            // No coordinate file is current any more: nothing to build codes from or edit.
+            dialog->EnableTile("crd2def", 0);
+            dialog->EnableTile("CFU", 0);
+        } else {
+            acutPrintf("\nError reading file.");
+        }
         while (pt_root) {
             FieldPoint* next = pt_root->next;
             acad_free(pt_root);

@@ -83,6 +83,7 @@ protected:
             lsp << "(vx:tarnex \"./\" 1 \"./\" \"./\" \"./\" 1.0 0.1 0.1 \"\" \"\" \"\" \"\" \"SPT4\" \"Y\" 0.1 1.0 "
                    "0.0 \"site.crd\" "
                 << mode << ")\n";
+        lsp << "(print (vx:companion_log))\n";
         lsp.close();
         return run_command("cd " + dir.string() + " && " + bin_path("cadhost") + " --module " +
                            bin_path("tarnex.arx") + " --module " + bin_path("companions.arx") +
@@ -131,9 +132,12 @@ expect done 9
 TEST_F(EditorSession, EditTheLayerSaveAndDraw)
 {
     // The dialog first (a start mode outside the drawing modes), then a drawing with the saved table.
-    const CommandResult r = run_session(kEditAndSave, {5, 3});
+    // Point editing first: the dialog closes for the family's point editor and opens again.
+    const CommandResult r =
+        run_session(std::string("dialog \"Field to Tarnex\"\nclick CFU\nexpect done 52\n") + kEditAndSave, {5, 3});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("[script failed]"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(R"((vx:crdedit \"site.crd\" \"./\"))"), std::string::npos) << r.output;
     expect_only_the_fence_layer_changed();
     EXPECT_GT(entities_on_layer((dir / "out.dxf").string(), kNewLayer), 0) << r.output;
     EXPECT_EQ(entities_on_layer((dir / "out.dxf").string(), "V-FENCE"), 0);

@@ -8,6 +8,7 @@
 #include "common/message_boxes.h"
 #include "common/test_folder.h"
 #include "common/transcript.h"
+#include "coordfiles/crd_loader.h"
 #include "editor/code_table_driver.h"
 #include "editor/editor_state.h"
 #include "engine/codetable.h"
@@ -29,6 +30,7 @@ class EditorTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;
     std::vector<std::string> boxes;
+    std::string defFile;  // DefName: codes.fld in the test's folder
 
     void SetUp() override
     {
@@ -45,6 +47,8 @@ protected:
         dir = fresh_test_folder("editor_");
         std::filesystem::create_symlink(source_path("platform/support/mtres.dll"), dir / "mtres.dll");
         set_lisp_text("lspdir$", (dir.string() + "/").c_str());
+        defFile = (dir / "codes.fld").string();
+        bounded_copy(DefName, defFile.c_str());
     }
     void TearDown() override
     {

@@ -16,13 +16,6 @@ using Row = std::array<std::string, kCodeListColumns>;
 
 class MainDialog : public EditorTest {
 protected:
-    std::string defFile;
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        defFile = (dir / "codes.fld").string();
-        bounded_copy(DefName, defFile.c_str());
-    }
     void TearDown() override
     {
         rewrite_reset_faults();
@@ -108,6 +101,18 @@ TEST_F(MainDialog, OpensWithRowZeroSelectedAndEscStartsTheDraw)
     EXPECT_TRUE(printed("Cancelling load file dialog box.")) << "Esc ran Draw, which asked for a file";
     EXPECT_EQ(editor_state, kEditorExit);
     EXPECT_EQ(main_dialog, nullptr);
+}
+
+TEST_F(MainDialog, AnUnreadableCoordinateFileShowsInTheDialog)
+{
+    make_table({"A"});
+    std::filesystem::create_directories(dir / "folder.crd");  // a folder: no coordinate file opens there
+    bounded_copy(CRDName, (dir / "folder.crd").string().c_str());
+    read_named_crd = 1;
+    run_editor("dialog \"Field to Tarnex\"\nexpect tile message \"Error reading file.\"\n"
+               "expect tile file_names \"<NO DATA FILE>, CODE:" + defFile + "\"\nexpect enabled CFU 0\nclick quit\n");
+    EXPECT_STREQ(CRDName, "");
+    EXPECT_EQ(read_named_crd, 0);
 }
 
 TEST_F(MainDialog, SelectionOfHundredsOfRowsIsKeptWhole)

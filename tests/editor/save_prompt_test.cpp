@@ -13,12 +13,9 @@ namespace {
 
 class SavePrompt : public EditorTest {
 protected:
-    std::string defFile;
     void SetUp() override
     {
         EditorTest::SetUp();
-        defFile = (dir / "codes.fld").string();
-        bounded_copy(DefName, defFile.c_str());
         make_table({"A", "B"});
         write_text(defFile, "old contents\r\n");
     }
