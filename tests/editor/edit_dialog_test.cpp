@@ -301,6 +301,23 @@ TEST_F(EditDialog, OkChecksTheCodeThenTheLayer)
     }
 }
 
+TEST_F(EditDialog, CategoryOnSkipsEveryCheck)
+{
+    make_table({"@Roads", "TREE"});
+    for (int i = 0; i < 2; ++i) {
+        open_new(def_at_row(1));
+        dlg->SetTile("cat", "1");
+        category_cb(dlg, nullptr, 0);
+        dlg->SetTile("eb_Code", "TREE");  // taken, but a category row's code is "@"
+        dlg->SetTile("eb_Full", "Plants");
+        EXPECT_EQ(press_ok(), 1);
+        delete dlg;
+        dlg = nullptr;
+    }
+    EXPECT_EQ(table_codes(), (std::vector<std::string>{"@Roads", "TREE", "@Plants", "@Plants"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(EditDialog, InvalidLayerKeepsTheDialogOpenWithTheFocusOnTheLayer)
 {
     make_table({"TREE", "EP"});
@@ -380,6 +397,40 @@ TEST_F(EditDialog, CancelRestoresEveryFieldAndTheAttributes)
     EXPECT_EQ(row->attributes->next, nullptr);
     EXPECT_EQ(row->next, next) << "the record stays in its place";
     EXPECT_EQ(defs_changed, 0);
+}
+
+TEST_F(EditDialog, SubDialogsNotBuiltYetSaySoAndChangeNothing)
+{
+    make_table({"A"});
+    def_at_row(0)->entityType = 3;
+    def_at_row(0)->separateLayers = 1;
+    def_at_row(0)->attributeFormat = 2;
+    const std::string before = format_definition_line(*def_at_row(0));
+    edit_def = def_at_row(0);
+    edit_backup = new FieldCodeDef(*edit_def);
+    answers(R"(dialog "Edit Field Code Definition"
+click companion
+click param_setup
+click btn_Symbol
+click btn_LineType
+click btn_CustomAttributes
+click btnAttributesAsText
+click set_layers
+click tpl
+click color
+click set_eb_layer
+dialog "Edit Field Code Definition"
+expect tile eb_Code A
+click ok
+)");
+    EXPECT_EQ(edit_definition_dialog(), 1);
+    expect_script_done();
+    for (const char* what : {"The Companion Codes dialog", "The Fixed Parameters dialog", "The symbol picker",
+                             "The Choose Linetype dialog", "The Custom Attributes dialog",
+                             "The Point Attributes as Text Settings dialog", "The Separate Layers dialog",
+                             "The template chooser", "The colour chooser", "The layer picker"})
+        EXPECT_TRUE(printed(std::string(what) + " is not available here.")) << what;
+    EXPECT_EQ(format_definition_line(*def_at_row(0)), before);
 }
 
 TEST_F(EditDialog, CancelOnANewRecordLeavesTheTableAsItWas)

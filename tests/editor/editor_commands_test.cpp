@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 #include "common/text_file.h"
 #include "dialogs/pop_dialog.h"
+#include "drawing/draw_command.h"
 #include "editor/code_table_driver.h"
 #include "editor/main_dialog.h"
 #include "engine/deffile.h"
@@ -231,6 +232,19 @@ TEST_F(Commands, AddSeedsFromTheLastDefaultOrTheFirstDefinition)
     add_cb(main, nullptr, REASON_CLICKED);
     EXPECT_EQ(table_codes(), (Codes{"ONLY"}));
     expect_script_done();
+}
+
+TEST_F(Commands, ACompletedDrawingFromTheDialogOffersToSaveAChangedTable)
+{
+    make_table({"A"});
+    defs_changed = 1;
+    answers("dialog Quitting\nclick yes\n");
+    EXPECT_EQ(state_after_drawing(kModeDialog, kDrawDone), kEditorDrawn);
+    EXPECT_EQ(read_text(defFile).rfind(kDefFileHeader, 0), 0u);
+    EXPECT_EQ(defs_changed, 0);
+    expect_script_done();
+    state_after_drawing(kModeDialog, kDrawDone);  // unchanged: no question
+    EXPECT_EQ(cadhost::unanswered_requests(), 0);
 }
 
 TEST_F(Commands, SaveAsWritesTheNewFileAndNamesItInTheBanner)
