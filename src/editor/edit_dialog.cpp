@@ -355,6 +355,15 @@ int edit_definition_dialog()
     edit_dialog = d;
     fill_edit_dialog(d, *edit_def);
     const int code = RunPopDialog(d, true);
+    // A dialog stopped without OK or Cancel is undone as Cancel would undo it.
+    if (edit_backup) {
+        *edit_def = *edit_backup;
+        delete edit_backup;
+        edit_backup = nullptr;
+    } else if (code != 1 && edit_def && row_of_def(edit_def) < 0) {
+        delete edit_def;
+        edit_def = nullptr;
+    }
     editor_state = code;
     edit_dialog = nullptr;
     return code;
