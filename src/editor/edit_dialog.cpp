@@ -304,9 +304,7 @@ PopDialog* build_edit_dialog()
 {
     ResourceLibrarySwitch library(0, nullptr);
     library.UseLibraryResources();
-    PopDialog* d = new PopDialog(nullptr, nullptr);
-    d->Create(0, 0, 0, 1, 0, 0, 1);
-    d->SetWindowTextA("Edit Field Code Definition");
+    PopDialog* d = new_editor_dialog("Edit Field Code Definition");
     add_heading_rows(d);
     add_layer_column(d);
     add_picture_columns(d);
@@ -356,14 +354,7 @@ int edit_definition_dialog()
     fill_edit_dialog(d, *edit_def);
     const int code = RunPopDialog(d, true);
     // A dialog stopped without OK or Cancel is undone as Cancel would undo it.
-    if (edit_backup) {
-        *edit_def = *edit_backup;
-        delete edit_backup;
-        edit_backup = nullptr;
-    } else if (code != 1 && edit_def && row_of_def(edit_def) < 0) {
-        delete edit_def;
-        edit_def = nullptr;
-    }
+    if (edit_backup || (code != 1 && edit_def && row_of_def(edit_def) < 0)) undo_edit();
     editor_state = code;
     edit_dialog = nullptr;
     return code;

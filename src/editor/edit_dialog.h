@@ -39,6 +39,9 @@ void linetype_sizes_enable(EZDialog* dialog);
 // OK and Cancel of the dialog.
 int edit_ok_cb(CWnd* dialog, char* key, int reason);
 int edit_cancel_cb(CWnd* dialog, char* key, int reason);
+// What Cancel undoes: edit_def set back from edit_backup (which is destroyed), or a new record
+// destroyed (edit_def null).
+void undo_edit();
 // Links newDef into rooter behind after (null: the first row); behind the first row the user is
 // asked "Add Row" (above or below). Counts it and marks the table changed.
 void insert_def(FieldCodeDef* newDef, FieldCodeDef* after);

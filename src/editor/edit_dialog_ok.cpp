@@ -184,7 +184,7 @@ int edit_ok_cb(CWnd* w, char*, int)
     return 0;
 }
 
-int edit_cancel_cb(CWnd* w, char*, int)
+void undo_edit()
 {
     if (edit_backup) {
         *edit_def = *edit_backup;
@@ -194,6 +194,11 @@ int edit_cancel_cb(CWnd* w, char*, int)
         delete edit_def;
         edit_def = nullptr;
     }
+}
+
+int edit_cancel_cb(CWnd* w, char*, int)
+{
+    undo_edit();
     if (EZDialog* d = DialogOf(w)) d->DoneDialog(0);
     return 0;
 }
@@ -202,9 +207,7 @@ namespace {
 
 int ask_add_row()
 {
-    PopDialog* d = new PopDialog(nullptr, nullptr);
-    d->Create(0, 0, 0, 1, 0, 0, 1);
-    d->SetWindowTextA("Add Row");
+    PopDialog* d = new_editor_dialog("Add Row");
     d->AddText("txt1", 30, 0, "Insert new row above or below the top row?");
     d->EndRow();
     d->AddButton("above", 0, "&Above", row_above_cb);

@@ -30,14 +30,6 @@ int done_with(CWnd* dialog, int code)
     return 0;
 }
 
-PopDialog* new_dialog(const char* title)
-{
-    PopDialog* d = new PopDialog(nullptr, nullptr);
-    d->Create(0, 0, 0, 1, 0, 0, 1);
-    d->SetWindowTextA(title);
-    return d;
-}
-
 void add_ok_cancel(PopDialog* d, TileAction ok)
 {
     d->AddText("space1", 0, 0, nullptr);
@@ -64,7 +56,7 @@ int sort_ok_cb(CWnd* dialog, char*, int)
 
 int ask_sort_kind()
 {
-    PopDialog* d = new_dialog("Sort Code Definition Table");
+    PopDialog* d = new_editor_dialog("Sort Code Definition Table");
     d->AddRadioGroup("sort_type", "Type of Sort");
     d->AddRadio("bycode", 20, "&By Code");
     d->EndRow();
@@ -92,7 +84,7 @@ int search_ok_cb(CWnd* dialog, char*, int)
 
 int ask_search_code()
 {
-    PopDialog* d = new_dialog("Search Code Definition");
+    PopDialog* d = new_editor_dialog("Search Code Definition");
     d->AddText("t_edbox1", 10, 0, "Code Name");
     d->AddEdit("edbox1", 10, search_code);
     d->ActionTile("edbox1", search_enter_cb, REASON_ENTER);
@@ -134,7 +126,7 @@ void seed_new_record(FieldCodeDef& def, const FieldCodeDef& seed)
 
 int quit_prompt()
 {
-    PopDialog* d = new_dialog("Quitting");
+    PopDialog* d = new_editor_dialog("Quitting");
     d->AddText("txt1", 30, 0, "Code definitions have changed.");
     d->EndRow();
     d->AddText("txt2", 0, 0, "Do you want to save?");

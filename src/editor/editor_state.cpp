@@ -59,6 +59,14 @@ void clear_cut_list()
     cut_list = nullptr;
 }
 
+PopDialog* new_editor_dialog(const char* title)
+{
+    PopDialog* d = new PopDialog(nullptr, nullptr);
+    d->Create(0, 0, 0, 1, 0, 0, 1);
+    d->SetWindowTextA(title);
+    return d;
+}
+
 void show_message(PopDialog* dialog, const char* text)
 {
     if (dialog) dialog->SetTile("message", text);

@@ -48,6 +48,9 @@ void relink_table(const std::vector<FieldCodeDef*>& rows);
 // Destroys every record of cut_list.
 void clear_cut_list();
 
+// A new dialog made the way every dialog of the editor is made, titled; tiles not yet added.
+PopDialog* new_editor_dialog(const char* title);
+
 // The main dialog's "message" tile shows text; nothing without a dialog.
 void show_message(PopDialog* dialog, const char* text);
 // A button whose dialog is built by a later unit: says so on the command line, changes nothing.

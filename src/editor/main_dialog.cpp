@@ -199,9 +199,7 @@ void set_code_row(CListCtrl* list, int row, const FieldCodeDef& def)
 
 PopDialog* build_main_dialog()
 {
-    PopDialog* d = new PopDialog(nullptr, nullptr);
-    d->Create(0, 0, 0, 1, 0, 0, 1);
-    d->SetWindowTextA("Field to Tarnex");
+    PopDialog* d = new_editor_dialog("Field to Tarnex");
     d->AddText("file_names", 0, 1, file_names_banner().c_str());
     d->EndRow();
     add_list(d);
@@ -319,9 +317,7 @@ void multiple_set_panel(PopDialog*)
         {"width_all", "Line &Width..."},        {"line_text_size_all", "Line Text Size..."},
         {"pt_layer_all", "Point Layers..."},    {"separate_layers_all", "&Separate Layers..."},
         {"id_all", "Layout &ID..."},            {"off_all", "&Off"}};
-    PopDialog* d = new PopDialog(nullptr, nullptr);
-    d->Create(0, 0, 0, 1, 0, 0, 1);
-    d->SetWindowTextA("Multiple Set");
+    PopDialog* d = new_editor_dialog("Multiple Set");
     for (const auto* column : {kLeft, kRight}) {
         d->BeginColumn(nullptr, nullptr);
         for (int i = 0; i < 8; ++i) {

@@ -1,13 +1,12 @@
 #include "editor/save_prompt.h"
 
 #include "editor/editor_commands.h"
+#include "editor/editor_state.h"
 #include "dialogs/pop_dialog.h"
 
 int ask_save_definitions(PopDialog* mainDialog)
 {
-    PopDialog* d = new PopDialog(nullptr, nullptr);
-    d->Create(0, 0, 0, 1, 0, 0, 1);
-    d->SetWindowTextA("CRD To Field Code Definitions");
+    PopDialog* d = new_editor_dialog("CRD To Field Code Definitions");
     d->AddText("txt1", 45, 0, "The current field code definition file has been changed.");
     d->EndRow();
     d->AddText("txt2", 45, 0, "Do you want to save the changes?");
