@@ -16,24 +16,7 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING int sort_by_layer = 0;
-
-PENDING int ask_save_definitions(PopDialog*)
-{
-    acutPrintf("\nChanged definitions not saved: the code-table editor is not available.");
-    return 0;
-}
-
-PENDING void refresh_code_list(PopDialog*, int) {}
-
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
-
-PENDING void done_dialog(PopDialog*, int) {}
-
-PENDING void quit_cb(PopDialog*, const char*, int)
-{
-    if (defs_changed) acutPrintf("\nChanged definitions not saved: the code-table editor is not available.");
-}
 
 namespace {
 

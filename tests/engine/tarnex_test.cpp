@@ -125,7 +125,8 @@ TEST_F(StartupTest, ModeOneIsAlsoAcceptedAsLongOrReal)
                                       : acutBuildList(RTSTR, folder.c_str(), RTREAL, 1.0, 0);
         resbuf* result = nullptr;
         EXPECT_EQ(cadhost::invoke("vx:tarnex", args, &result), RTNORM);
-        EXPECT_NE(cadhost::transcript().find("Nothing drawn"), std::string::npos) << type;
+        EXPECT_NE(cadhost::transcript().find("dialog \"Field to Tarnex\""), std::string::npos)
+            << type << ": the start-up ran through to the code-table dialog";
         acutRelRb(result);
         acutRelRb(args);
     }

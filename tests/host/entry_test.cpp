@@ -176,8 +176,8 @@ TEST(CadhostProgram, ArgumentCountCasesRunThroughTheProgram)
     CommandResult r = run_command(bin_path("cadhost") + " --module " + bin_path("tarnex.arx") + " " + dir + "cases.lsp");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("ERROR in define_tarnex: arg#6 wasn't RTREAL."), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Nothing drawn"), std::string::npos)
-        << "the start-up with its definition file ran through" << r.output;
+    EXPECT_NE(r.output.find("dialog \"Field to Tarnex\""), std::string::npos)
+        << "the start-up with its definition file ran through to the code-table dialog" << r.output;
 }
 
 }  // namespace
