@@ -2,6 +2,7 @@
 // writes in turn and once failing at the rename. After every failure the old file must be
 // byte-for-byte what it was, no temporary file may be left, and the failure must be reported.
 #include "cadhost/console.h"
+#include "common/test_folder.h"
 #include "cadhost/lisp.h"
 #include "cadhost/sysvar.h"
 #include "coordfiles/crd_file.h"
@@ -50,10 +51,7 @@ protected:
         cadhost::clear_transcript();
         cadhost::clear_symbols();
         rewrite_reset_faults();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("tarnex_rewrite_" + std::string(info->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("tarnex_rewrite_");
         bounded_copy(usrdir, (dir.string() + "/").c_str());
     }
     void TearDown() override
