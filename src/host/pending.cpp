@@ -26,6 +26,15 @@ PENDING int ask_save_definitions(PopDialog*)
 
 PENDING void refresh_code_list(PopDialog*, int) {}
 
+PENDING int code_table_dialog_built() { return 0; }
+
+PENDING int code_report_built() { return 0; }
+
+PENDING void report_codes_points(PopDialog*)
+{
+    acutPrintf("\nThe code and point report is not available.");
+}
+
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
 
 PENDING void done_dialog(PopDialog*, int) {}
@@ -70,13 +79,6 @@ PENDING int arx_unload(const char* module)
 PENDING void insert_mult_symbol(struct resbuf*)
 {
     acutPrintf("\nThe multi-point symbol command is not available.");
-}
-
-PENDING int lookup_tqx()
-{
-    acutPrintf("\nvx:lookup_tqx is not available.");
-    acedRetNil();
-    return RTNORM;
 }
 
 PENDING int tnx_inspector()
