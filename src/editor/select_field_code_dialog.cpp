@@ -23,6 +23,13 @@ FieldCodeDef* row_definition(CListCtrl* list, int row)
     return row < 0 ? nullptr : reinterpret_cast<FieldCodeDef*>(list->GetItemData(row));
 }
 
+// A single-selection list has one selected row at most.
+void clear_selection(CListCtrl* list)
+{
+    for (int r = list->GetNextItem(-1, LVNI_SELECTED); r >= 0; r = list->GetNextItem(r, LVNI_SELECTED))
+        list->SetItemState(r, 0, LVIS_SELECTED);
+}
+
 void add_row(CListCtrl* list, FieldCodeDef* def, const char* const texts[], int columns)
 {
     const int row = list->GetItemCount();
@@ -149,6 +156,7 @@ int code_search_cb(CWnd* dialog, char*, int)
         if (!def || std::strncmp(def->code, text, length) != 0) continue;
         char index[16];
         std::snprintf(index, sizeof index, "%d", row);
+        clear_selection(list);
         d->SetTile("DefList", index);
         return 0;
     }
