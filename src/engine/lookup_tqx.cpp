@@ -158,16 +158,6 @@ void answer_picked_code()
     else acedRetNil();
 }
 
-void release_field_points()
-{
-    while (pt_root) {
-        FieldPoint* next = pt_root->next;
-        acad_free(pt_root);
-        pt_root = next;
-    }
-    num_pnts = 0;
-}
-
 // A one-point field list of the description (trailing white space removed).
 void set_up_point(const char* desc)
 {

@@ -10,6 +10,7 @@
 #include "cadhost/answers.h"
 #include "cadhost/arx.h"
 #include "common/run_command.h"
+#include "common/answer_script.h"
 #include "common/test_folder.h"
 #include "common/text_file.h"
 
@@ -48,18 +49,6 @@ protected:
         if (companions) cadhost::unload_module(companions);
         usrdir[0] = DefName[0] = CRDName[0] = '\0';
         DrawTest::TearDown();
-    }
-    void answers(const std::string& text)
-    {
-        cadhost::clear_answers();
-        std::string error;
-        ASSERT_TRUE(cadhost::load_answers_text(text, "answers", &error)) << error;
-    }
-    void expect_script_done()
-    {
-        EXPECT_EQ(cadhost::script_failures(), 0) << cadhost::transcript();
-        EXPECT_TRUE(cadhost::leftover_answers().empty());
-        EXPECT_EQ(cadhost::unanswered_requests(), 0) << cadhost::transcript();
     }
     std::string settings_file() const { return folder.file("fld2tnx.ini"); }
     bool settings_written() const { return fs::exists(settings_file()); }
@@ -121,7 +110,7 @@ TEST_F(DrawOptions, ShowsTheSettings)
     erase_old_in_range = 0;
     fix_overlaps = 1;
     preview = 1;  // a preview run before: the toggle still starts unticked
-    answers("dialog \"Draw Field to Tarnex\" has rons\n"
+    load_answer_script("dialog \"Draw Field to Tarnex\" has rons\n"
             "expect tile rons 1-250\nexpect tile hpn \"Highest point number: 250\"\n"
             "expect tile prefix EX-\nexpect tile fld_name \"Code Table: Data\\\\Codes.fld\"\n"
             "expect tile process_points 1\nexpect tile process_lines 0\nexpect tile process_symbols 0\n"
@@ -129,7 +118,7 @@ TEST_F(DrawOptions, ShowsTheSettings)
             "expect enabled erase_old_in_range 1\nexpect tile fix_overlaps 1\n"
             "expect tile preview 0\nexpect enabled preview 1\nclick cancel\nexpect done 0\n");
     EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsCancel);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_STREQ(lowest_point, "1");
     EXPECT_STREQ(rons.buffer, "1-250") << "the full range becomes the setting";
     EXPECT_EQ(preview, 1) << "Cancel stores nothing";
@@ -139,38 +128,38 @@ TEST_F(DrawOptions, ShowsTheSettings)
 TEST_F(DrawOptions, PreviewIsDisabledInModeOne)
 {
     preview = 1;
-    answers("expect tile preview 0\nexpect enabled preview 0\nclick ok\n");
+    load_answer_script("expect tile preview 0\nexpect enabled preview 0\nclick ok\n");
     EXPECT_EQ(run_draw_options_dialog(kModeDialogNoPreview), kOptionsOk);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_EQ(preview, 0);
 }
 
 TEST_F(DrawOptions, EraseInRangeFollowsEraseOld)
 {
     erase_old = 0;
-    answers("expect enabled erase_old_in_range 0\nclick erase_old\nexpect enabled erase_old_in_range 1\n"
+    load_answer_script("expect enabled erase_old_in_range 0\nclick erase_old\nexpect enabled erase_old_in_range 1\n"
             "click erase_old\nexpect enabled erase_old_in_range 0\nclick cancel\n");
     run_draw_options_dialog(kModeDialog);
-    expect_script_done();
+    expect_answer_script_done();
 }
 
 TEST_F(DrawOptions, OkWritesTheSettingsOnlyWhenSomethingChanged)
 {
     rons = "1-40";
-    answers("click ok\nexpect done 1\n");
+    load_answer_script("click ok\nexpect done 1\n");
     EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsOk);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_FALSE(settings_written()) << "nothing changed";
 
-    answers("click process_lines\nclick ok\n");
+    load_answer_script("click process_lines\nclick ok\n");
     EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsOk);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_EQ(drawing_mode, kDrawPointsBit | kDrawSymbolsBit | kDrawFacesBit);
     ASSERT_TRUE(settings_written());
     EXPECT_NE(read_text(settings_file()).find("drawing_mode=13"), std::string::npos);
 
     fs::remove(settings_file());
-    answers("click ok\n");
+    load_answer_script("click ok\n");
     run_draw_options_dialog(kModeDialog);
     EXPECT_FALSE(settings_written()) << "the change was written once";
 
@@ -180,32 +169,32 @@ TEST_F(DrawOptions, OkWritesTheSettingsOnlyWhenSomethingChanged)
     for (const char* change : changes) {
         erase_old = 1;
         fs::remove(settings_file());
-        answers(std::string(change) + "\nclick ok\n");
+        load_answer_script(std::string(change) + "\nclick ok\n");
         run_draw_options_dialog(kModeDialog);
         EXPECT_TRUE(settings_written()) << change;
     }
     fs::remove(settings_file());
-    answers("click preview\nclick ok\n");
+    load_answer_script("click preview\nclick ok\n");
     run_draw_options_dialog(kModeDialog);
     EXPECT_EQ(preview, 1);
     EXPECT_FALSE(settings_written());
-    expect_script_done();
+    expect_answer_script_done();
 }
 
 TEST_F(DrawOptions, OkStoresTheTypedValues)
 {
-    answers("type rons \"3-7,12\"\ntype prefix \"  Site- \"\nclick process_points\nclick erase_old_in_range\n"
+    load_answer_script("type rons \"3-7,12\"\ntype prefix \"  Site- \"\nclick process_points\nclick erase_old_in_range\n"
             "click ok\n");
     erase_old_in_range = 0;
     EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsOk);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_STREQ(rons.buffer, "3-7,12");
     EXPECT_STREQ(layer_prefix, "Site-") << "trimmed";
     EXPECT_EQ(drawing_mode, kDrawLineworkBit | kDrawSymbolsBit | kDrawFacesBit);
     EXPECT_EQ(erase_old_in_range, 1);
     // A prefix differing only in case is no change.
     fs::remove(settings_file());
-    answers("type prefix SITE-\nclick ok\n");
+    load_answer_script("type prefix SITE-\nclick ok\n");
     run_draw_options_dialog(kModeDialog);
     EXPECT_STREQ(layer_prefix, "Site-");
     EXPECT_FALSE(settings_written());
@@ -215,12 +204,12 @@ TEST_F(DrawOptions, NoKindTickedShowsTheMessageAndDrawsNothing)
 {
     add_def("CODE");
     add_point("1", 1, 1, 0);
-    answers("click process_points\nclick process_lines\nclick process_symbols\nclick process_triangles\n"
+    load_answer_script("click process_points\nclick process_lines\nclick process_symbols\nclick process_triangles\n"
             "type prefix OTHER\nclick ok\nmsgbox ok\n");
     DrawPhases phases;
     phases.prepare = no_prepare;
     EXPECT_EQ(draw_tarnex_with(phases, kModeDialogNoPreview, nullptr), kDrawNothing);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_TRUE(printed("No Entities Chosen to Draw -> OK")) << cadhost::transcript();
     EXPECT_TRUE(printed("No entities were chosen to be drawn!\n")) << cadhost::transcript();
     EXPECT_EQ(drawing_mode, 0);
@@ -230,9 +219,9 @@ TEST_F(DrawOptions, NoKindTickedShowsTheMessageAndDrawsNothing)
 
 TEST_F(DrawOptions, RangeButtonsAndEnter)
 {
-    answers("click point_all\nexpect tile rons ALL\nenter rons\nexpect tile rons ALL\nclick ok\nexpect done 1\n");
+    load_answer_script("click point_all\nexpect tile rons ALL\nenter rons\nexpect tile rons ALL\nclick ok\nexpect done 1\n");
     EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsOk);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_STREQ(rons.buffer, "ALL");
 
     PopDialog* d = make_draw_options_dialog(kModeDialog);
@@ -249,22 +238,22 @@ TEST_F(DrawOptions, RangeButtonsAndEnter)
 TEST_F(DrawOptions, PointGroupsComeFromThePointGroupManager)
 {
     // No group yet: the range stays as typed.
-    answers("type rons 1-3\nclick point_group\nexpect tile rons 1-3\nclick cancel\n");
+    load_answer_script("type rons 1-3\nclick point_group\nexpect tile rons 1-3\nclick cancel\n");
     run_draw_options_dialog(kModeDialog);
-    expect_script_done();
+    expect_answer_script_done();
 
     ASSERT_EQ(call_create_point_group(CRDName, "CURBS", "", "4-6,9"), RTNORM);
-    answers("click point_group\nexpect tile rons GROUP:CURBS\nclick ok\n");
+    load_answer_script("click point_group\nexpect tile rons GROUP:CURBS\nclick ok\n");
     run_draw_options_dialog(kModeDialog);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_STREQ(rons.buffer, "4-6,9") << "the group turned into point numbers";
 }
 
 TEST_F(DrawOptions, EditAndReportSayTheyAreMissingAndStayOpen)
 {
-    answers("type rons 2-8\nclick edit\nexpect tile rons 2-8\nclick print\nclick cancel\nexpect done 0\n");
+    load_answer_script("type rons 2-8\nclick edit\nexpect tile rons 2-8\nclick print\nclick cancel\nexpect done 0\n");
     EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsCancel);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_TRUE(printed("The code-table dialog is not available")) << cadhost::transcript();
     EXPECT_TRUE(printed("The code and point report is not available")) << cadhost::transcript();
     EXPECT_STREQ(rons.buffer, "2-8") << "the buttons store the tiles first";
@@ -280,7 +269,7 @@ TEST_F(DrawOptions, SetChoosesAndLoadsAnotherDefinitionFile)
     shorten_path(table.c_str(), shown, sizeof shown);
     std::string quoted;  // backslashes doubled inside the answers' quotes
     for (const char* c = shown; *c; ++c) quoted += *c == '\\' ? std::string("\\\\") : std::string(1, *c);
-    answers("file \"Specify Field Code Definition File\" " + table + "\nclick set_fld\nexpect tile fld_name \"Code Table: " +
+    load_answer_script("file \"Specify Field Code Definition File\" " + table + "\nclick set_fld\nexpect tile fld_name \"Code Table: " +
             quoted + "\"\nclick cancel\n"
             "file \"Specify Field Code Definition File\" cancel\nclick set_fld\nclick cancel\n");
     run_draw_options_dialog(kModeDialog);
@@ -292,16 +281,16 @@ TEST_F(DrawOptions, SetChoosesAndLoadsAnotherDefinitionFile)
     run_draw_options_dialog(kModeDialog);
     EXPECT_STREQ(DefName, table.c_str()) << "a cancelled choice changes nothing";
     EXPECT_FALSE(settings_written());
-    expect_script_done();
+    expect_answer_script_done();
 }
 
 TEST_F(DrawOptions, AdditionalOptionsOpenOverTheDialog)
 {
     bPrntElev = 1;
-    answers("click draw_setup\ndialog \"Additional Draw Options\" has elev\nclick elev\nclick ok\n"
+    load_answer_script("click draw_setup\ndialog \"Additional Draw Options\" has elev\nclick elev\nclick ok\n"
             "dialog \"Draw Field to Tarnex\"\nclick cancel\n");
     EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsCancel);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_EQ(bPrntElev, 0) << "in force at once";
     EXPECT_TRUE(settings_written());
 }
@@ -320,12 +309,12 @@ TEST_F(DrawOptions, AdditionalOptionsShowTheSettings)
     giRealZMode_Points = 2;
     giRealZMode_Lines = 0;
     curve_mode = 1;
-    answers("dialog \"Additional Draw Options\"\nexpect tile onoff 1\nexpect tile desc 0\nexpect tile elev 1\n"
+    load_answer_script("dialog \"Additional Draw Options\"\nexpect tile onoff 1\nexpect tile desc 0\nexpect tile elev 1\n"
             "expect tile notes 0\nexpect tile is_zoom 0\nexpect tile elev_prefix EL=\n"
             "expect tile point_groups_prefix PG_\nexpect tile group1 PointsRealZ_ByCode\n"
             "expect tile group2 LinesRealZ_Off\nexpect tile group3 curve2\nclick cancel\n");
     EXPECT_EQ(run_additional_options_dialog(), 0);
-    expect_script_done();
+    expect_answer_script_done();
 }
 
 TEST_F(DrawOptions, AdditionalOptionsEnableRules)
@@ -348,39 +337,39 @@ TEST_F(DrawOptions, AdditionalOptionsEnableRules)
               "expect enabled point_groups_prefix 1\nclick point_groups_by_def\nclick auto_point_groups\n"
               "expect enabled auto_point_groups_ignore_suffix 1\nexpect enabled point_groups_prefix 1\n"
               "click cancel\n";
-    answers(script);
+    load_answer_script(script);
     run_additional_options_dialog();
-    expect_script_done();
+    expect_answer_script_done();
 
     // The enable states follow the settings from the start.
     bPrntElev = 1;
     elev_prefix_by_code = 1;
     auto_point_groups = 1;
-    answers("expect enabled elev_prefix 0\nexpect enabled label0 1\n"
+    load_answer_script("expect enabled elev_prefix 0\nexpect enabled label0 1\n"
             "expect enabled auto_point_groups_ignore_suffix 1\nclick cancel\n");
     run_additional_options_dialog();
     bPrntElev = 0;
-    answers("expect enabled label0 0\nexpect enabled elev_prefix_by_code 0\nclick cancel\n");
+    load_answer_script("expect enabled label0 0\nexpect enabled elev_prefix_by_code 0\nclick cancel\n");
     run_additional_options_dialog();
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_FALSE(settings_written());
 }
 
 TEST_F(DrawOptions, AdditionalOptionsOkStoresAndWritesOnlyChanges)
 {
     giRealZMode_Points = 3;  // no radio stands for it
-    answers("expect tile group1 \"\"\nclick ok\nexpect done 1\n");
+    load_answer_script("expect tile group1 \"\"\nclick ok\nexpect done 1\n");
     EXPECT_EQ(run_additional_options_dialog(), 1);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_EQ(giRealZMode_Points, 3);
     EXPECT_FALSE(settings_written());
 
-    answers("click PointsRealZ_On\nclick curve3\nclick is_flip\ntype elev_suffix \"'\"\n"
+    load_answer_script("click PointsRealZ_On\nclick curve3\nclick is_flip\ntype elev_suffix \"'\"\n"
             "type point_groups_prefix \"GROUP-NAME-PREFIX-THAT-IS-LONG\"\nclick is_zoom\nclick ok\n");
     is_flip = 0;
     is_zoom = 0;
     EXPECT_EQ(run_additional_options_dialog(), 1);
-    expect_script_done();
+    expect_answer_script_done();
     EXPECT_EQ(giRealZMode_Points, 1);
     EXPECT_EQ(curve_mode, 2);
     EXPECT_EQ(is_flip, 1);
@@ -390,11 +379,11 @@ TEST_F(DrawOptions, AdditionalOptionsOkStoresAndWritesOnlyChanges)
     EXPECT_TRUE(settings_written());
 
     fs::remove(settings_file());
-    answers("click is_flip\nclick cancel\n");
+    load_answer_script("click is_flip\nclick cancel\n");
     EXPECT_EQ(run_additional_options_dialog(), 0);
     EXPECT_EQ(is_flip, 1) << "Cancel stores nothing";
     EXPECT_FALSE(settings_written());
-    expect_script_done();
+    expect_answer_script_done();
 }
 
 }  // namespace

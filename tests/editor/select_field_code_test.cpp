@@ -7,6 +7,7 @@
 
 #include "cadhost/answers.h"
 #include "cadhost/console.h"
+#include "common/answer_script.h"
 #include "common/transcript.h"
 
 #include <gtest/gtest.h>
@@ -50,18 +51,6 @@ protected:
         }
         build_def_index();
     }
-    void answers(const std::string& text)
-    {
-        cadhost::clear_answers();
-        std::string error;
-        ASSERT_TRUE(cadhost::load_answers_text(text, "answers", &error)) << error;
-    }
-    void expect_script_done()
-    {
-        EXPECT_EQ(cadhost::script_failures(), 0) << cadhost::transcript();
-        EXPECT_TRUE(cadhost::leftover_answers().empty());
-        EXPECT_EQ(cadhost::unanswered_requests(), 0) << cadhost::transcript();
-    }
     static std::vector<std::string> column(CListCtrl* list, int c)
     {
         std::vector<std::string> out;
@@ -95,12 +84,12 @@ TEST_F(SelectFieldCode, TilesAndListsOfATableWithoutCategories)
 TEST_F(SelectFieldCode, ACategoryListsItsOwnDefinitions)
 {
     make_table({"@Roads", "CURB", "EP", "@Utilities", "MH", "VALVE", "@Empty"});
-    answers("dialog \"Select Field Code\" has CatList\nexpect tile CatList 0\nchoose CatList 2\n"
+    load_answer_script("dialog \"Select Field Code\" has CatList\nexpect tile CatList 0\nchoose CatList 2\n"
             "dclick DefList 1\nexpect done 1\n");
     char code[kCodeTextSize] = "old";
     EXPECT_EQ(select_field_code(code), 1);
     EXPECT_STREQ(code, "VALVE");
-    expect_script_done();
+    expect_answer_script_done();
 
     PopDialog* d = make_select_field_code_dialog();
     CListCtrl* cats = d->GetListCtrl("CatList");
@@ -122,14 +111,14 @@ TEST_F(SelectFieldCode, ACategoryListsItsOwnDefinitions)
 TEST_F(SelectFieldCode, CodeSearchSelectsTheFirstCodeThatBeginsWithTheText)
 {
     make_table({"ABUT", "abc", "AB2", "CURB"});
-    answers("type SearchCodeListEdit ab\nenter SearchCodeListEdit\nexpect tile DefList 0\n"
+    load_answer_script("type SearchCodeListEdit ab\nenter SearchCodeListEdit\nexpect tile DefList 0\n"
             "type SearchCodeListEdit cu\nclick SearchCodeList\nexpect tile DefList 3\n"
             "type SearchCodeListEdit zz\nenter SearchCodeListEdit\nexpect tile DefList 3\n"
             "type SearchCodeListEdit AB2\nenter SearchCodeListEdit\nexpect tile DefList 2\nclick GenericOK\n");
     char code[kCodeTextSize] = "";
     EXPECT_EQ(select_field_code(code), 1);
     EXPECT_STREQ(code, "AB2");
-    expect_script_done();
+    expect_answer_script_done();
 
     // A code stored in lower case is never found: the search text is upper-cased.
     PopDialog* d = make_select_field_code_dialog();
@@ -144,11 +133,11 @@ TEST_F(SelectFieldCode, EveryOtherOutcomeAnswersNothing)
 {
     make_table({"CURB", "EP"});
     for (const char* script : {"click GenericCancel\nexpect done 0", "click GenericOK\nexpect done 1", "close"}) {
-        answers(script);
+        load_answer_script(script);
         char code[kCodeTextSize] = "old";
         EXPECT_EQ(select_field_code(code), 0) << script;
         EXPECT_STREQ(code, "") << script;
-        expect_script_done();
+        expect_answer_script_done();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "common/host_values.h"
 #include "common/message_boxes.h"
 #include "common/run_command.h"
+#include "common/answer_script.h"
 #include "common/test_folder.h"
 #include "common/text_file.h"
 #include "common/transcript.h"
@@ -101,11 +102,6 @@ protected:
         const size_t at = text.find("DefName=");
         text.replace(at, text.find('\n', at) - at, "DefName=" + folder.file(table));
         std::ofstream(folder.file("fld2tnx.ini")) << text;
-    }
-    void answers(const std::string& text)
-    {
-        std::string error;
-        ASSERT_TRUE(cadhost::load_answers_text(text, "answers", &error)) << error;
     }
     // Calls the function with args (owned by the caller); the answer's elements.
     std::vector<Item> lookup(resbuf* args, bool* isNil = nullptr)
@@ -248,7 +244,7 @@ TEST_F(LookupTqx, PickedCode)
     EXPECT_EQ(boxes, (std::vector<std::string>{"Code table not set. Run Draw Field To Tarnex."}));
 
     write_settings("codes.fld");
-    answers("dialog \"Select Field Code\" has DefList\nclick GenericCancel\n"
+    load_answer_script("dialog \"Select Field Code\" has DefList\nclick GenericCancel\n"
             "dialog \"Select Field Code\"\nchoose CatList 2\ndclick DefList 1\n");
     EXPECT_TRUE(lookup(acutBuildList(RTSHORT, 2, 0), &isNil).empty()) << "cancelled";
     EXPECT_TRUE(isNil);
