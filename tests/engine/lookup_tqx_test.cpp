@@ -256,4 +256,19 @@ TEST_F(LookupTqx, PickedCode)
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+TEST_F(LookupTqx, PickingAsksNothingAboutUnknownSymbols)
+{
+    std::string error;
+    cadhost::Module* companions = cadhost::load_module(bin_path("companions.arx"), &error);
+    ASSERT_NE(companions, nullptr) << error;
+    std::ofstream(folder.file("odd.fld")) << "ODD|Odd symbol|NOSUCHSYMBOL|0.1|V-ODD|0|1|BYLAYER|0.08|0|1|0|Odd\n";
+    write_settings("odd.fld");
+    load_answer_script("dialog \"Select Field Code\"\ndclick DefList 0\n");
+    bool isNil = true;
+    EXPECT_EQ(lookup(acutBuildList(RTSHORT, 2, 0), &isNil), std::vector<Item>{s("ODD")});
+    // The unknown symbol was emptied without the bad-symbol dialog.
+    expect_answer_script_done();
+    cadhost::unload_module(companions);
+}
+
 }  // namespace
