@@ -11,6 +11,7 @@
 #include "engine/codetable.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"
+#include "host/pending.h"
 #include "util/cstring_helpers.h"
 #include "util/files.h"
 
@@ -149,6 +150,9 @@ const char* entity_column(short type)
 }
 
 }  // namespace
+
+// The Draw Options dialog's "&Edit Codes/Points" returns to this dialog.
+int code_table_dialog_built() { return 1; }
 
 std::string file_names_banner()
 {

@@ -16,6 +16,13 @@
 
 #define PENDING __attribute__((weak))
 
+PENDING int code_report_built() { return 0; }
+
+PENDING void report_codes_points(PopDialog*)
+{
+    acutPrintf("\nThe code and point report is not available.");
+}
+
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
 
 namespace {
@@ -53,13 +60,6 @@ PENDING int arx_unload(const char* module)
 PENDING void insert_mult_symbol(struct resbuf*)
 {
     acutPrintf("\nThe multi-point symbol command is not available.");
-}
-
-PENDING int lookup_tqx()
-{
-    acutPrintf("\nvx:lookup_tqx is not available.");
-    acedRetNil();
-    return RTNORM;
 }
 
 PENDING int tnx_inspector()

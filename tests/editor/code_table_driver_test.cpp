@@ -156,8 +156,11 @@ TEST_F(DriverTest, CancelledDrawingFromModeZeroSkipsTheOverlapFix)
 {
     add_def("CODE");
     fix_overlaps = 1;
+    std::string error;
+    ASSERT_TRUE(cadhost::load_answers_text("dialog \"Draw Field to Tarnex\"\nclick cancel\n", "answers", &error));
     field_to_tarnex(nullptr, 0, 0, nullptr);
-    EXPECT_TRUE(printed("Draw Options dialog is not available"));
+    EXPECT_TRUE(cadhost::leftover_answers().empty()) << "the Draw Options dialog was cancelled";
+    cadhost::clear_answers();
     EXPECT_EQ(editor_state, kEditorCancelled);
     EXPECT_FALSE(overlap_fix_ran());
 }
