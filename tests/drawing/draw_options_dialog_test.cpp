@@ -249,12 +249,11 @@ TEST_F(DrawOptions, PointGroupsComeFromThePointGroupManager)
     EXPECT_STREQ(rons.buffer, "4-6,9") << "the group turned into point numbers";
 }
 
-TEST_F(DrawOptions, EditAndReportSayTheyAreMissingAndStayOpen)
+TEST_F(DrawOptions, ReportSaysItIsMissingAndEditEndsTheDialog)
 {
-    load_answer_script("type rons 2-8\nclick edit\nexpect tile rons 2-8\nclick print\nclick cancel\nexpect done 0\n");
-    EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsCancel);
+    load_answer_script("type rons 2-8\nclick print\nexpect tile rons 2-8\nclick edit\nexpect done 2\n");
+    EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsEditCodes);
     expect_answer_script_done();
-    EXPECT_TRUE(printed("The code-table dialog is not available")) << cadhost::transcript();
     EXPECT_TRUE(printed("The code and point report is not available")) << cadhost::transcript();
     EXPECT_STREQ(rons.buffer, "2-8") << "the buttons store the tiles first";
     EXPECT_TRUE(settings_written());

@@ -134,7 +134,9 @@ TEST_F(EditorSession, EditTheLayerSaveAndDraw)
     // The dialog first (a start mode outside the drawing modes), then a drawing with the saved table.
     // Point editing first: the dialog closes for the family's point editor and opens again.
     const CommandResult r =
-        run_session(std::string("dialog \"Field to Tarnex\"\nclick CFU\nexpect done 52\n") + kEditAndSave, {5, 3});
+        run_session(std::string("dialog \"Field to Tarnex\"\nclick CFU\nexpect done 52\n") + kEditAndSave +
+                        "dialog \"Draw Field to Tarnex\"\nclick ok\n",
+                    {5, 3});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("[script failed]"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(R"((vx:crdedit \"site.crd\" \"./\"))"), std::string::npos) << r.output;
@@ -151,8 +153,6 @@ TEST_F(EditorSession, StartModeZeroThroughTheDrawOptions)
     const std::string script = std::string("dialog \"Draw Field to Tarnex\" has edit\nclick edit\n") + kEditAndSave +
                                "dialog \"Draw Field to Tarnex\"\nclick ok\n";
     const CommandResult r = run_session(script, {0});
-    if (r.output.find("the Draw Options dialog is not available") != std::string::npos)
-        GTEST_SKIP() << "the Draw Options dialog is not built yet";
     ASSERT_EQ(r.exitCode, 0) << r.output;
     expect_only_the_fence_layer_changed();
     EXPECT_GT(entities_on_layer((dir / "out.dxf").string(), kNewLayer), 0) << r.output;
