@@ -346,6 +346,9 @@ int CrdFile::Open(const char* path, int create, int format)
     }
 
     int detected = crd_detect_format(path);
+    // A missing or empty file is created anew, but its side files may be all that is left of the
+    // user's work: only an explicit create over a file with points removes them.
+    bool wasEmpty = detected == -1 && file_size(path) == 0;
     bool toCreate = detected == -1 || create != 0;
     if (!toCreate && detected == -2) return 0;
     int useFormat = detected;
@@ -359,7 +362,9 @@ int CrdFile::Open(const char* path, int create, int format)
     }
     io->SetFormat(useFormat);
     if (toCreate) {
-        if (io->Create(path, kCrdCreateOption)) RemoveSideFiles();
+        if (io->Create(path, kCrdCreateOption) && detected != -1) RemoveSideFiles();
+        if (wasEmpty && io->LastError() == 0)
+            acutPrintf("\nWarning: Coordinate file %s was empty and has been created anew.\n", path);
     } else {
         io->Open(path);
     }

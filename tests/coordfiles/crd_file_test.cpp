@@ -35,7 +35,9 @@ TEST_F(CrdFileTest, OpenCreatesMissingFileByExtensionAndVariable)
     CrdFile file;
     ASSERT_EQ(file.Open(f.c_str(), 0, -1), 1);
     EXPECT_EQ(file.GetFormat(), 0);
-    EXPECT_EQ(files(), (std::vector<std::string>{"new.crd"})) << "old side files are removed";
+    EXPECT_EQ(files(), (std::vector<std::string>{"new.crd", "new.grp", "new.his"}))
+        << "the side files of a missing file are kept";
+    EXPECT_FALSE(printed("was empty")) << "a missing file is created without a warning";
     file.Close();
     file.Close();  // safe to repeat
     EXPECT_EQ(file.GetErrorCode(), kCrdNotOpen);
@@ -45,6 +47,40 @@ TEST_F(CrdFileTest, OpenCreatesMissingFileByExtensionAndVariable)
     ASSERT_EQ(file.Open(path("empty.crd").c_str(), 0, -1), 1) << "an empty file is created anew";
     EXPECT_EQ(file.GetFormat(), 1);
     EXPECT_EQ(std::filesystem::file_size(path("empty.crd")), 104u);
+}
+
+// A zero-length file is created anew, with a warning, and its notes, history and group files
+// stay: they may be all that is left of the points. An explicit create over a file with points
+// still removes the history and group files, but never the notes.
+TEST_F(CrdFileTest, EmptyFileIsCreatedAnewKeepingItsSideFiles)
+{
+    for (int format : {kCrdFormatNumeric, kCrdFormatAlpha}) {
+        SCOPED_TRACE(format);
+        cadhost::clear_transcript();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(path("site.crd")).close();
+        std::ofstream(path("site.not")) << "PT_ID:12\r\nDWG_DESC,OAK\r\n";
+        std::ofstream(path("site.his")) << "history";
+        std::ofstream(path("site.grp")) << "groups";
+        set_lisp_short("new_crdform", format);
+        CrdFile file;
+        ASSERT_EQ(file.Open(path("site.crd").c_str(), 0, -1), 1);
+        EXPECT_EQ(file.GetFormat(), format);
+        EXPECT_EQ(files(), (std::vector<std::string>{"site.crd", "site.grp", "site.his", "site.not"}));
+        EXPECT_TRUE(printed(("Warning: Coordinate file " + path("site.crd") +
+                             " was empty and has been created anew.").c_str()))
+            << cadhost::transcript();
+        CrdPoint p = make_point("1", 1, 2, 3, "TREE");
+        ASSERT_NE(file.WritePoint(&p, 1, 87, nullptr), 0);
+        file.Close();
+
+        cadhost::clear_transcript();
+        ASSERT_EQ(file.Open(path("site.crd").c_str(), 1, format), 1);
+        EXPECT_EQ(files(), (std::vector<std::string>{"site.crd", "site.not"}))
+            << "an explicit create over points removes history and groups, not notes";
+        EXPECT_FALSE(printed("was empty"));
+    }
 }
 
 TEST_F(CrdFileTest, UnknownFormatsAndMissingImplementations)
