@@ -211,6 +211,21 @@ int rename_file(const char* from, const char* to)
 
 std::string temp_path_beside(const char* path) { return std::string(path ? path : "") + ".tmp"; }
 
+// ---- Path fields -------------------------------------------------------------------------------
+
+int copy_path_field(char* out, size_t outSize, const char* path, const char* what)
+{
+    if (!path) path = "";
+    size_t length = strlen(path);
+    if (outSize == 0 || length >= outSize) {
+        acutPrintf("\nError: %s is too long (%zu characters, at most %zu): %s\n", what ? what : "Path", length,
+                   outSize ? outSize - 1 : 0, path);
+        return 0;
+    }
+    memcpy(out, path, length + 1);
+    return 1;
+}
+
 // ---- Path splitting ----------------------------------------------------------------------------
 
 void get_file_ext(const char* path, char* out, size_t outSize)
