@@ -83,6 +83,59 @@ TEST_F(CrdFileTest, EmptyFileIsCreatedAnewKeepingItsSideFiles)
     }
 }
 
+// A file whose last record is cut short: the whole records are read, and the open says so.
+TEST_F(CrdFileTest, CutLastRecordIsReported)
+{
+    for (int format : {kCrdFormatNumeric, kCrdFormatAlpha}) {
+        SCOPED_TRACE(format);
+        cadhost::clear_transcript();
+        const std::string f = path("cut" + std::to_string(format) + ".crd");
+        {
+            CrdFile file;
+            fill(file, f, 3, format);
+        }
+        {
+            CrdFile file;
+            ASSERT_EQ(file.Open(f.c_str(), 0, -1), 1);
+            EXPECT_FALSE(printed("cut short")) << "a whole file";
+        }
+        std::vector<unsigned char> bytes = file_bytes(f);
+        bytes.resize(bytes.size() - 10);
+        write_bytes(f, bytes);
+        CrdFile file;
+        ASSERT_EQ(file.Open(f.c_str(), 0, -1), 1);
+        const std::string recordSize = format == kCrdFormatNumeric ? "56" : "66";
+        EXPECT_TRUE(printed(("Warning: The last record of " + f + " is cut short (" +
+                             std::to_string(std::stoi(recordSize) - 10) + " of " + recordSize + " bytes)")
+                                .c_str()))
+            << cadhost::transcript();
+        EXPECT_EQ(walk_names(file, nullptr), (std::vector<std::string>{"1", "2"}));
+    }
+}
+
+// A path longer than the field of a path is refused, never cut: a cut name can open another file.
+TEST_F(CrdFileTest, TooLongPathsAreRefused)
+{
+    std::string name(kCrdPathSize - dir.string().size() - 1, 'a');
+    name.replace(name.size() - 4, 4, ".crd");
+    const std::string fits = path(name.substr(1));  // kCrdPathSize - 1 characters: the most
+    const std::string tooLong = path(name);          // kCrdPathSize characters: no room left
+    ASSERT_EQ(fits.size(), static_cast<size_t>(kCrdPathSize - 1));
+    CrdFile file;
+    EXPECT_EQ(file.Open(tooLong.c_str(), 1, kCrdFormatAlpha), 0);
+    EXPECT_TRUE(printed("Error: Coordinate file name is too long (260 characters, at most 259)"))
+        << cadhost::transcript();
+    EXPECT_EQ(files(), std::vector<std::string>{}) << "nothing is made under a cut name";
+
+    ASSERT_EQ(file.Open(fits.c_str(), 1, kCrdFormatAlpha), 1);
+    char temp[kCrdPathSize];
+    crd_temp_name(temp, fits.c_str(), kCrdFormatAlpha);
+    EXPECT_STREQ(temp, "") << "the temporary name (one character longer) does not fit";
+    EXPECT_TRUE(printed("Error: Temporary coordinate file name is too long"));
+    EXPECT_EQ(file.IO()->RemovePoints("1", nullptr, &file), -1) << "a removal without its temporary file fails";
+    EXPECT_EQ(files(), std::vector<std::string>{name.substr(1)});
+}
+
 TEST_F(CrdFileTest, UnknownFormatsAndMissingImplementations)
 {
     std::ofstream(path("notes.txt")) << "some text";
