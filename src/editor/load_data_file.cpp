@@ -16,7 +16,9 @@ void load_data_file(PopDialog* dialog, const char*, int)
     if (r == RTCAN) return;
     if (r != RTNORM) {
         // The code-table dialog shows it in its "message" tile; the command line stands in for it.
-        acutPrintf("\nError reading file.");
+        // The file, when one was named, on a line of its own.
+        if (CRDName[0]) acutPrintf("\nError reading file.\n%s", CRDName);
+        else acutPrintf("\nError reading file.");
         while (pt_root) {
             FieldPoint* next = pt_root->next;
             acad_free(pt_root);

@@ -75,4 +75,9 @@ int check_definition_symbols(FieldCodeDef* list, const char* usrdir, const char*
                              int interactive);
 
 // Reloads the code table from DefName (taking a pending name first) and checks its symbols.
-void read_definitions(int interactive);
+// 1, or 0 when DefName names a file that cannot be opened: that is said on the command line and
+// the table is left empty.
+int read_definitions(int interactive);
+// 1 when path is empty (no definition file used) or the file opens for reading; else 0 with
+// "\nError: Field code definition file %s could not be opened." on the command line.
+int definition_file_opens(const char* path);
