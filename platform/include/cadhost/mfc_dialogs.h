@@ -8,6 +8,7 @@
 #include "cadhost/mfc.h"
 #include "cadhost/windows.h"
 
+#include <cstddef>
 #include <string>
 
 class CFont;
@@ -233,6 +234,8 @@ namespace cadhost {
 void fail_window_creation(int count);
 // Number of live windows (tests).
 int live_windows();
+// Bytes of the paint buffers that live windows hold (tests).
+size_t window_buffer_bytes();
 // Queues a gesture's message for the window: dispatched by the next pumping pass.
 void post_input(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const std::string& text = {},
                 bool shift = false);
