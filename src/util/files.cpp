@@ -460,10 +460,9 @@ int invoke_getfiled(const char* title, const char* defawlt, const char* extensio
     const resbuf* value = result;
     if (value && value->restype == RTLB) value = value->rbnext;
     status = RTCAN;
-    if (value && value->restype == RTSTR && value->resval.rstring && value->resval.rstring[0]) {
-        bounded_copy(out, kPathSize, value->resval.rstring);
+    if (value && value->restype == RTSTR && value->resval.rstring && value->resval.rstring[0] &&
+        copy_path_field(out, kPathSize, value->resval.rstring, "Chosen file name"))
         status = RTNORM;
-    }
     acutRelRb(result);
     return status;
 }
