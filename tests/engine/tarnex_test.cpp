@@ -510,7 +510,32 @@ TEST(CodeTableTest, StartFromAutoLispVariables)
     EXPECT_EQ(t.Start(0), -1) << "a variable that cannot be read";
     EXPECT_STREQ(default_symbol, "SPT4");
     EXPECT_DOUBLE_EQ(drawing_scale, 0.4) << "40 when unset, metric";
+
+    // A path variable too long for its field is refused, not cut: the start-up fails.
+    put("ptemp", acutBuildList(RTSTR, "SPT2", 0));
+    put("wq:sm", acutBuildList(RTSHORT, 100, 0));
+    const std::string longName(300, 'c');
+    put("crdfile", acutBuildList(RTSTR, longName.c_str(), 0));
+    cadhost::clear_transcript();
+    EXPECT_EQ(t.Start(0), -1);
+    EXPECT_STREQ(CRDName, "");
+    EXPECT_NE(cadhost::transcript().find("Error: The path in \"crdfile\" is too long (300 characters"),
+              std::string::npos)
+        << cadhost::transcript();
     cadhost::clear_symbols();
+}
+
+// The object's folders and files are taken whole or the start-up fails.
+TEST(CodeTableTest, StartRefusesTooLongPaths)
+{
+    cadhost::set_echo(false);
+    cadhost::clear_transcript();
+    const std::string longFolder(300, 'l');
+    CodeTable t(nullptr, "usr/", longFolder.c_str(), "tmp/", "blocks/", 1.0, "E", 0.1, 0.2, "SRVPNO1", "TREE", "Y",
+                0.3, 0.4, 0.5, "job.crd", 1.0);
+    EXPECT_EQ(t.Start(0), -1);
+    EXPECT_NE(cadhost::transcript().find("Error: Program folder is too long (300 characters"), std::string::npos)
+        << cadhost::transcript();
 }
 
 }  // namespace
