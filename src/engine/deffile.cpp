@@ -499,6 +499,8 @@ FieldCodeDef* read_definition_file_at(const char* path, int* count, int* changed
         if (count) ++*count;
         read_definition_line(line.data(), d, changed);
     }
+    // The definitions before a read error are kept; the command line says the file is not whole.
+    if (std::ferror(in)) acutPrintf("\nError: Field code definition file %s could not be read to its end.", path);
     std::fclose(in);
     return head;
 }

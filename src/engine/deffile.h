@@ -39,7 +39,8 @@ void read_definition_line(char* line, FieldCodeDef* def, int* changed);
 std::string format_definition_line(const FieldCodeDef& def);
 
 // Reads a definition file into a new list (null when the file cannot be opened or holds none).
-// count and changed may be null.
+// count and changed may be null. A read error keeps the definitions before it and says so on the
+// command line with the file's name.
 FieldCodeDef* read_definition_file_at(const char* path, int* count, int* changed);
 // The same for DefName.
 FieldCodeDef* read_definition_file(int* count, int* changed);

@@ -271,6 +271,16 @@ TEST_F(DefFileReloadTest, MissingFileIsAnError)
     EXPECT_EQ(rooter, nullptr);
     EXPECT_EQ(cadhost::transcript().find("Error"), std::string::npos);
 
+    // A folder opens but cannot be read: the read error names the file.
+    cadhost::clear_transcript();
+    bounded_copy(DefName, folder.path().string().c_str());
+    read_definitions(0);
+    EXPECT_EQ(rooter, nullptr);
+    EXPECT_NE(cadhost::transcript().find("Error: Field code definition file " + folder.path().string() +
+                                         " could not be read to its end."),
+              std::string::npos)
+        << cadhost::transcript();
+
     cadhost::clear_transcript();
     DefName[0] = '\0';
     EXPECT_EQ(read_definitions(0), 1) << "no definition file named is no error";
