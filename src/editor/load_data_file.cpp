@@ -24,9 +24,10 @@ void load_data_file(PopDialog* dialog, const char*, int)
             // No coordinate file is current any more: nothing to build codes from or edit.
             dialog->EnableTile("crd2def", 0);
             dialog->EnableTile("CFU", 0);
-        } else {
-            acutPrintf("\nError reading file.");
         }
+        // The command line names the file, when one was named, on a line of its own.
+        if (CRDName[0]) acutPrintf("\nError reading file.\n%s", CRDName);
+        else acutPrintf("\nError reading file.");
         while (pt_root) {
             FieldPoint* next = pt_root->next;
             acad_free(pt_root);

@@ -152,6 +152,16 @@ TEST_F(DriverTest, ModesOneToFourAlwaysDrawAndFixOverlapsWhateverTheResult)
     }
 }
 
+// The definition file that left the table empty is named on a line of its own.
+TEST_F(DriverTest, NoCodesMessageNamesTheDefinitionFile)
+{
+    bounded_copy(DefName, "C:\\JOBS\\EMPTY.FLD");
+    field_to_tarnex(nullptr, 1, 0, nullptr);
+    DefName[0] = '\0';
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Error: No codes defined\nC:\\JOBS\\EMPTY.FLD");
+}
+
 TEST_F(DriverTest, CancelledDrawingFromModeZeroSkipsTheOverlapFix)
 {
     add_def("CODE");

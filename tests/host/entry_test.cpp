@@ -168,6 +168,7 @@ TEST(CadhostProgram, ArgumentCountCasesRunThroughTheProgram)
     std::string mk = "mkdir -p " + dir;
     ASSERT_EQ(std::system(mk.c_str()), 0);
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=" << dir << "codes.fld\n";
+    std::ofstream(dir + "codes.fld") << "### no codes yet\r\n";
     std::ofstream(dir + "cases.lsp")
         << "(print (vx:tarnex \"" << dir << "\"))\n"
         << "(print (vx:tarnex \"" << dir << "\" 7))\n"

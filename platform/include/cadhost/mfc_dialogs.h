@@ -8,6 +8,7 @@
 #include "cadhost/mfc.h"
 #include "cadhost/windows.h"
 
+#include <cstddef>
 #include <string>
 
 class CFont;
@@ -287,6 +288,8 @@ int live_windows();
 void set_mdi_client_size(int width, int height);
 // Whether a resource module holds a dialog template of that id.
 bool holds_dialog_template(HINSTANCE module, int id);
+// Bytes of the paint buffers that live windows hold (tests).
+size_t window_buffer_bytes();
 // Queues a gesture's message for the window: dispatched by the next pumping pass.
 void post_input(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const std::string& text = {},
                 bool shift = false);

@@ -80,6 +80,8 @@ Window* top_of(Window* w)
 
 }  // namespace
 
+const std::set<Window*>& live_window_list() { return live; }
+
 Window* from(HWND h)
 {
     Window* w = reinterpret_cast<Window*>(h);
