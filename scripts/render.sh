@@ -16,7 +16,11 @@ import sys
 try:
     import ezdxf
     import matplotlib
-    from ezdxf.addons.drawing.matplotlib import qsave
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from ezdxf.addons.drawing import Frontend, RenderContext
+    from ezdxf.addons.drawing.properties import LayoutProperties
+    from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
 except ImportError as exc:
     print(f"render: {exc}", file=sys.stderr)
     sys.exit(77)
@@ -29,7 +33,18 @@ except (IOError, ezdxf.DXFError) as exc:
     print(f"render: cannot read {source}: {exc}", file=sys.stderr)
     sys.exit(1)
 try:
-    qsave(doc.modelspace(), target, bg="#ffffff", dpi=200, size_inches=(20, 20))
+    msp = doc.modelspace()
+    fig = plt.figure()
+    ax = fig.add_axes((0, 0, 1, 1))
+    paper = LayoutProperties.from_layout(msp)
+    paper.set_colors("#ffffff")  # white paper: colour 7 draws black
+    Frontend(RenderContext(doc), MatplotlibBackend(ax)).draw_layout(msp, finalize=True, layout_properties=paper)
+    x0, x1 = ax.get_xlim()
+    y0, y1 = ax.get_ylim()
+    ratio = (y1 - y0) / (x1 - x0) if x1 > x0 and y1 > y0 else 1.0
+    longer = 20.0  # inches at 200 dpi: 4000 pixels
+    fig.set_size_inches(longer, longer * ratio) if ratio <= 1 else fig.set_size_inches(longer / ratio, longer)
+    fig.savefig(target, dpi=200, facecolor="#ffffff")
 except Exception as exc:  # any failure of the renderer is a failure of the run
     print(f"render: cannot render {source} into {target}: {exc}", file=sys.stderr)
     sys.exit(1)

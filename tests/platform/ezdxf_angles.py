@@ -20,7 +20,7 @@ except ImportError:
 logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
 
 KEYS = ("name", "tag", "text", "insert", "rotation", "oblique", "height", "char_height", "start_angle",
-        "end_angle", "angle", "xscale", "yscale", "start_param", "end_param", "halign", "align_point")
+        "end_angle", "angle", "xscale", "yscale", "start_param", "end_param", "halign", "align_point", "flags")
 
 
 def value_text(v):
