@@ -182,7 +182,7 @@ TEST_F(RenderTest, ExampleDrawingShowsReadableLabelsBesideTheirPoints)
             EXPECT_NEAR(a.number("height"), h, 1e-9) << a.text("tag") << " is h high";
             EXPECT_NEAR(a.number("rotation", 0.0), s.number("rotation", 0.0), 1e-9);
             if (a.text("tag") == "PT#") {
-                const std::vector<double> want = placed(s, 1.25, 1.25), got = a.numbers("insert");
+                const std::vector<double> want = placed(s, 1.25, 0.5), got = a.numbers("insert");
                 EXPECT_NEAR(got[0], want[0], 1e-6);
                 EXPECT_NEAR(got[1], want[1], 1e-6);
             }
@@ -224,9 +224,9 @@ TEST_F(RenderTest, TurnedSymbolsBlocksAndTextsReadAsTurned)
         double rotation, scale;
         double dx, dy;  // the PT# offset of the block (its alignment point where it is not left-aligned)
     };
-    const Want wants[] = {{"TREE", 30, 2.0, 0, 0},       {"SRVPNO1", 30, h, 1.25, 1.25},
+    const Want wants[] = {{"TREE", 30, 2.0, 0, 0},       {"SRVPNO1", 30, h, 1.25, 0.5},
                           {"MH", 359.5, 1.5, 0, 0},      {"SRVPNO3", 359.5, h, 0, 1.25},
-                          {"SRVPNO2", 135, h, -1.25, 1.25}};
+                          {"SRVPNO2", 135, h, -1.25, 0.5}};
     size_t next = 0;
     for (size_t i = 0; i < seen.size(); ++i) {
         const Seen& s = seen[i];
@@ -257,7 +257,8 @@ TEST_F(RenderTest, TurnedSymbolsBlocksAndTextsReadAsTurned)
 }
 
 // Every point block with long values, drawn at unit label height: the labels of one block never
-// overprint each other nor a symbol of unit size at the point.
+// overprint each other nor a symbol of unit size at the point, and stay off the line along the
+// block's x axis (a street or fence through the point).
 TEST_F(RenderTest, PointBlockLayoutsKeepLabelsApartAndOffAUnitSymbol)
 {
     set_attreq(1);
@@ -288,6 +289,9 @@ TEST_F(RenderTest, PointBlockLayoutsKeepLabelsApartAndOffAUnitSymbol)
         EXPECT_FALSE(shown.empty()) << seen[i].text("name");
         for (size_t a = 0; a < shown.size(); ++a) {
             EXPECT_FALSE(shown[a].second.overlaps(unitSymbol)) << seen[i].text("name") << " " << shown[a].first;
+            const Box& b = shown[a].second;
+            EXPECT_FALSE(b.y0 < at[1] && at[1] < b.y1)
+                << seen[i].text("name") << " " << shown[a].first << ": linework along the block's x axis crosses it";
             for (size_t b = a + 1; b < shown.size(); ++b)
                 EXPECT_FALSE(shown[a].second.overlaps(shown[b].second))
                     << seen[i].text("name") << ": " << shown[a].first << " and " << shown[b].first;
