@@ -4,6 +4,7 @@
 #include "cadhost/dxf.h"
 #include "common/text_file.h"
 
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <random>
@@ -118,7 +119,8 @@ TEST_F(DxfAngleTest, SavedAnglesComeBackExactly)
     }
     const std::string first = test_file("_1.dxf"), second = test_file("_2.dxf");
     ASSERT_TRUE(cadhost::save_dxf(first, nullptr));
-    ASSERT_TRUE(cadhost::load_dxf(first, nullptr));
+    std::string error;
+    ASSERT_TRUE(cadhost::load_dxf(first, &error)) << error;
     size_t i = 0;
     ads_name e;
     for (int rc = acdbEntNext(nullptr, e); rc == RTNORM; rc = acdbEntNext(e, e), ++i) {
@@ -138,6 +140,20 @@ TEST_F(DxfAngleTest, SavedAnglesComeBackExactly)
     EXPECT_EQ(read_text(second), read_text(first));
     std::remove(first.c_str());
     std::remove(second.c_str());
+}
+
+// Radians beyond the largest degree value are written as that value, never as "inf" (which no
+// reader takes back).
+TEST_F(DxfAngleTest, HugeAnglesStillGiveAFileThatOpens)
+{
+    const double a[3] = {1, 2, 0};
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "TEXT", 10, a, 40, 0.2, 1, "t", 50, 1e308, 0)), RTNORM);
+    const std::string path = test_file(".dxf");
+    std::string error;
+    ASSERT_TRUE(cadhost::save_dxf(path, &error)) << error;
+    EXPECT_EQ(file_values(read_text(path), "TEXT", 50), std::vector<std::string>{"1.7976931348623157e+308"});
+    EXPECT_TRUE(cadhost::load_dxf(path, &error)) << error;
+    std::remove(path.c_str());
 }
 
 // The round trip of the issue: an independent writer's drawing, opened and saved by cadhost, reads

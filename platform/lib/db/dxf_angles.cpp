@@ -1,6 +1,7 @@
 // Angle groups that DXF files hold in degrees while the drawing's data lists hold radians.
 #include "dxf_internal.h"
 
+#include <cfloat>
 #include <cmath>
 #include <initializer_list>
 
@@ -40,8 +41,8 @@ double radians_of(double degrees) { return degrees * kRadiansPerDegree; }
 // so that saving a loaded drawing writes the same numbers (90 stays "90.0").
 double degrees_of(double radians)
 {
-    const double plain = radians / kRadiansPerDegree;
-    if (!std::isfinite(plain)) return plain;
+    double plain = radians / kRadiansPerDegree;
+    if (std::isinf(plain)) plain = std::copysign(DBL_MAX, radians);  // from the file's largest values
     double best = plain;
     size_t bestLength = 0;
     double below = plain, above = plain;
