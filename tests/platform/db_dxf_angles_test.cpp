@@ -181,6 +181,9 @@ TEST_F(DxfAngleTest, IndependentWritersAnglesSurviveOpenAndSave)
     EXPECT_DOUBLE_EQ(drawing_value("TEXT", 51), rad(15));
     EXPECT_DOUBLE_EQ(drawing_value("ARC", 51), rad(80));
     EXPECT_DOUBLE_EQ(drawing_value("ELLIPSE", 42), 2.5);
+    EXPECT_DOUBLE_EQ(drawing_value("POINT", 50), rad(12.5));
+    EXPECT_DOUBLE_EQ(drawing_value("SHAPE", 50), rad(33));
+    EXPECT_DOUBLE_EQ(drawing_value("SHAPE", 51), rad(5));
     resbuf* style = acdbTblSearch("STYLE", "SLANTED", 0);
     ASSERT_NE(style, nullptr);
     Chain s(style);

@@ -81,6 +81,7 @@ def make(path):
     msp.add_mtext("Mtext", dxfattribs={"char_height": 0.3, "insert": (8, 8), "rotation": 45.0})
     msp.add_ellipse((0, 0), major_axis=(2, 0), ratio=0.5, start_param=0.5, end_param=2.5)
     msp.add_point((7, 7), dxfattribs={"angle": 12.5})
+    msp.add_shape("TREE", (3, 3), 1.0, dxfattribs={"rotation": 33.0, "oblique": 5.0})
     doc.saveas(path)
     return 0
 
