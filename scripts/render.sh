@@ -43,7 +43,10 @@ try:
     y0, y1 = ax.get_ylim()
     ratio = (y1 - y0) / (x1 - x0) if x1 > x0 and y1 > y0 else 1.0
     longer = 20.0  # inches at 200 dpi: 4000 pixels
-    fig.set_size_inches(longer, longer * ratio) if ratio <= 1 else fig.set_size_inches(longer / ratio, longer)
+    if ratio <= 1:
+        fig.set_size_inches(longer, longer * ratio)
+    else:
+        fig.set_size_inches(longer / ratio, longer)
     fig.savefig(target, dpi=200, facecolor="#ffffff")
 except Exception as exc:  # any failure of the renderer is a failure of the run
     print(f"render: cannot render {source} into {target}: {exc}", file=sys.stderr)
