@@ -1,7 +1,9 @@
-// Arcs to chords, the collinear-vertex pass and Bezier smoothing of vertex chains.
+// Bezier curving of vertex chains and the arc-flattening tolerance of the curve code.
 //
 // State: none (every function works on the chain it is given).
-#include "geometry/arc_chords.h"
+#include "geometry/bezier_curve.h"
+
+#include "geometry/chain_passes.h"
 #include "geometry/vertex_chain.h"
 #include "util/lisp_vars.h"
 
@@ -13,9 +15,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kMaxArcPoints = 5000;       // chord points inserted for one arc at most
-constexpr int kMaxShrinkSteps = 400;      // shrinkings of one Bezier control distance at most
+constexpr int kMaxShrinkSteps = 400;  // shrinkings of one control distance at most
 constexpr double kSameTol = 1e-6;
 
 double planDistance(const VertexNode* a, const VertexNode* b)
@@ -45,32 +45,6 @@ void pointOf(const VertexNode* n, double p[3])
     p[0] = n->x, p[1] = n->y, p[2] = n->z;
 }
 
-// The unit vector on the right of the chord a->b.
-void chordRightNormal(const VertexNode* a, const VertexNode* b, double n[2])
-{
-    double x = b->x - a->x, y = b->y - a->y;
-    if (y == 0.0) y = x > 0 ? -1e-7 : 1e-7;
-    double len = std::hypot(x, y);
-    if (len == 0.0) len = 1e-7;
-    x *= 5 / len, y *= 5 / len;
-    double rx = y >= 0 ? 1.0 : -1.0;
-    double ry = y >= 0 ? -x / y : x / y;
-    const double rl = std::hypot(rx, ry);
-    n[0] = rx / rl, n[1] = ry / rl;
-}
-
-double directionOf(double cx, double cy, double px, double py)
-{
-    const double dx = px - cx, dy = py - cy;
-    const double len = std::hypot(dx, dy);
-    if (len == 0.0) return 0.0;
-    double ux = dx / len;
-    if (ux > 1) ux = 1;
-    if (ux < -1) ux = -1;
-    const double a = std::acos(ux);
-    return dy < 0 ? 2 * kPi - a : a;
-}
-
 VertexNode* insertAfter(VertexNode* at, const double p[3], int keep)
 {
     VertexNode* n = newVertex(p);
@@ -79,58 +53,6 @@ VertexNode* insertAfter(VertexNode* at, const double p[3], int keep)
     n->next = at->next;
     at->next = n;
     return n;
-}
-
-// Chord points of the arc s->e (s carries the bulge); returns the node after which the walk
-// continues (the last inserted point, or s).
-VertexNode* flattenOneArc(VertexNode* s, double tol)
-{
-    VertexNode* e = s->next;
-    const double bulge = s->bulge;
-    const double c = planDistance(s, e);
-    if (c < kSameTol) {
-        s->next = e->next;
-        std::free(e);
-        s->bulge = 0;
-        return s;
-    }
-    const double sag = std::fabs(c * bulge * 0.5);
-    const double theta = 2 * std::atan(bulge);
-    const double tanTheta = std::tan(theta);
-    double d = tanTheta != 0.0 ? std::fabs(c / (2 * tanTheta)) : 0.0;
-    if (sag > c / 2) d = -d;
-    const double radius = d + sag;
-    double n[2];
-    chordRightNormal(s, e, n);
-    const double side = bulge <= 0 ? 1.0 : -1.0;
-    const double cx = (s->x + e->x) / 2 + side * d * n[0];
-    const double cy = (s->y + e->y) / 2 + side * d * n[1];
-
-    const double startAngle = directionOf(cx, cy, s->x, s->y);
-    double a1 = startAngle, a2 = directionOf(cx, cy, e->x, e->y);
-    if (bulge < 0) std::swap(a1, a2);
-    if (a2 < a1) a2 += 2 * kPi;
-    const double sweep = a2 - a1;
-    const double length = radius * sweep;
-    s->keep = 2;
-    s->bulge = 0;
-
-    double step = radius * 0.001;
-    if (step < 1e-6) step = 1e-6;
-    if (step < 10 * tol) step = 10 * tol;
-    const double turn = bulge > 0 ? 1.0 : -1.0;
-    const double z0 = s->z, z1 = e->z;
-    VertexNode* last = s;
-    int made = 0;
-    for (double t = radius * 0.001; t < length && made < kMaxArcPoints; t += step, ++made) {
-        const double f = t / length;
-        const double ang = startAngle + turn * f * sweep;
-        const double p[3] = {cx + radius * std::cos(ang), cy + radius * std::sin(ang), z0 + f * (z1 - z0)};
-        VertexNode* added = insertAfter(last, p, 0);
-        if (!added) break;
-        last = added;
-    }
-    return last;
 }
 
 // Bezier smoothing: a control node (keep 1) at p inserted after at.
@@ -154,6 +76,8 @@ void controlPoint(const VertexNode* p, const double t[3], double h, double sign,
         if (degenerate || squaredDistanceFromLine(out, pa, pb) <= limit) return;
     }
 }
+
+}  // namespace
 
 void bezierControlPoints(VertexNode* head, double smoothing)
 {
@@ -229,8 +153,13 @@ void bezierEvaluate(VertexNode* head, double step)
     }
 }
 
-void removeControlPoints(VertexNode* head)
+VertexNode* removeControlPoints(VertexNode* head)
 {
+    while (head && head->keep == 1) {
+        VertexNode* next = head->next;
+        std::free(head);
+        head = next;
+    }
     for (VertexNode* n = head; n && n->next;) {
         VertexNode* m = n->next;
         if (m->keep == 1) {
@@ -240,55 +169,7 @@ void removeControlPoints(VertexNode* head)
             n = m;
         }
     }
-}
-
-}  // namespace
-
-void removeCollinearVertices(VertexNode* head, double tolSq, int mode)
-{
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (VertexNode* a = head; a && a->next && a->next->next;) {
-            VertexNode* m = a->next;
-            VertexNode* b = m->next;
-            double pa[3], pm[3], pb[3];
-            pointOf(a, pa), pointOf(m, pm), pointOf(b, pb);
-            const bool candidate = squaredDistance3d(a, b) > 0 && squaredDistanceFromLine(pm, pa, pb) < tolSq &&
-                                   (mode == 1 || m->keep == 0);
-            bool take = candidate;
-            if (candidate && (m->bulge != 0.0 || a->bulge != 0.0)) {
-                take = squaredDistance3d(a, m) < kSameTol * kSameTol;
-                if (take) a->bulge = m->bulge;
-            }
-            if (take) {
-                a->next = b;
-                std::free(m);
-                removed = true;
-                a = b;
-            } else {
-                a = m;
-            }
-        }
-    }
-}
-
-int flattenArcs(VertexNode* head, double tol)
-{
-    bool anyBulge = false;
-    for (const VertexNode* n = head; n && !anyBulge; n = n->next) anyBulge = n->bulge != 0.0;
-    if (!anyBulge) return 0;
-    for (VertexNode* s = head; s && s->next;) {
-        if (s->bulge == 0.0) {
-            s = s->next;
-            continue;
-        }
-        s = flattenOneArc(s, tol);  // its bulge is 0 now: the walk moves on to the arc's end
-    }
-    VertexNode* tail = head;
-    while (tail->next) tail = tail->next;
-    tail->bulge = 0;
-    removeCollinearVertices(head, tol, 0);
-    return 1;
+    return head;
 }
 
 double getRemoveArcsTol()
@@ -312,7 +193,7 @@ VertexNode* bezierCurveChain(VertexNode* head, double smoothing)
     }
     bezierControlPoints(head, smoothing);
     bezierEvaluate(head, 0.1);
-    removeControlPoints(head);
+    head = removeControlPoints(head);
     removeCollinearVertices(head, 0.01, 0);
     return head;
 }
