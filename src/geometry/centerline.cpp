@@ -24,6 +24,7 @@
 namespace {
 
 constexpr double kStraightCurvature = 1 / kNoValue;  // below this a curvature counts as straight
+constexpr double kMaxSpiralSteps = 1e6;              // steps of one traced spiral at most
 
 std::string trimmed(const std::string& s)
 {
@@ -250,10 +251,11 @@ VertexNode* trace(const double start[2], double heading, double L, Curvature cur
     double p[2] = {start[0], start[1]};
     ChainBuilder out;
     if (makeChain) out.Add(p[0], p[1], 0, 1);
-    const double step = std::fmin(0.02, L * 0.001);
+    // At most kMaxSpiralSteps steps: a spiral of absurd length from a bad file must not hang.
+    const double step = std::fmax(std::fmin(0.02, L * 0.001), L / kMaxSpiralSteps);
     double s = 0;
     long steps = 0;
-    if (step > 0) {
+    if (step > 0 && std::isfinite(L)) {
         while (s < L - step) {
             stepAlong(p, &heading, step, curvatureAt(s + step / 2));
             s += step;

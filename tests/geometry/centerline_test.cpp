@@ -221,3 +221,34 @@ TEST(Spirals, LengthAndTurn)
 }
 
 }  // namespace
+
+namespace {
+
+// Files of random station and continuation lines, some with absurd numbers: reading and converting
+// them never faults, never hangs, and leaves nothing behind.
+TEST_F(CenterlineTest, RandomFilesAreReadSafely)
+{
+    const char* types[] = {"PC", "TS", "SC", "SP", "ST", "PT", "POT", "", "CS"};
+    const char* numbers[] = {"0", "1", "-1", "12.3045", "100", "1e300", "-45.30", "", "3.5", "1e-300", "500"};
+    unsigned seed = 7;
+    auto pick = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int file = 0; file < 150; ++file) {
+        std::string text;
+        const unsigned lines = 1 + pick(12);
+        for (unsigned i = 0; i < lines; ++i) {
+            text += std::to_string(static_cast<int>(pick(20)) - 2) + "," + std::to_string(i * 10) + "," +
+                    types[pick(9)];
+            const unsigned fields = pick(7);
+            for (unsigned f = 0; f < fields; ++f) text += std::string(",") + numbers[pick(11)];
+            text += "\n";
+        }
+        OwnedStations s(readCenterlineFile(write(text).c_str()));
+        OwnedChain c(centerlineToChain(s.get()));
+        for (const VertexNode* n = c.get(); n; n = n->next) EXPECT_EQ(n->z, 0.0);
+    }
+}
+
+}  // namespace
