@@ -13,6 +13,7 @@
 #include "geometry/arcs.h"
 #include "geometry/chain_passes.h"
 #include "geometry/primitives.h"
+#include "geometry/quadtree.h"
 #include "geometry/vertex_chain.h"
 
 #include <algorithm>
@@ -148,6 +149,49 @@ bool boxesApart(const Seg& a, const Seg& b)
     for (int i = 0; i < 2; ++i)
         if (ahi[i] < blo[i] - kTol || bhi[i] < alo[i] - kTol) return true;
     return false;
+}
+
+// A quadtree over the boxes of the segments (payload: the segment's index).
+struct SegIndex {
+    QuadTree tree;
+    explicit SegIndex(const std::vector<Seg>& segs)
+    {
+        std::vector<QuadTreeBox> boxes(segs.size());
+        for (size_t i = 0; i < segs.size(); ++i) {
+            const Seg& g = segs[i];
+            if (g.IsArc()) boxes[i].SetArc(g.s[0], g.s[1], g.e[0], g.e[1], g.bulge, static_cast<int>(i));
+            else boxes[i].SetSegment(g.s[0], g.s[1], g.e[0], g.e[1], static_cast<int>(i));
+        }
+        tree.Build(boxes.data(), static_cast<int>(boxes.size()), 100);
+        hits.resize(segs.size());
+    }
+    // Indices of the segments whose boxes meet the box lo..hi.
+    const std::vector<int>& Near(double x0, double y0, double x1, double y1)
+    {
+        const double q[4] = {x0, y0, x1, y1};
+        int count = 0;
+        hits.resize(hits.capacity());
+        tree.Search(q, hits.data(), &count, static_cast<int>(hits.size()));
+        hits.resize(static_cast<size_t>(count));
+        return hits;
+    }
+    std::vector<int> hits;
+};
+
+// Plan distance from p to segment g.
+double distanceToSeg(const Seg& g, const double p[2])
+{
+    if (g.IsArc()) {
+        double st, en;
+        const double a0 = polarAngle(g.c, g.s), a1 = polarAngle(g.c, g.e);
+        st = g.bulge > 0 ? a0 : a1;
+        en = g.bulge > 0 ? a1 : a0;
+        if (dist2d(g.c, p) > 0 && angleInArc(g.c, p, st, en, kNoValue)) return std::fabs(dist2d(g.c, p) - g.r);
+        return std::min(dist2d(p, g.s), dist2d(p, g.e));
+    }
+    double foot[3];
+    if (perpendicularFoot(g.s, g.e, p, foot)) return dist2d(p, foot);
+    return std::min(dist2d(p, g.s), dist2d(p, g.e));
 }
 
 std::vector<Crossing> crossings(const Seg& a, const Seg& b)
@@ -344,14 +388,25 @@ std::vector<Run> cutAtSelfCrossings(const std::vector<Seg>& raw, bool closed, bo
 {
     const size_t n = raw.size();
     std::vector<std::vector<Cut>> cuts(n);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 2; j < n; ++j) {
-            if (closed && i == 0 && j == n - 1) continue;
+    SegIndex index(raw);
+    for (size_t i = 0; i < n; ++i) {
+        const Seg& g = raw[i];
+        double lo[2], hi[2];
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(g.s[k], g.e[k]), hi[k] = std::max(g.s[k], g.e[k]);
+            if (g.IsArc()) lo[k] = std::min(lo[k], g.c[k] - g.r), hi[k] = std::max(hi[k], g.c[k] + g.r);
+        }
+        std::vector<int> near = index.Near(lo[0] - kTol, lo[1] - kTol, hi[0] + kTol, hi[1] + kTol);
+        std::sort(near.begin(), near.end());
+        for (int jj : near) {
+            const size_t j = static_cast<size_t>(jj);
+            if (j < i + 2 || (closed && i == 0 && j == n - 1)) continue;
             for (const Crossing& c : crossings(raw[i], raw[j])) {
                 cuts[i].push_back({c.ta, {c.p[0], c.p[1], c.p[2]}});
                 cuts[j].push_back({c.tb, {c.p[0], c.p[1], c.p[2]}});
             }
         }
+    }
     std::vector<Run> runs(1);
     *anyCut = false;
     for (size_t i = 0; i < n; ++i) {
@@ -378,16 +433,17 @@ std::vector<Run> cutAtSelfCrossings(const std::vector<Seg>& raw, bool closed, bo
     return runs;
 }
 
-// Every sample of the run lies at least dist from the chain.
-bool runKeepsDistance(const Run& run, const VertexNode* chain, double dist)
+// Every sample of the run lies at least dist from the chain (its segments in chainIndex).
+bool runKeepsDistance(const Run& run, const std::vector<Seg>& chain, SegIndex& chainIndex, double dist)
 {
     const double limit = dist - (1e-6 + dist * 1e-7);
     for (const Seg& g : run) {
         const double len = segLength(g);
         for (double f : {0.25, 0.5, 0.75}) {
-            double p[3], out[2];
+            double p[3];
             segPointAt(g, len * f, p);
-            if (closestPointOnChain(p, chain, nullptr, out) < limit * limit) return false;
+            for (int i : chainIndex.Near(p[0] - limit, p[1] - limit, p[0] + limit, p[1] + limit))
+                if (distanceToSeg(chain[static_cast<size_t>(i)], p) < limit) return false;
         }
     }
     return true;
@@ -468,15 +524,31 @@ void removeSelfLoops(VertexNode* chain)
 {
     if (!chain || !chain->next) return;
     std::vector<Seg> segs = segsOfChain(chain);
-    for (size_t i = 0; i < segs.size(); ++i) {
+    // Cut segments only shrink, so the boxes of the index stay large enough.
+    SegIndex index(segs);
+    std::vector<bool> alive(segs.size(), true);
+    auto nextAlive = [&](size_t k) {
+        for (++k; k < segs.size() && !alive[k]; ++k) {}
+        return k;
+    };
+    for (size_t i = 0; i < segs.size(); i = nextAlive(i)) {
+        const Seg& g = segs[i];
+        double lo[2], hi[2];
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(g.s[k], g.e[k]), hi[k] = std::max(g.s[k], g.e[k]);
+            if (g.IsArc()) lo[k] = std::min(lo[k], g.c[k] - g.r), hi[k] = std::max(hi[k], g.c[k] + g.r);
+        }
+        const size_t adjacent = nextAlive(i);
         bool found = false;
         size_t at = 0;
         Crossing best{};
-        for (size_t j = i + 1; j < segs.size(); ++j) {
+        for (int jj : index.Near(lo[0] - kTol, lo[1] - kTol, hi[0] + kTol, hi[1] + kTol)) {
+            const size_t j = static_cast<size_t>(jj);
+            if (j <= i || !alive[j]) continue;
             for (const Crossing& c : crossings(segs[i], segs[j])) {
                 if (dist2d(c.p, segs[i].s) <= kTol || dist2d(c.p, segs[i].e) <= kTol) continue;
-                if (j == i + 1 && dist2d(c.p, segs[j].s) <= kTol) continue;
-                if (!found || c.ta < best.ta) best = c, at = j, found = true;
+                if (j == adjacent && dist2d(c.p, segs[j].s) <= kTol) continue;
+                if (!found || c.ta < best.ta || (c.ta == best.ta && j < at)) best = c, at = j, found = true;
             }
         }
         if (!found) continue;
@@ -486,11 +558,18 @@ void removeSelfLoops(VertexNode* chain)
         const double xt[3] = {best.p[0], best.p[1], onT[2]};
         const Seg tail = segPart(segs[at], best.tb, segLength(segs[at]), xt, nullptr);
         segs[i] = segPart(segs[i], 0, best.ta, nullptr, x);
-        segs.erase(segs.begin() + static_cast<long>(i) + 1, segs.begin() + static_cast<long>(at) + 1);
-        if (segLength(tail) > kTol) segs.insert(segs.begin() + static_cast<long>(i) + 1, tail);
-        else segs[i].e[0] = tail.e[0], segs[i].e[1] = tail.e[1];
+        for (size_t k = i + 1; k < at; ++k) alive[k] = false;
+        if (segLength(tail) > kTol) {
+            segs[at] = tail;
+        } else {
+            alive[at] = false;
+            segs[i].e[0] = tail.e[0], segs[i].e[1] = tail.e[1], segs[i].e[2] = tail.e[2];
+        }
     }
-    VertexNode* rebuilt = chainOfSegs(segs);
+    std::vector<Seg> kept;
+    for (size_t k = 0; k < segs.size(); ++k)
+        if (alive[k]) kept.push_back(segs[k]);
+    VertexNode* rebuilt = chainOfSegs(kept);
     if (!rebuilt) return;
     // Keep the caller's head node: move the rebuilt chain's contents into it.
     freeChain(chain->next);
@@ -517,8 +596,9 @@ VertexNode* offsetChain(VertexNode* chain, double dist, int side, int mitre, int
     bool anyCut = false;
     std::vector<Run> runs = cutAtSelfCrossings(raw, closed, &anyCut);
     std::vector<Run> kept;
+    SegIndex chainIndex(segs);
     for (Run& r : runs)
-        if (!anyCut || runKeepsDistance(r, work, dist)) kept.push_back(std::move(r));
+        if (!anyCut || runKeepsDistance(r, segs, chainIndex, dist)) kept.push_back(std::move(r));
     if (kept.empty()) kept.push_back(raw);  // nothing keeps its distance: the raw offset stands
     const std::vector<Run> joined = joinRuns(std::move(kept));
     const Run* pick = pickResult(joined, closed, work, dist);
