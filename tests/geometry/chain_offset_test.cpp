@@ -148,4 +148,41 @@ TEST(RemoveSelfLoops, CutsTheLoopOut)
     EXPECT_EQ(v[2].y, -5.0);
 }
 
+// Random straight polylines and star-shaped polygons, offset with arc corners to either side:
+// every point of the result lies exactly dist from the chain (the loops are gone).
+TEST(OffsetChain, RandomStraightChainsKeepTheirDistance)
+{
+    unsigned seed = 99;
+    auto rnd = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 8) & 0xffff) / 65535.0;
+    };
+    for (int t = 0; t < 200; ++t) {
+        const bool closed = t % 2;
+        const int n = 4 + t % 9;
+        VertexNode* head = nullptr;
+        VertexNode* tail = nullptr;
+        for (int i = 0; i < n; ++i) {
+            double p[3] = {i * 3 + rnd() * 2, rnd() * 8, 0};
+            if (closed) {
+                const double a = 2 * kPi * i / n, r = 5 + 5 * rnd();
+                p[0] = r * std::cos(a), p[1] = r * std::sin(a);
+            }
+            VertexNode* v = newVertex(p);
+            if (!tail) head = v;
+            else tail->next = v;
+            tail = v;
+        }
+        if (closed) closeChain(head);
+        OwnedChain c(head);
+        const double d = 0.2 + rnd() * 2;
+        const int side = t % 4 < 2 ? 1 : 0;
+        OwnedChain o(offsetChain(c.get(), d, side, 0, 1, 0));
+        ASSERT_TRUE(o) << t;
+        SCOPED_TRACE(testing::Message() << "case " << t);
+        EXPECT_EQ(chainIsClosed(o.get()), closed);
+        expectAtDistance(o.get(), c.get(), d);
+    }
+}
+
 }  // namespace
