@@ -135,17 +135,20 @@ struct Crossing {
     double p[3];
 };
 
+// Plan box of the segment (an arc's whole circle).
+void segBox(const Seg& g, double lo[2], double hi[2])
+{
+    for (int i = 0; i < 2; ++i) {
+        lo[i] = std::min(g.s[i], g.e[i]), hi[i] = std::max(g.s[i], g.e[i]);
+        if (g.IsArc()) lo[i] = std::min(lo[i], g.c[i] - g.r), hi[i] = std::max(hi[i], g.c[i] + g.r);
+    }
+}
+
 bool boxesApart(const Seg& a, const Seg& b)
 {
-    auto box = [](const Seg& g, double lo[2], double hi[2]) {
-        for (int i = 0; i < 2; ++i) {
-            lo[i] = std::min(g.s[i], g.e[i]), hi[i] = std::max(g.s[i], g.e[i]);
-            if (g.IsArc()) lo[i] = std::min(lo[i], g.c[i] - g.r), hi[i] = std::max(hi[i], g.c[i] + g.r);
-        }
-    };
     double alo[2], ahi[2], blo[2], bhi[2];
-    box(a, alo, ahi);
-    box(b, blo, bhi);
+    segBox(a, alo, ahi);
+    segBox(b, blo, bhi);
     for (int i = 0; i < 2; ++i)
         if (ahi[i] < blo[i] - kTol || bhi[i] < alo[i] - kTol) return true;
     return false;
@@ -183,9 +186,7 @@ double distanceToSeg(const Seg& g, const double p[2])
 {
     if (g.IsArc()) {
         double st, en;
-        const double a0 = polarAngle(g.c, g.s), a1 = polarAngle(g.c, g.e);
-        st = g.bulge > 0 ? a0 : a1;
-        en = g.bulge > 0 ? a1 : a0;
+        arcSpan(g, &st, &en);
         if (dist2d(g.c, p) > 0 && angleInArc(g.c, p, st, en, kNoValue)) return std::fabs(dist2d(g.c, p) - g.r);
         return std::min(dist2d(p, g.s), dist2d(p, g.e));
     }
@@ -292,13 +293,10 @@ bool trimAtMutualCrossing(Seg& p, Seg& n)
         if (!found || (lp - c.ta) + c.tb < (lp - best.ta) + best.tb) best = c, found = true;
     }
     if (!found) return false;
-    double x[3];
-    copy3(best.p, x);
-    const double zN[3] = {x[0], x[1], 0};
-    double onN[3];
+    double onN[3];  // the crossing with n's own elevation there
     segPointAt(n, best.tb, onN);
-    p = segPart(p, 0, best.ta, nullptr, x);
-    const double xn[3] = {zN[0], zN[1], onN[2]};
+    const double xn[3] = {best.p[0], best.p[1], onN[2]};
+    p = segPart(p, 0, best.ta, nullptr, best.p);
     n = segPart(n, best.tb, ln, xn, nullptr);
     return true;
 }
@@ -390,12 +388,8 @@ std::vector<Run> cutAtSelfCrossings(const std::vector<Seg>& raw, bool closed, bo
     std::vector<std::vector<Cut>> cuts(n);
     SegIndex index(raw);
     for (size_t i = 0; i < n; ++i) {
-        const Seg& g = raw[i];
         double lo[2], hi[2];
-        for (int k = 0; k < 2; ++k) {
-            lo[k] = std::min(g.s[k], g.e[k]), hi[k] = std::max(g.s[k], g.e[k]);
-            if (g.IsArc()) lo[k] = std::min(lo[k], g.c[k] - g.r), hi[k] = std::max(hi[k], g.c[k] + g.r);
-        }
+        segBox(raw[i], lo, hi);
         std::vector<int> near = index.Near(lo[0] - kTol, lo[1] - kTol, hi[0] + kTol, hi[1] + kTol);
         std::sort(near.begin(), near.end());
         for (int jj : near) {
@@ -532,12 +526,8 @@ void removeSelfLoops(VertexNode* chain)
         return k;
     };
     for (size_t i = 0; i < segs.size(); i = nextAlive(i)) {
-        const Seg& g = segs[i];
         double lo[2], hi[2];
-        for (int k = 0; k < 2; ++k) {
-            lo[k] = std::min(g.s[k], g.e[k]), hi[k] = std::max(g.s[k], g.e[k]);
-            if (g.IsArc()) lo[k] = std::min(lo[k], g.c[k] - g.r), hi[k] = std::max(hi[k], g.c[k] + g.r);
-        }
+        segBox(segs[i], lo, hi);
         const size_t adjacent = nextAlive(i);
         bool found = false;
         size_t at = 0;
