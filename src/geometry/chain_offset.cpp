@@ -263,6 +263,7 @@ std::optional<Seg> offsetSegment(const Seg& g, double dist, int side)
     Seg o = g;
     if (!g.IsArc()) {
         const double len = dist2d(g.s, g.e);
+        if (len < kTol) return std::nullopt;  // a vertical step has no side
         // Right normal (dy, -dx), left normal (-dy, dx), from the coordinates themselves.
         const double ux = (g.e[0] - g.s[0]) / len, uy = (g.e[1] - g.s[1]) / len;
         const double nx = side == 1 ? uy : -uy, ny = side == 1 ? -ux : ux;

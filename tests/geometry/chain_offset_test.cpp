@@ -43,6 +43,14 @@ TEST(OffsetChain, SideConvention)
         EXPECT_EQ(o->next->y, k.y);
         EXPECT_EQ(o->z, 5.0);
     }
+    // A vertical step inside the line has no side: the line is offset around it.
+    OwnedChain stepped(build_chain({{0, 0, 5}, {5, 0, 5}, {5, 0, 9}, {10, 0, 9}}));
+    OwnedChain around(offsetChain(stepped.get(), 1, 1, 1, 1, 0));
+    ASSERT_TRUE(around);
+    for (const VertexNode* n = around.get(); n; n = n->next) {
+        EXPECT_FALSE(std::isnan(n->x));
+        EXPECT_EQ(n->y, -1.0);
+    }
     OwnedChain flat(offsetChain(line.get(), 1, 1, 1, 1, 1));
     EXPECT_EQ(flat->z, 0.0);
     EXPECT_EQ(offsetChain(nullptr, 1, 1, 1, 1, 1), nullptr);
