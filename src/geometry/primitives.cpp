@@ -239,7 +239,8 @@ int segIntersect(const double a[3], const double b[3], const double c[3], const 
     if ((c[1] < yLo && d[1] < yLo) || (c[1] > yHi && d[1] > yHi)) return 0;
     out1[2] = 0;
     out2[2] = 0;
-    if (dist2dSq(a, b) < tolSq || dist2dSq(c, d) < tolSq) return 0;
+    const double abSq = dist2dSq(a, b), cdSq = dist2dSq(c, d);
+    if (abSq < tolSq || cdSq < tolSq || abSq == 0.0 || cdSq == 0.0) return 0;  // also at tol 0
     const SegmentFrame f = frameOf(a, b);
     const double L = f.len;
     const double sc = alongOf(a, f, c), oc = offsetOf(a, f, c);
@@ -261,8 +262,7 @@ int segIntersect(const double a[3], const double b[3], const double c[3], const 
     const double s = sc + (sd - sc) * t;
     if (s < -tol || s > L + tol) return 0;
     const double cross[2] = {c[0] + (d[0] - c[0]) * t, c[1] + (d[1] - c[1]) * t};
-    const double cd = dist2dSq(c, d);
-    const double tc = dist2dSq(c, cross) / cd, td = dist2dSq(d, cross) / cd;
+    const double tc = dist2dSq(c, cross) / cdSq, td = dist2dSq(d, cross) / cdSq;
     if (tc >= tolSq && td >= tolSq && od * oc >= 0) {
         if (!(2 * std::sqrt(tc * td) + tc + td - 1 < tolSq)) return 0;
     }

@@ -91,6 +91,14 @@ TEST(SegIntersect, Table)
     }
 }
 
+TEST(SegIntersect, PointSegmentsAtToleranceZero)
+{
+    const double a[3] = {1, 1, 0}, c[3] = {0, 0, 0}, d[3] = {2, 2, 0};
+    double x1[3], x2[3];
+    EXPECT_EQ(segIntersect(a, a, c, d, x1, x2, 0), 0);
+    EXPECT_EQ(segIntersect(c, d, a, a, x1, x2, 0), 0);
+}
+
 TEST(SegIntersect, SnapsToEndAndInterpolatesZ)
 {
     const double a[3] = {0, 0, 10}, b[3] = {4, 0, 20}, c[3] = {1, -1, 0}, d[3] = {1, 1, 0};
