@@ -115,6 +115,26 @@ TEST(OffsetChain, LoopAtAStepIsRemoved)
     EXPECT_EQ(chainCount(copy.get()), chainCount(o.get()));
 }
 
+TEST(OffsetChain, NarrowUOffsetInwardLosesItsLoop)
+{
+    // Inner width 4, offset 3 to the inside: the pieces of the two sides and the bottom cross and
+    // would form a loop through (3, 0) and (0, 3).
+    OwnedChain u(build_chain({{0, 10}, {0, 0}, {4, 0}, {4, 10}}));
+    OwnedChain o(offsetChain(u.get(), 3, 0, 0, 1, 0));
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->x, 3.0);
+    EXPECT_EQ(o->y, 10.0);
+    EXPECT_NEAR(o->next->x, 3, 1e-12);
+    EXPECT_NEAR(o->next->y, 3, 1e-12);
+    for (const VertexNode* n = o.get(); n; n = n->next) {
+        EXPECT_FALSE(std::fabs(n->x - 3) < 1e-9 && std::fabs(n->y) < 1e-9);
+        EXPECT_FALSE(std::fabs(n->x) < 1e-9 && std::fabs(n->y - 3) < 1e-9);
+    }
+    OwnedChain copy(copyChain(o.get(), 1));
+    removeSelfLoops(copy.get());
+    EXPECT_EQ(chainCount(copy.get()), chainCount(o.get()));
+}
+
 TEST(OffsetChain, ArcsStayArcsAndCollapseTowardTheCentre)
 {
     // Counter-clockwise half circle of radius 5 about (5, 0): its centre lies to the left.
