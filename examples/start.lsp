@@ -1,6 +1,16 @@
 ; The main job on the bundled example: draws the coordinate file site.crd with the field codes of
 ; survey.fld (named in fld2tnx.ini) into the drawing, without dialogs. Run from a folder that holds
 ; the three files (scripts/run-example.sh makes one); earlier output of the same file is replaced.
+; A missing input or a run that draws nothing stops the script with exit status 1, so cadhost
+; saves nothing and fails.
+
+; Each input file must be there and readable.
+(if (not (findfile "fld2tnx.ini"))
+  (progn (princ "\nCannot read the settings file fld2tnx.ini: it is missing or unreadable.") (exit 1)))
+(if (not (findfile "survey.fld"))
+  (progn (princ "\nCannot read the definition file survey.fld: it is missing or unreadable.") (exit 1)))
+(if (not (findfile "site.crd"))
+  (progn (princ "\nCannot read the coordinate file site.crd: it is missing or unreadable.") (exit 1)))
 
 ; The variables the family's start-up sets: user, program and temporary folders, the folder of the
 ; settings files and of the point blocks, the current coordinate file, no coordinate-file link.
@@ -12,4 +22,10 @@
 ; elevations "Y", linetype text size 0.1, linetype scale 1.0, text angle 0, the coordinate file,
 ; start mode 3 (current settings, no dialog). It answers the selection set of the linework drawn.
 (princ "\nLinework drawn: ")
-(print (vx:tarnex "./" 1 "./" "./" "./" 1.0 0.1 0.1 "" "" "" "" "SPT4" "Y" 0.1 1.0 0.0 "site.crd" 3))
+(setq drawn (vx:tarnex "./" 1 "./" "./" "./" 1.0 0.1 0.1 "" "" "" "" "SPT4" "Y" 0.1 1.0 0.0 "site.crd" 3))
+(print drawn)
+
+; The example always has linework: none means the run failed (its messages are above).
+(if drawn (if (= (sslength drawn) 0) (setq drawn nil)))
+(if (null drawn)
+  (progn (princ "\nNo linework was drawn from site.crd: see the messages above.") (exit 1)))

@@ -582,7 +582,7 @@ ScriptResult run_script(const std::string& text)
         r.ok = e.status == 0;
         r.line = e.line;
         r.exitStatus = e.status;
-        if (e.status != 0) r.message = "(exit " + std::to_string(e.status) + ")";
+        if (e.status != 0) r.message = "the script stopped with (exit " + std::to_string(e.status) + ")";
     } catch (const std::exception& e) {
         r.ok = false;
         r.message = e.what();
