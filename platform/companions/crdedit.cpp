@@ -131,6 +131,10 @@ bool write_points(CrdFile* copy, const PointsText& text, const std::string& poin
             ++*refused;
             continue;
         }
+        const size_t kept = static_cast<size_t>(copy->IO()->GetDescSize() - 1);
+        if (t.description.size() > kept)
+            acutPrintf("\n%s:%d: description of point %s cut to %d characters", pointsPath.c_str(), t.line,
+                       t.name.c_str(), static_cast<int>(kept));
         CrdPoint p = crd_point_of(t);
         if (!copy->WritePoint(&p, 1, kCrdHistoryTypeNone, nullptr)) {
             *error = pointsPath + ":" + std::to_string(t.line) + ": writing point " + t.name + " failed: " +

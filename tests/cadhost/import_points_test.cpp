@@ -42,16 +42,19 @@ TEST_F(ImportPoints, BadLinesAreReportedAndTheRestImported)
                                 "3,5002,1002,,IP\r\n"
                                 "4,5003\r\n"
                                 "TOOLONGNAME12,5004,1004,1,X\r\n"
-                                "5,5005,1005,0,CP, with a comma\r\n");
+                                "5,5005,1005,0,CP, with a comma\r\n"
+                                "6,5006,1006,1,A description longer than the field keeps\r\n");
     CommandResult r = import("pts.txt", "new.crd");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const char* line : {"pts.txt:3: northing 'north' is not a number", "pts.txt:6: no easting",
                              "pts.txt:7: point name 'TOOLONGNAME12' cannot be stored",
-                             "Imported 3 point(s) from pts.txt into new.crd; 3 line(s) left out."})
+                             "pts.txt:9: description of point 6 cut to 31 characters",
+                             "Imported 4 point(s) from pts.txt into new.crd; 3 line(s) left out."})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     EXPECT_EQ(r.output.find("pts.txt:1:"), std::string::npos) << "the header line is skipped";
     const std::vector<std::string> expected = {"1 5000.500 1000.250 100.100 TREE big oak", "3 5002.000 1002.000 0.000 IP",
-                                               "5 5005.000 1005.000 0.000 CP, with a comma"};
+                                               "5 5005.000 1005.000 0.000 CP, with a comma",
+                                               "6 5006.000 1006.000 1.000 A description longer than the f"};
     EXPECT_EQ(points_of(file("new.crd")), expected);
     EXPECT_FALSE(std::filesystem::exists(file("new~import.crd")));
 }
