@@ -278,6 +278,7 @@ int main(int argc, char** argv)
         if (!opt.help) std::fputs("\n", stdout);
         return kExitOk;
     }
+    cadhost::flush_console_on_crash();
     if (!set_up_console(opt)) return kExitFailed;
     int status = run(opt);
     cadhost::flush_console();

@@ -102,3 +102,13 @@ TEST_F(CadhostOptions, QuietLeavesOutTheCommandEchoAndTheTranscriptKeepsAll)
     EXPECT_EQ(transcript, read_text(file("loud.txt")));
     EXPECT_EQ(bare_cadhost("--transcript " + file("no/such/folder/t.txt") + " " + file("x.lsp")).exitCode, 1);
 }
+
+TEST_F(CadhostOptions, ACrashStillShowsWhatWasPrintedBeforeIt)
+{
+    write_text(file("s.lsp"), "(princ \"printed before the crash\")\n(test:ret \"abort\")\n");
+    write_text(file("run.sh"), bin_path("cadhost") + " --module " + bin_path("echo.arx") + " --transcript t.txt s.lsp > out.txt 2>/dev/null\n");
+    CommandResult r = run_command("cd '" + folder.path().string() + "' && bash run.sh");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(read_text(file("out.txt")), "printed before the crash");
+    EXPECT_EQ(read_text(file("t.txt")), "printed before the crash");
+}

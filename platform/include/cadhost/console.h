@@ -26,5 +26,8 @@ void print_command_echo(const std::string& text);
 // Writes out what is buffered on standard output and in the transcript file. Called before the
 // host waits for an answer and before anything goes to standard error.
 void flush_console();
+// For a program: a crash (fatal signal, abort, a sanitizer's report) first writes out what is
+// buffered.
+void flush_console_on_crash();
 
 }  // namespace cadhost

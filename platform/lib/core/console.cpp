@@ -2,12 +2,16 @@
 #include "cadhost/console.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <vector>
+
+// Present when the program runs under a sanitizer.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 namespace {
 // Command-line state: the captured transcript (only while capture is on), the transcript file,
@@ -52,6 +56,22 @@ struct ExitFlush {
 };
 const ExitFlush exit_flush;
 
+// What a crash leaves buffered is written out unless the stream is busy in another thread.
+void flush_unless_busy(FILE* f)
+{
+    if (!f || ftrylockfile(f) != 0) return;
+    fflush_unlocked(f);
+    funlockfile(f);
+}
+
+void flush_then_crash(int sig)
+{
+    flush_unless_busy(stdout);
+    flush_unless_busy(state().file);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 void write_out(const std::string& text, bool toStdout)
 {
     ConsoleState& s = state();
@@ -88,6 +108,16 @@ bool open_transcript_file(const std::string& path, std::string* error)
 
 void print(const std::string& text) { write_out(text, true); }
 void print_command_echo(const std::string& text) { write_out(text, !state().quiet); }
+
+void flush_console_on_crash()
+{
+    if (__sanitizer_set_death_callback) {
+        __sanitizer_set_death_callback(flush_at_exit);  // the sanitizers keep their own signal handlers
+    } else {
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, flush_then_crash);
+    }
+    std::signal(SIGABRT, flush_then_crash);
+}
 
 void flush_console()
 {
