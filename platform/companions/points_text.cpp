@@ -1,6 +1,7 @@
 // Reading points text files (see points_text.h).
 #include "points_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -96,6 +97,18 @@ std::string read_point(const std::string& line, const std::string& order, TextPo
     return "";
 }
 
+// A first line that is no point is the header when its northing and easting columns hold no digit
+// (a point line with a typing error is reported instead).
+bool looks_like_header(const std::string& line, const std::string& order)
+{
+    std::vector<std::string> fields = split_fields(line, order.size());
+    for (size_t i = 0; i < order.size() && i < fields.size(); ++i)
+        if ((order[i] == 'N' || order[i] == 'E') &&
+            std::any_of(fields[i].begin(), fields[i].end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::string column_order_problem(const std::string& order)
@@ -120,7 +133,8 @@ PointsText read_points_text(const std::string& text, const std::string& order)
     std::string upper;
     for (char c : order) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     PointsText out;
-    std::istringstream in(text);
+    const std::string bom = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
     std::string line;
     int number = 0;
     bool first = true;
@@ -132,7 +146,7 @@ PointsText read_points_text(const std::string& text, const std::string& order)
         p.line = number;
         std::string problem = read_point(line, upper, &p);
         if (problem.empty()) out.points.push_back(p);
-        else if (!first) out.problems.push_back(std::to_string(number) + ": " + problem);
+        else if (!first || !looks_like_header(line, upper)) out.problems.push_back(std::to_string(number) + ": " + problem);
         first = false;
     }
     return out;

@@ -4,7 +4,9 @@
 // Fields are separated by commas, else by tabs, else by blanks (runs of blanks count as one); the
 // last column keeps the rest of the line, so a description may hold the separator. An empty
 // elevation (comma or tab separated) or an order without Z means no elevation. Blank lines are
-// skipped; a first line that is no point is the header and skipped too.
+// skipped; a first line that is no point is the header and skipped too, unless its northing or
+// easting column holds a digit (a point with a typing error, reported like any other line). A
+// UTF-8 byte order mark is ignored.
 #pragma once
 #include <string>
 #include <vector>

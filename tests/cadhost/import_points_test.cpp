@@ -85,6 +85,18 @@ TEST_F(ImportPoints, ColumnOrdersAndSeparators)
     }
 }
 
+TEST_F(ImportPoints, FirstLineIsTheHeaderOnlyWhenItHoldsNoCoordinates)
+{
+    write_text(file("typo.txt"), "1,50x0,1000,1,A\n2,5001,1001,1,B\n");
+    CommandResult r = import("typo.txt", "t.crd");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("typo.txt:1: northing '50x0' is not a number"), std::string::npos) << r.output;
+    write_text(file("bom.txt"), "\xEF\xBB\xBF" "7,5001,1001,1,B\n");
+    r = import("bom.txt", "b.crd");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(points_of(file("b.crd")), std::vector<std::string>{"7 5001.000 1001.000 1.000 B"});
+}
+
 TEST_F(ImportPoints, ExistingFileKeepsItsOtherPoints)
 {
     write_text(file("a.txt"), "1,10,20,30,A\n2,11,21,31,B\n");
