@@ -26,8 +26,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 lisp_string() { local s=${1//\\/\\\\}; printf '"%s"' "${s//\"/\\\"}"; }
-cat > "$work/import.lsp" <<LSP
+cat > "$work/import-points.lsp" <<LSP
 (setq vx:crdedit_points $(lisp_string "$1") vx:crdedit_order $(lisp_string "${3:-PNEZD}"))
 (vx:crdedit $(lisp_string "$2") "./")
 LSP
-"$bin/cadhost" --module "$bin/companions.arx" "$work/import.lsp"
+"$bin/cadhost" --module "$bin/companions.arx" "$work/import-points.lsp"

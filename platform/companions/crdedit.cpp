@@ -206,8 +206,10 @@ int crdedit()
     }
     int written = 0;
     std::string error;
+    const bool existed = file_exists(job.crdPath.c_str());
     if (!import_points(job, &written, &error)) {
-        acdbFail(("nothing imported: " + error + "; " + job.crdPath + " is left as it was").c_str());
+        const std::string kept = existed ? " is left as it was" : " is not made";
+        acdbFail(("nothing imported: " + error + "; " + job.crdPath + kept).c_str());
         return RSERR;
     }
     acedRetInt(written);

@@ -124,6 +124,11 @@ TEST_F(ImportPoints, FailurePartWayKeepsTheOldFileWhole)
     EXPECT_NE(r.output.find("s.crd is left as it was"), std::string::npos) << r.output;
     EXPECT_TRUE(read_text(file("s.crd")) == before) << "the old coordinate file changed";
     EXPECT_FALSE(std::filesystem::exists(file("s~import.crd")));
+    CommandResult fresh = import("many.txt", "fresh.crd", "", "ulimit -f 1\ntrap '' XFSZ");
+    EXPECT_EQ(fresh.exitCode, 1) << fresh.output;
+    EXPECT_NE(fresh.output.find("fresh.crd is not made"), std::string::npos) << fresh.output;
+    EXPECT_FALSE(std::filesystem::exists(file("fresh.crd")));
+    EXPECT_FALSE(std::filesystem::exists(file("fresh~import.crd")));
 }
 
 TEST_F(ImportPoints, FileAndOrderFromTheAnswers)
