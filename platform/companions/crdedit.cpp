@@ -154,6 +154,10 @@ bool import_points(const ImportJob& job, int* written, std::string* error)
         *error = problem;
         return false;
     }
+    if (job.crdPath.empty()) {
+        *error = "no coordinate file given";
+        return false;
+    }
     if (!has_crd_extension(job.crdPath)) {
         *error = "coordinate file " + job.crdPath + ": points are imported into .crd files only";
         return false;
