@@ -33,8 +33,9 @@ TEST_F(DialogTranscript, UndefinedCodeLeavesThePointAndTheCode)
 TEST_F(DialogTranscript, MessageBoxShowsItsTitleAndText)
 {
     write_text(file("fld2tnx.ini"), "garbage\n");
+    write_text(file("garbage"), "");  // a definition file without codes
     CommandResult r = main_job_in(folder.path(), "--transcript log.txt");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(read_text(file("log.txt")).find("Software Message] Error: No codes defined -> OK"), std::string::npos)
+    EXPECT_NE(read_text(file("log.txt")).find("Software Message] Error: No codes defined\ngarbage -> OK"), std::string::npos)
         << read_text(file("log.txt"));
 }
