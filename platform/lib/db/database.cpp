@@ -6,6 +6,7 @@
 
 #include "cadhost/sysvar.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -70,7 +71,10 @@ std::string upper(const std::string& s)
 
 bool same_name(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && upper(a) == upper(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
 }
 
 bool valid_table_name(const std::string& s)
@@ -114,23 +118,69 @@ Record* Drawing::add(std::unique_ptr<Record> r)
     return raw;
 }
 
+std::vector<uint64_t> Drawing::handles() const
+{
+    std::vector<uint64_t> out;
+    out.reserve(objects.size());
+    for (const auto& entry : objects) out.push_back(entry.first);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+size_t Drawing::position_in(const std::vector<uint64_t>& list, uint64_t h) const
+{
+    if (&list == &sequence) {
+        auto it = seqPos.find(h);
+        return it == seqPos.end() ? list.size() : it->second;
+    }
+    return static_cast<size_t>(std::find(list.begin(), list.end(), h) - list.begin());
+}
+
+std::vector<uint64_t> Drawing::subs_in(const std::vector<uint64_t>& list, uint64_t h) const
+{
+    std::vector<uint64_t> out;
+    for (size_t i = position_in(list, h) + 1; i < list.size(); ++i) {
+        const Record* s = find(list[i]);
+        if (!s || s->parent != h) break;
+        out.push_back(list[i]);
+    }
+    return out;
+}
+
 Record* Drawing::table(const std::string& tbl)
 {
     auto it = tables.find(upper(tbl));
     return it == tables.end() ? nullptr : find(it->second);
 }
 
-Record* Drawing::table_record(const std::string& tbl, const std::string& name)
+Record* Drawing::scan_table(Record& table, const std::string& name)
 {
-    Record* t = table(tbl);
-    if (!t) return nullptr;
-    for (uint64_t h : t->children) {
+    for (uint64_t h : table.children) {
         Record* r = find(h);
         if (!r || r->erased) continue;
         const Group* n = first_group(r->data, 2);
         if (n && same_name(n->text, name)) return r;
     }
     return nullptr;
+}
+
+// Records are only ever appended to a table, so a record found stays the first one of its name
+// until a record is renamed or erased (or unerased); a name not found stays unknown until then or
+// until a record is added.
+Record* Drawing::table_record(const std::string& tbl, const std::string& name)
+{
+    Record* t = table(tbl);
+    if (!t) return nullptr;
+    NameLookup& known = nameLookups_[t->handle][upper(name)];
+    if (known.edits == recordEdits && (known.handle || known.records == t->children.size())) {
+        if (!known.handle) return nullptr;
+        Record* r = find(known.handle);
+        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+        if (n && same_name(n->text, name)) return r;
+    }
+    Record* r = scan_table(*t, name);
+    known = {r ? r->handle : 0, t->children.size(), recordEdits};
+    return r;
 }
 
 Record* Drawing::add_table_record(const std::string& tbl, const std::string& type, Groups data)
@@ -625,7 +675,8 @@ static std::string check_dictionary(const Drawing& d, const Record& dict, int de
 std::string check_drawing()
 {
     const Drawing& d = drawing();
-    for (const auto& [h, r] : d.objects) {
+    for (uint64_t h : d.handles()) {
+        const Record* r = d.find(h);
         if (r->handle != h) return "record filed under a wrong handle " + hex(h);
         if (h >= d.nextHandle) return "handle " + hex(h) + " at or above the seed";
     }

@@ -4,6 +4,8 @@
 
 #include "cadhost/dxf.h"
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 namespace cadhost::db {
@@ -14,9 +16,10 @@ std::string format_real(double v);
 std::string encode_dxf_string(const std::string& s);
 std::string decode_dxf_string(const std::string& s);
 // The whole drawing as DXF text.
-std::string dxf_text(const Drawing& d);
-// Writes beside path and renames over it.
-bool write_file_atomically(const std::string& path, const std::string& content, std::string* error);
+void write_dxf(const Drawing& d, std::ostream& out);
+// Writes (through write) beside path and renames over it.
+bool write_file_atomically(const std::string& path, const std::function<void(std::ostream&)>& write,
+                           std::string* error);
 // Parses DXF text into a new drawing; null with "line N: expected ..." on failure.
 std::unique_ptr<Drawing> parse_dxf(const std::string& text, std::string* error);
 

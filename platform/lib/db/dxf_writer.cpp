@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
-#include <sstream>
 #include <unistd.h>
 
 namespace cadhost::db {
@@ -29,8 +29,7 @@ const TableInfo kTables[] = {
 
 class Writer {
 public:
-    explicit Writer(const Drawing& d) : d_(d) {}
-    std::string text() const { return out_.str(); }
+    Writer(const Drawing& d, std::ostream& out) : d_(d), out_(out) {}
 
     void code(int c) { out_ << c << "\r\n"; }
     void str(int c, const std::string& s)
@@ -250,7 +249,7 @@ public:
 
 private:
     const Drawing& d_;
-    std::ostringstream out_;
+    std::ostream& out_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
 };
 
@@ -282,9 +281,9 @@ std::string encode_dxf_string(const std::string& s)
     return out;
 }
 
-std::string dxf_text(const Drawing& d)
+void write_dxf(const Drawing& d, std::ostream& out)
 {
-    Writer w(d);
+    Writer w(d, out);
     w.header();
     w.section("CLASSES");
     w.endsec();
@@ -293,10 +292,10 @@ std::string dxf_text(const Drawing& d)
     w.entities();
     w.objects();
     w.str(0, "EOF");
-    return w.text();
 }
 
-bool write_file_atomically(const std::string& path, const std::string& content, std::string* error)
+bool write_file_atomically(const std::string& path, const std::function<void(std::ostream&)>& write,
+                           std::string* error)
 {
     std::string tmp = path + ".tmp" + std::to_string(getpid());
     {
@@ -305,7 +304,13 @@ bool write_file_atomically(const std::string& path, const std::string& content, 
             if (error) *error = "cannot write " + path;
             return false;
         }
-        f.write(content.data(), static_cast<std::streamsize>(content.size()));
+        try {
+            write(f);
+        } catch (...) {
+            f.close();
+            std::remove(tmp.c_str());
+            throw;
+        }
         f.flush();
         if (!f) {
             std::remove(tmp.c_str());
@@ -328,7 +333,8 @@ namespace cadhost {
 bool save_dxf(const std::string& path, std::string* error)
 {
     try {
-        return db::write_file_atomically(path, db::dxf_text(db::drawing()), error);
+        const db::Drawing& d = db::drawing();
+        return db::write_file_atomically(path, [&d](std::ostream& out) { db::write_dxf(d, out); }, error);
     } catch (const std::exception& e) {
         if (error) *error = std::string("cannot save ") + path + ": " + e.what();
         return false;

@@ -164,15 +164,9 @@ void polyline_box(const Drawing& d, const Record& r, Box& b)
     std::vector<const Record*> verts;
     const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
     if (!list) return;
-    bool after = false;
-    for (uint64_t h : *list) {
-        if (h == r.handle) {
-            after = true;
-            continue;
-        }
-        if (!after) continue;
+    for (uint64_t h : d.subs_in(*list, r.handle)) {
         const Record* v = d.find(h);
-        if (!v || v->parent != r.handle || v->type == "SEQEND") break;
+        if (v->type == "SEQEND") break;
         if (!v->erased && first_group(v->data, 10)) verts.push_back(v);
     }
     bool closed = first_group(r.data, 70) && (first_group(r.data, 70)->num & 1);
@@ -222,10 +216,12 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth)
         mtext_box(r, b);
     } else if (t == "INSERT") {
         insert_box(d, r, b, depth);
-        const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
-        for (size_t i = 0; list && i < list->size(); ++i) {
-            const Record* a = d.find((*list)[i]);
-            if (a && a->parent == r.handle && a->type == "ATTRIB" && !a->erased) text_box(d, *a, b);
+        // The attributes follow their insert.
+        if (const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r)) {
+            for (uint64_t h : d.subs_in(*list, r.handle)) {
+                const Record* a = d.find(h);
+                if (a->type == "ATTRIB" && !a->erased) text_box(d, *a, b);
+            }
         }
     } else if (t == "POLYLINE") {
         polyline_box(d, r, b);
