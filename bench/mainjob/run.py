@@ -4,7 +4,7 @@ Usage: run.py [--sizes 1000,10000,100000] [--bin build/release/bin] [--maker MAK
               [--work build/bench] [--no-ezdxf] [--record]
 
 Per size: make_survey writes the survey; cadhost runs its start.lsp and saves survey.dxf under
-/usr/bin/time -v (wall clock, peak resident memory); the phases are taken from the moments the
+/usr/bin/time -v (wall clock, user + system time, peak resident memory); the phases are taken from the moments the
 transcript shows "Drawing points ...", "Drawing linework ..." and the script's last result; `cat`
 reads the coordinate file; ezdxf writes the same entities (bench/mainjob/ezdxf_same.py). The DXF is
 compared by its SHA-256 with reference.sha256 beside this script (the output before the
@@ -77,7 +77,8 @@ def run_job(bindir, folder):
     text = open(timefile).read()
     wall = parse_wall(re.search(r"Elapsed \(wall clock\) time.*: (\S+)", text).group(1))
     rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024.0
-    return seen, wall, rss, rc, end
+    cpu = sum(float(re.search(rf"{kind} time \(seconds\): (\S+)", text).group(1)) for kind in ("User", "System"))
+    return seen, wall, cpu, rss, rc, end
 
 
 def parse_wall(text):
@@ -147,7 +148,7 @@ def main():
         folder = os.path.join(args.work, str(n))
         subprocess.run(["rm", "-rf", folder], check=True)
         subprocess.run([args.maker or os.path.join(args.bin, "make_survey"), str(n), folder], check=True)
-        seen, wall, rss, rc, end = run_job(args.bin, folder)
+        seen, wall, cpu, rss, rc, end = run_job(args.bin, folder)
         dxf = os.path.join(folder, "survey.dxf")
         if rc != 0 or not os.path.exists(dxf):
             print(f"{n}: the main job failed (exit {rc})", file=sys.stderr)
@@ -166,7 +167,7 @@ def main():
             failed = True
         cat = time_cat(os.path.join(folder, "survey.crd"))
         ez = None if args.no_ezdxf else ezdxf_seconds(folder)
-        rows.append(dict(n=n, entities=entity_count(dxf), wall=wall, rss=rss, phases=phases(seen, end),
+        rows.append(dict(n=n, entities=entity_count(dxf), wall=wall, cpu=cpu, rss=rss, phases=phases(seen, end),
                          cat=cat, ez=ez, check=check))
     if args.record:
         save_reference(ref)
@@ -175,20 +176,21 @@ def main():
 
 
 def print_table(rows):
-    head = (f"{'points':>8} {'entities':>9} {'wall s':>8} {'read':>7} {'points':>7} {'lines':>7} {'save':>7} "
+    head = (f"{'points':>8} {'entities':>9} {'wall s':>8} {'cpu s':>7} {'read':>7} {'points':>7} {'lines':>7} {'save':>7} "
             f"{'peak MB':>8} {'us/pt':>7} {'cat ms':>7} {'ezdxf s':>8} {'ezdxf/us':>8}  dxf")
     print(head)
     for r in rows:
         ratio = r["ez"] / r["wall"] if r["ez"] and r["wall"] > 0 else None
         ph = r["phases"]
-        print(f"{r['n']:>8} {r['entities']:>9} {r['wall']:>8.2f} {fmt(ph[0]):>7} {fmt(ph[1]):>7} {fmt(ph[2]):>7} "
+        print(f"{r['n']:>8} {r['entities']:>9} {r['wall']:>8.2f} {r['cpu']:>7.2f} {fmt(ph[0]):>7} {fmt(ph[1]):>7} {fmt(ph[2]):>7} "
               f"{fmt(ph[3]):>7} {r['rss']:>8.1f} {1e6 * r['wall'] / r['n']:>7.1f} {1000 * r['cat']:>7.1f} "
               f"{fmt(r['ez']):>8} {fmt(ratio, '.1f'):>8}  {r['check']}")
     for a, b in zip(rows, rows[1:]):
-        if a["wall"] > 0 and b["wall"] > 0:
-            k = math.log(b["wall"] / a["wall"]) / math.log(b["n"] / a["n"])
-            per = (b["wall"] / b["n"]) / (a["wall"] / a["n"])
-            print(f"growth {a['n']} -> {b['n']}: exponent {k:.2f}, time per point x{per:.2f}")
+        for what in ("wall", "cpu"):
+            if a[what] > 0 and b[what] > 0:
+                k = math.log(b[what] / a[what]) / math.log(b["n"] / a["n"])
+                per = (b[what] / b["n"]) / (a[what] / a["n"])
+                print(f"growth {a['n']} -> {b['n']} ({what}): exponent {k:.2f}, time per point x{per:.2f}")
 
 
 if __name__ == "__main__":

@@ -162,6 +162,8 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Gro
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 void set_errno(int e);
 
+// acedTextBox of the data of a TEXT, ATTRIB or ATTDEF; false without a text group.
+bool text_box_of(const Groups& g, double lo[3], double hi[3]);
 // World extents of an entity (an INSERT covers its block's entities and its attributes).
 bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3]);
 

@@ -3,6 +3,7 @@
 
 #include "cadhost/sysvar.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,10 @@
 namespace cadhost::db {
 
 namespace {
+
+// What encode_dxf_string changes: the caret and the control characters.
+constexpr char kCaretChars[] = "^\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13"
+                               "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
 
 struct TableInfo {
     const char* name;
@@ -31,21 +36,36 @@ class Writer {
 public:
     Writer(const Drawing& d, std::ostream& out) : d_(d), out_(out) {}
 
-    void code(int c) { out_ << c << "\r\n"; }
+    void code(int c) { line(c); }
     void str(int c, const std::string& s)
     {
         code(c);
-        out_ << encode_dxf_string(s) << "\r\n";
+        if (s.find_first_of(kCaretChars, 0, sizeof kCaretChars - 1) == std::string::npos) out_.write(s.data(), static_cast<std::streamsize>(s.size()));
+        else out_ << encode_dxf_string(s);
+        out_.write("\r\n", 2);
     }
     void num(int c, int64_t v)
     {
         code(c);
-        out_ << v << "\r\n";
+        line(v);
     }
     void real(int c, double v)
     {
         code(c);
-        out_ << format_real(v) << "\r\n";
+        char buf[64];
+        size_t n = format_real_into(v, buf);
+        buf[n++] = '\r';
+        buf[n++] = '\n';
+        out_.write(buf, static_cast<std::streamsize>(n));
+    }
+    // An integer and a line end.
+    void line(int64_t v)
+    {
+        char buf[32];
+        char* end = std::to_chars(buf, buf + 30, v).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        out_.write(buf, end - buf);
     }
     void handle(int c, uint64_t h) { str(c, hex(h)); }
 
@@ -255,13 +275,20 @@ private:
 
 }  // namespace
 
+size_t format_real_into(double v, char* buf)
+{
+    char* end = std::to_chars(buf, buf + 60, v).ptr;
+    if (std::find_first_of(buf, end, ".eEn", ".eEn" + 4) == end) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return static_cast<size_t>(end - buf);
+}
+
 std::string format_real(double v)
 {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, res.ptr);
-    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-    return s;
+    return std::string(buf, format_real_into(v, buf));
 }
 
 std::string encode_dxf_string(const std::string& s)
