@@ -141,6 +141,9 @@ def main():
     ap.add_argument("--no-ezdxf", action="store_true")
     ap.add_argument("--record", action="store_true")
     args = ap.parse_args()
+    args.bin, args.work = os.path.abspath(args.bin), os.path.abspath(args.work)
+    if args.maker:
+        args.maker = os.path.abspath(args.maker)
     sizes = [int(s) for s in args.sizes.split(",")]
     ref = load_reference()
     rows, failed = [], False
