@@ -1,13 +1,15 @@
 // The drawing: records by handle, standard contents of a fresh drawing, names, group conversions.
 //
-// State: one current Drawing (g_current), replaced whole by reset_drawing and by a DXF load;
-// g_serial counts drawings so that names of a replaced drawing never resolve again.
+// State: one current Drawing (g_current), replaced whole by reset_drawing and by a DXF load (the
+// one current at exit is not taken apart: the process's end frees it at once); g_serial counts
+// drawings so that names of a replaced drawing never resolve again.
 #include "drawing.h"
 
 #include "cadhost/sysvar.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -16,7 +18,7 @@ namespace cadhost::db {
 
 namespace {
 
-std::unique_ptr<Drawing> g_current;
+Drawing* g_current = nullptr;  // owned
 uint64_t g_serial = 0x5A000000;
 
 const char* const kTableNames[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
@@ -291,7 +293,7 @@ void Drawing::make_standard_contents()
 
 Drawing& drawing()
 {
-    if (!g_current) g_current = new_drawing();
+    if (!g_current) g_current = new_drawing().release();
     return *g_current;
 }
 
@@ -304,7 +306,9 @@ std::unique_ptr<Drawing> new_drawing()
 
 void replace_drawing(std::unique_ptr<Drawing> d)
 {
-    g_current = std::move(d);
+    Drawing* old = g_current;
+    g_current = d.release();
+    delete old;
 }
 
 bool decode_name(const Drawing& d, const ads_name n, uint64_t* h)
@@ -325,8 +329,9 @@ void encode_name(const Drawing& d, uint64_t h, ads_name n)
 std::string hex(uint64_t h)
 {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
-    return buf;
+    char* end = std::to_chars(buf, buf + sizeof buf, h, 16).ptr;
+    for (char* c = buf; c != end; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return std::string(buf, end);
 }
 
 bool parse_hex(const std::string& s, uint64_t* h)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,30 @@ namespace {
 // What encode_dxf_string changes: the caret and the control characters.
 constexpr char kCaretChars[] = "^\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13"
                                "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
+
+// The text in large pieces for the stream: a stream write per group costs more than the group.
+class Chunked {
+public:
+    explicit Chunked(std::ostream& out) : out_(out) {}
+    Chunked& write(const char* p, std::streamsize n)
+    {
+        buf_.append(p, static_cast<size_t>(n));
+        if (buf_.size() >= kChunk) flush();
+        return *this;
+    }
+    Chunked& operator<<(const std::string& s) { return write(s.data(), static_cast<std::streamsize>(s.size())); }
+    Chunked& operator<<(const char* s) { return write(s, static_cast<std::streamsize>(std::strlen(s))); }
+    void flush()
+    {
+        out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        buf_.clear();
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 16;
+    std::ostream& out_;
+    std::string buf_;
+};
 
 struct TableInfo {
     const char* name;
@@ -260,6 +285,8 @@ public:
         endsec();
     }
 
+    void finish() { out_.flush(); }
+
     void section(const char* name)
     {
         str(0, "SECTION");
@@ -269,7 +296,7 @@ public:
 
 private:
     const Drawing& d_;
-    std::ostream& out_;
+    Chunked out_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
 };
 
@@ -319,6 +346,7 @@ void write_dxf(const Drawing& d, std::ostream& out)
     w.entities();
     w.objects();
     w.str(0, "EOF");
+    w.finish();
 }
 
 bool write_file_atomically(const std::string& path, const std::function<void(std::ostream&)>& write,
