@@ -108,21 +108,18 @@ PointNote* read_point_notes(const char* path)
     if (!f) return nullptr;
     PointNote* list = nullptr;
     PointNote* current = nullptr;
-    std::unordered_map<std::string, PointNote*> byId;
     std::string line, id, gisFile;
     while (read_line(f, line)) {
         if (line.find(kIdMarker) != std::string::npos) {
             parse_record_line(line, id, gisFile);
-            auto known = byId.find(id);
-            if (known != byId.end()) {
-                current = known->second;
+            current = find_point_note(list, id.c_str());
+            if (current) {
                 free_lines(current->notes);
                 current->notes = nullptr;
             } else {
                 current = new_record('0', id.c_str(), gisFile.c_str());
                 current->next = list;
                 list = current;
-                byId.emplace(current->id, current);  // the id as kept: a cut one is never found again
             }
         } else if (current) {
             append_line(current, line.c_str());
