@@ -4,8 +4,8 @@
 
 #include "cadhost/dxf.h"
 
+#include <cstddef>
 #include <functional>
-#include <ostream>
 #include <string>
 
 namespace cadhost::db {
@@ -17,10 +17,12 @@ size_t format_real_into(double v, char* buf);
 // Caret form of control characters ("^G" for byte 7, "^ " for '^') and back.
 std::string encode_dxf_string(const std::string& s);
 std::string decode_dxf_string(const std::string& s);
-// The whole drawing as DXF text.
-void write_dxf(const Drawing& d, std::ostream& out);
-// Writes (through write) beside path and renames over it.
-bool write_file_atomically(const std::string& path, const std::function<void(std::ostream&)>& write,
+// Takes the next piece of a file's content; false when it could not be written.
+using DxfSink = std::function<bool(const char* data, size_t size)>;
+// The whole drawing as DXF text, in pieces; false when the sink failed.
+bool write_dxf(const Drawing& d, const DxfSink& put);
+// Writes the content that write hands its sink beside path and renames it over path.
+bool write_file_atomically(const std::string& path, const std::function<bool(const DxfSink&)>& write,
                            std::string* error);
 // Parses DXF text into a new drawing; null with "line N: expected ..." on failure.
 std::unique_ptr<Drawing> parse_dxf(const std::string& text, std::string* error);

@@ -20,10 +20,11 @@ namespace {
 constexpr char kCaretChars[] = "^\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13"
                                "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
 
-// The text in large pieces for the stream: a stream write per group costs more than the group.
+// The text in large pieces for the sink: a write per group costs more than the group. After a
+// failed write the rest is dropped.
 class Chunked {
 public:
-    explicit Chunked(std::ostream& out) : out_(out) {}
+    explicit Chunked(const DxfSink& put) : put_(put) {}
     Chunked& write(const char* p, std::streamsize n)
     {
         buf_.append(p, static_cast<size_t>(n));
@@ -32,16 +33,18 @@ public:
     }
     Chunked& operator<<(const std::string& s) { return write(s.data(), static_cast<std::streamsize>(s.size())); }
     Chunked& operator<<(const char* s) { return write(s, static_cast<std::streamsize>(std::strlen(s))); }
-    void flush()
+    bool flush()
     {
-        out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        ok_ = ok_ && (buf_.empty() || put_(buf_.data(), buf_.size()));
         buf_.clear();
+        return ok_;
     }
 
 private:
     static constexpr size_t kChunk = 1 << 16;
-    std::ostream& out_;
+    const DxfSink& put_;
     std::string buf_;
+    bool ok_ = true;
 };
 
 struct TableInfo {
@@ -59,7 +62,7 @@ const TableInfo kTables[] = {
 
 class Writer {
 public:
-    Writer(const Drawing& d, std::ostream& out) : d_(d), out_(out) {}
+    Writer(const Drawing& d, const DxfSink& put) : d_(d), out_(put) {}
 
     void code(int c) { line(c); }
     void str(int c, const std::string& s)
@@ -285,7 +288,7 @@ public:
         endsec();
     }
 
-    void finish() { out_.flush(); }
+    bool finish() { return out_.flush(); }
 
     void section(const char* name)
     {
@@ -335,9 +338,9 @@ std::string encode_dxf_string(const std::string& s)
     return out;
 }
 
-void write_dxf(const Drawing& d, std::ostream& out)
+bool write_dxf(const Drawing& d, const DxfSink& put)
 {
-    Writer w(d, out);
+    Writer w(d, put);
     w.header();
     w.section("CLASSES");
     w.endsec();
@@ -346,10 +349,10 @@ void write_dxf(const Drawing& d, std::ostream& out)
     w.entities();
     w.objects();
     w.str(0, "EOF");
-    w.finish();
+    return w.finish();
 }
 
-bool write_file_atomically(const std::string& path, const std::function<void(std::ostream&)>& write,
+bool write_file_atomically(const std::string& path, const std::function<bool(const DxfSink&)>& write,
                            std::string* error)
 {
     std::string tmp = path + ".tmp" + std::to_string(getpid());
@@ -359,15 +362,19 @@ bool write_file_atomically(const std::string& path, const std::function<void(std
             if (error) *error = "cannot write " + path;
             return false;
         }
+        bool written = false;
         try {
-            write(f);
+            written = write([&f](const char* data, size_t size) {
+                f.write(data, static_cast<std::streamsize>(size));
+                return static_cast<bool>(f);
+            });
         } catch (...) {
             f.close();
             std::remove(tmp.c_str());
             throw;
         }
         f.flush();
-        if (!f) {
+        if (!written || !f) {
             std::remove(tmp.c_str());
             if (error) *error = "cannot write " + path;
             return false;
@@ -389,7 +396,7 @@ bool save_dxf(const std::string& path, std::string* error)
 {
     try {
         const db::Drawing& d = db::drawing();
-        return db::write_file_atomically(path, [&d](std::ostream& out) { db::write_dxf(d, out); }, error);
+        return db::write_file_atomically(path, [&d](const db::DxfSink& put) { return db::write_dxf(d, put); }, error);
     } catch (const std::exception& e) {
         if (error) *error = std::string("cannot save ") + path + ": " + e.what();
         return false;
