@@ -246,7 +246,7 @@ struct PointsByDefinition {
     }
 
 private:
-    const std::vector<FieldPoint*> none;
+    std::vector<FieldPoint*> none;  // stays empty
 };
 
 }  // namespace

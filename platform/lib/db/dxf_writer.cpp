@@ -308,7 +308,8 @@ private:
 size_t format_real_into(double v, char* buf)
 {
     char* end = std::to_chars(buf, buf + 60, v).ptr;
-    if (std::find_first_of(buf, end, ".eEn", ".eEn" + 4) == end) {
+    static constexpr char kMarks[] = ".eEn";  // a text without any of these reads as an integer
+    if (std::find_first_of(buf, end, kMarks, kMarks + 4) == end) {
         *end++ = '.';
         *end++ = '0';
     }
