@@ -7,6 +7,7 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/db.h"
+#include "group_text.h"
 
 #include <cstdint>
 #include <map>
@@ -20,12 +21,17 @@ namespace cadhost::db {
 
 // One DXF group. The kind follows value_kind(code): reals in pt[0], points in pt, 16/32-bit
 // integers in num, strings and binary chunks in text, references to other objects in ref (handle).
+// A group holds one kind of value, so the numbers share their place (read only the kind's member).
 struct Group {
     int code = 0;
-    double pt[3] = {0, 0, 0};
-    int64_t num = 0;
-    std::string text;
-    uint64_t ref = 0;
+    union {
+        double pt[3] = {0, 0, 0};
+        struct {
+            int64_t num;
+            uint64_t ref;
+        };
+    };
+    GroupText text;
 };
 using Groups = std::vector<Group>;
 
