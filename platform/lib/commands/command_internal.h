@@ -38,11 +38,13 @@ public:
     bool point(double out[3]);                    // a point (2D at ELEVATION) or "x,y[,z]"
     bool number(double& out);                     // a number or a numeric word
     bool entity(long out[2], double pick[3], bool* picked);  // a name or a selection
-    std::string echo;                             // what was consumed, for the transcript
+    // The transcript's echo: " answer" for each answer consumed since start_echo.
+    void start_echo() { echoFrom_ = pos_; }
+    std::string echo() const;
 private:
-    void consumed(const Token& t);
     std::vector<Token> tokens_;
     size_t pos_ = 0;
+    size_t echoFrom_ = 0;
 };
 
 // The outcome of running (part of) a command.

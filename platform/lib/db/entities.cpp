@@ -576,11 +576,25 @@ Record* live_entity(const ads_name ent, int* err)
     return r;
 }
 
+// The derived groups (-1 0 330 5), then the record's data (read in place, not copied).
 resbuf* entity_list(Drawing& d, const Record& r)
 {
-    Groups head = {make_ref(-1, r.handle), make_str(0, r.type), make_ref(330, r.owner), make_str(5, hex(r.handle))};
-    head.insert(head.end(), r.data.begin(), r.data.end());
-    return chain_from_groups(d, head);
+    resbuf* head = chain_from_groups(d, {make_ref(-1, r.handle), make_str(0, r.type), make_ref(330, r.owner)});
+    resbuf* handle = acutNewRb(5);
+    if (!head || !handle) {
+        acutRelRb(head);
+        acutRelRb(handle);
+        return nullptr;
+    }
+    handle->resval.rstring = acad_strdup(hex(r.handle).c_str());
+    cadhost::chain_last(head)->rbnext = handle;
+    if (r.data.empty()) return head;
+    handle->rbnext = chain_from_groups(d, r.data);
+    if (!handle->rbnext) {
+        acutRelRb(head);
+        return nullptr;
+    }
+    return head;
 }
 
 bool is_vertex_code(int code)
