@@ -1,5 +1,6 @@
 // Inside the command interpreter: answers, the answer stream, entity lists and the command table.
 #pragma once
+#include "../db/drawing.h"
 #include "cadhost/adscodes.h"
 
 #include <cstdint>
@@ -73,7 +74,6 @@ class EntityList {
 public:
     // withCurrent: add CECOLOR, CELTYPE and the paper-space flag (not for sub-entities).
     explicit EntityList(const char* type, bool withCurrent = true);
-    ~EntityList();
     EntityList(const EntityList&) = delete;
     EntityList& operator=(const EntityList&) = delete;
     EntityList& str(int code, const std::string& s);
@@ -81,13 +81,10 @@ public:
     EntityList& real(int code, double v);
     EntityList& point(int code, const double p[3]);
     EntityList& point(int code, double x, double y, double z);
-    // acdbEntMake; the list stays owned here.
+    // acdbEntMake of the list (made from the groups directly, as acdbEntMake reads its chain).
     int make();
-    const resbuf* chain() const { return head_; }
 private:
-    void append(resbuf* rb);
-    resbuf* head_ = nullptr;
-    resbuf* tail_ = nullptr;
+    db::Groups groups_;
     bool withCurrent_ = true;
 };
 

@@ -319,40 +319,32 @@ int colour_number(const std::string& word)
 
 EntityList::EntityList(const char* type, bool withCurrent) : withCurrent_(withCurrent)
 {
-    append(acutBuildList(RTDXF0, type, 0));
+    groups_.push_back(db::make_str(0, type));
 }
 
-EntityList::~EntityList() { acutRelRb(head_); }
-
-void EntityList::append(resbuf* rb)
-{
-    if (!rb) return;
-    if (!head_) head_ = rb;
-    else tail_->rbnext = rb;
-    tail_ = rb;
-}
-
+// Each value as acutBuildList stores it for its code's kind.
 EntityList& EntityList::str(int code, const std::string& s)
 {
-    append(acutBuildList(code, s.c_str(), 0));
+    groups_.push_back(db::make_str(code, s));
     return *this;
 }
 
 EntityList& EntityList::integer(int code, int v)
 {
-    append(acutBuildList(code, v, 0));
+    int64_t n = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
+    groups_.push_back(db::make_int(code, n));
     return *this;
 }
 
 EntityList& EntityList::real(int code, double v)
 {
-    append(acutBuildList(code, v, 0));
+    groups_.push_back(db::make_real(code, v));
     return *this;
 }
 
 EntityList& EntityList::point(int code, const double p[3])
 {
-    append(acutBuildList(code, p, 0));
+    groups_.push_back(db::make_pt(code, p[0], p[1], p[2]));
     return *this;
 }
 
@@ -373,7 +365,7 @@ int EntityList::make()
         if (upper(lt) != "BYLAYER") str(6, lt);
         if (current_space() == Space::Paper) integer(67, 1);
     }
-    return acdbEntMake(head_);
+    return db::make_entity_from_groups(groups_, nullptr);
 }
 
 }  // namespace cadhost::cmd

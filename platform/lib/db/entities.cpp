@@ -524,39 +524,8 @@ int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, cons
 int make_entity(const resbuf* list, ads_name result)
 {
     if (result) result[0] = result[1] = 0;
-    ads_name scratch = {0, 0};
-    if (!result) result = scratch;
     if (!list) return reject(47);
-    Drawing& d = drawing();
-    Groups all = groups_from_chain(d, list);
-    Groups main, after;
-    split_at_xdata(all, &main, &after);
-    std::string type = type_of(main);
-    if (type.empty()) return reject(36);
-    if (type == "BLOCK") return begin_block(d, main);
-    if (type == "ENDBLK") return end_block(d);
-    if (is_sub_type(type)) return add_sub_entity(d, type, main, after, result);
-    if (d.pendingComplex) {
-        d.pendingComplex.reset();
-        return reject(37);
-    }
-    Groups data;
-    std::vector<XData> x;
-    int err = 0;
-    if (!normalize_entity(d, type, main, &data, &err) || !parse_xdata(d, after, &x, &err)) return reject(err);
-    bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
-    auto r = new_entity(type, std::move(data), std::move(x));
-    if (complex) {
-        d.pendingComplex.emplace();
-        d.pendingComplex->parts.push_back(std::move(r));
-        return RTNORM;
-    }
-    std::vector<std::unique_ptr<Record>> parts;
-    parts.push_back(std::move(r));
-    bool inBlock = d.pendingBlock.has_value();
-    uint64_t h = commit_entities(d, std::move(parts));
-    if (!inBlock) encode_name(d, h, result);
-    return RTNORM;
+    return make_entity_from_groups(groups_from_chain(drawing(), list), result);
 }
 
 // A live entity of the current drawing, or null.
@@ -603,6 +572,43 @@ bool is_vertex_code(int code)
 }
 
 }  // namespace
+
+int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
+{
+    if (result) result[0] = result[1] = 0;
+    ads_name scratch = {0, 0};
+    if (!result) result = scratch;
+    if (all.empty()) return reject(47);
+    Drawing& d = drawing();
+    Groups main, after;
+    split_at_xdata(all, &main, &after);
+    std::string type = type_of(main);
+    if (type.empty()) return reject(36);
+    if (type == "BLOCK") return begin_block(d, main);
+    if (type == "ENDBLK") return end_block(d);
+    if (is_sub_type(type)) return add_sub_entity(d, type, main, after, result);
+    if (d.pendingComplex) {
+        d.pendingComplex.reset();
+        return reject(37);
+    }
+    Groups data;
+    std::vector<XData> x;
+    int err = 0;
+    if (!normalize_entity(d, type, main, &data, &err) || !parse_xdata(d, after, &x, &err)) return reject(err);
+    bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
+    auto r = new_entity(type, std::move(data), std::move(x));
+    if (complex) {
+        d.pendingComplex.emplace();
+        d.pendingComplex->parts.push_back(std::move(r));
+        return RTNORM;
+    }
+    std::vector<std::unique_ptr<Record>> parts;
+    parts.push_back(std::move(r));
+    bool inBlock = d.pendingBlock.has_value();
+    uint64_t h = commit_entities(d, std::move(parts));
+    if (!inBlock) encode_name(d, h, result);
+    return RTNORM;
+}
 
 int acdbEntMake(const resbuf* ent)
 {
