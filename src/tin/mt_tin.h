@@ -1,0 +1,116 @@
+// MtTIN: the triangulated irregular network. Points distinct in plan within `tolerance`, edges
+// between them (breaklines among them) and counter-clockwise triangles over the edges, all in
+// pooled slots and addressed by handles (see mt_topo.h for handles and edge direction).
+//
+// Public state read and written by callers: `quiet` (nonzero: no progress lines or warnings),
+// `points` (handles 1..points->count, skip null), `triangles` (1..triangles.count), `tolerance`
+// and the points' x, y, z (a caller that moves points calls points->Rebuild(tolerance, 1)).
+// Query results: triangle -1 = none at the position; elevation -98765432.1 = none.
+#pragma once
+
+#include "tin/mt_kdtree.h"
+#include "tin/mt_list_long.h"
+#include "tin/mt_list_long_ex.h"
+#include "tin/mt_topo.h"
+#include "tin/tin_geometry.h"
+
+class MtDiagnosticSink;
+
+constexpr double kTinNoElevation = -98765432.1;
+
+class MtTIN : public MtBasicModel {
+public:
+    MtTIN();
+    MtTIN(const MtTIN&) = delete;
+    MtTIN& operator=(const MtTIN&) = delete;
+    ~MtTIN() override;
+
+    int OwnedMemory() override;                // prints the memory report; returns the total
+
+    // ---- points and edges ----
+    virtual int FindPointObject(MtPoint* point);
+    virtual int AddPointXYZ(const double xyz[3]);
+    virtual int AddEdge(int p1, int p2, double value);     // -1 when p1 = p2
+    virtual MtUniEdge* NewEdge(int p1, int p2, double value);
+    virtual double AverageSpacing();
+    virtual int AddPoint(MtPoint* point);
+    virtual void DeletePoint(int h);
+    virtual int FindPoint(const double xyz[3]);
+    virtual int AddEdgeObject(MtUniEdge* edge);
+    virtual void AddShapeEdge(int p1, int p2, double value, MtShape* shape, int triangle);
+    virtual void DeleteEdge(int h);
+    virtual int FindEdge(int p1, int p2);
+    virtual int FindEdgeOf(MtBasicEdge* edge);
+    virtual int AddBreakline(VertexNode* chain);           // edges made or found
+    virtual int LastEdgeHandle();
+    virtual int Extents(double min[3], double max[3]);     // 0 (untouched) without points
+    void CollectTreeOrder(MtKdTree::Node* node, MtListLongEx* list);
+
+    // ---- triangles and traced shapes ----
+    virtual MtTri* NewTriangle(int e1, int e2, int e3);
+    virtual int AddTriangleObject(MtTri* triangle, int reuse);
+    virtual int AddTriangleFromEdges(int e1, int e2, int e3, int reuse, int orient);
+    virtual int AddTriangleXYZ(const double u[3], const double v[3], const double w[3], int reuse);
+    virtual int AddTrianglesOf(MtTIN* other, int reuse);
+    virtual int TriangleOfEdges(int e1, int e2, int e3);
+    virtual void DeleteTriangle(int h, int orphanEdges);
+    virtual void DeleteTrianglesByFlag(int deleteInside, int deleteOutside, int orphanEdges);
+    virtual void CutFillInTriangle(int h, double level, double* cutVolume, double* cutArea, double* fillVolume,
+                                   double* fillArea);
+    virtual MtShape* TraceShape(int edge, int side, int mode);
+    virtual void OrientShapeEdges(MtShape* shape);
+    virtual VertexNode* ShapeToChain(MtShape* shape);
+    double AngleAt(int p1, int p2, int p3);                 // degrees in [0, 360), counter-clockwise
+
+    // ---- point location and surface queries ----
+    virtual int TriangleAt(const double p[3], int closeTest);
+    virtual int TriangleOfPoint(MtPoint* point, int closeTest);
+    virtual int WalkToTriangle(MtPoint* start, const double p[3], int closeTest);
+    virtual int PointInTriangle(int t, const double p[3], int closeTest, int anyEdge);
+    virtual int TriangleVertices(int t, int* v1, int* v2, int* v3);
+    virtual void NeighbourTriangles(int t, int* n1, int* n2, int* n3);
+    virtual double ElevationAt(const double p[3]);
+    virtual double ElevationInTriangle(int t, const double p[3]);
+    virtual int DrapeChain(VertexNode* chain);
+    virtual int TriangleNormal(int t, double n[3]);
+    virtual int NormalAtPoint(int h, double n[3]);
+    virtual double SlopeAtPoint(int h);
+    virtual int PushWork(int t);
+
+    // ---- structure analysis and outline ----
+    virtual void AnalyzeStructure(int fill);
+    virtual tingeo::BoundaryPolygon* BuildOutline(int keepAll, int report);
+    virtual void EnsureOutline();
+
+    MtPoint* Point(int h) { return static_cast<MtPoint*>(points->Get(h)); }
+    MtUniEdge* Edge(int h) { return static_cast<MtUniEdge*>(edges->Get(h)); }
+    MtTri* Triangle(int h) { return static_cast<MtTri*>(triangles.Get(h)); }
+    void DropOutline();
+
+    MtStackLong work{2};                       // recently visited triangles (bound 3, doubled up to 384)
+    int32_t crossingBreaklines = 0;
+    int32_t failedBreaklines = 0;
+    int32_t quiet = 0;
+    int32_t structureMode = 0;
+    MtSetLongEx edgeSet{3};
+    MtList revisions{3};
+    MtPoint* workPoint = nullptr;              // probe for searches by position; never indexed
+    tingeo::BoundaryPolygon* outline = nullptr;  // owned; dropped whenever triangles change
+    double outlineMin[3] = {0, 0, 0};
+    double outlineMax[3] = {0, 0, 0};
+    MtTIN* locator = nullptr;                  // coarse locator TIN, owned; its points' link = our points
+    double spacing = 0.0;
+    double tolerance = 1e-6;
+    double offset[3] = {0, 0, 0};
+    void (*messageCallback)(const char* text) = nullptr;
+    MtDiagnosticSink* diagnostics = nullptr;
+    int32_t helperPoints = 0;
+
+private:
+    void RemovePointSlot(int h);
+    void RemoveEdgeSlot(int h);
+    void CollectPointTriangles(MtPoint* point, MtListLong* out);
+    int ResolveCorners(int t, MtPoint* corners[3]);
+    double ElevationAlongEdge(const MtPoint* f, const MtPoint* s, const double p[3]);
+    bool LoopRunsCounterClockwise(MtShape* shape);
+};

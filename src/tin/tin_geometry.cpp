@@ -1,0 +1,220 @@
+// Plan-geometry primitives, chains and boundary polygons of the TIN.
+#include "tin/tin_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tingeo {
+
+namespace {
+
+constexpr double kChainTol = 1e-6;
+constexpr double kNoValue = 98765432.1;
+
+bool onSide(const double p[2], const VertexNode* a, const VertexNode* b, double tol)
+{
+    double ax = a->x, ay = a->y, bx = b->x, by = b->y;
+    double dx = bx - ax, dy = by - ay;
+    double len2 = dx * dx + dy * dy;
+    if (len2 == 0.0) return std::hypot(p[0] - ax, p[1] - ay) <= tol;
+    double t = ((p[0] - ax) * dx + (p[1] - ay) * dy) / len2;
+    if (t < 0.0 || t > 1.0) return false;
+    return std::hypot(p[0] - (ax + t * dx), p[1] - (ay + t * dy)) <= tol;
+}
+
+}  // namespace
+
+int samePoint2d(const double a[2], const double b[2], double tol)
+{
+    if (b == nullptr) return 0;
+    double dx = std::fabs(a[0] - b[0]);
+    double dy = std::fabs(a[1] - b[1]);
+    return dx <= tol && dy <= tol && dx * dx + dy * dy <= tol * tol ? 1 : 0;
+}
+
+double dist2dSq(const double a[2], const double b[2])
+{
+    double dx = a[0] - b[0];
+    double dy = a[1] - b[1];
+    return dx * dx + dy * dy;
+}
+
+double triangleArea2d(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    return ((x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1)) / 2.0;
+}
+
+double triangleArea3d(const double a[3], const double b[3], const double c[3])
+{
+    double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2.0;
+}
+
+int pointInTriangle(double px, double py, double x1, double y1, double x2, double y2, double x3, double y3,
+                    double tol)
+{
+    if (px < std::min({x1, x2, x3}) - tol || px > std::max({x1, x2, x3}) + tol) return 0;
+    if (py < std::min({y1, y2, y3}) - tol || py > std::max({y1, y2, y3}) + tol) return 0;
+    double area = triangleArea2d(x1, y1, x2, y2, x3, y3);
+    if (std::fabs(area) < tol * tol) return 0;
+    double a1 = triangleArea2d(x1, y1, x2, y2, px, py);
+    double a2 = triangleArea2d(px, py, x2, y2, x3, y3);
+    double a3 = triangleArea2d(x1, y1, px, py, x3, y3);
+    for (double a : {a1, a2, a3})
+        if ((a < 0.0 && area > 0.0) || (a > 0.0 && area < 0.0)) return 0;
+    double sum = std::fabs(a1) + std::fabs(a2) + std::fabs(a3);
+    return std::fabs((std::fabs(area) - sum) / area) < tol ? 1 : 0;
+}
+
+int pointOnSegment(const double a[2], const double b[2], const double p[2], double tol, int perpendicular)
+{
+    if (perpendicular) {
+        double dx = b[0] - a[0], dy = b[1] - a[1];
+        double len2 = dx * dx + dy * dy;
+        if (len2 == 0.0) return std::sqrt(dist2dSq(a, p)) <= tol ? 1 : 0;
+        double t = ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len2;
+        if (t < 0.0 || t > 1.0) return 0;
+        double foot[2] = {a[0] + t * dx, a[1] + t * dy};
+        return std::sqrt(dist2dSq(foot, p)) <= tol ? 1 : 0;
+    }
+    double ab = std::sqrt(dist2dSq(a, b));
+    double ap = std::sqrt(dist2dSq(a, p));
+    double pb = std::sqrt(dist2dSq(p, b));
+    return std::fabs(ab - ap - pb) < tol / 2.0 ? 1 : 0;
+}
+
+VertexNode* newNode(const double p[3])
+{
+    auto* n = static_cast<VertexNode*>(std::calloc(1, sizeof(VertexNode)));
+    if (n == nullptr) return nullptr;
+    n->x = p[0];
+    n->y = p[1];
+    n->z = p[2];
+    n->flag = 1;
+    n->keep = 1;
+    return n;
+}
+
+VertexNode* freeNodes(VertexNode* head)
+{
+    while (head != nullptr) {
+        VertexNode* next = head->next;
+        std::free(head);
+        head = next;
+    }
+    return nullptr;
+}
+
+VertexNode* reverseNodes(VertexNode* head)
+{
+    VertexNode* done = nullptr;
+    while (head != nullptr) {
+        VertexNode* next = head->next;
+        head->next = done;
+        done = head;
+        head = next;
+    }
+    return done;
+}
+
+int countNodes(const VertexNode* head)
+{
+    int n = 0;
+    for (; head != nullptr; head = head->next) ++n;
+    return n;
+}
+
+int chainOrientation(const VertexNode* closedChain)
+{
+    if (closedChain == nullptr || closedChain->next == nullptr) return 0;
+    double twice = 0.0;
+    const VertexNode* a = closedChain;
+    for (const VertexNode* b = a->next; b != nullptr; a = b, b = b->next) twice += a->x * b->y - b->x * a->y;
+    twice += a->x * closedChain->y - closedChain->x * a->y;
+    if (twice < 0.0) return 1;
+    if (twice > 0.0) return -1;
+    return 0;
+}
+
+void chainExtents(const VertexNode* head, double min[3], double max[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        min[i] = kNoValue;
+        max[i] = -kNoValue;
+    }
+    for (; head != nullptr; head = head->next) {
+        const double c[3] = {head->x, head->y, head->z};
+        for (int i = 0; i < 3; ++i) {
+            min[i] = std::min(min[i], c[i]);
+            max[i] = std::max(max[i], c[i]);
+        }
+    }
+}
+
+int pointInChain(const double p[2], const VertexNode* closedChain, int edgeInside)
+{
+    if (closedChain == nullptr) return 0;
+    int inside = 0;
+    for (const VertexNode* a = closedChain; a != nullptr; a = a->next) {
+        const VertexNode* b = a->next != nullptr ? a->next : closedChain;
+        const double pa[2] = {a->x, a->y};
+        if (samePoint2d(p, pa, kChainTol)) return 1;
+        if (std::fabs(a->y - b->y) <= kChainTol && std::fabs(p[1] - a->y) <= kChainTol &&
+            p[0] >= std::min(a->x, b->x) - kChainTol && p[0] <= std::max(a->x, b->x) + kChainTol)
+            return 1;
+        if (edgeInside && onSide(p, a, b, kChainTol)) return 1;
+        if ((a->y > p[1]) != (b->y > p[1])) {
+            double x = a->x + (p[1] - a->y) * (b->x - a->x) / (b->y - a->y);
+            if (p[0] < x) inside ^= 1;
+        }
+    }
+    return inside;
+}
+
+BoundaryPolygon* newBoundaryPolygon(VertexNode* chain, int kind)
+{
+    auto* polygon = new BoundaryPolygon;
+    polygon->chain = chain;
+    polygon->kind = kind;
+    return polygon;
+}
+
+void freePolygonList(BoundaryPolygon** head)
+{
+    while (*head != nullptr) {
+        BoundaryPolygon* next = (*head)->next;
+        freeNodes((*head)->chain);
+        delete *head;
+        *head = next;
+    }
+}
+
+void buildIndex(BoundaryPolygon* polygon)
+{
+    chainExtents(polygon->chain, polygon->min, polygon->max);
+    polygon->extentsValid = 1;
+}
+
+int pointInPolygonSet(const double p[2], BoundaryPolygon* list, int mode, int edgeInside)
+{
+    int inCount = 0;
+    int inInclusion = 0;
+    for (BoundaryPolygon* q = list; q != nullptr; q = q->next) {
+        if (q->chain == nullptr) continue;
+        if (q->extentsValid && (p[0] < q->min[0] || p[0] > q->max[0]) && (p[1] < q->min[1] || p[1] > q->max[1]))
+            continue;
+        if (!pointInChain(p, q->chain, edgeInside)) continue;
+        ++inCount;
+        if (mode == 0) {
+            if (q->kind == 1) return 0;
+            inInclusion = 1;
+        }
+    }
+    if (mode == 0) return inInclusion;
+    return inCount % 2;
+}
+
+}  // namespace tingeo
