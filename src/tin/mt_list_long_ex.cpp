@@ -332,7 +332,10 @@ void MtSetLongEx::Swap(int h1, int h2)
     if (h1 < 1 || h1 > count || h2 < 1 || h2 > count) return;
     int p1 = assist.Find(GetRaw(h1));
     int p2 = assist.Find(GetRaw(h2));
+    // The index follows the values: a position whose value moves to the other handle names it.
     if (p1 != 0 && p2 != 0) assist.Swap(p1, p2);
+    else if (p1 != 0) assist.SetPosition(p1, h2);
+    else if (p2 != 0) assist.SetPosition(p2, h1);
     MtListLongEx::Swap(h1, h2);
 }
 

@@ -62,6 +62,7 @@ public:
     void Clear() override;
 
     int GetRaw(int p) { return MtListLongEx::GetRaw(p); }
+    void SetPosition(int p, int h) { SetRaw(p, h); }
     // 0 v is at p (or belongs at the gap p with nothing on one side), 1 v lies to the right,
     // -1 to the left, 2 / -2 v is at the next / previous position, 3 v belongs in the gap p.
     int CompareAt(int p, int v);
