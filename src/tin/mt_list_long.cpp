@@ -4,6 +4,47 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// Walks of the containers whose values are read through Get (handles 1..count).
+template <typename List>
+int nextThroughGet(List& list, int h)
+{
+    if (h < 0) return 0;
+    for (int i = h + 1; i <= list.count; ++i)
+        if (list.Get(i) != 0) return i;
+    return 0;
+}
+
+template <typename List>
+int prevThroughGet(List& list, int h)
+{
+    if (h >= list.count) return 0;
+    for (int i = h - 1; i >= 1; --i)
+        if (list.Get(i) != 0) return i;
+    return 0;
+}
+
+template <typename List>
+int findThroughGet(List& list, int v)
+{
+    if (v == 0) return 0;
+    for (int i = 1; i <= list.count; ++i)
+        if (list.Get(i) == v) return i;
+    return 0;
+}
+
+template <typename List>
+int countThroughGet(List& list)
+{
+    int n = 0;
+    for (int i = 1; i <= list.count; ++i)
+        if (list.Get(i) != 0) ++n;
+    return n;
+}
+
+}  // namespace
+
 // ---- MtListLong ----
 
 MtListLong::MtListLong(int initialCapacity) : capacity(std::max(initialCapacity, 0))
@@ -133,34 +174,22 @@ void MtStackLong::Remove(int i)
 
 int MtStackLong::Next(int h)
 {
-    if (h < 0) return 0;
-    for (int i = h + 1; i <= count; ++i)
-        if (Get(i) != 0) return i;
-    return 0;
+    return nextThroughGet(*this, h);
 }
 
 int MtStackLong::Prev(int h)
 {
-    if (h >= count) return 0;
-    for (int i = h - 1; i >= 1; --i)
-        if (Get(i) != 0) return i;
-    return 0;
+    return prevThroughGet(*this, h);
 }
 
 int MtStackLong::Find(int v)
 {
-    if (v == 0) return 0;
-    for (int i = 1; i <= count; ++i)
-        if (Get(i) == v) return i;
-    return 0;
+    return findThroughGet(*this, v);
 }
 
 int MtStackLong::Count()
 {
-    int n = 0;
-    for (int i = 1; i <= count; ++i)
-        if (Get(i) != 0) ++n;
-    return n;
+    return countThroughGet(*this);
 }
 
 int MtStackLong::SizeOf() { return sizeof(MtStackLong); }
@@ -217,34 +246,22 @@ void MtListFixedGrowLong::Remove(int h)
 
 int MtListFixedGrowLong::Next(int h)
 {
-    if (h < 0) return 0;
-    for (int i = h + 1; i <= count; ++i)
-        if (Get(i) != 0) return i;
-    return 0;
+    return nextThroughGet(*this, h);
 }
 
 int MtListFixedGrowLong::Prev(int h)
 {
-    if (h >= count) return 0;
-    for (int i = h - 1; i >= 1; --i)
-        if (Get(i) != 0) return i;
-    return 0;
+    return prevThroughGet(*this, h);
 }
 
 int MtListFixedGrowLong::Find(int v)
 {
-    if (v == 0) return 0;
-    for (int i = 1; i <= count; ++i)
-        if (Get(i) == v) return i;
-    return 0;
+    return findThroughGet(*this, v);
 }
 
 int MtListFixedGrowLong::Count()
 {
-    int n = 0;
-    for (int i = 1; i <= count; ++i)
-        if (Get(i) != 0) ++n;
-    return n;
+    return countThroughGet(*this);
 }
 
 int MtListFixedGrowLong::SizeOf() { return sizeof(MtListFixedGrowLong); }

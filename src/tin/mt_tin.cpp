@@ -86,14 +86,6 @@ int MtTIN::FindPoint(const double xyz[3])
     return points->FindWithin(workPoint, tolerance, nullptr, 1);
 }
 
-void MtTIN::RemovePointSlot(int h)
-{
-    MtPoint* p = Point(h);
-    bool pooled = p->pooled != 0;
-    points->Remove(h, 0);
-    ReturnSlot(pointPool, pooled, p);
-}
-
 void MtTIN::DeletePoint(int h)
 {
     MtPoint* p = Point(h);
@@ -104,7 +96,7 @@ void MtTIN::DeletePoint(int h)
         const double at[3] = {p->x, p->y, p->z};
         if (MtPoint* sample = locator->Point(locator->FindPoint(at))) sample->link = nullptr;
     }
-    RemovePointSlot(h);
+    RemovePooled(*points, pointPool, h);
 }
 
 double MtTIN::AverageSpacing()
@@ -142,15 +134,7 @@ void MtTIN::CollectTreeOrder(MtKdTree::Node* node, MtListLongEx* list) { points-
 
 // ---- edges ----
 
-MtUniEdge* MtTIN::NewEdge(int p1, int p2, double value)
-{
-    if (void* slot = edgePool->Alloc()) {
-        auto* edge = new (slot) MtUniEdge(p1, p2, value);
-        edge->pooled = 1;
-        return edge;
-    }
-    return new (std::nothrow) MtUniEdge(p1, p2, value);
-}
+MtUniEdge* MtTIN::NewEdge(int p1, int p2, double value) { return NewPooled<MtUniEdge>(edgePool, p1, p2, value); }
 
 int MtTIN::AddEdgeObject(MtUniEdge* edge)
 {
@@ -186,14 +170,6 @@ int MtTIN::FindEdge(int p1, int p2)
 
 int MtTIN::FindEdgeOf(MtBasicEdge* edge) { return edge != nullptr ? FindEdge(edge->p1, edge->p2) : 0; }
 
-void MtTIN::RemoveEdgeSlot(int h)
-{
-    MtUniEdge* edge = Edge(h);
-    bool pooled = edge->pooled != 0;
-    edges->Remove(h, 0);
-    ReturnSlot(edgePool, pooled, edge);
-}
-
 void MtTIN::DeleteEdge(int h)
 {
     MtUniEdge* edge = Edge(h);
@@ -203,7 +179,7 @@ void MtTIN::DeleteEdge(int h)
     if (MtPoint* a = Point(edge->p1)) a->RemoveConnect(h);
     if (MtPoint* b = Point(edge->p2)) b->RemoveConnect(h);
     if (int at = edgeSet.Find(h)) edgeSet.Remove(at);
-    RemoveEdgeSlot(h);
+    RemovePooled(*edges, edgePool, h);
 }
 
 int MtTIN::LastEdgeHandle()

@@ -107,8 +107,6 @@ public:
     int32_t helperPoints = 0;
 
 private:
-    void RemovePointSlot(int h);
-    void RemoveEdgeSlot(int h);
     void CollectPointTriangles(MtPoint* point, MtListLong* out);
     int ResolveCorners(int t, MtPoint* corners[3]);
     double ElevationAlongEdge(const MtPoint* f, const MtPoint* s, const double p[3]);

@@ -181,6 +181,8 @@ int MtShape::RemoveConnect(int h)
 
 // ---- MtBasicModel ----
 
+void* AllocateSlot(MtAllocator* pool) { return pool->Alloc(); }
+
 MtBasicModel::MtBasicModel() = default;
 
 MtBasicModel::~MtBasicModel()
@@ -201,45 +203,33 @@ int MtBasicModel::OwnedMemory()
     return bytes;
 }
 
-MtPoint* MtBasicModel::NewPoint(double x, double y, double z)
-{
-    if (pointPool != nullptr)
-        if (void* slot = pointPool->Alloc()) {
-            auto* point = new (slot) MtPoint(x, y, z);
-            point->pooled = 1;
-            return point;
-        }
-    return new (std::nothrow) MtPoint(x, y, z);
-}
+MtPoint* MtBasicModel::NewPoint(double x, double y, double z) { return NewPooled<MtPoint>(pointPool, x, y, z); }
 
 void MtBasicModel::ReturnSlot(MtAllocator* pool, bool pooled, void* storage)
 {
     if (pooled && pool != nullptr) pool->Free(storage);
 }
 
-void MtBasicModel::FreePoint(MtPoint* point)
+void MtBasicModel::FreePooled(MtObject* element, MtAllocator* pool)
 {
-    if (point == nullptr) return;
-    bool pooled = point->pooled != 0;
-    point->Release();
-    ReturnSlot(pointPool, pooled, point);
+    if (element == nullptr) return;
+    bool pooled = element->pooled != 0;
+    element->Release();
+    ReturnSlot(pool, pooled, element);
 }
 
-void MtBasicModel::FreeEdge(MtUniEdge* edge)
+void MtBasicModel::RemovePooled(MtList& list, MtAllocator* pool, int h)
 {
-    if (edge == nullptr) return;
-    bool pooled = edge->pooled != 0;
-    edge->Release();
-    ReturnSlot(edgePool, pooled, edge);
+    MtObject* element = list.Get(h);
+    if (element == nullptr) return;
+    bool pooled = element->pooled != 0;
+    list.Remove(h, 0);
+    ReturnSlot(pool, pooled, element);
 }
 
-void MtBasicModel::FreeTriangle(MtTri* triangle)
-{
-    if (triangle == nullptr) return;
-    bool pooled = triangle->pooled != 0;
-    triangle->Release();
-    ReturnSlot(trianglePool, pooled, triangle);
-}
+void MtBasicModel::FreePoint(MtPoint* point) { FreePooled(point, pointPool); }
+void MtBasicModel::FreeEdge(MtUniEdge* edge) { FreePooled(edge, edgePool); }
+void MtBasicModel::FreeTriangle(MtTri* triangle) { FreePooled(triangle, trianglePool); }
 
 VertexNode* pushPointVertex(VertexNode* chain, MtPoint* point, double bulge)
 {

@@ -19,11 +19,15 @@
 #include "tin/mt_list_long.h"
 
 #include <cstdint>
+#include <new>
 
 struct VertexNode;
 class MtKdTree;
 class MtAllocator;
 class MtBasicModel;
+
+// A slot of the pool, or null (keeps mt_allocator.h out of this header).
+void* AllocateSlot(MtAllocator* pool);
 
 constexpr double kTinNoValue = 98765432.1;
 
@@ -157,7 +161,25 @@ public:
 protected:
     // Returns a pooled element's slot (read before the element was released).
     static void ReturnSlot(MtAllocator* pool, bool pooled, void* storage);
+    // Releases element h of the list and returns its slot to the pool when it had one.
+    static void RemovePooled(MtList& list, MtAllocator* pool, int h);
+    static void FreePooled(MtObject* element, MtAllocator* pool);
+    // A new element in a slot of the pool (pooled 1), else on the heap; null when neither can be had.
+    template <typename T, typename... Args>
+    static T* NewPooled(MtAllocator* pool, Args... args);
 };
+
+template <typename T, typename... Args>
+T* MtBasicModel::NewPooled(MtAllocator* pool, Args... args)
+{
+    if (pool != nullptr)
+        if (void* slot = AllocateSlot(pool)) {
+            T* element = new (slot) T(args...);
+            element->pooled = 1;
+            return element;
+        }
+    return new (std::nothrow) T(args...);
+}
 
 // A new chain node at the point's position with the bulge, in front of chain: the new head.
 VertexNode* pushPointVertex(VertexNode* chain, MtPoint* point, double bulge);

@@ -34,15 +34,7 @@ int farSide(const MtUniEdge* edge, int signedHandle) { return std::abs(signedHan
 
 }  // namespace
 
-MtTri* MtTIN::NewTriangle(int e1, int e2, int e3)
-{
-    if (void* slot = trianglePool->Alloc()) {
-        auto* triangle = new (slot) MtTri(e1, e2, e3);
-        triangle->pooled = 1;
-        return triangle;
-    }
-    return new (std::nothrow) MtTri(e1, e2, e3);
-}
+MtTri* MtTIN::NewTriangle(int e1, int e2, int e3) { return NewPooled<MtTri>(trianglePool, e1, e2, e3); }
 
 int MtTIN::AddTriangleObject(MtTri* triangle, int reuse)
 {
@@ -159,9 +151,7 @@ void MtTIN::DeleteTriangle(int h, int orphanEdges)
         edge->RemoveConnect(e > 0 ? h : -h);
         if (orphanEdges && edge->posTri == 0 && edge->negTri == 0) DeleteEdge(std::abs(e));
     }
-    bool pooled = triangle->pooled != 0;
-    triangles.Remove(h, 0);
-    ReturnSlot(trianglePool, pooled, triangle);
+    RemovePooled(triangles, trianglePool, h);
 }
 
 void MtTIN::DeleteTrianglesByFlag(int deleteInside, int deleteOutside, int orphanEdges)
