@@ -77,6 +77,17 @@ public:
     virtual double SlopeAtPoint(int h);
     virtual int PushWork(int t);
 
+    // ---- point insertion and Delaunay swapping ----
+    // 1 when point h is in the triangulation (or was a vertex already), 0 when there is no such
+    // point, it lies in no triangle, or splitting the edge it lies on failed (the TIN restored).
+    virtual int InsertPointInTriangle(int h, int noSwap, int acceptVertex);
+    // 1 when the diagonal p1-p3 of the convex quadrilateral p1 p2 p3 p4 fails the in-circle test.
+    virtual int16_t SwapTest(MtPoint* p1, MtPoint* p2, MtPoint* p3, MtPoint* p4);
+    // 1 when edge e was swapped (breaklines never are); recursive up to depth 100.
+    virtual int CheckSwapEdge(int e, int depth);
+    virtual void CheckPointEdges(int h);
+    void CheckSwapEdgeSet();
+
     // ---- structure analysis and outline ----
     virtual void AnalyzeStructure(int fill);
     virtual tingeo::BoundaryPolygon* BuildOutline(int keepAll, int report);
@@ -111,4 +122,11 @@ private:
     int ResolveCorners(int t, MtPoint* corners[3]);
     double ElevationAlongEdge(const MtPoint* f, const MtPoint* s, const double p[3]);
     bool LoopRunsCounterClockwise(MtShape* shape);
+    bool FindEdgesUnder(int h, int t, int acceptVertex, MtListLong* onEdge, bool* isVertex);
+    bool PointOnEdge(MtPoint* p, MtUniEdge* edge);
+    int ThirdVertex(int t, int a, int b);
+    int SplitTriangle(int h, int t, int noSwap, int acceptVertex);
+    bool SplitEdge(int h, int e, int noSwap);
+    int EdgeFoundOrAdded(int a, int b, MtListLong* added);
+    void SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int found, int depth);
 };

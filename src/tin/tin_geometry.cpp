@@ -86,6 +86,60 @@ int pointOnSegment(const double a[2], const double b[2], const double p[2], doub
     return std::fabs(ab - ap - pb) < tol / 2.0 ? 1 : 0;
 }
 
+int pointInsideSegment(const double a[2], const double b[2], const double p[2], double tol)
+{
+    if (samePoint2d(a, p, tol) || samePoint2d(b, p, tol)) return 0;
+    double ap = std::sqrt(dist2dSq(a, p));
+    double pb = std::sqrt(dist2dSq(p, b));
+    if (ap < tol || pb < tol) return 0;
+    return std::fabs(std::sqrt(dist2dSq(a, b)) - ap - pb) < tol / 2.0 ? 1 : 0;
+}
+
+int perpendicularFoot(const double a[2], const double b[2], const double p[2], double out[3])
+{
+    double dx = b[0] - a[0], dy = b[1] - a[1];
+    double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len2 : 0.0;
+    out[0] = a[0] + t * dx;
+    out[1] = a[1] + t * dy;
+    out[2] = 0.0;
+    return t >= -1e-6 && t < 1.000001 ? 1 : 0;
+}
+
+int segIntersect(const double a[3], const double b[3], const double c[3], const double d[3], double out1[3],
+                 double out2[3], double tol)
+{
+    if (std::max(a[1], b[1]) + tol < std::min(c[1], d[1]) || std::max(c[1], d[1]) + tol < std::min(a[1], b[1]))
+        return 0;
+    double rx = b[0] - a[0], ry = b[1] - a[1], sx = d[0] - c[0], sy = d[1] - c[1];
+    double lr = std::hypot(rx, ry), ls = std::hypot(sx, sy);
+    double qx = c[0] - a[0], qy = c[1] - a[1];
+    double denom = rx * sy - ry * sx;
+    auto along = [&](double t, double out[3]) {
+        out[0] = a[0] + t * rx;
+        out[1] = a[1] + t * ry;
+        out[2] = a[2] + t * (b[2] - a[2]);
+    };
+    if (lr == 0.0 || ls == 0.0) return 0;
+    if (std::fabs(denom) <= 1e-12 * lr * ls) {
+        // Parallel: they meet only when on one line, along their common part.
+        if (std::fabs(qx * ry - qy * rx) / lr > tol) return 0;
+        double t0 = (qx * rx + qy * ry) / (lr * lr);
+        double t1 = ((d[0] - a[0]) * rx + (d[1] - a[1]) * ry) / (lr * lr);
+        double lo = std::max(0.0, std::min(t0, t1)), hi = std::min(1.0, std::max(t0, t1));
+        double slack = tol / lr;
+        if (lo > hi + slack) return 0;
+        along(lo, out1);
+        along(std::max(lo, hi), out2);
+        return (hi - lo) * lr > tol ? 2 : 1;
+    }
+    double t = (qx * sy - qy * sx) / denom;
+    double u = (qx * ry - qy * rx) / denom;
+    if (t * lr < -tol || (t - 1.0) * lr > tol || u * ls < -tol || (u - 1.0) * ls > tol) return 0;
+    along(std::clamp(t, 0.0, 1.0), out1);
+    return 1;
+}
+
 VertexNode* newNode(const double p[3])
 {
     auto* n = static_cast<VertexNode*>(std::calloc(1, sizeof(VertexNode)));

@@ -25,6 +25,17 @@ int pointInTriangle(double px, double py, double x1, double y1, double x2, doubl
 // 1 when the foot of p lies on the segment within tol of p.
 int pointOnSegment(const double a[2], const double b[2], const double p[2], double tol, int perpendicular);
 
+// 1 when p lies on segment a-b strictly between its ends: not within tol of a or b, and
+// | |ab| - |ap| - |pb| | < tol / 2.
+int pointInsideSegment(const double a[2], const double b[2], const double p[2], double tol);
+// out = the foot of the perpendicular from p on the line a-b (out z 0); 1 when its parameter
+// along a->b lies in [-1e-6, 1.000001).
+int perpendicularFoot(const double a[2], const double b[2], const double p[2], double out[3]);
+// 0 when the plan segments a-b and c-d do not meet within tol; 1 with the meeting point in out1
+// (z interpolated along a-b); 2 when they overlap along one line, out1 and out2 the common part.
+int segIntersect(const double a[3], const double b[3], const double c[3], const double d[3], double out1[3],
+                 double out2[3], double tol);
+
 // Chains (malloc'd VertexNode lists; null is the empty chain).
 VertexNode* newNode(const double p[3]);           // bulge 0, flag and keep 1; null when out of memory
 VertexNode* freeNodes(VertexNode* head);          // returns null
