@@ -44,6 +44,16 @@ public:
     virtual int AddBreakline(VertexNode* chain);           // edges made or found
     virtual int LastEdgeHandle();
     virtual int Extents(double min[3], double max[3]);     // 0 (untouched) without points
+
+    // ---- copy and transforms ----
+    // A new TIN (the caller's) with the points that have edges and the edges, without triangles.
+    virtual MtTIN* Duplicate();
+    // Moves every point and the offset; the point index is rebuilt now or before the next query;
+    // the outline and the locator TIN are dropped.
+    virtual void Translate(const double delta[3], int rebuildNow);
+    virtual void SetDiagnosticSink(MtDiagnosticSink* sink);  // not owned
+    // Each vertex as a point; with joined the edges between them, with closed the closing edge.
+    virtual void AddVertexChain(const VertexNode* chain, int closed, int joined);
     void CollectTreeOrder(MtKdTree::Node* node, MtListLongEx* list);
 
     // ---- triangles and traced shapes ----
