@@ -57,7 +57,14 @@ int MtTIN::OwnedMemory()
 
 // ---- points ----
 
-int MtTIN::FindPointObject(MtPoint* point) { return points->FindWithin(point, tolerance, nullptr, 1); }
+// Searched by position: the tree passes over an entry whose id equals the probe's, which would
+// hide the match of a point of another TIN whose id happens to be that handle.
+int MtTIN::FindPointObject(MtPoint* point)
+{
+    if (point == nullptr) return 0;
+    const double at[3] = {point->x, point->y, point->z};
+    return FindPoint(at);
+}
 
 int MtTIN::AddPointXYZ(const double xyz[3])
 {

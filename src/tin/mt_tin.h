@@ -103,6 +103,16 @@ public:
     virtual tingeo::BoundaryPolygon* BuildOutline(int keepAll, int report);
     virtual void EnsureOutline();
 
+    // ---- structure check, comparison and statistics ----
+    // Prints every inconsistency between edges and triangles, and flipped or needle-thin triangles.
+    static void CheckStructure(MtTIN* tin);
+    // Marks what a and b have in common (point and edge flags, triangle selected: 1 common,
+    // 0 not) and links partners to each other.
+    static void CompareTins(MtTIN* a, MtTIN* b);
+    // Plan and surface area, mean slope (rise over run) and mean elevation of the inside
+    // triangles of plan area above 1e-6; 1 when they have a plan area, else 0 (outputs untouched).
+    static int SurfaceStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ);
+
     MtPoint* Point(int h) { return static_cast<MtPoint*>(points->Get(h)); }
     MtUniEdge* Edge(int h) { return static_cast<MtUniEdge*>(edges->Get(h)); }
     MtTri* Triangle(int h) { return static_cast<MtTri*>(triangles.Get(h)); }

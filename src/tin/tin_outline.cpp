@@ -105,6 +105,7 @@ tingeo::BoundaryPolygon* MtTIN::BuildOutline(int keepAll, int report)
     if (report && failed)
         tinPrintf("Error: Unable to create outline of the TIN properly.\n"
                   "This indicates a presence of problems along the periphery of TIN file.\n");
+    if (report && failed) CheckStructure(this);
     return list;
 }
 

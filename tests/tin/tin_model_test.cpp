@@ -91,7 +91,11 @@ TEST(MtTIN, AddPointNearAnExistingOneLeavesItWithTheCaller)
     delete near;
     auto* far = new MtPoint(101, 200, 0);
     EXPECT_EQ(tin.AddPoint(far), 2);
-    EXPECT_EQ(tin.FindPointObject(far), 0);  // itself is not "another" point
+    EXPECT_EQ(tin.FindPointObject(far), 2);
+    MtPoint foreign(100, 200, 0);
+    foreign.id = h;  // the handle of the point it coincides with, as a point of another TIN may carry
+    EXPECT_EQ(tin.FindPointObject(&foreign), h);
+    EXPECT_EQ(tin.FindPointObject(nullptr), 0);
     EXPECT_EQ(tin.AddPoint(nullptr), 0);
 }
 
