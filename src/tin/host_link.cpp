@@ -15,7 +15,7 @@ struct HostLink {
     HostLink()
     {
         setTinServices({hostPrint, user_break, progress_meter_start, progress_meter_pos, progress_meter_end,
-                        hostMessageBox});
+                        hostMessageBox, nullptr});
     }
 };
 

@@ -59,6 +59,7 @@ public:
     // Creates the free-handle queue when there is none.
     void EnsureQueue(int capacity);
     bool HasQueue() const { return freeQueue != nullptr; }
+    void DropQueue() { freeQueue.reset(); }
 
     int count = 0;                             // highest handle issued; never shrinks on Remove
     MtDiagnosticSink* diagnostics = nullptr;   // not owned; used by derived lists

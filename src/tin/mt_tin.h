@@ -98,6 +98,28 @@ public:
     virtual void CheckPointEdges(int h);
     void CheckSwapEdgeSet();
 
+    // ---- line walks ----
+    // Squared plan distance of point p from the unbounded line through a and b (the foot, with
+    // its elevation along a-b, in foot when given); 98765432.1 when a point is missing.
+    virtual double DistanceToLineSquared(int p, int a, int b, double foot[3]);
+    // 1 when existing edges lead from point `from` to point `to` along the straight line.
+    virtual int WalkEdgesToward(int from, int to);
+
+    // ---- breakline insertion ----
+    // Forces breakline edge e in: the number of crossed edges when it went in, 1 when it had
+    // triangles on both sides already, -1 / -2 split at a crossing breakline / a vertex (two
+    // breakline pieces left for a later pass), -3 failed (edge deleted, failedBreaklines + 1).
+    virtual int InsertBreaklineSegment(int e, int noSwap, int takeCrossedZ);
+    // Fills the cavity bounded by the closed ring of points (the last joined to the first).
+    virtual void TriangulatePolygon(MtListLong* ring);
+
+    // ---- triangulation ----
+    // Constrained Delaunay triangulation of the points and breaklines: 1 when built, 0 for fewer
+    // than two points, points spanning no area, or a cancel.
+    virtual int Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int noSwap);
+    virtual int InsertTreePoints(MtKdTree::Node* node, int count, int noSwap);  // -1 on cancel
+    virtual int BuildLocatorTin(int step, int insertFirst, int onlyInserted, int noSwap);
+
     // ---- structure analysis and outline ----
     virtual void AnalyzeStructure(int fill);
     virtual tingeo::BoundaryPolygon* BuildOutline(int keepAll, int report);
@@ -142,6 +164,16 @@ private:
     int ResolveCorners(int t, MtPoint* corners[3]);
     double ElevationAlongEdge(const MtPoint* f, const MtPoint* s, const double p[3]);
     bool LoopRunsCounterClockwise(MtShape* shape);
+    int SplitBreakline(int e, int v, int w, int b, int result);
+    void ReportBarrier(const char* type, const double at[3], double delta, double shownZ, MtPoint* v, MtPoint* b,
+                       MtPoint* c, MtPoint* d);
+    void FillTriangle(int p1, int p2, int p3);
+    void FillQuadrilateral(MtListLong* ring);
+    int AddFillEdge(int p, int q);
+    int AddFillTriangle(int e1, int e2, int e3);
+    void ReportUnfilledCavity(int p);
+    void Say(const char* format, const char* text);
+    int FirstBreaklinePass(int noSwap, int* count);
     bool FindEdgesUnder(int h, int t, int acceptVertex, MtListLong* onEdge, bool* isVertex);
     bool PointOnEdge(MtPoint* p, MtUniEdge* edge);
     int ThirdVertex(int t, int a, int b);

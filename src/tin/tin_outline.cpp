@@ -62,8 +62,9 @@ tingeo::BoundaryPolygon* MtTIN::BuildOutline(int keepAll, int report)
     for (int i = 1; i <= edges->count; ++i) {
         MtUniEdge* edge = Edge(i);
         if (edge == nullptr) continue;
+        // Only the trace marks are cleared: a breakline keeps its forced-in bit.
         if (edge->posTri == 0 && edge->negTri == 0) DeleteEdge(i);
-        else edge->flags = 0;
+        else edge->flags &= static_cast<uint8_t>(~3u);
     }
     bool failed = false;
     tingeo::BoundaryPolygon* list = nullptr;

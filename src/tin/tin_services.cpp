@@ -2,7 +2,9 @@
 #include "tin/tin_services.h"
 
 #include <cstdarg>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -12,9 +14,11 @@ void standaloneProgressStart(const char*, int, int) {}
 void standaloneProgressPos(int) {}
 void standaloneProgressEnd() {}
 void standaloneMessageBox(const char*) {}
+void standalonePause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-const TinServices kStandalone = {standalonePrint,        standaloneBreak,       standaloneProgressStart,
-                                 standaloneProgressPos,  standaloneProgressEnd, standaloneMessageBox};
+const TinServices kStandalone = {standalonePrint,       standaloneBreak,       standaloneProgressStart,
+                                 standaloneProgressPos, standaloneProgressEnd, standaloneMessageBox,
+                                 standalonePause};
 
 TinServices current = kStandalone;
 
@@ -31,6 +35,7 @@ void setTinServices(const TinServices& services)
     current.progressPos = chosen(services.progressPos, kStandalone.progressPos);
     current.progressEnd = chosen(services.progressEnd, kStandalone.progressEnd);
     current.messageBox = chosen(services.messageBox, kStandalone.messageBox);
+    current.pause = chosen(services.pause, kStandalone.pause);
 }
 
 void resetTinServices() { current = kStandalone; }
@@ -50,3 +55,4 @@ void tinProgressStart(const char* label, int minPos, int maxPos) { current.progr
 void tinProgressPos(int pos) { current.progressPos(pos); }
 void tinProgressEnd() { current.progressEnd(); }
 void tinMessageBox(const char* text) { current.messageBox(text); }
+void tinPause(int milliseconds) { current.pause(milliseconds); }

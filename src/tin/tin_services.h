@@ -4,7 +4,8 @@
 // State:
 //   the service table  set by setTinServices (the module installs the host's command line, user
 //                      break, progress meter and message box at load); until then text goes to
-//                      standard output, the break never fires, the meter and the box do nothing.
+//                      standard output, the break never fires, the meter and the box do nothing,
+//                      and a pause sleeps.
 #pragma once
 
 struct TinServices {
@@ -14,6 +15,7 @@ struct TinServices {
     void (*progressPos)(int pos);
     void (*progressEnd)();
     void (*messageBox)(const char* text);  // modal message with only an OK button
+    void (*pause)(int milliseconds);       // the wait after a warning shown to a message callback
 };
 
 // Installs a table; null members keep the standalone behaviour for that service.
@@ -28,3 +30,4 @@ void tinProgressStart(const char* label, int minPos, int maxPos);
 void tinProgressPos(int pos);
 void tinProgressEnd();
 void tinMessageBox(const char* text);
+void tinPause(int milliseconds);

@@ -83,7 +83,7 @@ TEST(TinStructure, ProgressMeterRunsUnlessQuiet)
     static std::vector<std::string> calls;
     calls.clear();
     setTinServices({nullptr, nullptr, [](const char* label, int, int) { calls.emplace_back(label); }, nullptr,
-                    [] { calls.emplace_back("end"); }, nullptr});
+                    [] { calls.emplace_back("end"); }, nullptr, nullptr});
     MtTIN tin;
     addFan(tin);
     tin.AnalyzeStructure(0);

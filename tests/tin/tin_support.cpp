@@ -16,6 +16,7 @@ std::vector<std::string> capturedBoxes;
 
 void capturePrint(const char* text) { captured += text; }
 void captureBox(const char* text) { capturedBoxes.emplace_back(text); }
+void noPause(int) {}
 
 std::string line(const char* what, int h)
 {
@@ -29,7 +30,7 @@ std::string line(const char* what, int h)
 CapturedOutput::CapturedOutput()
 {
     clear();
-    setTinServices({capturePrint, nullptr, nullptr, nullptr, nullptr, captureBox});
+    setTinServices({capturePrint, nullptr, nullptr, nullptr, nullptr, captureBox, noPause});
 }
 
 CapturedOutput::~CapturedOutput() { resetTinServices(); }
