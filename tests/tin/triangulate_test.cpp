@@ -306,3 +306,28 @@ TEST(TinTriangulate, KeepFrameLeavesTheCorners)
     EXPECT_EQ(tin.points->Count(), 54);
     expectSoundStructure(tin);
 }
+
+TEST(TinTriangulate, ClusteredAndXSortedSetsWithNearDuplicates)
+{
+    std::mt19937 rng(21);
+    std::normal_distribution<double> spread(0, 3);
+    std::uniform_real_distribution<double> u(0, 500);
+    for (int kind = 0; kind < 2; ++kind) {
+        MtTIN tin;
+        tin.quiet = 1;
+        std::vector<std::array<double, 3>> points;
+        if (kind == 0) {
+            for (int c = 0; c < 8; ++c) {
+                double cx = u(rng), cy = u(rng);
+                for (int i = 0; i < 60; ++i) points.push_back({cx + spread(rng), cy + spread(rng), 0});
+            }
+        } else {
+            for (int i = 0; i < 500; ++i) points.push_back({i * 1.0, u(rng), 0});
+        }
+        size_t n = points.size();
+        for (size_t i = 0; i < n; i += 7) points.push_back({points[i][0] + 5e-7, points[i][1], 0});
+        for (const auto& p : points) tin.AddPointXYZ(p.data());
+        EXPECT_EQ(tin.Triangulate(1, 0, 1, 0), 1) << kind;
+        expectCompleteTriangulation(tin);
+    }
+}
