@@ -174,6 +174,7 @@ private:
     void ReportUnfilledCavity(int p);
     void Say(const char* format, const char* text);
     int FirstBreaklinePass(int noSwap, int* count);
+    void CompleteConvexHull(int noSwap);
     bool FindEdgesUnder(int h, int t, int acceptVertex, MtListLong* onEdge, bool* isVertex);
     bool PointOnEdge(MtPoint* p, MtUniEdge* edge);
     int ThirdVertex(int t, int a, int b);

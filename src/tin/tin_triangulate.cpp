@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -97,6 +98,49 @@ int MtTIN::FirstBreaklinePass(int noSwap, int* count)
     }
     if (!quiet) tinPrintf("\n");
     return 1;
+}
+
+// The frame's triangles take with them the slivers between the data and its convex hull: they
+// are made again wherever the border turns inward, then swapped to Delaunay.
+void MtTIN::CompleteConvexHull(int noSwap)
+{
+    std::vector<int> next(points->count + 1, 0), prev(points->count + 1, 0);
+    for (int e = 1; e <= edges->count; ++e) {
+        MtUniEdge* edge = Edge(e);
+        if (edge == nullptr || (edge->posTri != 0) == (edge->negTri != 0)) continue;
+        // Directed with the triangle on its left: the border runs counter-clockwise.
+        int from = edge->posTri != 0 ? edge->Lower() : edge->Higher();
+        int to = edge->posTri != 0 ? edge->Higher() : edge->Lower();
+        next[from] = next[from] == 0 ? to : -1;  // -1: a pinch point, left alone
+        prev[to] = prev[to] == 0 ? from : -1;
+    }
+    std::vector<int> pending;
+    for (int h = 1; h <= points->count; ++h)
+        if (next[h] > 0) pending.push_back(h);
+    while (!pending.empty()) {
+        int q = pending.back();
+        pending.pop_back();
+        int p = prev[q], r = next[q];
+        if (p <= 0 || r <= 0 || p == r || next[p] != q || prev[r] != q) continue;
+        MtPoint *pp = Point(p), *pq = Point(q), *pr = Point(r);
+        if (pp == nullptr || pq == nullptr || pr == nullptr) continue;
+        if (tingeo::triangleArea2d(pp->x, pp->y, pq->x, pq->y, pr->x, pr->y) >= -tolerance * tolerance) continue;
+        // The sliver must lie outside the TIN.
+        const double centre[3] = {(pp->x + pq->x + pr->x) / 3, (pp->y + pq->y + pr->y) / 3, 0};
+        if (TriangleAt(centre, 0) != -1) continue;
+        int ePQ = FindEdge(p, q), eQR = FindEdge(q, r);
+        int ePR = AddEdge(p, r, 0.0);
+        if (ePR <= 0 || AddTriangleFromEdges(ePQ, eQR, ePR, 1, 1) <= 0) continue;
+        next[p] = r;
+        prev[r] = p;
+        next[q] = prev[q] = 0;
+        pending.push_back(p);
+        pending.push_back(r);
+        if (!noSwap) {
+            CheckSwapEdge(ePQ, 0);
+            CheckSwapEdge(eQR, 0);
+        }
+    }
 }
 
 int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int noSwap)
@@ -205,6 +249,7 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
     if (!keepFrame) {
         for (int corner : s) DeletePoint(corner);
         helperPoints = 0;
+        CompleteConvexHull(noSwap);
     }
     EnsureOutline();
     return 1;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <cmath>
 #include <random>
 #include <string>
@@ -330,4 +332,37 @@ TEST(TinTriangulate, ClusteredAndXSortedSetsWithNearDuplicates)
         EXPECT_EQ(tin.Triangulate(1, 0, 1, 0), 1) << kind;
         expectCompleteTriangulation(tin);
     }
+}
+
+TEST(TinTriangulate, ResultCoversTheConvexHull)
+{
+    MtTIN tin;
+    tin.quiet = 1;
+    addRandomPoints(tin, 1500, 22);
+    ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
+    std::vector<std::pair<double, double>> pts;
+    for (int h = 1; h <= tin.points->count; ++h)
+        if (MtPoint* p = tin.Point(h)) pts.push_back({p->x - 5e5, p->y - 4e6});
+    std::sort(pts.begin(), pts.end());
+    auto cross = [](auto o, auto a, auto b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    std::vector<std::pair<double, double>> hull(2 * pts.size());
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        hull[k++] = pts[i - 1];
+    }
+    double hullArea = 0;
+    for (size_t i = 0; i + 1 < k; ++i) hullArea += hull[i].first * hull[i + 1].second - hull[i + 1].first * hull[i].second;
+    hullArea /= 2;
+    double area3d, plan, slope, z;
+    ASSERT_EQ(MtTIN::SurfaceStatistics(&tin, &area3d, &plan, &slope, &z), 1);
+    EXPECT_NEAR(plan, hullArea, 1e-6 * hullArea);
+    EXPECT_EQ(hullVertices(tin), static_cast<int>(k) - 1);
+    expectCompleteTriangulation(tin);
 }
