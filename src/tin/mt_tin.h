@@ -14,6 +14,8 @@
 #include "tin/mt_topo.h"
 #include "tin/tin_geometry.h"
 
+#include <vector>
+
 class MtDiagnosticSink;
 
 constexpr double kTinNoElevation = -98765432.1;
@@ -181,5 +183,7 @@ private:
     int SplitTriangle(int h, int t, int noSwap, int acceptVertex);
     bool SplitEdge(int h, int e, int noSwap);
     int EdgeFoundOrAdded(int a, int b, MtListLong* added);
+    int CheckSwapEdgeAt(int e, int depth);
+    std::vector<int> deferredSwaps;  // edges reached beyond the swap depth, checked afterwards
     void SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int found, int depth);
 };

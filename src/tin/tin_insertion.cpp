@@ -293,7 +293,23 @@ void MtTIN::SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int 
 
 int MtTIN::CheckSwapEdge(int e, int depth)
 {
-    if (depth > 100) return 0;
+    // A cascade deeper than 100 swaps goes on from a list instead of leaving its edges unchecked.
+    if (depth > 100) {
+        deferredSwaps.push_back(e);
+        return 0;
+    }
+    int swapped = CheckSwapEdgeAt(e, depth);
+    if (depth == 0)
+        while (!deferredSwaps.empty()) {
+            int next = deferredSwaps.back();
+            deferredSwaps.pop_back();
+            CheckSwapEdgeAt(next, 1);
+        }
+    return swapped;
+}
+
+int MtTIN::CheckSwapEdgeAt(int e, int depth)
+{
     MtUniEdge* edge = Edge(e);
     if (edge == nullptr || edge->breakFlags != 0) return 0;
     int a = edge->Lower(), b = edge->Higher();
