@@ -122,6 +122,19 @@ public:
     virtual int InsertTreePoints(MtKdTree::Node* node, int count, int noSwap);  // -1 on cancel
     virtual int BuildLocatorTin(int step, int insertFirst, int onlyInserted, int noSwap);
 
+    // ---- triangle centres, dual segments and frame points ----
+    // A new point (the caller's; FreePoint) at the circumcentre, z the mean; null for a missing
+    // triangle, no centre, or (FlatTriangleCentre) one level edge with a wide angle opposite it.
+    virtual MtPoint* FlatTriangleCentre(int t);
+    virtual MtPoint* FlatTrianglePoint(int t);
+    // Two-node chain (the caller's) from the centre of the negTri triangle to that of the posTri one.
+    virtual VertexNode* FlatEdgeSegment(int e);
+    virtual VertexNode* FlatEdgeSegment2(int e);
+    // One polygon per edge of the point that has a segment, in the order of its edges; null if none.
+    virtual tingeo::BoundaryPolygon* FlatSegmentsAtPoint(int h);
+    // Deletes the frame corners (points with flags bit 2) when helperPoints is set.
+    virtual void RemoveHelperPoints();
+
     // ---- structure analysis and outline ----
     virtual void AnalyzeStructure(int fill);
     virtual tingeo::BoundaryPolygon* BuildOutline(int keepAll, int report);
@@ -177,6 +190,8 @@ private:
     void Say(const char* format, const char* text);
     int FirstBreaklinePass(int noSwap, int* count);
     void CompleteConvexHull(int noSwap);
+    MtPoint* CentreOf(int t, bool flatRule);
+    VertexNode* SegmentAcross(int e, bool flatRule);
     bool FindEdgesUnder(int h, int t, int acceptVertex, MtListLong* onEdge, bool* isVertex);
     bool PointOnEdge(MtPoint* p, MtUniEdge* edge);
     int ThirdVertex(int t, int a, int b);
