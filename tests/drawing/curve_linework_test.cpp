@@ -80,6 +80,17 @@ protected:
     {
         for (const Pt& p : pts) add(p);
     }
+    // The figure as a 3D polyline (entity type 3, real-Z mode by code) with the curve mode.
+    void draw_in_3d(int mode)
+    {
+        giRealZMode_Lines = 2;
+        def->entityType = 3;
+        curve_mode = mode;
+    }
+    static void expect_on_circle(const std::vector<Vertex>& vs, double tol)
+    {
+        for (const Vertex& v : vs) EXPECT_NEAR(std::hypot(v.x - 1020, v.y - 2000), 10, tol) << v.x << "," << v.y;
+    }
     void run()
     {
         sorted_points = points.data();
@@ -278,7 +289,7 @@ TEST_F(CurveLineworkTest, BezierCurveHasPointsBetweenItsPoints)
     run();
     const auto vs = vertices();
     EXPECT_GT(vs.size(), 10u);
-    for (const Vertex& v : vs) EXPECT_NEAR(std::hypot(v.x - 1020, v.y - 2000), 10, 0.5);
+    expect_on_circle(vs, 0.5);
 }
 
 TEST_F(CurveLineworkTest, PcDirectlyFollowedByPtIsTangentToBothNeighbours)
@@ -342,14 +353,13 @@ INSTANTIATE_TEST_SUITE_P(NotDrawn, PointPassedOver,
 
 TEST_F(CurveLineworkTest, ThreeDimensionalArcIsSampledFifteenVerticesPerHalf)
 {
-    giRealZMode_Lines = 2;
-    def->entityType = 3;
+    draw_in_3d(curve_mode);
     add({on_circle("1", 180, 3, "PC", 100), on_circle("2", 90, 3, "", 104), on_circle("3", 0, -1, "PT", 102)});
     run();
     EXPECT_EQ(last_type(), "POLYLINE");
     const auto vs = vertices();
     ASSERT_EQ(vs.size(), 31u) << "15 from 1 towards 2, 15 from 2 towards 3, and 3";
-    for (const Vertex& v : vs) EXPECT_NEAR(std::hypot(v.x - 1020, v.y - 2000), 10, 1e-6);
+    expect_on_circle(vs, 1e-6);
     EXPECT_DOUBLE_EQ(vs[0].z, 100);
     EXPECT_DOUBLE_EQ(vs[15].z, 104) << "the second half starts on the middle point";
     EXPECT_NEAR(vs[15].y, 2010, 1e-5);
@@ -359,22 +369,19 @@ TEST_F(CurveLineworkTest, ThreeDimensionalArcIsSampledFifteenVerticesPerHalf)
 
 TEST_F(CurveLineworkTest, ThreeDimensionalSequentialArcsKeepEveryPointOfTheCurve)
 {
-    giRealZMode_Lines = 2;
-    def->entityType = 3;
-    curve_mode = 1;
+    draw_in_3d(1);
     add({on_circle("1", 180, 3, "PC", 100), on_circle("2", 150, 3, "", 101), on_circle("3", 120, 3, "", 102),
          on_circle("4", 90, 3, "", 103), on_circle("5", 60, -1, "PT", 104)});
     run();
     const auto vs = vertices();
     ASSERT_EQ(vs.size(), 61u);
-    for (const Vertex& v : vs) EXPECT_NEAR(std::hypot(v.x - 1020, v.y - 2000), 10, 1e-6);
+    expect_on_circle(vs, 1e-6);
     EXPECT_DOUBLE_EQ(vs.back().z, 104);
 }
 
 TEST_F(CurveLineworkTest, ThreeDimensionalArcStraightInPlanStandsInItsSteepPlane)
 {
-    giRealZMode_Lines = 2;
-    def->entityType = 3;
+    draw_in_3d(curve_mode);
     add({{"1", 1000, 2000, 100, 3, "PC"}, {"2", 1010, 2000, 108, 3}, {"3", 1020, 2000, 100, -1, "PT"}});
     run();
     const auto vs = vertices();
@@ -389,15 +396,13 @@ TEST_F(CurveLineworkTest, ThreeDimensionalArcStraightInPlanStandsInItsSteepPlane
 
 TEST_F(CurveLineworkTest, ThreeDimensionalBestFitIsFlattenedIntoPointsOnTheCircle)
 {
-    giRealZMode_Lines = 2;
-    def->entityType = 3;
-    curve_mode = 2;
+    draw_in_3d(2);
     add({on_circle("1", 180, 3, "PC", 5), on_circle("2", 150, 3, "", 5), on_circle("3", 110, 3, "", 5),
          on_circle("4", 70, 3, "", 5), on_circle("5", 30, -1, "PT", 5)});
     run();
     const auto vs = vertices();
     EXPECT_GT(vs.size(), 10u);
-    for (const Vertex& v : vs) EXPECT_NEAR(std::hypot(v.x - 1020, v.y - 2000), 10, 1e-3);
+    expect_on_circle(vs, 1e-3);
 }
 
 }  // namespace
