@@ -46,6 +46,7 @@ struct LineworkFigure {
     int setLinetype = 1;           // entities get the definition's linetype explicitly
     int closingCode = 0;           // 0 none, 1 CLO, 2 RECT, 3 parallelogram
     double rectWidth = 0;
+    int smo = 0;                   // SMO met: the figure is smoothed
     FigureOffsets offsets;
 };
 

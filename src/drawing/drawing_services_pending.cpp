@@ -18,15 +18,9 @@ void note_once(int* said, const char* text)
     acutPrintf("%s", text);
 }
 
-int curveNoted = 0, offsetNoted = 0, jpnNoted = 0, rectNoted = 0, circleNoted = 0, specialNoted = 0;
+int offsetNoted = 0, jpnNoted = 0, rectNoted = 0, circleNoted = 0, specialNoted = 0;
 
 }  // namespace
-
-PENDING FieldPoint* add_curve_vertices(RunState&, LineworkFigure&, int*)
-{
-    note_once(&curveNoted, "\nCurves are drawn straight: curves are not available.");
-    return nullptr;
-}
 
 PENDING void read_offset_codes(FieldPoint*, FigureOffsets*, int, int) {}
 

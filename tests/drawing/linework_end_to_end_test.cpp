@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -67,6 +69,28 @@ protected:
         }
         return out;
     }
+    // The non-zero bulges of every LWPOLYLINE on the layer in the saved drawing, one list each.
+    std::vector<std::vector<double>> polyline_bulges(const std::string& layer)
+    {
+        std::string error;
+        EXPECT_TRUE(cadhost::load_dxf((dir / "site.dxf").string(), &error)) << error;
+        std::vector<std::vector<double>> out;
+        for (uint64_t h : cadhost::entity_handles()) {
+            ads_name e;
+            cadhost::name_of_handle(h, e);
+            if (cadhost::entity_type(e) != "LWPOLYLINE") continue;
+            resbuf* data = acdbEntGet(e);
+            std::vector<double> bulges;
+            bool onLayer = false;
+            for (const resbuf* rb = data; rb; rb = rb->rbnext) {
+                if (rb->restype == 8) onLayer = layer == rb->resval.rstring;
+                if (rb->restype == 42 && rb->resval.rreal != 0) bulges.push_back(rb->resval.rreal);
+            }
+            acutRelRb(data);
+            if (onLayer) out.push_back(bulges);
+        }
+        return out;
+    }
     static int count(const Drawn& d, const std::string& type, const std::string& layer)
     {
         int n = 0;
@@ -97,6 +121,18 @@ TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
         EXPECT_FALSE(std::get<3>(key).empty()) << std::get<0>(key) << " on " << std::get<1>(key);
     }
     EXPECT_TRUE(cadhost::table_has("LTYPE", "dashed")) << "EP's linetype came from acad.lin";
+
+    // The street's curve (PC, five points, PT over a quarter turn) is drawn with sequential arcs:
+    // three arcs of 30 degrees on each edge of pavement and curb.
+    for (const char* layer : {"V-EP", "V-CURB"}) {
+        const auto bulges = polyline_bulges(layer);
+        ASSERT_EQ(bulges.size(), 2u) << layer;
+        for (const auto& b : bulges) {
+            ASSERT_EQ(b.size(), 3u) << layer;
+            for (double v : b) EXPECT_NEAR(std::fabs(v), std::tan(7.5 * 3.14159265358979323846 / 180), 1e-3) << layer;
+        }
+    }
+    EXPECT_EQ(first.output.find("curves are not available"), std::string::npos) << first.output;
 
     expect_dxf_audit_clean((dir / "site.dxf").string());
 
