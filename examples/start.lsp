@@ -7,9 +7,9 @@
 (setq usrdir$ "./" lspdir$ "./" tmpdir$ "./" setdir$ "./" psname "./")
 (setq crdfile "site.crd" linkon1 0)
 
-; vx:tarnex: user folder, 1 (draw), program, temporary and point-block folders, drawing scale 1.0,
+; vx:tarnex: user folder, 1 (draw), program, temporary and point-block folders, drawing scale 10.0,
 ; symbol size 0.1, text size 0.1, four names the drawing does not use, the default symbol, real
 ; elevations "Y", linetype text size 0.1, linetype scale 1.0, text angle 0, the coordinate file,
 ; start mode 3 (current settings, no dialog). It answers the selection set of the linework drawn.
 (princ "\nLinework drawn: ")
-(print (vx:tarnex "./" 1 "./" "./" "./" 1.0 0.1 0.1 "" "" "" "" "SPT4" "Y" 0.1 1.0 0.0 "site.crd" 3))
+(print (vx:tarnex "./" 1 "./" "./" "./" 10.0 0.1 0.1 "" "" "" "" "SPT4" "Y" 0.1 1.0 0.0 "site.crd" 3))
