@@ -1,10 +1,12 @@
 // Scallop lines.
 #include "drawing/scallop_lines.h"
 #include "drawing/linework_makers.h"
+#include "drawing/point_xdata.h"
 #include "drawing/polyline_readback.h"
 #include "drawing/special_patterns.h"
 #include "drawing/tags.h"
 #include "engine/settings.h"
+#include "util/qlstring.h"
 
 #include "cadhost/console.h"
 #include "cadhost/db.h"
@@ -114,7 +116,8 @@ int draw_treeline(const BaseChain& chain, double chord, const char* layer, Point
     BaseChain s = scallop_points(chain, chord, -0.7 * chain_orientation(chain), true);
     BasePoint last = chain.back();
     last.bulge = 0;
-    s.push_back(last);
+    if (same_plan_point(last, s.back()) && s.size() > 1) s.back().bulge = 0;
+    else s.push_back(last);
     make_bulged_polyline(s, layer, 0, -1, tag, records);
     return RTNORM;
 }
@@ -130,8 +133,9 @@ void draw_treeline_figure(const ads_name base, const BaseChain& chain, double ch
 void scallop_entity(const ads_name entity, double chord, double bulge, EntityRecordList* records)
 {
     if (records || !step_usable(chord)) return;
-    PointNumberList tags;
-    tags.ReadFromEntity(const_cast<long*>(entity));
+    // The tag's point text is carried over as it stands (a list rebuilt from it would split ranges).
+    qlString points, extra;
+    const int tagged = read_tarnex_xdata(const_cast<long*>(entity), nullptr, &points, &extra, nullptr);
     BaseChain chain;
     if (!read_base_chain(entity, &chain) || chain.size() < 2) return;
     PlineProps props = get_pline_props(entity);
@@ -151,7 +155,7 @@ void scallop_entity(const ads_name entity, double chord, double bulge, EntityRec
     last.z = chain[0].z;
     last.bulge = bulge;
     const bool closed = props.flags & 1;
-    if (!(closed && same_plan_point(last, chain[0]))) s.push_back(last);
+    if (!(closed && same_plan_point(last, chain[0])) && !same_plan_point(last, s.back())) s.push_back(last);
     VertexNode* head = nullptr;
     VertexNode* tail = nullptr;
     for (const BasePoint& p : s) {
@@ -166,7 +170,7 @@ void scallop_entity(const ads_name entity, double chord, double bulge, EntityRec
     freeChain(head);
     acutRelRb(props.xdata);
     ads_name made;
-    if (acdbEntLast(made) == RTNORM) tag_entity(made, CRDName, &tags, nullptr);
+    if (tagged && acdbEntLast(made) == RTNORM) tarnex_xdata_write(made, CRDName, points.buffer, extra.buffer, nullptr);
 }
 
 void draw_hedge(const ads_name base, const BaseChain& chain, double width, PointNumberList* tag)
