@@ -118,7 +118,7 @@ void zoom_center_if_outside(const double p1[3], const double p2[3])
     double side = std::fmax(p2[0] - p1[0], p2[1] - p1[1]);
     ads_point centre = {(p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2, 0};
     double size = 0, view[3] = {0, 0, 0};
-    if (get_sysvar_real(&size, "VIEWSIZE") != RTNORM || get_sysvar_point(view, "VIEWCTR") != RTNORM) return;
+    if (!get_sysvar_real(&size, "VIEWSIZE") || !get_sysvar_point(view, "VIEWCTR")) return;
     if (size / 2 < std::hypot(centre[0] - view[0], centre[1] - view[1]) - side / 2)
         acedCommand(RTSTR, "_.ZOOM", RTSTR, "_C", RT3DPOINT, centre, RTSTR, "", 0);
 }

@@ -318,6 +318,6 @@ PlineProps get_pline_props(const ads_name entity)
     e->close();
     p.linetypeScale = linetype_scale_of(entity);
     int plinegen = 0;
-    if (p.kind == 4 && get_sysvar_int(&plinegen, "PLINEGEN") == RTNORM && plinegen == 1) p.flags |= 128;
+    if (p.kind == 4 && get_sysvar_int(&plinegen, "PLINEGEN") && plinegen == 1) p.flags |= 128;
     return p;
 }
