@@ -8,6 +8,7 @@
 #include "drawing/tags.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"
+#include "common/answer_script.h"
 #include "common/transcript.h"
 
 #include <cmath>
@@ -469,6 +470,45 @@ TEST_F(SpecialLineTest, ClosedHedgeGivesClosedSides)
         closedSides += d.num(70) & 1;
     }
     EXPECT_EQ(closedSides, 2);
+}
+
+TEST_F(SpecialLineTest, OtherTakesTheTypedTextAndItsWidth)
+{
+    struct Case {
+        const char* answer;
+        int texts;
+        double firstEnd;  // S - G
+        int lines;        // a typed pattern name draws that pattern
+    };
+    const double t = 1.0;
+    for (const Case& c : {Case{"prompt text ABC\n", 2, 10 - (1.5 * t + t / 3.5), 0},
+                          Case{"prompt enter\n", 0, 10 - t / 3.5, 0}, Case{"prompt text railroad\n", 0, -1, 2}}) {
+        SCOPED_TRACE(c.answer);
+        load_answer_script(c.answer);
+        straight_base(25);
+        draw("other", t, 10.0);
+        expect_answer_script_done();
+        auto all = made();
+        EXPECT_EQ(int(of_type(all, "TEXT").size()), c.texts);
+        EXPECT_EQ(int(of_type(all, "LINE").size()), c.lines);
+        if (c.firstEnd > 0) {
+            auto pieces = of_type(all, "LWPOLYLINE");
+            ASSERT_FALSE(pieces.empty());
+            EXPECT_NEAR(pieces[0].pts.back()[0], c.firstEnd, 1e-9);
+        } else {
+            EXPECT_TRUE(base_alive());
+        }
+        if (c.texts) {
+            EXPECT_EQ(of_type(all, "TEXT")[0].text, "ABC");
+        }
+        cadhost::reset_drawing();
+        acdbRegApp("TARNEX");
+    }
+    load_answer_script("prompt esc\n");
+    straight_base(25);
+    draw("other", t, 10.0);
+    EXPECT_TRUE(base_alive());
+    EXPECT_TRUE(made().empty());
 }
 
 TEST_F(SpecialLineTest, DirectionHelpers)
