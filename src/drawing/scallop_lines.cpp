@@ -92,17 +92,9 @@ void make_bulged_polyline(const BaseChain& chain, const char* layer, int closed,
     std::snprintf(props.layer, sizeof props.layer, "%s", layer ? layer : "");
     if (closed) props.flags |= 1;
     props.kind = 2;
-    VertexNode* head = nullptr;
-    VertexNode* tail = nullptr;
-    for (const BasePoint& p : chain) {
+    for (const BasePoint& p : chain)
         if (p.z != chain[0].z) props.kind = 1;
-        double xyz[3] = {p.x, p.y, p.z};
-        VertexNode* v = newVertex(xyz);
-        if (!v) break;
-        v->bulge = p.bulge;
-        (tail ? tail->next : head) = v;
-        tail = v;
-    }
+    VertexNode* head = vertex_chain_of(chain);
     ads_name before;
     last_entity_or_null(before);
     if (make_polyline(head, &props, 1, 0, records, 0) == RTNORM) tag_made(before, tag);
@@ -156,16 +148,7 @@ void scallop_entity(const ads_name entity, double chord, double bulge, EntityRec
     last.bulge = bulge;
     const bool closed = props.flags & 1;
     if (!(closed && same_plan_point(last, chain[0])) && !same_plan_point(last, s.back())) s.push_back(last);
-    VertexNode* head = nullptr;
-    VertexNode* tail = nullptr;
-    for (const BasePoint& p : s) {
-        double xyz[3] = {p.x, p.y, p.z};
-        VertexNode* v = newVertex(xyz);
-        if (!v) break;
-        v->bulge = p.bulge;
-        (tail ? tail->next : head) = v;
-        tail = v;
-    }
+    VertexNode* head = vertex_chain_of(s);
     make_polyline(head, &props, 1, 0, nullptr, 0);
     freeChain(head);
     acutRelRb(props.xdata);

@@ -143,15 +143,7 @@ void draw_piece(const Cutting& cut, double t0, double t1, PlineProps* props, Poi
     for (size_t i = 0; i < cut.chain.size(); ++i)
         if (cut.station[i] > t0 && cut.station[i] < t1) pts.push_back(cut.chain[i]);
     pts.push_back(cut.point_at(t1));
-    VertexNode* head = nullptr;
-    VertexNode* tail = nullptr;
-    for (const BasePoint& p : pts) {
-        VertexNode* v = newVertexZero();
-        if (!v) break;
-        v->x = p.x, v->y = p.y, v->z = p.z;
-        (tail ? tail->next : head) = v;
-        tail = v;
-    }
+    VertexNode* head = vertex_chain_of(pts);
     ads_name before;
     last_entity_or_null(before);
     if (make_polyline(head, props, 0, 0, records, 0) == RTNORM) tag_made(before, tag);
@@ -265,6 +257,21 @@ bool is_pattern_label(const std::string& l)
 }
 
 }  // namespace
+
+VertexNode* vertex_chain_of(const BaseChain& chain)
+{
+    VertexNode* head = nullptr;
+    VertexNode* tail = nullptr;
+    for (const BasePoint& p : chain) {
+        VertexNode* v = newVertexZero();
+        if (!v) break;
+        v->x = p.x, v->y = p.y, v->z = p.z;
+        v->bulge = p.bulge;
+        (tail ? tail->next : head) = v;
+        tail = v;
+    }
+    return head;
+}
 
 bool step_usable(double step)
 {

@@ -7,6 +7,8 @@
 // scalloped (scallop_lines.h). Every entity made is tagged with the figure's point numbers.
 // Sizes: the definition's line text size T and spacing S times LTSCALE.
 #pragma once
+#include "geometry/vertex_chain.h"
+
 #include "cadhost/adscodes.h"
 
 #include <vector>
@@ -32,6 +34,9 @@ BaseChain pline_to_field_points(const ads_name entity);
 bool read_base_chain(const ads_name entity, BaseChain* chain);
 // Arcs replaced by chords, 145 per arc, then nearly collinear points thinned (0.0002 squared).
 void flatten_arcs(BaseChain& chain);
+
+// A vertex chain (owned by the caller) through the points with their bulges; null for none.
+VertexNode* vertex_chain_of(const BaseChain& chain);
 
 // Unit vector at right angles to p -> q on its right; (1, 0) for a zero-length segment.
 void segment_normal_right(const double p[2], const double q[2], double* nx, double* ny);
