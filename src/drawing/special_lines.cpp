@@ -26,6 +26,7 @@ namespace {
 
 constexpr double kArcSteps = 145;
 constexpr double kThinTolSq = 0.0002;
+constexpr int kTypedLabelSize = 512;  // more than the command line takes in one answer
 
 std::string entity_type_of(const ads_name e)
 {
@@ -392,7 +393,7 @@ void draw_special_linetype(int row, const char* linetype, double lineTextSize, d
     l.curb = l.label == "curb";
     int chars = (l.label == "SS" || l.label == "\\\\") ? 2 : 1;
     if (l.label == "other") {
-        char typed[CADHOST_INPUT_SIZE + 1] = "";
+        char typed[kTypedLabelSize] = "";
         if (acedGetString(0, "\nEnter special line type string: ", typed) != RTNORM) return;
         l.label = typed;
         chars = int(l.label.size());
