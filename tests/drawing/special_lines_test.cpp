@@ -330,6 +330,28 @@ TEST_F(SpecialLineTest, WallEllipsesDivideEachSegmentEvenly)
     EXPECT_NEAR(ellipses[9].pts[0][0], 10.4 - 0.5, 1e-9);
 }
 
+TEST_F(SpecialLineTest, WallSpacingRoundsToWholeEllipses)
+{
+    for (auto [length, ellipses] : {std::pair{10.4, 10}, std::pair{10.6, 11}, std::pair{10.5, 10}}) {
+        SCOPED_TRACE(length);
+        straight_base(length);
+        draw("wall", 1.0, 5.0);
+        EXPECT_EQ(int(of_type(made(), "ELLIPSE").size()), ellipses);
+        cadhost::reset_drawing();
+        acdbRegApp("TARNEX");
+    }
+    // 1.5 long keeps the spacing T: a point at 1, 0.5 carried into the next segment, whose first
+    // ellipse runs along the chord from that point; the rest of the line gets a closing ellipse.
+    base({{0, 0, 0, 0}, {1.5, 0, 0, 0}, {1.5, 3, 0, 0}});
+    draw("wall", 1.0, 5.0);
+    auto e = of_type(made(), "ELLIPSE");
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_NEAR(e[1].pts[0][0], 1.25, 1e-9);
+    EXPECT_NEAR(e[1].pts[0][1], 0.25, 1e-9);
+    EXPECT_NEAR(e[2].pts[0][1], 1.0, 1e-9);  // centred half a size back from the point at 1.5
+    EXPECT_NEAR(e[4].pts[0][1], 2.75, 1e-9);
+}
+
 TEST_F(SpecialLineTest, ShapeRowsGetTheGeneratedLinetype)
 {
     std::snprintf(usrdir, sizeof usrdir, "%s", test_folder().c_str());
