@@ -352,6 +352,32 @@ TEST_F(SpecialLineTest, WallSpacingRoundsToWholeEllipses)
     EXPECT_NEAR(e[4].pts[0][1], 2.75, 1e-9);
 }
 
+TEST_F(SpecialLineTest, LineBaseGivesBylayerPiecesAndVerticalLabelsTurnToTheStart)
+{
+    const double a[3] = {0, 0, 0}, b[3] = {0, 25, 0};
+    ASSERT_EQ(make_line(a, b, "V-FIG", nullptr, -1, "", nullptr, nullptr), RTNORM);
+    before = handles();
+    draw("water", 1.0, 10.0);
+    EXPECT_FALSE(base_alive());
+    int pieces = 0;
+    for (uint64_t h : handles()) {
+        ads_name e;
+        name_of(h, e);
+        Data d(e);
+        const std::string type = cadhost::entity_type(e);
+        if (type == "POLYLINE") {
+            ++pieces;
+            EXPECT_TRUE(!d[62] || d[62]->resval.rint == 256) << d[62]->resval.rint;
+            EXPECT_STRCASEEQ(d.str(6).c_str(), "CONTINUOUS");
+            EXPECT_EQ(d.str(8), "V-FIG");
+        }
+        if (type == "TEXT") {
+            EXPECT_NEAR(d[50]->resval.rreal, 3 * M_PI / 2, 1e-9);
+        }
+    }
+    EXPECT_EQ(pieces, 3);
+}
+
 TEST_F(SpecialLineTest, ShapeRowsGetTheGeneratedLinetype)
 {
     std::snprintf(usrdir, sizeof usrdir, "%s", test_folder().c_str());
