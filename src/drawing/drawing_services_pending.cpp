@@ -18,7 +18,7 @@ void note_once(int* said, const char* text)
     acutPrintf("%s", text);
 }
 
-int offsetNoted = 0, jpnNoted = 0, rectNoted = 0, circleNoted = 0, specialNoted = 0;
+int offsetNoted = 0, jpnNoted = 0, rectNoted = 0, circleNoted = 0;
 
 }  // namespace
 
@@ -49,9 +49,4 @@ PENDING int draw_circle_figure(RunState&, int index)
 {
     note_once(&circleNoted, "\nCircles not drawn: circles are not available.");
     return index;
-}
-
-PENDING void draw_special_linetype(int, const char*, double, double, const char*, PointNumberList*, EntityRecordList*)
-{
-    note_once(&specialNoted, "\nProgram-drawn linetypes drawn plain: special lines are not available.");
 }

@@ -107,7 +107,11 @@ TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
     EXPECT_NE(first.output.find("Drawing linework ..."), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("<Selection set"), std::string::npos) << first.output;
     const Drawn once = drawn();
-    EXPECT_EQ(count(once, "LINE", "V-FENCE"), 13);           // FENCE: 14 points, drawn as LINEs
+    // FENCE: 14 points 20 apart drawn as LINEs, each replaced by its fence look: "X" every 4 (the
+    // last one at the segment's end) in gaps, the line between as 2D polyline pieces.
+    EXPECT_EQ(count(once, "LINE", "V-FENCE"), 0);
+    EXPECT_EQ(count(once, "TEXT", "V-FENCE"), 13 * 5);
+    EXPECT_EQ(count(once, "POLYLINE", "V-FENCE"), 13 * 5);
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-CURB"), 2);       // CURB1, CURB2
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-EP"), 2);         // EP1, EP2
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-BLDG"), 2);       // BLDG1, BLDG2
@@ -115,7 +119,7 @@ TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
     EXPECT_EQ(count(once, "POINT", "V-CURB"), 70);           // one point entity per curb point
     EXPECT_GT(count(once, "INSERT", "V-TREE"), 0);           // tree symbols
     EXPECT_EQ(once.count({"POINT", "V-UTIL-MH", "site.crd", "179"}), 1u);
-    EXPECT_EQ(once.count({"LINE", "V-FENCE", "site.crd", "141-142"}), 1u);
+    EXPECT_EQ(once.at({"POLYLINE", "V-FENCE", "site.crd", "141-142"}), 5);
     for (const auto& [key, n] : once) {
         EXPECT_EQ(std::get<2>(key), "site.crd") << std::get<0>(key) << " on " << std::get<1>(key) << " is untagged";
         EXPECT_FALSE(std::get<3>(key).empty()) << std::get<0>(key) << " on " << std::get<1>(key);
