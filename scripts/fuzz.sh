@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang++ in build/fuzz and runs them.
 #   fuzz.sh short            every target through ctest -L fuzz (20 s each, in parallel)
 #   fuzz.sh long [SECONDS] [TARGET...]   each target for SECONDS (default 600) in parallel, by hand
+#                            ("large": inputs of a few MB; one taking over 5 s is a finding)
 #   fuzz.sh build            only builds
 # A finding fails the run; its input is left in build/fuzz/fuzz-work/<target>/findings.
 set -euo pipefail
@@ -22,11 +23,13 @@ case "$mode" in
     seconds=${2:-600}
     shift $(( $# > 1 ? 2 : 1 ))
     targets=("$@")
-    [ ${#targets[@]} -gt 0 ] || targets=(settings deffile crd range dxf answers script)
+    [ ${#targets[@]} -gt 0 ] || targets=(settings deffile crd range dxf answers script large)
     pids=()
     for t in "${targets[@]}"; do
+      timeout=10
+      [ "$t" = large ] && timeout=5  # a few MB must be read in a few seconds
       bash "$root/tests/fuzz/run_target.sh" "$build/bin/fuzz_$t" "$root/tests/fuzz/corpus/$t" \
-        "$build/fuzz-work/$t" "$seconds" >"$build/fuzz-$t.log" 2>&1 &
+        "$build/fuzz-work/$t" "$seconds" keep "$timeout" >"$build/fuzz-$t.log" 2>&1 &
       pids+=($!)
     done
     status=0

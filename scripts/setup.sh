@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with, when any is missing.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libsqlite3-dev python3 python3-ezdxf
+packages=(cmake g++ make libgtest-dev libgmock-dev libsqlite3-dev python3 python3-ezdxf python3-matplotlib
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -110,6 +110,19 @@ int crd_detect_own_layout(const char* path)
     return kCrdFormatNumeric;
 }
 
+// An own-format file whose last record is cut short: its whole records are read, and the
+// command line says that the rest is not.
+void report_cut_last_record(const char* path, int format)
+{
+    long long header = format == kCrdFormatNumeric ? kOwnNumericHeaderSize : kOwnAlphaHeaderSize;
+    long long record = format == kCrdFormatNumeric ? kOwnNumericRecordSize : kOwnAlphaRecordSize;
+    if (format != kCrdFormatNumeric && format != kCrdFormatAlpha) return;
+    long long size = file_size(path);
+    if (size <= header || (size - header) % record == 0) return;
+    acutPrintf("\nWarning: The last record of %s is cut short (%lld of %lld bytes) and is not read.\n", path,
+               (size - header) % record, record);
+}
+
 CrdIO* make_io(int format)
 {
     switch (format) {
@@ -291,7 +304,8 @@ void crd_temp_name(char* out, const char* path, int format)
     if (dot != std::string::npos) p.erase(dot);
     p += "_.";
     p += ext;
-    bounded_copy(out, kCrdPathSize, p.c_str());
+    // A cut name could be another file: a name too long for the field is none at all.
+    if (!copy_path_field(out, kCrdPathSize, p.c_str(), "Temporary coordinate file name")) out[0] = '\0';
 }
 
 // ---- CrdFile ---------------------------------------------------------------------------------
@@ -334,6 +348,8 @@ int CrdFile::Open(const char* path, int create, int format)
     SetRange(nullptr);
     Close();
     if (!path || !*path) return 0;
+    char whole[kCrdPathSize];
+    if (!copy_path_field(whole, path, "Coordinate file name")) return 0;
 
     if (file_exists(path) && !has_extension(path, "dwg")) {
         FILE* trial = open_file(path, "r+");
@@ -346,6 +362,9 @@ int CrdFile::Open(const char* path, int create, int format)
     }
 
     int detected = crd_detect_format(path);
+    // A missing or empty file is created anew, but its side files may be all that is left of the
+    // user's work: only an explicit create over a file with points removes them.
+    bool wasEmpty = detected == -1 && file_size(path) == 0;
     bool toCreate = detected == -1 || create != 0;
     if (!toCreate && detected == -2) return 0;
     int useFormat = detected;
@@ -359,13 +378,16 @@ int CrdFile::Open(const char* path, int create, int format)
     }
     io->SetFormat(useFormat);
     if (toCreate) {
-        if (io->Create(path, kCrdCreateOption)) RemoveSideFiles();
+        if (io->Create(path, kCrdCreateOption) && detected != -1) RemoveSideFiles();
+        if (wasEmpty && io->LastError() == 0)
+            acutPrintf("\nWarning: Coordinate file %s was empty and has been created anew.\n", path);
     } else {
         io->Open(path);
     }
     crd_clear_new_format_override();
 
     if (io->LastError() == 0) {
+        if (!toCreate) report_cut_last_record(path, io->Format());
         if (savedStates.buffer[0] == 0) {
             historyOn = default_history;
             int enabled = 0;

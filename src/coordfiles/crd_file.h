@@ -67,7 +67,10 @@ public:
     ~CrdFile() override;
 
     // Opens path. create nonzero or a missing or empty file makes a new file of format (or of the
-    // format its extension selects when format is -1). 1 or 0.
+    // format its extension selects when format is -1). 1 or 0. A path too long for the field of
+    // a path is refused with a message. An empty file is created anew with a warning; the side
+    // files of a missing or empty file are kept. An own-format file whose last record is cut
+    // short opens with a warning.
     int Open(const char* path, int create, int format);
     void Close();
     int IsOpen();
@@ -139,5 +142,6 @@ void crd_set_caller_format(int format);
 int crd_caller_format();
 // The path without the extension of its file name (from the last '.' after the last separator).
 std::string crd_path_without_extension(const char* path);
-// out (kCrdPathSize bytes) = path without its extension + "_." + the format's extension.
+// out (kCrdPathSize bytes) = path without its extension + "_." + the format's extension; empty
+// (with a message) when that is too long for the field.
 void crd_temp_name(char* out, const char* path, int format);

@@ -36,16 +36,6 @@ bool choose_coordinate_file()
     return true;
 }
 
-void release_field_points()
-{
-    while (pt_root) {
-        FieldPoint* next = pt_root->next;
-        acad_free(pt_root);
-        pt_root = next;
-    }
-    num_pnts = 0;
-}
-
 }  // namespace
 
 int read_crd_file()

@@ -281,13 +281,7 @@ int CrdIOMoltrane::Create(const char* p, int)
         lastError = kCrdInternal;
         return 0;
     }
-    remove_file(p);
-    std::string notes(p);
-    size_t dot = notes.rfind('.');
-    if (dot != std::string::npos) {
-        notes = notes.substr(0, dot) + ".not";
-        remove_file(notes.c_str());
-    }
+    // An old file is emptied in place (a link keeps leading to it); the notes beside it stay.
     FILE* f = open_file(p, "wb");
     if (!f) {
         acutPrintf("\nCan't open new file %s", p);

@@ -191,6 +191,10 @@ public:
     CWnd* DialogWindow() const { return m_window; }
     POINT LayoutExtent() const { return m_extent; }
 
+    bool Pumping() const { return m_pumping; }
+    HWND RememberedFocus() const { return m_focusBack; }  // the control the focus goes back to
+    void RememberFocus(HWND control) { m_focusBack = control; }
+    HWND LastFocus() const { return m_lastFocus; }
     static EZDialog* Active();  // the dialog that last laid out or pumped
     void MakeActive();
 

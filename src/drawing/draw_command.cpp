@@ -21,6 +21,7 @@
 #include "cadhost/db.h"
 
 #include <exception>
+#include <string>
 
 int preview = 0;
 FieldPoint** sorted_points = nullptr;
@@ -84,7 +85,10 @@ bool set_up(RunState& run)
     run.acad_release = read_acad_release();
     register_app("HARDBRK");
     if (!rooter) {
-        message_box("Error: No codes defined");
+        // The definition file, when one is named, on a line of its own.
+        std::string text = "Error: No codes defined";
+        if (DefName[0]) text = text + "\n" + DefName;
+        message_box(text.c_str());
         return false;
     }
     for (FieldPoint* pt = pt_root; pt; pt = pt->next) trim_string(pt->name, 0, nullptr, nullptr);

@@ -10,12 +10,6 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING int draw_options_phase(RunState&)
-{
-    acutPrintf("\nNothing drawn: the Draw Options dialog is not available here.");
-    return 0;
-}
-
 PENDING int faces_phase(RunState&)
 {
     acutPrintf("\n3D faces not drawn: the 3D-face phase is not available.");

@@ -17,7 +17,7 @@
 #include "engine/fieldpoint.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"
-#include "geometry/arc_chords.h"
+#include "geometry/bezier_curve.h"
 #include "util/cstring_helpers.h"
 #include "util/progress.h"
 

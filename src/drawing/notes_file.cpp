@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -27,14 +28,19 @@ void free_lines(NoteLine* line)
     }
 }
 
-void append_line(PointNote* rec, const char* text)
+NoteLine* new_line(const char* text)
 {
     NoteLine* line = static_cast<NoteLine*>(acad_malloc(sizeof(NoteLine)));
     bounded_copy(line->text, text);
     line->next = nullptr;
+    return line;
+}
+
+void append_line(PointNote* rec, const char* text)
+{
     NoteLine** tail = &rec->notes;
     while (*tail) tail = &(*tail)->next;
-    *tail = line;
+    *tail = new_line(text);
 }
 
 PointNote* new_record(char flag, const char* id, const char* gisFile)
@@ -108,21 +114,30 @@ PointNote* read_point_notes(const char* path)
     if (!f) return nullptr;
     PointNote* list = nullptr;
     PointNote* current = nullptr;
+    NoteLine** tail = nullptr;  // where the current record's next line goes
+    // The records read so far by id; an id too long for the record never matches one (as with
+    // find_point_note), so it is not indexed. Keeps a large file's read linear.
+    std::unordered_map<std::string, PointNote*> byId;
     std::string line, id, gisFile;
     while (read_line(f, line)) {
         if (line.find(kIdMarker) != std::string::npos) {
             parse_record_line(line, id, gisFile);
-            current = find_point_note(list, id.c_str());
-            if (current) {
+            const bool indexed = id.size() < static_cast<size_t>(kNoteIdSize);
+            auto found = indexed ? byId.find(id) : byId.end();
+            if (found != byId.end()) {
+                current = found->second;
                 free_lines(current->notes);
                 current->notes = nullptr;
             } else {
                 current = new_record('0', id.c_str(), gisFile.c_str());
                 current->next = list;
                 list = current;
+                if (indexed) byId.emplace(id, current);
             }
+            tail = &current->notes;
         } else if (current) {
-            append_line(current, line.c_str());
+            *tail = new_line(line.c_str());
+            tail = &(*tail)->next;
         }
     }
     std::fclose(f);

@@ -8,6 +8,7 @@
 #include "engine/codetable.h"
 #include "util/cstring_helpers.h"
 #include "util/db_helpers.h"
+#include "util/ename_array.h"
 #include "util/lisp_vars.h"
 
 #include <cctype>
@@ -38,11 +39,10 @@ void resolve_layer(qlString* target, const char* layer)
 void zero(ads_name n) { n[0] = n[1] = 0; }
 bool is_set(const ads_name n) { return n[0] != 0 || n[1] != 0; }
 
-void append_name(std::vector<EntityName>* out, const ads_name n, int* count)
+void append_name(MtENameArray* out, const ads_name n, int* count)
 {
     if (!is_set(n)) return;
-    out->push_back({n[0], n[1]});
-    ++*count;
+    if (out->Append(n)) ++*count;
 }
 
 // The handle text of an entity (group 5); empty when it cannot be read.
@@ -230,7 +230,7 @@ char* PointDraw::GetCrdName(char* out, size_t outSize) const
     return out;
 }
 
-int PointDraw::GetEntities(std::vector<EntityName>* out, bool withAttributes) const
+int PointDraw::GetEntities(MtENameArray* out, bool withAttributes) const
 {
     int count = 0;
     append_name(out, pointBlock, &count);

@@ -14,16 +14,13 @@
 #include "cadhost/adscodes.h"
 #include "util/qlstring.h"
 
-#include <array>
 #include <cstddef>
 #include <vector>
 
 struct AttributePair;
+class MtENameArray;
 
 constexpr int kLayerNameMax = 139;  // longest layer name of a point part
-
-// Entity names as values (for lists of the entities of a point).
-using EntityName = std::array<long, 2>;
 
 class PointDraw {
 public:
@@ -69,7 +66,7 @@ public:
 
     // Appends the non-zero names: pointBlock, (withAttributes) numberAttrib, elevAttrib,
     // descAttrib, then symbol, pointEntity, otherEntity. The number appended.
-    int GetEntities(std::vector<EntityName>* out, bool withAttributes) const;
+    int GetEntities(MtENameArray* out, bool withAttributes) const;
     // pointBlock when set, else otherEntity.
     void GetMainEntity(ads_name out) const;
     // Erases the point block and point entity (or else the other entity) and the leaders.

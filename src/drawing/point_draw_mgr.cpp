@@ -4,6 +4,7 @@
 #include "cadhost/arx.h"
 #include "cadhost/commands.h"
 #include "cadhost/console.h"
+#include "util/ads_wrappers.h"
 #include "cadhost/db.h"
 #include "cadhost/dbentities.h"
 #include "cadhost/geometry.h"
@@ -167,10 +168,10 @@ void PointDrawMgr::ReadSettings()
 
 int PointDrawMgr::Draw(PointDraw* point)
 {
+    ADSSymbol running("bPointDrawRunning", RTSHORT, true);
     if (linkon1) {
-        resbuf* one = acutBuildList(RTSHORT, 1, 0);
-        acedPutSym("bPointDrawRunning", one);
-        acutRelRb(one);
+        ADSResultBuffer one(RTSHORT, 1);
+        running.Set(&one);
     }
     if (!varsSaved) SaveSystemVariables();
     int result;
@@ -184,7 +185,6 @@ int PointDrawMgr::Draw(PointDraw* point)
     case kModeReserved: result = kResultReserved; break;
     default: result = kResultUnknownMode; break;
     }
-    acedPutSym("bPointDrawRunning", nullptr);
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/tarnex.h"
 #include "util/cstring_helpers.h"
 #include "util/db_helpers.h"
+#include "util/ename_array.h"
 #include "util/lisp_vars.h"
 #include "util/qlstring.h"
 #include "util/unit_text.h"
@@ -88,11 +89,12 @@ bool label_text_box(const ads_name ent, LabelBox* box)
 int label_extents(const PointDraw& record, const double point[2], LabelBox* out)
 {
     out->SetPoint(point);
-    std::vector<EntityName> names;
+    MtENameArray names(0);
     record.GetEntities(&names, true);
     int found = 0;
-    for (const EntityName& name : names) {
-        ads_name ent = {name[0], name[1]};
+    for (int i = 0; i < names.Count(); ++i) {
+        ads_name ent;
+        names.Get(i, ent);
         LabelBox text;
         if (!label_text_box(ent, &text)) continue;
         if (found++ == 0) {

@@ -3,7 +3,8 @@
 // State: none (every call works on the chain and record it is given).
 #include "drawing/polyline_entities.h"
 #include "drawing/layers_styles.h"
-#include "geometry/arc_chords.h"
+#include "geometry/bezier_curve.h"
+#include "geometry/chain_passes.h"
 #include "util/db_helpers.h"
 
 #include "cadhost/console.h"

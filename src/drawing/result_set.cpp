@@ -1,7 +1,7 @@
 // The end of a drawing run: marker, breaks, warnings, zoom, preview end, pick set and the release
 // of what the run made.
 //
-// State: none of its own; writes is_zoom (the automatic decision) and pick_set (engine/tarnex.h).
+// State: none of its own; writes pick_set (engine/tarnex.h).
 #include "drawing/result_set.h"
 
 #include "drawing/draw_command.h"
@@ -150,8 +150,9 @@ void zoom_after_run(const RunState& run, int excludeMode3)
 {
     const PlanBox& pts = run.point_extents;
     const bool modeDecides = run.mode != kModeDialog && !(excludeMode3 && run.mode == kModeCurrent);
-    if (is_zoom == 0 && !pts.empty() && modeDecides && points_outside_view(pts, run.view_box)) is_zoom = 1;
-    if (is_zoom != 1) return;
+    // The automatic decision holds for this run only: the user's setting stays as it is.
+    const bool decided = is_zoom == 0 && !pts.empty() && modeDecides && points_outside_view(pts, run.view_box);
+    if (is_zoom != 1 && !decided) return;
     if (pts.empty()) {
         acedCommand(RTSTR, "_.ZOOM", RTSTR, "_E", 0);
         return;

@@ -5,7 +5,9 @@
 
 #include "coordfiles/crd_loader.h"
 #include "drawing/draw_command.h"
+#include "editor/editor_state.h"
 #include "editor/load_data_file.h"
+#include "editor/main_dialog.h"
 #include "engine/codetable.h"
 #include "engine/fieldpoint.h"
 #include "engine/settings.h"
@@ -23,17 +25,34 @@ namespace {
 // The short the overlap fixing of "vx:cogoutil" is asked for.
 constexpr short kCogoFixOverlaps = 61;
 
-// The code-table dialog of one pass of the loop. It is not built in this module yet: the pass says
-// so and ends as its Cancel would, drawing nothing.
-int run_code_table_dialog()
+// "vx:crdedit" edits the coordinate file; then the points are read again without asking.
+void run_crd_editor()
 {
-    acutPrintf("\nNothing drawn: the code-table dialog is not available here.");
-    return kEditorCancelled;
+    resbuf* args = acutBuildList(RTSTR, "vx:crdedit", RTSTR, CRDName, RTSTR, lspdir, 0);
+    if (args) {
+        resbuf* result = nullptr;
+        if (acedInvoke(args, &result) == RTNORM) acutRelRb(result);
+        acutRelRb(args);
+    }
+    read_named_crd = 1;
+    load_data_file(nullptr);
+    read_named_crd = 0;
 }
 
-void run_dialog_loop()
+// The passes of the code-table dialog while it is to be opened (again).
+void run_dialog_loop(EntityRecordList* list)
 {
-    while (editor_state == kEditorOpenDialog) editor_state = run_code_table_dialog();
+    while (editor_state == kEditorOpenDialog) {
+        const int done = run_main_dialog();
+        if (done == kEditorOpenDialog) {
+            editor_state = state_after_drawing(kModeDialog, draw_tarnex(kModeDialog, list));
+        } else if (done == kEditorEditPoints) {
+            run_crd_editor();
+            editor_state = kEditorOpenDialog;
+        } else {
+            editor_state = done;
+        }
+    }
 }
 
 // "vx:cogoutil" with (user folder, 61, rons) when "cogoutil" loads; its answer is not examined.
@@ -82,7 +101,10 @@ void field_to_tarnex(struct resbuf* args, int mode, int readData, EntityRecordLi
     } else {
         editor_state = kEditorOpenDialog;
     }
-    run_dialog_loop();
-    if (args) free_defs_and_points();
+    run_dialog_loop(list);
+    if (args) {
+        free_defs_and_points();
+        clear_cut_list();
+    }
     if (editor_state == kEditorDrawn && fix_overlaps == 1) fix_overlaps_now();
 }

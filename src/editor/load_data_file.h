@@ -13,5 +13,6 @@ extern int crd_read_once;
 
 // Reads the coordinate file named by CRDName (the user picks one unless read_named_crd is set)
 // into the field points and normalizes their codes. A failure other than a cancel releases the
-// field points and clears CRDName. The dialog's tiles are not touched here; dialog may be null.
+// field points and clears CRDName. With the main dialog (may be null) its "message" tile follows
+// the read, the banner is rewritten and a read file enables "crd2def" and "CFU".
 void load_data_file(PopDialog* dialog, const char* key = nullptr, int reason = 0);

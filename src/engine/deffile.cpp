@@ -20,6 +20,7 @@
 #include "engine/tarnex.h"
 #include "host/pending.h"
 #include "util/cstring_helpers.h"
+#include "util/files.h"
 #include "util/safe_rewrite.h"
 
 #include <climits>
@@ -498,8 +499,21 @@ FieldCodeDef* read_definition_file_at(const char* path, int* count, int* changed
         if (count) ++*count;
         read_definition_line(line.data(), d, changed);
     }
+    // The definitions before a read error are kept; the command line says the file is not whole.
+    if (std::ferror(in)) acutPrintf("\nError: Field code definition file %s could not be read to its end.", path);
     std::fclose(in);
     return head;
+}
+
+int definition_file_opens(const char* path)
+{
+    if (!path || !path[0]) return 1;
+    if (FILE* in = std::fopen(path, "rb")) {
+        std::fclose(in);
+        return 1;
+    }
+    acutPrintf("\nError: Field code definition file %s could not be opened.", path);
+    return 0;
 }
 
 FieldCodeDef* read_definition_file(int* count, int* changed)
@@ -549,7 +563,7 @@ int check_definition_symbols(FieldCodeDef* list, const char* usrdir, const char*
     return changed;
 }
 
-void read_definitions(int interactive)
+int read_definitions(int interactive)
 {
     char usrdir[kDefPathSize] = "";
     char lspdir[kDefPathSize] = "";
@@ -567,9 +581,10 @@ void read_definitions(int interactive)
     num_defs = 0;
     defs_changed = 0;
     if (def_name_pending == 1) {
-        bounded_copy(DefName, pending_def_name);
+        copy_path_field(DefName, pending_def_name, "Field code definition file name");
         def_name_pending = 0;
     }
+    if (!definition_file_opens(DefName)) return 0;
     int changed = 0;
     rooter = read_definition_file(&num_defs, &changed);
     defs_changed = changed;
@@ -577,4 +592,5 @@ void read_definitions(int interactive)
 
     if (check_definition_symbols(rooter, usrdir, lspdir, interactive)) defs_changed = 1;
     if (main_dialog) refresh_code_list(main_dialog, 1);
+    return 1;
 }

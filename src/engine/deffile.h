@@ -39,7 +39,8 @@ void read_definition_line(char* line, FieldCodeDef* def, int* changed);
 std::string format_definition_line(const FieldCodeDef& def);
 
 // Reads a definition file into a new list (null when the file cannot be opened or holds none).
-// count and changed may be null.
+// count and changed may be null. A read error keeps the definitions before it and says so on the
+// command line with the file's name.
 FieldCodeDef* read_definition_file_at(const char* path, int* count, int* changed);
 // The same for DefName.
 FieldCodeDef* read_definition_file(int* count, int* changed);
@@ -75,4 +76,9 @@ int check_definition_symbols(FieldCodeDef* list, const char* usrdir, const char*
                              int interactive);
 
 // Reloads the code table from DefName (taking a pending name first) and checks its symbols.
-void read_definitions(int interactive);
+// 1, or 0 when DefName names a file that cannot be opened: that is said on the command line and
+// the table is left empty.
+int read_definitions(int interactive);
+// 1 when path is empty (no definition file used) or the file opens for reading; else 0 with
+// "\nError: Field code definition file %s could not be opened." on the command line.
+int definition_file_opens(const char* path);

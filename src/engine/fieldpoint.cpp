@@ -101,6 +101,11 @@ void free_defs_and_points()
         if (def == default_def) default_def = nullptr;
     // The sorted index goes with the definitions it points to (num_defs becomes 0).
     free_code_table();
+    release_field_points();
+}
+
+void release_field_points()
+{
     while (pt_root) {
         FieldPoint* next = pt_root->next;
         acad_free(pt_root);

@@ -54,6 +54,8 @@ FieldPoint* new_field_point_from_crd(const CrdPoint* pt);
 // becomes null when it was one of the table's records) and releases every field point; both
 // heads null, num_pnts 0.
 void free_defs_and_points();
+// Releases every field point of pt_root; pt_root null, num_pnts 0.
+void release_field_points();
 
 // The point of list whose name is the longest one that text begins with (ignoring case), followed
 // by neither a letter nor a digit, with the same leading number as text; a text going on with '.'

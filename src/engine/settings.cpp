@@ -7,10 +7,14 @@
 
 #include "engine/tarnex.h"
 #include "util/cstring_helpers.h"
+#include "util/files.h"
 #include "util/safe_rewrite.h"
 
 #include "cadhost/console.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -189,10 +193,11 @@ const SettingKey kKeys[kSettingCount] = {
 #undef REAL
 #undef KEPT_INT
 
-// What one read keeps apart from the settings.
+// What one read keeps apart from the settings, and the file it reads (for its messages).
 struct StoredTexts {
     char crdName[kSettingPathSize] = "";
     qlString range;
+    std::string file;
 };
 
 char* text_of(const SettingKey& k) { return static_cast<char*>(k.value); }
@@ -206,13 +211,75 @@ void set_text_setting(char* dest, int size, const char* value, int cut)
     bounded_copy(dest, static_cast<size_t>(room), value);
 }
 
+// The value without blanks around it.
+std::string trimmed(const char* value)
+{
+    std::string text(value);
+    size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return "";
+    size_t end = text.find_last_not_of(" \t");
+    return text.substr(start, end - start + 1);
+}
+
+// An integer setting's value: the whole text one decimal number within the range of int.
+bool parse_int(const char* value, int* out)
+{
+    std::string text = trimmed(value);
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (*end || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// A real setting's value: the whole text one finite number.
+bool parse_real(const char* value, double* out)
+{
+    std::string text = trimmed(value);
+    if (text.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (*end || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+void report_bad_number(const char* key, const char* value, const StoredTexts& stored)
+{
+    acutPrintf("\nWarning: Setting '%s' in %s ignored: \"%s\" is not a valid number.", key, stored.file.c_str(),
+               value);
+}
+
+// Sets an integer setting from a value of the file; a value that is no number keeps the setting.
+void take_int(const char* key, int& setting, const char* value, const StoredTexts& stored)
+{
+    if (!parse_int(value, &setting)) report_bad_number(key, value, stored);
+}
+
+void take_real(const char* key, double& setting, const char* value, const StoredTexts& stored)
+{
+    if (!parse_real(value, &setting)) report_bad_number(key, value, stored);
+}
+
+// A path setting takes the value only whole: a path too long for the field keeps the setting.
+void take_path(const char* key, char* dest, size_t size, const char* value, const StoredTexts& stored)
+{
+    std::string what = std::string("Setting '") + key + "' in " + stored.file;
+    copy_path_field(dest, size, value, what.c_str());
+}
+
 void set_from_text(const SettingKey& k, const char* value, StoredTexts& stored)
 {
     switch (k.kind) {
-    case SettingKind::Text: set_text_setting(text_of(k), k.size, value, k.cut); break;
-    case SettingKind::Int: int_of(k) = std::atoi(value); break;
-    case SettingKind::Real: real_of(k) = std::atof(value); break;
-    case SettingKind::CrdName: bounded_copy(stored.crdName, value); break;
+    case SettingKind::Text:
+        if (k.value == DefName) take_path(k.key, DefName, sizeof DefName, value, stored);
+        else set_text_setting(text_of(k), k.size, value, k.cut);
+        break;
+    case SettingKind::Int: take_int(k.key, int_of(k), value, stored); break;
+    case SettingKind::Real: take_real(k.key, real_of(k), value, stored); break;
+    case SettingKind::CrdName: take_path(k.key, stored.crdName, sizeof stored.crdName, value, stored); break;
     case SettingKind::Range: stored.range = value; break;
     }
 }
@@ -292,20 +359,24 @@ void read_special_line(const char* line)
     }
 }
 
-// One numeric or text line of the positional layout; false at the end of the file.
-bool read_int_line(FILE* fp, int& out)
+// One numeric or text line of the positional layout, named for the messages by its setting;
+// false at the end of the file. A line that is no number keeps the setting.
+#define READ_INT_LINE(fp, setting, stored) read_int_line(fp, #setting, setting, stored)
+#define READ_REAL_LINE(fp, setting, stored) read_real_line(fp, #setting, setting, stored)
+
+bool read_int_line(FILE* fp, const char* key, int& out, const StoredTexts& stored)
 {
     char line[kLineSize];
     if (!read_setting_line(fp, line, kLineSize)) return false;
-    out = std::atoi(line);
+    take_int(key, out, line, stored);
     return true;
 }
 
-bool read_real_line(FILE* fp, double& out)
+bool read_real_line(FILE* fp, const char* key, double& out, const StoredTexts& stored)
 {
     char line[kLineSize];
     if (!read_setting_line(fp, line, kLineSize)) return false;
-    out = std::atof(line);
+    take_real(key, out, line, stored);
     return true;
 }
 
@@ -320,33 +391,34 @@ bool read_text_line(FILE* fp, char* dest, int size, int width)
 // The header form's lines from max_len on; false when the file ended before giRealZMode_Points.
 void read_header_values(FILE* fp, StoredTexts& stored)
 {
-    if (!read_real_line(fp, max_len)) return;
-    int* const early[] = {&notes_on, &gbMultipleCodesAreLineworkOnly, &erase_old, &giRealZMode_Points};
-    for (int* v : early)
-        if (!read_int_line(fp, *v)) return;
+    if (!READ_REAL_LINE(fp, max_len, stored)) return;
+    if (!READ_INT_LINE(fp, notes_on, stored)) return;
+    if (!READ_INT_LINE(fp, gbMultipleCodesAreLineworkOnly, stored)) return;
+    if (!READ_INT_LINE(fp, erase_old, stored)) return;
+    if (!READ_INT_LINE(fp, giRealZMode_Points, stored)) return;
     // From here a missing line keeps its setting and the next line is tried.
-    read_int_line(fp, is_zoom);
-    read_int_line(fp, use_plus);
-    read_int_line(fp, use_minus);
-    read_int_line(fp, label0);
+    READ_INT_LINE(fp, is_zoom, stored);
+    READ_INT_LINE(fp, use_plus, stored);
+    READ_INT_LINE(fp, use_minus, stored);
+    READ_INT_LINE(fp, label0, stored);
     read_text_line(fp, layer_prefix, sizeof layer_prefix, kLayerPrefixSize - 1);
-    read_int_line(fp, pause_on_undefined_code);
-    read_int_line(fp, eagle_point_toggle);
-    read_int_line(fp, gSuffixMeansPointsOnly);
-    read_int_line(fp, bUseParenths);
-    read_int_line(fp, giRealZMode_Lines);
-    read_real_line(fp, max_dz);
-    read_int_line(fp, CAiCE_toggle);
-    read_int_line(fp, drawing_mode);
+    READ_INT_LINE(fp, pause_on_undefined_code, stored);
+    READ_INT_LINE(fp, eagle_point_toggle, stored);
+    READ_INT_LINE(fp, gSuffixMeansPointsOnly, stored);
+    READ_INT_LINE(fp, bUseParenths, stored);
+    READ_INT_LINE(fp, giRealZMode_Lines, stored);
+    READ_REAL_LINE(fp, max_dz, stored);
+    READ_INT_LINE(fp, CAiCE_toggle, stored);
+    READ_INT_LINE(fp, drawing_mode, stored);
     char line[kLineSize];
-    if (read_setting_line(fp, line, kLineSize)) bounded_copy(stored.crdName, line);
+    if (read_setting_line(fp, line, kLineSize)) take_path("CRDName", stored.crdName, sizeof stored.crdName, line, stored);
     if (read_setting_line(fp, line, kLineSize)) stored.range = line;
-    read_int_line(fp, start_codemode);
-    read_int_line(fp, erase_old_in_range);
+    READ_INT_LINE(fp, start_codemode, stored);
+    READ_INT_LINE(fp, erase_old_in_range, stored);
 }
 
 // The fixed-width lines that both positional forms end with.
-void read_fixed_lines(FILE* fp)
+void read_fixed_lines(FILE* fp, const StoredTexts& stored)
 {
     char faces[4][kSetting3DSize];
     bool all = true;
@@ -359,17 +431,17 @@ void read_fixed_lines(FILE* fp)
     } else {
         drawing_mode |= 8;
     }
-    read_int_line(fp, fix_overlaps);
+    READ_INT_LINE(fp, fix_overlaps, stored);
     read_text_line(fp, ns_str, sizeof ns_str, 3);
     read_text_line(fp, cir_str, sizeof cir_str, 3);
-    read_int_line(fp, elev_prefix_by_code);
-    read_int_line(fp, auto_point_groups);
-    read_int_line(fp, auto_point_groups_ignore_suffix);
+    READ_INT_LINE(fp, elev_prefix_by_code, stored);
+    READ_INT_LINE(fp, auto_point_groups, stored);
+    READ_INT_LINE(fp, auto_point_groups_ignore_suffix, stored);
     read_text_line(fp, point_groups_prefix, sizeof point_groups_prefix, kPointGroupsPrefixSize - 1);
-    read_int_line(fp, point_groups_by_def);
-    read_int_line(fp, bPrntNmbr);
-    read_int_line(fp, bPrntDesc);
-    read_int_line(fp, bPrntElev);
+    READ_INT_LINE(fp, point_groups_by_def, stored);
+    READ_INT_LINE(fp, bPrntNmbr, stored);
+    READ_INT_LINE(fp, bPrntDesc, stored);
+    READ_INT_LINE(fp, bPrntElev, stored);
     read_text_line(fp, elev_prefix, sizeof elev_prefix, kElevAffixSize - 1);
     read_text_line(fp, elev_suffix, sizeof elev_suffix, kElevAffixSize - 1);
     if (!read_text_line(fp, addFieldCodeDesc, sizeof addFieldCodeDesc, 2)) {
@@ -381,18 +453,18 @@ void read_fixed_lines(FILE* fp)
 // Lines D, C, X and the rest of the positional layout; D is already in firstLine.
 void read_positional_lines(FILE* fp, const char* lineD, bool withHeader, StoredTexts& stored)
 {
-    bounded_copy(DefName, lineD);
+    take_path("DefName", DefName, sizeof DefName, lineD, stored);
     char line[kLineSize];
     if (read_setting_line(fp, line, kLineSize)) {
         if (std::strchr(line, ',')) read_special_line(line);
         if (read_setting_line(fp, line, kLineSize)) {
             if (withHeader) {
-                curve_mode = std::atoi(line);
+                take_int("curve_mode", curve_mode, line, stored);
                 read_header_values(fp, stored);
             }
         }
     }
-    read_fixed_lines(fp);
+    read_fixed_lines(fp, stored);
 }
 
 // Second defaults of special-code texts left empty by a malformed file.
@@ -451,12 +523,17 @@ void take_stored_range(StoredTexts& stored)
     if (std::strcmp(crd.buffer, CRDName) == 0) rons = stored.range;
 }
 
-FILE* open_settings(const char* path)
+// Opens the file or the fallback; stored.file names the one opened.
+FILE* open_settings(const char* path, StoredTexts& stored)
 {
     FILE* fp = path ? std::fopen(path, "rb") : nullptr;
-    if (fp) return fp;
+    if (fp) {
+        stored.file = path;
+        return fp;
+    }
     qlString fallback;
     fallback.Format("%ssettings.txt", usrdir);
+    stored.file = fallback.buffer;
     return std::fopen(fallback.buffer, "rb");
 }
 
@@ -520,7 +597,7 @@ int read_settings(const char* path)
     reset_settings();
     DefName[0] = '\0';
     StoredTexts stored;
-    FILE* fp = open_settings(path);
+    FILE* fp = open_settings(path, stored);
     if (!fp) return 0;
     char first[kLineSize];
     if (read_setting_line(fp, first, kLineSize)) {

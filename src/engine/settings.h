@@ -108,7 +108,9 @@ extern int is_desc_note;
 extern int is_code_note;
 
 // Reads a settings file (or "<usrdir>settings.txt" when it cannot be opened) after resetting
-// every setting to its default. 1 when DefName is set afterwards, else 0.
+// every setting to its default. 1 when DefName is set afterwards, else 0. A number setting whose
+// value is not one number within its type's range, and a path (DefName, CRDName) too long for
+// its field, keep their setting; the command line names the key and the file.
 int read_settings(const char* path);
 int read_settings_ini();  // "<usrdir>fld2tnx.ini"
 // Writes every setting in the key=value layout to a temporary file beside path and renames it

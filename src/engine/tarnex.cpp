@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 char usrdir[kFolderSize] = "";
 char lspdir[kFolderSize] = "";
@@ -93,27 +94,37 @@ struct ArgTarget {
     char* text;    // string arguments: the global and its size (null = not used)
     size_t size;
     double* real;  // number arguments
+    const char* path = nullptr;  // a path's name for messages: taken whole or refused; null = cut
 };
 
 const ArgTarget kArgs[] = {
-    {3, Arg::String, lspdir, sizeof lspdir, nullptr},
-    {4, Arg::String, tmpdir, sizeof tmpdir, nullptr},
-    {5, Arg::String, psname, sizeof psname, nullptr},
+    {3, Arg::String, lspdir, sizeof lspdir, nullptr, "Program folder"},
+    {4, Arg::String, tmpdir, sizeof tmpdir, nullptr, "Temporary folder"},
+    {5, Arg::String, psname, sizeof psname, nullptr, "Symbol folder"},
     {6, Arg::Real, nullptr, 0, &drawing_scale},
     {7, Arg::Number, nullptr, 0, &default_symbol_size},
     {8, Arg::Real, nullptr, 0, &default_text_size},
     {9, Arg::String, nullptr, 0, nullptr},
     {10, Arg::String, nullptr, 0, nullptr},
     {11, Arg::String, nullptr, 0, nullptr},
-    {12, Arg::String, point_block_path, sizeof point_block_path, nullptr},
+    {12, Arg::String, point_block_path, sizeof point_block_path, nullptr, "Point block path"},
     {13, Arg::String, default_symbol, sizeof default_symbol, nullptr},
     {14, Arg::String, nullptr, 0, nullptr},  // real-elevation mode, see take_argument
     {15, Arg::Number, nullptr, 0, &ltype_text},
     {16, Arg::Number, nullptr, 0, &ltscaler},
     {17, Arg::Number, nullptr, 0, &twang},
-    {18, Arg::UntestedString, CRDName, sizeof CRDName, nullptr},
+    {18, Arg::UntestedString, CRDName, sizeof CRDName, nullptr, "Coordinate file name"},
     {19, Arg::Number, nullptr, 0, nullptr},  // the start mode
 };
+
+// A string argument into its global: a path whole (false when too long for it), a text cut.
+bool take_text(const ArgTarget& a, const char* value)
+{
+    if (!a.text) return true;
+    if (a.path) return copy_path_field(a.text, a.size, value, a.path) == 1;
+    bounded_copy(a.text, a.size, value);
+    return true;
+}
 
 // Takes one argument; false when its wrong type ends the start-up.
 bool take_argument(const ArgTarget& a, const resbuf* rb, int& startMode)
@@ -125,8 +136,7 @@ bool take_argument(const ArgTarget& a, const resbuf* rb, int& startMode)
             return false;
         }
         if (a.number == 14) giRealZMode_Points = rb->resval.rstring[0] == 'Y' ? 1 : 0;
-        if (a.text) bounded_copy(a.text, a.size, rb->resval.rstring);
-        return true;
+        return take_text(a, rb->resval.rstring);
     case Arg::Real:
         if (rb->restype != RTREAL) {
             report_not_real(a.number);
@@ -147,8 +157,7 @@ bool take_argument(const ArgTarget& a, const resbuf* rb, int& startMode)
             report_not_string("define_tarnex", a.number);
             return true;
         }
-        bounded_copy(a.text, a.size, rb->resval.rstring);
-        return true;
+        return take_text(a, rb->resval.rstring);
     }
     return true;
 }
@@ -189,14 +198,14 @@ bool choose_definition_file()
 }
 
 // Settings, definition file and coordinate-file name: the end of both start-ups.
-// false when the choice of a definition file was cancelled.
+// false when the choice of a definition file was cancelled or the file cannot be opened.
 bool finish_startup(bool loadDefinitions)
 {
     if (!read_settings_ini() && !choose_definition_file()) return false;
     if (DefName[0]) {
         if (loadDefinitions) {
             def_name_pending = 0;
-            read_definitions(1);
+            if (!read_definitions(1)) return false;  // a missing definition file ends the start
         }
     } else {
         acutPrintf("\nNo code definition file used.");
@@ -234,6 +243,17 @@ double twang_from_view(double value) { return 2.0 * std::numbers::pi - value; }
 // Reads one AutoLISP text into a fixed global; false when unset.
 bool lisp_text(char* out, size_t size, const char* symbol) { return get_lisp_str(out, size, symbol) == 1; }
 
+// Reads an AutoLISP variable that holds a path or folder: whole, or refused (out emptied, false)
+// when too long for the field; false when unset.
+bool lisp_path(char* out, size_t size, const char* symbol)
+{
+    out[0] = '\0';
+    qlString value;
+    if (get_lisp_qlstring(&value, symbol) != 1) return false;
+    std::string what = std::string("The path in \"") + symbol + "\"";
+    return copy_path_field(out, size, value.buffer, what.c_str()) == 1;
+}
+
 }  // namespace
 
 int tarnex()
@@ -241,8 +261,12 @@ int tarnex()
     clear_per_call_globals();
     resbuf* args = acedGetArgs();
     if (!args) return RTNORM;
-    if (args->restype == RTSTR) bounded_copy(usrdir, args->resval.rstring);
-    else report_not_string("tarnex", 1);
+    if (args->restype != RTSTR) {
+        report_not_string("tarnex", 1);
+    } else if (!copy_path_field(usrdir, args->resval.rstring, "User folder")) {
+        acutRelRb(args);
+        return RTNORM;  // nothing runs on a cut folder
+    }
     resbuf* second = args->rbnext;
     if (second) {
         if (is_number(second)) run_mode(int_of(second), second->rbnext);
@@ -271,8 +295,8 @@ int read_environment(char* usrdirOut, char* lspdirOut)
     usrdirOut[0] = '\0';
     lspdirOut[0] = '\0';
     ltscale = 1.0;
-    int got = get_lisp_str(usrdirOut, kFolderSize, "usrdir$");
-    got &= get_lisp_str(lspdirOut, kFolderSize, "lspdir$");
+    int got = lisp_path(usrdirOut, kFolderSize, "usrdir$") ? 1 : 0;
+    got &= lisp_path(lspdirOut, kFolderSize, "lspdir$") ? 1 : 0;
     double scale = 0.0;
     if (get_sysvar_real(&scale, "LTSCALE")) ltscale = scale;
     else got = 0;
@@ -336,7 +360,7 @@ void CodeTable::Reset()
 void CodeTable::Load(const char* file)
 {
     Reset();
-    bounded_copy(DefName, file);
+    if (!copy_path_field(DefName, file, "Field code definition file name")) return;
     bool chosen = true;
     if (!DefName[0]) {
         char folder[kFolderSize];
@@ -345,7 +369,7 @@ void CodeTable::Load(const char* file)
         chosen = invoke_getfiled("Select Field Code Definition file", folder, "fld", 0, path) == RTNORM;
         if (chosen) bounded_copy(DefName, path);
     }
-    if (chosen) {
+    if (chosen && definition_file_opens(DefName)) {
         int count = 0;
         int changed = 0;
         rooter = read_definition_file(&count, &changed);
@@ -380,29 +404,30 @@ int CodeTable::Start(int loadDefinitions)
     reset_startup();
     int result = 1;
     if (isSet == 1) {
-        bounded_copy(::usrdir, usrdir.buffer);
-        bounded_copy(::lspdir, lspdir.buffer);
-        bounded_copy(::tmpdir, tmpdir.buffer);
-        bounded_copy(::psname, psname.buffer);
+        bool whole = copy_path_field(::usrdir, usrdir.buffer, "User folder") &&
+                     copy_path_field(::lspdir, lspdir.buffer, "Program folder") &&
+                     copy_path_field(::tmpdir, tmpdir.buffer, "Temporary folder") &&
+                     copy_path_field(::psname, psname.buffer, "Symbol folder");
+        if (!whole) return -1;
         drawing_scale = units == "M" ? scale * 0.01 : scale;
         default_symbol_size = symbolSize;
         default_text_size = textSize;
         qlString blockPath = psname + pnl;
-        bounded_copy(point_block_path, blockPath.buffer);
+        if (!copy_path_field(point_block_path, blockPath.buffer, "Point block path")) return -1;
         bounded_copy(default_symbol, ptemp.buffer);
         giRealZMode_Points = realz.buffer[0] == 'Y' ? 1 : 0;
         ltype_text = ltypeText;
         ltscaler = ltScaler;
         ::twang = twang_from_view(twang);
-        bounded_copy(CRDName, crdfile.buffer);
+        if (!copy_path_field(CRDName, crdfile.buffer, "Coordinate file name")) return -1;
     } else {
         auto need = [&result](bool ok) {
             if (!ok) result = -1;
         };
-        need(lisp_text(::usrdir, sizeof ::usrdir, "usrdir$"));
-        need(lisp_text(::lspdir, sizeof ::lspdir, "lspdir$"));
-        need(lisp_text(::tmpdir, sizeof ::tmpdir, "tmpdir$"));
-        need(lisp_text(::psname, sizeof ::psname, "psname"));
+        need(lisp_path(::usrdir, sizeof ::usrdir, "usrdir$"));
+        need(lisp_path(::lspdir, sizeof ::lspdir, "lspdir$"));
+        need(lisp_path(::tmpdir, sizeof ::tmpdir, "tmpdir$"));
+        need(lisp_path(::psname, sizeof ::psname, "psname"));
         double value = 0.0;
         bool haveScale = get_lisp_real(&value, "wq:sm") == 1;
         need(haveScale);
@@ -416,7 +441,7 @@ int CodeTable::Start(int loadDefinitions)
         need(get_lisp_qlstring(&blockPath, "psname") == 1);
         need(get_lisp_qlstring(&blockName, "pnl") == 1);
         blockPath += blockName;
-        bounded_copy(point_block_path, blockPath.buffer);
+        need(copy_path_field(point_block_path, blockPath.buffer, "Point block path") == 1);
         if (!lisp_text(default_symbol, sizeof default_symbol, "ptemp")) {
             bounded_copy(default_symbol, "SPT4");
             result = -1;
@@ -429,7 +454,7 @@ int CodeTable::Start(int loadDefinitions)
         bool haveTwang = get_lisp_real(&value, "twang") == 1;
         need(haveTwang);
         ::twang = twang_from_view(value);
-        need(lisp_text(CRDName, sizeof CRDName, "crdfile"));
+        need(lisp_path(CRDName, sizeof CRDName, "crdfile"));
     }
     if (!finish_startup(loadDefinitions != 0)) return -1;
     return result;

@@ -3,6 +3,8 @@
 // State: none. Nodes are malloc'd and freed here; every operation accepts a null head.
 #include "geometry/vertex_chain.h"
 
+#include "geometry/chain_passes.h"
+
 #include "util/cstring_helpers.h"
 
 #include <cmath>
@@ -45,46 +47,6 @@ VertexNode* last_node(VertexNode* head)
     if (head == nullptr) return nullptr;
     while (head->next != nullptr) head = head->next;
     return head;
-}
-
-// True when p lies within 1e-6 of the straight segment s-e (plan).
-bool point_on_straight(const VertexNode* s, const VertexNode* e, const double p[2])
-{
-    double ex = e->x - s->x;
-    double ey = e->y - s->y;
-    double ee = ex * ex + ey * ey;
-    if (ee < kSameTolSq) return false;
-    double t = ((p[0] - s->x) * ex + (p[1] - s->y) * ey) / ee;
-    if (!(t > -1e-6 && t < 1.000001)) return false;
-    double fx = s->x + t * ex - p[0];
-    double fy = s->y + t * ey - p[1];
-    return fx * fx + fy * fy < kSameTolSq;
-}
-
-// True when p lies within 1e-6 of the arc from s to e with s's bulge (plan). The arc is the part of
-// its circle on the side of the chord where the sagitta lies: right of s->e for a positive bulge.
-bool point_on_arc(const VertexNode* s, const VertexNode* e, const double p[2])
-{
-    double cx = e->x - s->x;
-    double cy = e->y - s->y;
-    double chord = std::sqrt(cx * cx + cy * cy);
-    double b = s->bulge;
-    if (chord < kSameTol) return false;
-    double radius = chord * (1 + b * b) / (4 * std::fabs(b));
-    // Centre: from the chord's middle along its left normal by (radius - sagitta), against it for
-    // a clockwise arc.
-    double sagitta = chord * std::fabs(b) * 0.5;
-    double toCentre = radius - sagitta;
-    double lx = -cy / chord, ly = cx / chord;
-    double dir = b > 0 ? 1.0 : -1.0;
-    double ox = s->x + cx * 0.5 + lx * toCentre * dir;
-    double oy = s->y + cy * 0.5 + ly * toCentre * dir;
-    double d = std::hypot(p[0] - ox, p[1] - oy);
-    if (std::fabs(d - radius) >= kSameTol) return false;
-    double cross = cx * (p[1] - s->y) - cy * (p[0] - s->x);
-    // Positive cross: left of the chord. The arc of a positive bulge lies to the right.
-    double side = b > 0 ? -cross : cross;
-    return side >= -kSameTol * chord;
 }
 
 // Extrapolates the straight line through the known elevations of a and b to a station; the
@@ -353,11 +315,8 @@ int pointTouchesChain(const VertexNode* head, const double p[2])
     if (p == nullptr) return 0;
     for (const VertexNode* n = head; n != nullptr; n = n->next)
         if (same_point_2d(p[0], p[1], n->x, n->y, kSameTol)) return 1;
-    for (const VertexNode* n = head; n != nullptr && n->next != nullptr; n = n->next) {
-        bool on = n->bulge != 0.0 ? point_on_arc(n, n->next, p) : point_on_straight(n, n->next, p);
-        if (on) return 1;
-    }
-    return 0;
+    double nearest[2];
+    return head != nullptr && closestPointOnChain(p, head, nullptr, nearest) < kSameTolSq ? 1 : 0;
 }
 
 void weedChain(VertexNode* head, double tol)

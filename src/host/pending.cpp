@@ -16,24 +16,14 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING int sort_by_layer = 0;
+PENDING int code_report_built() { return 0; }
 
-PENDING int ask_save_definitions(PopDialog*)
+PENDING void report_codes_points(PopDialog*)
 {
-    acutPrintf("\nChanged definitions not saved: the code-table editor is not available.");
-    return 0;
+    acutPrintf("\nThe code and point report is not available.");
 }
-
-PENDING void refresh_code_list(PopDialog*, int) {}
 
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
-
-PENDING void done_dialog(PopDialog*, int) {}
-
-PENDING void quit_cb(PopDialog*, const char*, int)
-{
-    if (defs_changed) acutPrintf("\nChanged definitions not saved: the code-table editor is not available.");
-}
 
 namespace {
 
@@ -70,13 +60,6 @@ PENDING int arx_unload(const char* module)
 PENDING void insert_mult_symbol(struct resbuf*)
 {
     acutPrintf("\nThe multi-point symbol command is not available.");
-}
-
-PENDING int lookup_tqx()
-{
-    acutPrintf("\nvx:lookup_tqx is not available.");
-    acedRetNil();
-    return RTNORM;
 }
 
 PENDING int tnx_inspector()

@@ -42,6 +42,13 @@ void done_dialog(PopDialog* dialog, int code);
 // The resource library remembers the module's instance.
 void SetDialogLibraryInstance(HINSTANCE module);
 
+// The code-table editor's main dialog and the code and point report: 1 once their units are in
+// the module (the Draw Options buttons that lead to them stay put until then).
+int code_table_dialog_built();
+int code_report_built();
+// The "Report Codes/Points" dialog and report; parent may be null.
+void report_codes_points(PopDialog* parent);
+
 // Handlers and bodies of the module's other commands.
 void insert_mult_symbol(struct resbuf* args);
 int lookup_tqx();

@@ -211,6 +211,21 @@ int rename_file(const char* from, const char* to)
 
 std::string temp_path_beside(const char* path) { return std::string(path ? path : "") + ".tmp"; }
 
+// ---- Path fields -------------------------------------------------------------------------------
+
+int copy_path_field(char* out, size_t outSize, const char* path, const char* what)
+{
+    if (!path) path = "";
+    size_t length = strlen(path);
+    if (outSize == 0 || length >= outSize) {
+        acutPrintf("\nError: %s is too long (%zu characters, at most %zu): %s\n", what ? what : "Path", length,
+                   outSize ? outSize - 1 : 0, path);
+        return 0;
+    }
+    memcpy(out, path, length + 1);
+    return 1;
+}
+
 // ---- Path splitting ----------------------------------------------------------------------------
 
 void get_file_ext(const char* path, char* out, size_t outSize)
@@ -445,10 +460,9 @@ int invoke_getfiled(const char* title, const char* defawlt, const char* extensio
     const resbuf* value = result;
     if (value && value->restype == RTLB) value = value->rbnext;
     status = RTCAN;
-    if (value && value->restype == RTSTR && value->resval.rstring && value->resval.rstring[0]) {
-        bounded_copy(out, kPathSize, value->resval.rstring);
+    if (value && value->restype == RTSTR && value->resval.rstring && value->resval.rstring[0] &&
+        copy_path_field(out, kPathSize, value->resval.rstring, "Chosen file name"))
         status = RTNORM;
-    }
     acutRelRb(result);
     return status;
 }

@@ -39,6 +39,18 @@ int rename_file(const char* from, const char* to);
 // The name of a temporary file beside path: the same path followed by ".tmp".
 std::string temp_path_beside(const char* path);
 
+// ---- Path fields ---------------------------------------------------------------------------
+// Copies a file name or path into a field of outSize bytes when it fits whole: 1. A path too
+// long for its field is never cut (a cut name can name another file): out is left as it was,
+// "\nError: %s is too long (%zu characters, at most %zu): %s\n" is printed with what (the
+// field's name, e.g. "Coordinate file name") and the answer is 0. A null path copies "".
+int copy_path_field(char* out, size_t outSize, const char* path, const char* what);
+template <size_t N>
+int copy_path_field(char (&out)[N], const char* path, const char* what)
+{
+    return copy_path_field(out, N, path, what);
+}
+
 // ---- Path splitting (outSize bytes of out, always terminated) ------------------------------
 // The text after the last '.' anywhere in the path; empty when there is none.
 void get_file_ext(const char* path, char* out, size_t outSize = kPathSize);

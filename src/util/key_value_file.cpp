@@ -69,12 +69,14 @@ int KeyValueFile::ReadLine(FILE* f, char* buffer, int size)
 int KeyValueFile::Load(const char* path, const char* const defaults[][2], int nDefaults, int onlyKnown)
 {
     Close();
-    if (path) bounded_copy(pathText, path);
+    // A path too long for the field is refused: a cut one would name (and later write) another file.
+    bool refused = path && !copy_path_field(pathText, path, "Settings file name");
     if (nDefaults > 0) {
         capacityEntries = nDefaults;
         pairs.reserve(static_cast<size_t>(nDefaults));
     }
     for (int i = 0; i < nDefaults; ++i) Set(defaults[i][0], defaults[i][1], 0);
+    if (refused) return 0;
     if (!pathText[0]) return 1;
     FILE* f = open_file(pathText, "rb");
     if (!f) return 0;

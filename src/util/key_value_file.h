@@ -24,7 +24,9 @@ public:
 
     // Closes the old contents (written when dirty), stores path when given, adds the defaults, then
     // reads the file; with onlyKnown only keys already present (the defaults) take values from it.
-    // 1, or 0 when the file cannot be opened (the defaults stay and are written at Close).
+    // 1, or 0 when the file cannot be opened (the defaults stay and are written at Close). A path
+    // too long for the path field is refused with a message: 0 with the defaults and no path, so
+    // nothing is read or written.
     int Load(const char* path, const char* const defaults[][2], int nDefaults, int onlyKnown);
     // Replaces the value of a key (the key takes this call's letter case) or appends a new entry
     // unless onlyExisting. Storage grows to 16 entries, then doubles.

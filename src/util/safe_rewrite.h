@@ -1,10 +1,12 @@
 // Rewriting a file whole without ever damaging it: the new contents go to a temporary file beside
-// it (temp_path_beside), which is renamed over the file only when every write, the flush and the
-// close succeeded. Until the rename, and after any failure, the old file is exactly as it was and
-// the temporary file is removed.
+// it (temp_path_beside), which is flushed to disk and renamed over the file only when every
+// write, the flush and the close succeeded; the folder is flushed after the rename. Until the
+// rename, and after any failure, the old file is exactly as it was and the temporary file is
+// removed. A symbolic link is rewritten through: the file it leads to is replaced, the link stays.
 //
 // State (module-wide, for tests only): the fault plan of rewrite_fail_at_write /
-// rewrite_fail_at_rename and the count of writes since the last rewrite_reset_faults.
+// rewrite_fail_at_rename / rewrite_fail_at_sync and the count of writes since the last
+// rewrite_reset_faults.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -37,19 +39,26 @@ private:
     bool ok_ = true;
 };
 
-// Renames the temporary file temp over target in one step (module paths): 1, or 0 on failure.
-// Every rewrite ends here, so the rename fault below reaches all of them.
+// Flushes the closed temporary file temp to disk and renames it over target in one step (module
+// paths; a link at target is replaced through, so temp must lie on the same file system as the
+// file the link leads to): 1, or 0 on failure. Every rewrite ends here, so the rename and sync
+// faults below reach all of them.
 int rewrite_replace(const char* temp, const char* target);
+// The system path a rewrite of the module path replaces: the file at the end of any chain of
+// symbolic links.
+std::string rewrite_target(const char* path);
 
 // Counts one write of a rewrite; true when the fault plan says this write fails. Writers that
 // write their temporary files through their own code call it before each write.
 bool rewrite_write_fails();
 
 // Test hooks. The n-th write counted from the last reset fails (0 = none); every rename fails
-// while the rename fault is on.
+// while the rename fault is on; every flush of a temporary file to disk fails while the sync
+// fault is on.
 void rewrite_fail_at_write(int n);
 void rewrite_fail_at_rename(bool on);
-// Clears both faults and the count of writes.
+void rewrite_fail_at_sync(bool on);
+// Clears every fault and the count of writes.
 void rewrite_reset_faults();
 // Writes counted since the last reset.
 int rewrite_write_count();

@@ -35,7 +35,9 @@ TEST_F(CrdFileTest, OpenCreatesMissingFileByExtensionAndVariable)
     CrdFile file;
     ASSERT_EQ(file.Open(f.c_str(), 0, -1), 1);
     EXPECT_EQ(file.GetFormat(), 0);
-    EXPECT_EQ(files(), (std::vector<std::string>{"new.crd"})) << "old side files are removed";
+    EXPECT_EQ(files(), (std::vector<std::string>{"new.crd", "new.grp", "new.his"}))
+        << "the side files of a missing file are kept";
+    EXPECT_FALSE(printed("was empty")) << "a missing file is created without a warning";
     file.Close();
     file.Close();  // safe to repeat
     EXPECT_EQ(file.GetErrorCode(), kCrdNotOpen);
@@ -45,6 +47,93 @@ TEST_F(CrdFileTest, OpenCreatesMissingFileByExtensionAndVariable)
     ASSERT_EQ(file.Open(path("empty.crd").c_str(), 0, -1), 1) << "an empty file is created anew";
     EXPECT_EQ(file.GetFormat(), 1);
     EXPECT_EQ(std::filesystem::file_size(path("empty.crd")), 104u);
+}
+
+// A zero-length file is created anew, with a warning, and its notes, history and group files
+// stay: they may be all that is left of the points. An explicit create over a file with points
+// still removes the history and group files, but never the notes.
+TEST_F(CrdFileTest, EmptyFileIsCreatedAnewKeepingItsSideFiles)
+{
+    for (int format : {kCrdFormatNumeric, kCrdFormatAlpha}) {
+        SCOPED_TRACE(format);
+        cadhost::clear_transcript();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(path("site.crd")).close();
+        std::ofstream(path("site.not")) << "PT_ID:12\r\nDWG_DESC,OAK\r\n";
+        std::ofstream(path("site.his")) << "history";
+        std::ofstream(path("site.grp")) << "groups";
+        set_lisp_short("new_crdform", format);
+        CrdFile file;
+        ASSERT_EQ(file.Open(path("site.crd").c_str(), 0, -1), 1);
+        EXPECT_EQ(file.GetFormat(), format);
+        EXPECT_EQ(files(), (std::vector<std::string>{"site.crd", "site.grp", "site.his", "site.not"}));
+        EXPECT_TRUE(printed(("Warning: Coordinate file " + path("site.crd") +
+                             " was empty and has been created anew.").c_str()))
+            << cadhost::transcript();
+        CrdPoint p = make_point("1", 1, 2, 3, "TREE");
+        ASSERT_NE(file.WritePoint(&p, 1, 87, nullptr), 0);
+        file.Close();
+
+        cadhost::clear_transcript();
+        ASSERT_EQ(file.Open(path("site.crd").c_str(), 1, format), 1);
+        EXPECT_EQ(files(), (std::vector<std::string>{"site.crd", "site.not"}))
+            << "an explicit create over points removes history and groups, not notes";
+        EXPECT_FALSE(printed("was empty"));
+    }
+}
+
+// A file whose last record is cut short: the whole records are read, and the open says so.
+TEST_F(CrdFileTest, CutLastRecordIsReported)
+{
+    for (int format : {kCrdFormatNumeric, kCrdFormatAlpha}) {
+        SCOPED_TRACE(format);
+        cadhost::clear_transcript();
+        const std::string f = path("cut" + std::to_string(format) + ".crd");
+        {
+            CrdFile file;
+            fill(file, f, 3, format);
+        }
+        {
+            CrdFile file;
+            ASSERT_EQ(file.Open(f.c_str(), 0, -1), 1);
+            EXPECT_FALSE(printed("cut short")) << "a whole file";
+        }
+        std::vector<unsigned char> bytes = file_bytes(f);
+        bytes.resize(bytes.size() - 10);
+        write_bytes(f, bytes);
+        CrdFile file;
+        ASSERT_EQ(file.Open(f.c_str(), 0, -1), 1);
+        const std::string recordSize = format == kCrdFormatNumeric ? "56" : "66";
+        EXPECT_TRUE(printed(("Warning: The last record of " + f + " is cut short (" +
+                             std::to_string(std::stoi(recordSize) - 10) + " of " + recordSize + " bytes)")
+                                .c_str()))
+            << cadhost::transcript();
+        EXPECT_EQ(walk_names(file, nullptr), (std::vector<std::string>{"1", "2"}));
+    }
+}
+
+// A path longer than the field of a path is refused, never cut: a cut name can open another file.
+TEST_F(CrdFileTest, TooLongPathsAreRefused)
+{
+    std::string name(kCrdPathSize - dir.string().size() - 1, 'a');
+    name.replace(name.size() - 4, 4, ".crd");
+    const std::string fits = path(name.substr(1));  // kCrdPathSize - 1 characters: the most
+    const std::string tooLong = path(name);          // kCrdPathSize characters: no room left
+    ASSERT_EQ(fits.size(), static_cast<size_t>(kCrdPathSize - 1));
+    CrdFile file;
+    EXPECT_EQ(file.Open(tooLong.c_str(), 1, kCrdFormatAlpha), 0);
+    EXPECT_TRUE(printed("Error: Coordinate file name is too long (260 characters, at most 259)"))
+        << cadhost::transcript();
+    EXPECT_EQ(files(), std::vector<std::string>{}) << "nothing is made under a cut name";
+
+    ASSERT_EQ(file.Open(fits.c_str(), 1, kCrdFormatAlpha), 1);
+    char temp[kCrdPathSize];
+    crd_temp_name(temp, fits.c_str(), kCrdFormatAlpha);
+    EXPECT_STREQ(temp, "") << "the temporary name (one character longer) does not fit";
+    EXPECT_TRUE(printed("Error: Temporary coordinate file name is too long"));
+    EXPECT_EQ(file.IO()->RemovePoints("1", nullptr, &file), -1) << "a removal without its temporary file fails";
+    EXPECT_EQ(files(), std::vector<std::string>{name.substr(1)});
 }
 
 TEST_F(CrdFileTest, UnknownFormatsAndMissingImplementations)

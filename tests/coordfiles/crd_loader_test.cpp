@@ -153,6 +153,8 @@ TEST_F(PointLoader, LoadDataFileClearsTheFileOnFailure)
     EXPECT_STREQ(CRDName, "");
     EXPECT_EQ(pt_root, nullptr);
     EXPECT_EQ(num_pnts, 0);
+    EXPECT_TRUE(printed(("\nError reading file.\n" + path("bad.txt")).c_str()))
+        << "the message names the file on a line of its own: " << cadhost::transcript();
 }
 
 TEST_F(PointLoader, LaterReadsOfARunStoreTheSettings)

@@ -33,6 +33,45 @@ void add_ok_cancel(PopDialog* d)
     d->AddButton("cancel", 8, "Cancel", CancelAction);
 }
 
+size_t bytes_while_running = 0;
+
+int ok_measuring_buffers(CWnd* dialog, char* key, int reason)
+{
+    bytes_while_running = cadhost::window_buffer_bytes();
+    return ok_action(dialog, key, reason);
+}
+
+// After a run no window of the dialog is left, and no paint buffer: neither the dialog's own nor
+// a full-screen one of the host's frame that the dialog had repainted.
+TEST_F(PopDialogLoop, NoWindowOrPaintBufferOutlivesTheRun)
+{
+    delete dlg;
+    dlg = nullptr;
+    acedGetAcadFrame();
+    const int windowsBefore = cadhost::live_windows();
+    for (const char* script : {"click ok\nexpect done 1", "close\nexpect done 0"}) {
+        SCOPED_TRACE(script);
+        auto* d = new PopDialog(nullptr, nullptr);
+        ASSERT_EQ(d->Create(0, 0, 0, 1, 0, 0, 1), 1);
+        d->SetWindowTextA("Test Dialog");
+        d->AddImage("img", 200, 100, 0);
+        d->SetImageBrush("img", new CBrush(RGB(255, 0, 0)));
+        d->FillImageRect("img", 0, 0, 200, 100);
+        d->AddButton("ok", 8, "OK", ok_measuring_buffers);
+        answers(script);
+        bytes_while_running = 0;
+        RunPopDialog(d, true);
+        EXPECT_EQ(cadhost::script_failures(), 0) << cadhost::transcript();
+        if (std::string(script).rfind("click", 0) == 0) {
+            EXPECT_GE(bytes_while_running, 200u * 100u * sizeof(COLORREF)) << "the picture was shown";
+        }
+        EXPECT_EQ(cadhost::live_windows(), windowsBefore);
+        EXPECT_EQ(cadhost::window_buffer_bytes(), 0u);
+    }
+    acedGetAcadFrame()->RedrawWindow();
+    EXPECT_EQ(cadhost::window_buffer_bytes(), 0u) << "a frame painted with its background holds no buffer";
+}
+
 TEST_F(PopDialogLoop, AnsweredBothWays)
 {
     for (const char* script : {"type name \"abc\"\nclick ok\nexpect done 1", "esc\nexpect done 0",

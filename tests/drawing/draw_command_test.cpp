@@ -213,10 +213,10 @@ TEST_F(DrawCommandTest, DialogResultsEndTheRun)
     EXPECT_EQ(draw_tarnex_with(p, kModeDialog, nullptr), kDrawNothing);
     EXPECT_TRUE(printed("No entities were chosen to be drawn!\n"));
     EXPECT_TRUE(seen.order.empty());
-    // The stand-in dialog of this build cancels, and says so.
+    // The Draw Options dialog without an answer is cancelled.
     cadhost::clear_transcript();
     EXPECT_EQ(draw_tarnex(kModeDialog, nullptr), kDrawNothing);
-    EXPECT_TRUE(printed("Draw Options dialog is not available"));
+    EXPECT_TRUE(printed("[no answer] dialog \"Draw Field to Tarnex\"")) << cadhost::transcript();
 }
 
 TEST_F(DrawCommandTest, OnlyTheDialogWithThePreviewToggleMakesAPreview)

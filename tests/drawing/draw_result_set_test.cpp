@@ -266,17 +266,18 @@ struct ZoomCase {
 
 TEST_F(ResultSetTest, ZoomDecisionByModeAndView)
 {
+    // An automatic zoom holds for its run: the user's "Auto Zoom Extents" stays off.
     const ZoomCase cases[] = {
         // Runs without linework: modes 0 and 3 never decide.
-        {kModeRange, 1, 0, true, 1, true},
-        {kModeCurrentLinework, 1, 0, true, 1, true},
-        {kModeDialogNoPreview, 1, 0, true, 1, true},
+        {kModeRange, 1, 0, true, 0, true},
+        {kModeCurrentLinework, 1, 0, true, 0, true},
+        {kModeDialogNoPreview, 1, 0, true, 0, true},
         {kModeCurrent, 1, 0, true, 0, false},
         {kModeDialog, 1, 0, true, 0, false},
         {kModeRange, 1, 0, false, 0, false},
         {kModeCurrent, 1, 1, false, 1, true},
         // Runs with linework: only mode 0 never decides.
-        {kModeCurrent, 3, 0, true, 1, true},
+        {kModeCurrent, 3, 0, true, 0, true},
         {kModeDialog, 3, 0, true, 0, false},
     };
     for (const ZoomCase& c : cases) {

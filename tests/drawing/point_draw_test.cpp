@@ -10,6 +10,7 @@
 #include "common/dxf_audit.h"
 #include "engine/codetable.h"
 #include "util/db_helpers.h"
+#include "util/ename_array.h"
 
 #include <cmath>
 #include <cstdio>
@@ -162,7 +163,7 @@ TEST_F(PointDrawTest, PointWithSymbolBlockAndTags)
     char path[kCrdPathReadSize];
     EXPECT_STREQ(crd_file_name(path, 1), kCrd);
 
-    std::vector<EntityName> names;
+    MtENameArray names(0);
     EXPECT_EQ(p.GetEntities(&names, true), 6);
     EXPECT_EQ(p.GetEntities(&names, false), 3);
     EXPECT_EQ(calls_of("vx:crd_reactor").size(), 0u);
@@ -504,7 +505,7 @@ TEST_F(PointDrawTest, ErasingAPointAndItsSymbol)
     EXPECT_TRUE(cadhost::is_erased(block));
     EXPECT_TRUE(cadhost::is_erased(point));
     EXPECT_TRUE(cadhost::is_erased(sym));
-    std::vector<EntityName> names;
+    MtENameArray names(0);
     EXPECT_EQ(p.GetEntities(&names, true), 0);
     mgr.ErasePoint(&p);  // nothing left: nothing restored
     EXPECT_TRUE(cadhost::is_erased(block));

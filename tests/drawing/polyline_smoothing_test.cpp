@@ -2,7 +2,8 @@
 // the Bezier smoothing of figures.
 #include "linework_fixture.h"
 
-#include "geometry/arc_chords.h"
+#include "geometry/bezier_curve.h"
+#include "geometry/chain_passes.h"
 #include "geometry/vertex_chain.h"
 
 #include <array>

@@ -13,6 +13,7 @@
 #include "util/lisp_vars.h"
 
 #include "cadhost/adscodes.h"
+#include "cadhost/answers.h"
 #include "cadhost/arx.h"
 #include "cadhost/console.h"
 #include "cadhost/db.h"
@@ -85,6 +86,7 @@ protected:
     }
     void TearDown() override
     {
+        cadhost::clear_answers();
         EXPECT_FALSE(arx_is_loaded("cogoutil15.arx")) << "the companion is unloaded after the call";
         free_defs_and_points();
         cadhost::set_message_box_answerer(nullptr);
@@ -102,25 +104,34 @@ protected:
         rooter = d;
         build_def_index();
     }
+    static void answers(const std::string& text)
+    {
+        std::string error;
+        ASSERT_TRUE(cadhost::load_answers_text(text, "answers", &error)) << error;
+    }
     static bool overlap_fix_ran() { return printed("vx:cogoutil called:"); }
 };
 
 TEST_F(DriverTest, StartModeOutsideTheDrawingModesOpensTheDialogWithoutReading)
 {
     add_def("CODE");
+    answers("dialog \"Field to Tarnex\" has list_box\nclick quit\nexpect done 0\n");
     field_to_tarnex(nullptr, 5, 1, nullptr);
-    EXPECT_TRUE(printed("Nothing drawn: the code-table dialog is not available here."));
-    EXPECT_FALSE(printed("Select Coordinate File")) << "no read before a dialog";
+    EXPECT_EQ(cadhost::script_failures(), 0) << cadhost::transcript();
+    EXPECT_TRUE(cadhost::leftover_answers().empty());
+    EXPECT_FALSE(printed("[no answer]")) << "no read before a dialog: " << cadhost::transcript();
     EXPECT_FALSE(printed("Error reading file."));
-    EXPECT_EQ(editor_state, kEditorCancelled) << "the dialog ends as a cancel would";
+    EXPECT_EQ(editor_state, kEditorExit);
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DriverTest, ModeZeroWithAnEmptyTableOpensTheDialogAndDrawsNothing)
 {
     fix_overlaps = 1;
+    answers("dialog \"Field to Tarnex\"\nexpect tile list_box \"\"\nexpect enabled copy 0\nclick quit\n");
     field_to_tarnex(nullptr, 0, 0, nullptr);
-    EXPECT_TRUE(printed("code-table dialog is not available"));
+    EXPECT_EQ(cadhost::script_failures(), 0) << cadhost::transcript();
+    EXPECT_TRUE(cadhost::leftover_answers().empty());
     EXPECT_TRUE(boxes.empty()) << "the drawing command did not start";
     EXPECT_FALSE(overlap_fix_ran());
 }
@@ -141,12 +152,25 @@ TEST_F(DriverTest, ModesOneToFourAlwaysDrawAndFixOverlapsWhateverTheResult)
     }
 }
 
+// The definition file that left the table empty is named on a line of its own.
+TEST_F(DriverTest, NoCodesMessageNamesTheDefinitionFile)
+{
+    bounded_copy(DefName, "C:\\JOBS\\EMPTY.FLD");
+    field_to_tarnex(nullptr, 1, 0, nullptr);
+    DefName[0] = '\0';
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Error: No codes defined\nC:\\JOBS\\EMPTY.FLD");
+}
+
 TEST_F(DriverTest, CancelledDrawingFromModeZeroSkipsTheOverlapFix)
 {
     add_def("CODE");
     fix_overlaps = 1;
+    std::string error;
+    ASSERT_TRUE(cadhost::load_answers_text("dialog \"Draw Field to Tarnex\"\nclick cancel\n", "answers", &error));
     field_to_tarnex(nullptr, 0, 0, nullptr);
-    EXPECT_TRUE(printed("Draw Options dialog is not available"));
+    EXPECT_TRUE(cadhost::leftover_answers().empty()) << "the Draw Options dialog was cancelled";
+    cadhost::clear_answers();
     EXPECT_EQ(editor_state, kEditorCancelled);
     EXPECT_FALSE(overlap_fix_ran());
 }

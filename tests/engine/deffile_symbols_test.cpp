@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -250,14 +252,39 @@ TEST_F(DefFileReloadTest, ReloadReplacesTheTableAndTakesAPendingName)
     EXPECT_NE(defined("DEFAULT"), nullptr);
 }
 
-TEST_F(DefFileReloadTest, MissingFileGivesAnEmptyTable)
+// A missing definition file is an error that names the file, not a silent empty table; an
+// existing file without codes is an empty table.
+TEST_F(DefFileReloadTest, MissingFileIsAnError)
 {
-    bounded_copy(DefName, folder.file("missing.fld").c_str());
-    read_definitions(0);
+    const std::string missing = folder.file("missing.fld");
+    bounded_copy(DefName, missing.c_str());
+    EXPECT_EQ(read_definitions(0), 0);
     EXPECT_EQ(rooter, nullptr);
     EXPECT_EQ(num_defs, 0);
     EXPECT_EQ(defs_changed, 0);
-    EXPECT_EQ(cadhost::transcript(), "") << "no message from the reader";
+    EXPECT_EQ(cadhost::transcript(), "\nError: Field code definition file " + missing + " could not be opened.");
+
+    cadhost::clear_transcript();
+    std::ofstream(folder.file("empty.fld")) << "### no codes\r\n";
+    bounded_copy(DefName, folder.file("empty.fld").c_str());
+    EXPECT_EQ(read_definitions(0), 1);
+    EXPECT_EQ(rooter, nullptr);
+    EXPECT_EQ(cadhost::transcript().find("Error"), std::string::npos);
+
+    // A folder opens but cannot be read: the read error names the file.
+    cadhost::clear_transcript();
+    bounded_copy(DefName, folder.path().string().c_str());
+    read_definitions(0);
+    EXPECT_EQ(rooter, nullptr);
+    EXPECT_NE(cadhost::transcript().find("Error: Field code definition file " + folder.path().string() +
+                                         " could not be read to its end."),
+              std::string::npos)
+        << cadhost::transcript();
+
+    cadhost::clear_transcript();
+    DefName[0] = '\0';
+    EXPECT_EQ(read_definitions(0), 1) << "no definition file named is no error";
+    EXPECT_EQ(cadhost::transcript().find("Error"), std::string::npos);
 }
 
 }  // namespace

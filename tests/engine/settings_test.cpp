@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -185,6 +186,7 @@ TEST_F(SettingsTest, KeysAreExactAndValuesAreCut)
 }
 
 // Regression: values without a cut were copied into the fixed settings without a bound.
+// Texts are cut to their width; a path too long for its field is refused, never cut.
 TEST_F(SettingsTest, LongValuesAreCutToTheWidth)
 {
     std::string longText(600, 'x');
@@ -192,13 +194,84 @@ TEST_F(SettingsTest, LongValuesAreCutToTheWidth)
                                   "\nlayer_prefix=" + std::string(50, 'l') + "\ngszEPParallelogram=" +
                                   std::string(20, 'p') + "\nelev_prefix=" + std::string(30, 'e') +
                                   "\npoint_groups_prefix=" + longText + "\nCRDName=" + longText + "\n");
+    EXPECT_EQ(read_settings_ini(), 0) << "no definition file";
+    EXPECT_STREQ(DefName, "");
+    const std::string& said = cadhost::transcript();
+    EXPECT_NE(said.find("Error: Setting 'DefName' in " + ini() + " is too long (300 characters, at most 259)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Error: Setting 'CRDName' in " + ini() + " is too long ("),
+              std::string::npos)
+        << "the stored coordinate file too";
+    write_file("fld2tnx.ini", "Field=Tarnex\nDefName=" + std::string(259, 'd') + "\n");
+    EXPECT_EQ(read_settings_ini(), 1);
+    EXPECT_EQ(std::string(DefName), std::string(259, 'd')) << "a path that fits is taken whole";
+
+    write_file("fld2tnx.ini", "Field=Tarnex\nDefName=" + std::string(300, 'd') + "\ngszFace3D=" + std::string(40, 'f') +
+                                  "\nlayer_prefix=" + std::string(50, 'l') + "\ngszEPParallelogram=" +
+                                  std::string(20, 'p') + "\nelev_prefix=" + std::string(30, 'e') +
+                                  "\npoint_groups_prefix=" + longText + "\n");
     read_settings_ini();
-    EXPECT_EQ(std::string(DefName), std::string(259, 'd'));
     EXPECT_EQ(std::string(gszFace3D), std::string(11, 'f'));
     EXPECT_EQ(std::string(layer_prefix), std::string(31, 'l'));
     EXPECT_EQ(std::string(gszEPParallelogram), std::string(7, 'p'));
     EXPECT_EQ(std::string(elev_prefix), std::string(11, 'e'));
     EXPECT_EQ(std::string(point_groups_prefix), std::string(23, 'x'));
+}
+
+// A number that does not parse, or lies outside its type, keeps the default and is named with
+// its file; good numbers beside it are still taken.
+TEST_F(SettingsTest, BadNumbersKeepTheDefaultAndAreNamed)
+{
+    struct Case {
+        const char* line;
+        const char* key;
+    };
+    const Case bad[] = {
+        {"max_len=abc", "max_len"},
+        {"curve_mode=99999999999999999999", "curve_mode"},
+        {"erase_old=-99999999999", "erase_old"},
+        {"drawing_mode=7x", "drawing_mode"},
+        {"max_dz=1e999", "max_dz"},
+        {"max_len=nan", "max_len"},
+        {"is_zoom=1.5", "is_zoom"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.line);
+        cadhost::clear_transcript();
+        write_file("fld2tnx.ini", std::string("Field=Tarnex\nDefName=a.fld\n") + c.line + "\nlabel0=0\n");
+        EXPECT_EQ(read_settings_ini(), 1);
+        EXPECT_EQ(curve_mode, 1);
+        EXPECT_EQ(max_len, 5000.0);
+        EXPECT_EQ(erase_old, 1);
+        EXPECT_EQ(drawing_mode, 15);
+        EXPECT_EQ(max_dz, 1000.0);
+        EXPECT_EQ(is_zoom, 0);
+        EXPECT_EQ(label0, 0) << "the next line is still read";
+        const std::string value = std::strchr(c.line, '=') + 1;
+        EXPECT_NE(cadhost::transcript().find(std::string("Warning: Setting '") + c.key + "' in " + ini() +
+                                             " ignored: \"" + value + "\" is not a valid number."),
+                  std::string::npos)
+            << cadhost::transcript();
+    }
+
+    cadhost::clear_transcript();
+    write_file("fld2tnx.ini", "Field=Tarnex\nmax_len= 12.5 \ncurve_mode=-2147483648\nerase_old=2147483647\n");
+    read_settings_ini();
+    EXPECT_EQ(max_len, 12.5) << "blanks around a number are allowed";
+    EXPECT_EQ(curve_mode, INT_MIN);
+    EXPECT_EQ(erase_old, INT_MAX);
+    EXPECT_EQ(cadhost::transcript().find("Warning"), std::string::npos);
+
+    // The positional layout names the setting of the line.
+    write_file("settings.txt", "Field to Tarnex\nold.fld\n*,+,-,/\n2\n1e400\n");
+    std::remove(ini().c_str());
+    read_settings_ini();
+    EXPECT_EQ(max_len, 5000.0);
+    EXPECT_EQ(curve_mode, 2);
+    EXPECT_NE(cadhost::transcript().find("Warning: Setting 'max_len' in " + folder + "settings.txt ignored"),
+              std::string::npos)
+        << cadhost::transcript();
 }
 
 TEST_F(SettingsTest, StoredRangeOnlyForTheCurrentCoordinateFile)

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <string>
@@ -35,6 +36,7 @@ protected:
         cadhost::clear_symbols();
         folder = fresh_test_folder("startup_").string() + "/";
         write_settings_file("DefName=" + folder + "codes.fld\n");
+        std::ofstream(folder + "codes.fld") << "### no codes yet\r\n";
         module = cadhost::attach_module("tarnex.arx", acrxEntryPoint);
         bounded_copy(usrdir, folder.c_str());  // as "vx:tarnex" sets it before define_tarnex
     }
@@ -125,7 +127,8 @@ TEST_F(StartupTest, ModeOneIsAlsoAcceptedAsLongOrReal)
                                       : acutBuildList(RTSTR, folder.c_str(), RTREAL, 1.0, 0);
         resbuf* result = nullptr;
         EXPECT_EQ(cadhost::invoke("vx:tarnex", args, &result), RTNORM);
-        EXPECT_NE(cadhost::transcript().find("Nothing drawn"), std::string::npos) << type;
+        EXPECT_NE(cadhost::transcript().find("dialog \"Field to Tarnex\""), std::string::npos)
+            << type << ": the start-up ran through to the code-table dialog";
         acutRelRb(result);
         acutRelRb(args);
     }
@@ -294,28 +297,68 @@ TEST_F(StartupTest, UntestedArgumentsTakeAnyNumberAndReportOtherTypes)
 }
 
 // Regression: argument texts were copied into the fixed globals without a bound.
-TEST_F(StartupTest, LongArgumentTextsAreCutToTheGlobalsWidth)
+// A folder or path argument too long for its global is refused and ends the start-up (a cut
+// path can name another file); the symbol name is a text and is cut to its width.
+TEST_F(StartupTest, LongArgumentPathsAreRefusedAndTextsCut)
 {
-    std::string longPath(400, 'p');
-    std::string longSymbol(200, 's');
-    resbuf* args = acutBuildList(RTSTR, longPath.c_str(), RTSTR, longPath.c_str(), RTSTR, longPath.c_str(),
-                                 RTREAL, 1.0, RTREAL, 1.0, RTREAL, 1.0, RTSTR, "", RTSTR, "", RTSTR, "",
-                                 RTSTR, longPath.c_str(), RTSTR, longSymbol.c_str(), RTSTR, "N", RTREAL, 1.0,
-                                 RTREAL, 1.0, RTREAL, 1.0, RTSTR, longPath.c_str(), 0);
+    const std::string longPath(400, 'p');
+    const std::string fits(kFolderSize - 1, 'f');
+    struct Case {
+        int argument;
+        const char* name;
+    };
+    const Case cases[] = {{3, "Program folder"},   {4, "Temporary folder"},  {5, "Symbol folder"},
+                          {12, "Point block path"}, {18, "Coordinate file name"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        cadhost::clear_transcript();
+        resbuf* args = full_arguments();
+        resbuf* rb = args;
+        for (int n = 3; n < c.argument; ++n) rb = rb->rbnext;
+        acad_free(rb->resval.rstring);
+        rb->resval.rstring = static_cast<char*>(acad_malloc(longPath.size() + 1));
+        std::memcpy(rb->resval.rstring, longPath.c_str(), longPath.size() + 1);
+        EXPECT_EQ(define_tarnex(args), -1);
+        acutRelRb(args);
+        EXPECT_NE(cadhost::transcript().find(std::string("Error: ") + c.name +
+                                             " is too long (400 characters, at most 259): " + longPath),
+                  std::string::npos)
+            << cadhost::transcript();
+    }
+
+    const std::string longSymbol(200, 's');
+    resbuf* args = acutBuildList(RTSTR, fits.c_str(), RTSTR, fits.c_str(), RTSTR, fits.c_str(), RTREAL, 1.0,
+                                 RTREAL, 1.0, RTREAL, 1.0, RTSTR, "", RTSTR, "", RTSTR, "", RTSTR, fits.c_str(),
+                                 RTSTR, longSymbol.c_str(), RTSTR, "N", RTREAL, 1.0, RTREAL, 1.0, RTREAL, 1.0,
+                                 RTSTR, fits.c_str(), 0);
     define_tarnex(args);
     acutRelRb(args);
-    EXPECT_EQ(std::string(lspdir), longPath.substr(0, kFolderSize - 1));
-    EXPECT_EQ(std::string(tmpdir), longPath.substr(0, kFolderSize - 1));
-    EXPECT_EQ(std::string(psname), longPath.substr(0, kFolderSize - 1));
-    EXPECT_EQ(std::string(point_block_path), longPath.substr(0, kFolderSize - 1));
+    EXPECT_EQ(std::string(lspdir), fits) << "a path that fits is taken whole";
+    EXPECT_EQ(std::string(point_block_path), fits);
+    EXPECT_EQ(std::string(CRDName), fits);
     EXPECT_EQ(std::string(default_symbol), longSymbol.substr(0, kSymbolNameSize - 1));
-    EXPECT_EQ(std::string(CRDName), longPath.substr(0, kSettingPathSize - 1));
 
+    cadhost::clear_transcript();
+    bounded_copy(usrdir, "before/");
     resbuf* first = acutBuildList(RTSTR, longPath.c_str(), 0);
     resbuf* result = nullptr;
     cadhost::invoke("vx:tarnex", first, &result);
     acutRelRb(first);
-    EXPECT_EQ(std::string(usrdir), longPath.substr(0, kFolderSize - 1));
+    EXPECT_STREQ(usrdir, "") << "the per-call folder is cleared and the long one refused";
+    EXPECT_NE(cadhost::transcript().find("Error: User folder is too long (400 characters"), std::string::npos);
+}
+
+// A settings file naming a definition file that is gone ends the start-up with a message: no
+// drawing runs on an empty table.
+TEST_F(StartupTest, MissingDefinitionFileEndsTheStartUp)
+{
+    std::remove((folder + "codes.fld").c_str());
+    resbuf* args = full_arguments();
+    EXPECT_EQ(define_tarnex(args), -1);
+    acutRelRb(args);
+    EXPECT_NE(cadhost::transcript().find("Error: Field code definition file " + folder + "codes.fld could not be opened."),
+              std::string::npos)
+        << cadhost::transcript();
 }
 
 TEST_F(StartupTest, NoDefinitionFileAndCancelledChoiceEndWithMinusOne)
@@ -468,7 +511,32 @@ TEST(CodeTableTest, StartFromAutoLispVariables)
     EXPECT_EQ(t.Start(0), -1) << "a variable that cannot be read";
     EXPECT_STREQ(default_symbol, "SPT4");
     EXPECT_DOUBLE_EQ(drawing_scale, 0.4) << "40 when unset, metric";
+
+    // A path variable too long for its field is refused, not cut: the start-up fails.
+    put("ptemp", acutBuildList(RTSTR, "SPT2", 0));
+    put("wq:sm", acutBuildList(RTSHORT, 100, 0));
+    const std::string longName(300, 'c');
+    put("crdfile", acutBuildList(RTSTR, longName.c_str(), 0));
+    cadhost::clear_transcript();
+    EXPECT_EQ(t.Start(0), -1);
+    EXPECT_STREQ(CRDName, "");
+    EXPECT_NE(cadhost::transcript().find("Error: The path in \"crdfile\" is too long (300 characters"),
+              std::string::npos)
+        << cadhost::transcript();
     cadhost::clear_symbols();
+}
+
+// The object's folders and files are taken whole or the start-up fails.
+TEST(CodeTableTest, StartRefusesTooLongPaths)
+{
+    cadhost::set_echo(false);
+    cadhost::clear_transcript();
+    const std::string longFolder(300, 'l');
+    CodeTable t(nullptr, "usr/", longFolder.c_str(), "tmp/", "blocks/", 1.0, "E", 0.1, 0.2, "SRVPNO1", "TREE", "Y",
+                0.3, 0.4, 0.5, "job.crd", 1.0);
+    EXPECT_EQ(t.Start(0), -1);
+    EXPECT_NE(cadhost::transcript().find("Error: Program folder is too long (300 characters"), std::string::npos)
+        << cadhost::transcript();
 }
 
 }  // namespace

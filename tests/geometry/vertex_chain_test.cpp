@@ -1,5 +1,7 @@
 #include "geometry/vertex_chain.h"
 
+#include "chain_builder.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
@@ -8,28 +10,12 @@
 
 namespace {
 
-struct V { double x, y, z, bulge; };
+using V = Vtx;
 
 // Builds a chain from vertices; the caller frees it.
 VertexNode* chain_of(std::initializer_list<V> vertices)
 {
-    VertexNode* head = nullptr;
-    VertexNode* tail = nullptr;
-    for (const V& v : vertices) {
-        const double p[3] = {v.x, v.y, v.z};
-        VertexNode* n = newVertex(p);
-        n->bulge = v.bulge;
-        if (tail == nullptr) head = n; else tail->next = n;
-        tail = n;
-    }
-    return head;
-}
-
-std::vector<V> vertices_of(const VertexNode* head)
-{
-    std::vector<V> out;
-    for (; head != nullptr; head = head->next) out.push_back({head->x, head->y, head->z, head->bulge});
-    return out;
+    return build_chain(vertices);
 }
 
 void expect_chain(const VertexNode* head, std::initializer_list<V> expected)

@@ -168,6 +168,7 @@ TEST(CadhostProgram, ArgumentCountCasesRunThroughTheProgram)
     std::string mk = "mkdir -p " + dir;
     ASSERT_EQ(std::system(mk.c_str()), 0);
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=" << dir << "codes.fld\n";
+    std::ofstream(dir + "codes.fld") << "### no codes yet\r\n";
     std::ofstream(dir + "cases.lsp")
         << "(print (vx:tarnex \"" << dir << "\"))\n"
         << "(print (vx:tarnex \"" << dir << "\" 7))\n"
@@ -176,8 +177,8 @@ TEST(CadhostProgram, ArgumentCountCasesRunThroughTheProgram)
     CommandResult r = run_command(bin_path("cadhost") + " --module " + bin_path("tarnex.arx") + " " + dir + "cases.lsp");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("ERROR in define_tarnex: arg#6 wasn't RTREAL."), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Nothing drawn"), std::string::npos)
-        << "the start-up with its definition file ran through" << r.output;
+    EXPECT_NE(r.output.find("dialog \"Field to Tarnex\""), std::string::npos)
+        << "the start-up with its definition file ran through to the code-table dialog" << r.output;
 }
 
 }  // namespace

@@ -208,7 +208,14 @@ TEST_F(DxfBadInputTest, EachFaultNamesItsLineAndLeavesTheDrawingAlone)
          "expected 0 EOF"},
         {"empty", "", "line 1: expected 0 EOF"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const char* notANumber : {"nan", "NaN", "-nan", "+NAN", "inf", "-Inf", "+INF", "infinity", "nan(1)"})
+        all.push_back({notANumber, replace_line(textsize + 2, notANumber),
+                       "line " + std::to_string(textsize + 2) + ": expected a number for group 40"});
+    const size_t lineX = line_of("AcDbLine") + 2;  // the x of the line's start point
+    all.push_back({"nan in a point", replace_line(lineX, " NaN "),
+                   "line " + std::to_string(lineX) + ": expected a number for group 10"});
+    for (const Case& c : all) {
         write_text(path, c.text);
         std::string error;
         EXPECT_FALSE(cadhost::load_dxf(path, &error)) << c.what;

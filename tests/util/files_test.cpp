@@ -243,6 +243,36 @@ TEST_F(FilesTest, FamilyChooserAnswersThePath)
     EXPECT_EQ(local.restype, 1000) << "molt_new_file asks for the other result type";
 }
 
+// A chosen path too long for the module's path buffers is refused, never cut.
+TEST_F(FilesTest, TooLongChosenPathIsRefused)
+{
+    cadhost::define_getfiled_function();
+    const std::string longName = path(std::string(300, 'n') + ".crd");
+    set_lisp_short("do_ini", 0);
+    load("file \"Save*\" " + longName + "\n");
+    char out[kPathSize] = "kept";
+    EXPECT_EQ(invoke_getfiled("Save Points", "", "crd", 1, out), RTCAN);
+    EXPECT_STREQ(out, "kept");
+    EXPECT_NE(cadhost::transcript().find("Error: Chosen file name is too long (" + std::to_string(longName.size()) +
+                                         " characters, at most 259): " + longName),
+              std::string::npos)
+        << cadhost::transcript();
+}
+
+TEST(PathField, WholeOrRefused)
+{
+    cadhost::set_echo(false);
+    cadhost::clear_transcript();
+    char field[8] = "old";
+    EXPECT_EQ(copy_path_field(field, "C:\\A.B", "Name"), 1);
+    EXPECT_STREQ(field, "C:\\A.B");
+    EXPECT_EQ(copy_path_field(field, "C:\\AB.CRD", "Name"), 0) << "9 characters need 10 bytes";
+    EXPECT_STREQ(field, "C:\\A.B") << "the field is left as it was";
+    EXPECT_EQ(cadhost::transcript(), "\nError: Name is too long (9 characters, at most 7): C:\\AB.CRD\n");
+    EXPECT_EQ(copy_path_field(field, nullptr, "Name"), 1);
+    EXPECT_STREQ(field, "");
+}
+
 TEST_F(FilesTest, FallbackChoosersWithoutTheFamilyDialog)
 {
     drawing("SITE.DWG");

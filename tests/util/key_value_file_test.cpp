@@ -96,6 +96,23 @@ TEST_F(KeyValueFileTest, MissingFileKeepsDefaults)
     EXPECT_EQ(none.Save(), 1);
 }
 
+// A path too long for the object's path field is refused, never cut: a cut path names another
+// file, which the object would then write.
+TEST_F(KeyValueFileTest, TooLongPathIsRefused)
+{
+    const char* const defaults[][2] = {{"x", "1"}};
+    const std::string longPath = path(std::string(kPathSize, 'k'));
+    {
+        KeyValueFile kv;
+        EXPECT_EQ(kv.Load(longPath.c_str(), defaults, 1, 0), 0);
+        EXPECT_STREQ(kv.path(), "");
+        EXPECT_EQ(kv.Find("x")->value, "1") << "the defaults stay";
+        kv.Set("x", "2", 0);
+        EXPECT_EQ(kv.Save(), 1) << "nothing to write to";
+    }
+    EXPECT_TRUE(fs::is_empty(dir)) << "no file under a cut name";
+}
+
 TEST_F(KeyValueFileTest, FailedSaveLeavesTheOldFile)
 {
     std::ofstream(path("keep.ini")) << "a=1\n";

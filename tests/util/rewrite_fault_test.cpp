@@ -1,7 +1,9 @@
 // Failed rewrites: every file the module rewrites is rewritten once failing at each of its
-// writes in turn and once failing at the rename. After every failure the old file must be
-// byte-for-byte what it was, no temporary file may be left, and the failure must be reported.
+// writes in turn, once failing at the flush to disk and once failing at the rename. After every
+// failure the old file must be byte-for-byte what it was, no temporary file may be left, and the
+// failure must be reported.
 #include "cadhost/console.h"
+#include "common/test_folder.h"
 #include "cadhost/lisp.h"
 #include "cadhost/sysvar.h"
 #include "coordfiles/crd_file.h"
@@ -50,10 +52,7 @@ protected:
         cadhost::clear_transcript();
         cadhost::clear_symbols();
         rewrite_reset_faults();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("tarnex_rewrite_" + std::string(info->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = fresh_test_folder("tarnex_rewrite_");
         bounded_copy(usrdir, (dir.string() + "/").c_str());
     }
     void TearDown() override
@@ -101,17 +100,22 @@ protected:
         fs::remove(counted);
 
         const std::string file = path(name);
-        for (int n = 0; n <= writes; ++n) {
+        // -1: the flush of the temporary file to disk fails; 0: the rename fails; n: write n.
+        for (int n = -1; n <= writes; ++n) {
             c.prepare(file);
             const std::string old = bytes_of(file);
             const std::vector<std::string> before = files();
             cadhost::clear_transcript();
             rewrite_reset_faults();
-            if (n == 0)
+            if (n == -1)
+                rewrite_fail_at_sync(true);
+            else if (n == 0)
                 rewrite_fail_at_rename(true);
             else
                 rewrite_fail_at_write(n);
-            const std::string fault = n == 0 ? "the rename" : "write " + std::to_string(n) + " of " + std::to_string(writes);
+            const std::string fault = n == -1  ? "the flush to disk"
+                                      : n == 0 ? "the rename"
+                                               : "write " + std::to_string(n) + " of " + std::to_string(writes);
             EXPECT_FALSE(c.rewrite(file)) << "failing at " << fault;
             rewrite_reset_faults();
             EXPECT_EQ(bytes_of(file), old) << "failing at " << fault;

@@ -8,6 +8,7 @@
 #include "cadhost/mfc.h"
 #include "cadhost/windows.h"
 
+#include <cstddef>
 #include <string>
 
 class CFont;
@@ -34,6 +35,11 @@ public:
     CWnd* GetParent() const;  // a child's parent, a pop-up's owner
     CWnd* GetDlgItem(int id) const;
     BOOL IsChild(const CWnd* other) const;  // other lies anywhere below this window
+    CWnd* GetTopWindow() const;              // the first child, null when none
+    CWnd* GetDescendantWindow(int id) const; // a window with that id anywhere below this one
+    // Makes the window a child of parent (null: of nobody) or, for a pop-up, owned by it; the
+    // rectangle is kept as it is. The previous parent.
+    CWnd* SetParent(CWnd* parent);
 
     void SetWindowText(const char* text);
     void SetWindowTextA(const char* text) { SetWindowText(text); }
@@ -218,8 +224,52 @@ public:
     HWND m_window = nullptr;  // a window's context (released by CWnd::ReleaseDC)
 };
 
+// Control bars docked along the main frame's edges.
+enum : UINT {
+    AFX_IDW_CONTROLBAR_FIRST = 0xE800, AFX_IDW_CONTROLBAR_LAST = 0xE8FF, AFX_IDW_DOCKBAR_TOP = 0xE81B,
+    AFX_IDW_DOCKBAR_LEFT = 0xE81C, AFX_IDW_DOCKBAR_RIGHT = 0xE81D, AFX_IDW_DOCKBAR_BOTTOM = 0xE81E
+};
+enum : DWORD {
+    CBRS_ALIGN_LEFT = 0x1000, CBRS_ALIGN_TOP = 0x2000, CBRS_ALIGN_RIGHT = 0x4000, CBRS_ALIGN_BOTTOM = 0x8000,
+    CBRS_ALIGN_ANY = 0xF000, CBRS_SIZE_DYNAMIC = 0x0400
+};
+
+class CControlBar : public CWnd {
+public:
+    void EnableDocking(DWORD style) { m_dockStyle = style & CBRS_ALIGN_ANY; }
+    SIZE m_sizeDefault{0, 0};  // its size when docked (height along a horizontal edge)
+    DWORD m_dockStyle = 0;     // the edges it may dock at
+    UINT m_dockBarId = 0;      // the dock bar it lies in; 0 when not docked
+};
+
+class CDialogBar : public CControlBar {
+public:
+    // A bar from the dialog template of MFC's current resource module ("dialog ID" of a host
+    // resource library), in the frame parent. FALSE when the module holds no such template.
+    BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id);
+};
+
+// The host's main frame: the MDI client (the drawing area), the docked command line and four
+// dock bars. Docked bars take their default size from the frame's client area, the MDI client
+// gets the rest (RecalcLayout).
+class CMDIFrameWnd : public CWnd {
+public:
+    void EnableDocking(DWORD style);
+    void DockControlBar(CControlBar* bar, UINT dockBarId);
+    void RecalcLayout();
+    CWnd* CommandLine() const { return m_commandLine; }
+    HWND m_hWndMDIClient = nullptr;
+
+private:
+    friend CMDIFrameWnd* acedGetAcadFrame();
+    void MakeChildren();
+    CWnd* m_mdiClient = nullptr;
+    CControlBar* m_commandLine = nullptr;
+    CWnd* m_dockBars[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
 // The host's main frame (the owner of every dialog) and its first visible pop-up.
-CWnd* acedGetAcadFrame();
+CMDIFrameWnd* acedGetAcadFrame();
 HWND adsw_acadMainWnd();
 
 // MFC's current resource module.
@@ -233,6 +283,13 @@ namespace cadhost {
 void fail_window_creation(int count);
 // Number of live windows (tests).
 int live_windows();
+// Sizes the main frame so that its MDI client is width x height pixels with nothing docked but
+// the command line (tests).
+void set_mdi_client_size(int width, int height);
+// Whether a resource module holds a dialog template of that id.
+bool holds_dialog_template(HINSTANCE module, int id);
+// Bytes of the paint buffers that live windows hold (tests).
+size_t window_buffer_bytes();
 // Queues a gesture's message for the window: dispatched by the next pumping pass.
 void post_input(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const std::string& text = {},
                 bool shift = false);

@@ -1,4 +1,4 @@
-// The view: ZOOM (VIEWCTR, VIEWSIZE) and REGEN.
+// The view: ZOOM and PAN (VIEWCTR, VIEWSIZE) and REGEN.
 //
 // State: `history` (earlier views for "ZOOM P", newest last, at most kHistory).
 #include "cadhost/console.h"
@@ -157,6 +157,17 @@ Outcome zoom_command(Answers& a, std::unique_ptr<PendingCommand>*)
     return Outcome::Done;
 }
 
+// PAN from a base point to a second point: the drawing moves by their difference.
+Outcome pan_command(Answers& a, std::unique_ptr<PendingCommand>*)
+{
+    double from[3], to[3];
+    if (!a.point(from) || !a.point(to)) return missing(a);
+    View v = current_view();
+    for (int i = 0; i < 2; ++i) v.centre[i] -= to[i] - from[i];
+    set_view(v, true);
+    return Outcome::Done;
+}
+
 Outcome regen_command(Answers&, std::unique_ptr<PendingCommand>*)
 {
     print("\nRegenerating model.");
@@ -170,6 +181,7 @@ void reset_view_history() { history().clear(); }
 void register_view_commands(std::vector<std::pair<std::string, CommandFn>>& table)
 {
     table.push_back({"ZOOM", zoom_command});
+    table.push_back({"PAN", pan_command});
     table.push_back({"REGEN", regen_command});
 }
 

@@ -13,6 +13,12 @@ std::string format_real(double v);
 // Caret form of control characters ("^G" for byte 7, "^ " for '^') and back.
 std::string encode_dxf_string(const std::string& s);
 std::string decode_dxf_string(const std::string& s);
+// Angle groups of these entity and record types are degrees in the file and radians in the
+// drawing (one table, dxf_angles.cpp); real_to_file and real_from_file convert one real group's
+// value and leave every other group as it is.
+bool angle_in_degrees(const std::string& type, int code);
+double real_to_file(const std::string& type, int code, double value);
+double real_from_file(const std::string& type, int code, double value);
 // The whole drawing as DXF text.
 std::string dxf_text(const Drawing& d);
 // Writes beside path and renames over it.

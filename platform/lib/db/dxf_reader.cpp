@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -78,7 +79,7 @@ double parse_real(const Tag& t)
     const char* b = v.data();
     if (!v.empty() && v[0] == '+') ++b;
     auto res = std::from_chars(b, v.data() + v.size(), x);
-    if (v.empty() || res.ec != std::errc() || res.ptr != v.data() + v.size())
+    if (v.empty() || res.ec != std::errc() || res.ptr != v.data() + v.size() || !std::isfinite(x))
         throw ParseError{t.line + 1, "a number for group " + std::to_string(t.code)};
     return x;
 }
@@ -134,6 +135,9 @@ public:
         o.line = tags_[pos_].line;
         ++pos_;
         o.groups = read_groups(false);
+        const std::string type = upper(trim(o.type));
+        for (Group& g : o.groups)
+            if (value_kind(g.code) == ValueKind::Real) g.pt[0] = real_from_file(type, g.code, g.pt[0]);
         return o;
     }
 

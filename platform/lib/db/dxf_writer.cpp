@@ -3,11 +3,15 @@
 
 #include "cadhost/sysvar.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cadhost::db {
@@ -26,6 +30,8 @@ const TableInfo kTables[] = {
     {"APPID", "AcDbRegAppTableRecord"},     {"DIMSTYLE", "AcDbDimStyleTableRecord"},
     {"BLOCK_RECORD", "AcDbBlockTableRecord"},
 };
+
+const std::string kNoType;  // header and extended-data groups: no angle conversion
 
 class Writer {
 public:
@@ -50,10 +56,11 @@ public:
     }
     void handle(int c, uint64_t h) { str(c, hex(h)); }
 
-    void group(const Group& g, bool planPoint)
+    // One group of a record of the given type (empty for header and extended data).
+    void group(const Group& g, bool planPoint, const std::string& type = kNoType)
     {
         switch (value_kind(g.code)) {
-        case ValueKind::Real: real(g.code, g.pt[0]); break;
+        case ValueKind::Real: real(g.code, real_to_file(type, g.code, g.pt[0])); break;
         case ValueKind::Point:
             real(g.code, g.pt[0]);
             real(g.code + 10, g.pt[1]);
@@ -80,7 +87,7 @@ public:
 
     void groups(const Groups& gs, const std::string& type)
     {
-        for (const Group& g : gs) group(g, type == "LWPOLYLINE" && g.code == 10);
+        for (const Group& g : gs) group(g, type == "LWPOLYLINE" && g.code == 10, type);
     }
 
     void xdata(const Record& r)
@@ -296,28 +303,85 @@ std::string dxf_text(const Drawing& d)
     return w.text();
 }
 
+namespace {
+
+// The file a save replaces: path itself, or the file its chain of symbolic links ends at, so that
+// the link stays a link.
+bool file_behind_links(const std::string& path, std::string* target, std::string* error)
+{
+    namespace fs = std::filesystem;
+    fs::path at = path;
+    for (int depth = 0;; ++depth) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) break;
+        fs::path link = fs::read_symlink(at, ec);
+        if (ec || depth == 40) {
+            if (error) *error = "cannot write " + path + ": " + (ec ? ec.message() : "too many symbolic links");
+            return false;
+        }
+        at = link.is_absolute() ? link : at.parent_path() / link;
+    }
+    *target = at.string();
+    return true;
+}
+
+bool write_all(int fd, const std::string& content)
+{
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Flushes the folder of a renamed file, so that the rename itself survives a crash.
+bool sync_folder_of(const std::string& file)
+{
+    std::string folder = std::filesystem::path(file).parent_path().string();
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+// The one save path: the content goes to TARGET.tmp beside the file (through symbolic links to
+// the file they name), is flushed to disk and renamed over the file; then the folder is flushed.
+// A temporary file that an interrupted save left is replaced, never kept beside it.
 bool write_file_atomically(const std::string& path, const std::string& content, std::string* error)
 {
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            if (error) *error = "cannot write " + path;
-            return false;
-        }
-        f.write(content.data(), static_cast<std::streamsize>(content.size()));
-        f.flush();
-        if (!f) {
-            std::remove(tmp.c_str());
-            if (error) *error = "cannot write " + path;
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        if (error) *error = "cannot replace " + path;
+    std::string target;
+    if (!file_behind_links(path, &target, error)) return false;
+    const std::string tmp = target + ".tmp";
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + path + ": " + std::strerror(errno);
         return false;
+    };
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return fail("cannot write ");
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    bool written = write_all(fd, content) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && written) written = false, savedErrno = errno;
+    if (!written) {
+        ::unlink(tmp.c_str());
+        errno = savedErrno;
+        return fail("cannot write ");
     }
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+        savedErrno = errno;
+        ::unlink(tmp.c_str());
+        errno = savedErrno;
+        return fail("cannot replace ");
+    }
+    if (!sync_folder_of(target)) return fail("cannot flush the folder of ");
     return true;
 }
 

@@ -108,21 +108,22 @@ void select_lines(Window* w, const char* text)
     notify_command(w, LBN_SELCHANGE);
 }
 
+}  // namespace
+
 COLORREF background(const Window* w)
 {
     return w->kind == Kind::Edit || w->kind == Kind::ListBox || w->kind == Kind::ListView ? RGB(255, 255, 255)
                                                                                           : RGB(240, 240, 240);
 }
 
-}  // namespace
-
 void paint_window(Window* w)
 {
+    // Only the background: no buffer is kept (a drawing context makes one when it draws).
     RECT client;
     w->object->GetClientRect(&client);
     w->pixelWidth = client.right;
     w->pixelHeight = client.bottom;
-    w->pixels.assign(static_cast<size_t>(w->pixelWidth) * w->pixelHeight, background(w));
+    std::vector<COLORREF>().swap(w->pixels);
     if (w->image && (w->kind == Kind::Static || w->kind == Kind::Button)) {
         HDC dc = GetDC(handle(w));
         HDC src = CreateCompatibleDC(dc);

@@ -88,10 +88,11 @@ COLORREF* target(Dc* d, int* width, int* height)
     if (!w || !w->object) return nullptr;
     RECT c;
     w->object->GetClientRect(&c);
-    if (w->pixelWidth != c.right || w->pixelHeight != c.bottom) {
+    const size_t area = static_cast<size_t>(c.right) * c.bottom;
+    if (w->pixelWidth != c.right || w->pixelHeight != c.bottom || w->pixels.size() != area) {
         w->pixelWidth = c.right;
         w->pixelHeight = c.bottom;
-        w->pixels.assign(static_cast<size_t>(c.right) * c.bottom, RGB(240, 240, 240));
+        w->pixels.assign(area, background(w));
     }
     *width = w->pixelWidth;
     *height = w->pixelHeight;
@@ -380,7 +381,15 @@ COLORREF window_pixel(HWND window, int x, int y)
 {
     Window* w = from(window);
     if (!w || x < 0 || y < 0 || x >= w->pixelWidth || y >= w->pixelHeight) return CLR_INVALID;
+    if (w->pixels.empty()) return background(w);
     return w->pixels[static_cast<size_t>(y) * w->pixelWidth + x];
+}
+
+size_t window_buffer_bytes()
+{
+    size_t bytes = 0;
+    for (Window* w : live_window_list()) bytes += w->pixels.capacity() * sizeof(COLORREF);
+    return bytes;
 }
 
 }  // namespace cadhost

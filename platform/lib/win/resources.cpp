@@ -1,7 +1,8 @@
 // Resource libraries and MFC's current resource module.
 //
 // A resource library of the host is a text file; each line "bitmap ID WIDTH HEIGHT" holds a
-// bitmap of that size (light grey), "icon ID" an icon; other lines are ignored.
+// bitmap of that size (light grey), "icon ID" an icon, "dialog ID" an empty dialog template;
+// other lines are ignored.
 //
 // State:
 //   libraries       the libraries loaded with LoadLibraryA and not yet freed
@@ -20,13 +21,14 @@ struct Library {
     std::string path;
     std::map<int, SIZE> bitmaps;
     std::set<int> icons;
+    std::set<int> dialogs;
 };
 
 std::set<Library*> libraries;
 
 Library* acad_resources()
 {
-    static Library own{"acad resources", {}, {}};
+    static Library own{"acad resources", {}, {}, {}};
     return &own;
 }
 
@@ -58,6 +60,8 @@ HMODULE LoadLibraryA(const char* path)
             if (s.cx > 0 && s.cy > 0 && s.cx <= 4096 && s.cy <= 4096) lib->bitmaps[id] = s;
         } else if (kind == "icon") {
             lib->icons.insert(id);
+        } else if (kind == "dialog") {
+            lib->dialogs.insert(id);
         }
     }
     Library* l = lib.release();
@@ -107,4 +111,14 @@ void AfxSetResourceHandle(HINSTANCE module) { resourceHandle = module; }
 
 namespace cadhost {
 int loaded_libraries() { return static_cast<int>(libraries.size()); }
+}  // namespace cadhost
+
+namespace cadhost {
+
+bool holds_dialog_template(HINSTANCE module, int id)
+{
+    Library* l = library_of(module);
+    return l && l->dialogs.count(id);
+}
+
 }  // namespace cadhost

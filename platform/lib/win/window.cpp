@@ -9,6 +9,7 @@
 #include "window_internal.h"
 
 #include "cadhost/console.h"
+#include "cadhost/hooks.h"
 #include "cadhost/msgbox.h"
 
 #include <algorithm>
@@ -78,6 +79,8 @@ Window* top_of(Window* w)
 }
 
 }  // namespace
+
+const std::set<Window*>& live_window_list() { return live; }
 
 Window* from(HWND h)
 {
@@ -182,24 +185,29 @@ BOOL GetKeyState(int virtualKey) { return virtualKey == VK_SHIFT && shiftHeld; }
 
 void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-void OutputDebugStringA(const char* text) { std::fprintf(stderr, "%s", text ? text : ""); }
+void OutputDebugStringA(const char* text)
+{
+    cadhost::flush_console();
+    std::fprintf(stderr, "%s", text ? text : "");
+}
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT, UINT, UINT remove)
 {
-    auto it = std::find_if(queue.begin(), queue.end(), [window](const Queued& q) {
-        return !window || q.msg.hwnd == window;
-    });
-    if (it == queue.end()) return FALSE;
-    if (!msg) return TRUE;
-    *msg = it->msg;
-    if (remove == PM_REMOVE) {
+    for (;;) {
+        auto it = std::find_if(queue.begin(), queue.end(), [window](const Queued& q) {
+            return !window || q.msg.hwnd == window;
+        });
+        if (it == queue.end()) return FALSE;
+        if (!msg) return TRUE;
+        *msg = it->msg;
+        if (remove != PM_REMOVE) return TRUE;
         currentText = it->text;
         shiftHeld = it->shift;
         if (msg->message == WM_SETTEXT && !msg->lParam) msg->lParam = reinterpret_cast<LPARAM>(currentText.c_str());
         if (msg->message == WM_HOST_SELECT) msg->lParam = reinterpret_cast<LPARAM>(currentText.c_str());
         queue.erase(it);
+        if (!cadhost::win::hooks_swallow(*msg)) return TRUE;
     }
-    return TRUE;
 }
 
 LRESULT DispatchMessage(const MSG* msg)
@@ -311,6 +319,38 @@ BOOL CWnd::IsChild(const CWnd* other) const
     for (; o && is_child(o); o = o->parent)
         if (o->parent == w) return TRUE;
     return FALSE;
+}
+
+CWnd* CWnd::GetTopWindow() const
+{
+    Window* w = from(m_hWnd);
+    return w && !w->children.empty() ? w->children.front()->object : nullptr;
+}
+
+CWnd* CWnd::GetDescendantWindow(int id) const
+{
+    Window* w = from(m_hWnd);
+    if (!w) return nullptr;
+    for (Window* c : w->children) {
+        if (static_cast<int>(c->id) == id) return c->object;
+        if (c->object)
+            if (CWnd* below = c->object->GetDescendantWindow(id)) return below;
+    }
+    return nullptr;
+}
+
+CWnd* CWnd::SetParent(CWnd* parent)
+{
+    Window* w = from(m_hWnd);
+    if (!w) return nullptr;
+    Window* old = w->parent;
+    if (old) {
+        auto& c = old->children;
+        c.erase(std::remove(c.begin(), c.end(), w), c.end());
+    }
+    w->parent = parent ? from(parent->m_hWnd) : nullptr;
+    if (w->parent && is_child(w)) w->parent->children.push_back(w);
+    return old ? old->object : nullptr;
 }
 
 void CWnd::SetWindowText(const char* text) { SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")); }
@@ -624,15 +664,16 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // --- the main frame ----------------------------------------------------------------------
 
-CWnd* acedGetAcadFrame()
+CMDIFrameWnd* acedGetAcadFrame()
 {
-    static CWnd* frame = nullptr;
+    static CMDIFrameWnd* frame = nullptr;
     if (!frame || !from(frame->m_hWnd)) {
-        if (!frame) frame = new CWnd;
+        if (!frame) frame = new CMDIFrameWnd;
         RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         int saved = failCreate;
         failCreate = 0;
         frame->CreateEx(0, "AfxMDIFrame", "cadhost", WS_POPUP | WS_CAPTION | WS_VISIBLE, r, nullptr, 0);
+        frame->MakeChildren();
         failCreate = saved;
     }
     return frame;

@@ -2,6 +2,7 @@
 #pragma once
 #include "cadhost/mfc_dialogs.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct Window {
     HFONT font = nullptr;
     HICON icon = nullptr;
     bool invalid = true;
-    std::vector<COLORREF> pixels;  // client area as last painted
+    std::vector<COLORREF> pixels;  // client area as last drawn into; empty = all background
     int pixelWidth = 0, pixelHeight = 0;
     // buttons and statics
     int check = 0;
@@ -46,6 +47,7 @@ struct Window {
 };
 
 Window* from(HWND h);  // null for a dead or null handle
+const std::set<Window*>& live_window_list();  // every window that exists
 inline HWND handle(Window* w) { return reinterpret_cast<HWND>(w); }
 bool is_child(const Window* w);
 // Notifications to the parent.
@@ -54,6 +56,8 @@ LRESULT notify(Window* w, int code, int item = -1, UINT newState = 0, UINT oldSt
 // Class procedure of a window (the Win32 behaviour of its kind).
 LRESULT class_proc(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 void paint_window(Window* w);
+// The colour of a window's client area where nothing was drawn.
+COLORREF background(const Window* w);
 // Width of one character in a font of height h.
 int char_width(char c, int height);
 int font_height(HFONT font);  // 13 for null

@@ -1,0 +1,29 @@
+// The sub-dialogs, pickers and previews that the Edit Field Code Definition dialog opens. Each
+// writes its result into edit_def at once when its own OK is pressed. Until a unit provides one,
+// a stand-in says on the command line that it is not available and leaves the dialog as it was
+// (edit_subdialogs_pending.cpp).
+#pragma once
+
+class CWnd;
+class EZDialog;
+
+int companion_codes_dialog(CWnd* dialog, char* key, int reason);
+int fixed_parameters_dialog(CWnd* dialog, char* key, int reason);
+int code_sequence_dialog(CWnd* dialog, char* key, int reason);
+int set_eb_layer_cb(CWnd* dialog, char* key, int reason);
+int set_pt_layer_cb(CWnd* dialog, char* key, int reason);
+int set_dual_layer_cb(CWnd* dialog, char* key, int reason);
+int attributes_as_text_dialog(CWnd* dialog, char* key, int reason);
+int separate_layers_dialog(CWnd* dialog, char* key, int reason);
+int color_cb(CWnd* dialog, char* key, int reason);
+int placement_points_dialog(CWnd* dialog, char* key, int reason);
+int linetype_button_cb(CWnd* dialog, char* key, int reason);
+int linetype_text_cb(CWnd* dialog, char* key, int reason);
+int custom_attributes_dialog(CWnd* dialog, char* key, int reason);
+int symbol_button_cb(CWnd* dialog, char* key, int reason);
+int edit_template_cb(CWnd* dialog, char* key, int reason);
+int select_template_cb(CWnd* dialog, char* key, int reason);
+
+// The symbol and linetype pictures and the colour swatch of edit_def.
+void refresh_previews(EZDialog* dialog);
+void show_color_swatch(EZDialog* dialog);

@@ -1,0 +1,76 @@
+#include "geometry/polygon_sets.h"
+
+#include "chain_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+BoundaryPolygon* polygon(std::initializer_list<Vtx> vertices, int kind, bool indexed)
+{
+    OwnedChain c(build_chain(vertices));
+    BoundaryPolygon* p = newBoundaryPolygon(c.get(), kind);
+    if (indexed) p->BuildIndex(p->chain);
+    return p;
+}
+
+struct ListFree {
+    void operator()(BoundaryPolygon* head) const { freePolygonList(&head); }
+};
+using OwnedList = std::unique_ptr<BoundaryPolygon, ListFree>;
+
+TEST(PolygonSet, InclusionWithHole)
+{
+    for (bool indexed : {false, true}) {
+        BoundaryPolygon* outer = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 0, indexed);
+        outer->next = polygon({{4, 4}, {6, 4}, {6, 6}, {4, 6}, {4, 4}}, 1, indexed);
+        OwnedList list(outer);
+        const double inHole[2] = {5, 5}, inOuter[2] = {2, 2}, outside[2] = {20, 5};
+        EXPECT_FALSE(pointInPolygonSet(inHole, list.get(), 0, 0)) << indexed;
+        EXPECT_TRUE(pointInPolygonSet(inOuter, list.get(), 0, 0)) << indexed;
+        EXPECT_FALSE(pointInPolygonSet(outside, list.get(), 0, 0)) << indexed;
+        // Mode 1 on the nested pair: between them true, inside the inner false.
+        EXPECT_TRUE(pointInPolygonSet(inOuter, list.get(), 1, 0)) << indexed;
+        EXPECT_FALSE(pointInPolygonSet(inHole, list.get(), 1, 0)) << indexed;
+    }
+    const double any[2] = {0, 0};
+    EXPECT_FALSE(pointInPolygonSet(any, nullptr, 0, 1));
+}
+
+// The indexed test answers as the plain walk does, for straight and arc outlines.
+TEST(PolygonSet, ContainsSameWithAndWithoutIndex)
+{
+    // A square with a half-disc of radius 2 bulging out of its right side, and a notch on top.
+    const std::initializer_list<Vtx> outline = {{0, 0}, {10, 0}, {10, 4, 0, 1}, {10, 8}, {10, 10},
+                                                {6, 10}, {5, 6}, {4, 10}, {0, 10}, {0, 0}};
+    OwnedList plain(polygon(outline, 0, false));
+    OwnedList indexed(polygon(outline, 0, true));
+    ASSERT_EQ(indexed->boundsValid, 1);
+    const double points[][2] = {{5, 5},  {11.9, 6}, {12.1, 6}, {13.5, 6}, {11, 4.5}, {5, 8},   {5, 5.9}, {-1, 5},
+                                {10, 2}, {0, 5},   {5, 0},    {10, 10},  {5, 6},   {4.5, 8}, {8, 9.99}};
+    for (const auto& p : points)
+        for (int edge : {0, 1})
+            EXPECT_EQ(indexed->Contains(p, edge), plain->Contains(p, edge)) << p[0] << "," << p[1] << " edge " << edge;
+    const double inBulge[2] = {11.9, 6}, pastBulge[2] = {12.1, 6};
+    EXPECT_EQ(indexed->Contains(inBulge, 0), 1);
+    EXPECT_EQ(indexed->Contains(pastBulge, 0), 0);
+    const double onEdge[2] = {0, 5};
+    EXPECT_EQ(indexed->Contains(onEdge, 1), 1);
+}
+
+TEST(PolygonSet, RecordsOwnTheirCopies)
+{
+    OwnedChain c(build_chain({{0, 0}, {1, 0}, {1, 1}, {0, 0}}));
+    c->keep = 0;
+    OwnedList p(newBoundaryPolygon(c.get(), 1));
+    ASSERT_NE(p->chain, c.get());
+    EXPECT_EQ(p->chain->keep, 1);
+    EXPECT_EQ(p->kind, 1);
+    p->children = newBoundaryPolygon(nullptr, 0);
+    EXPECT_EQ(p->children->chain, nullptr);
+    BoundaryPolygon* head = p.release();
+    freePolygonList(&head);
+    EXPECT_EQ(head, nullptr);
+}
+
+}  // namespace
