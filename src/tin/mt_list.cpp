@@ -54,14 +54,7 @@ void MtList::EnsureQueue(int capacity)
     if (!freeQueue) freeQueue = std::make_unique<MtQueueLong>(capacity);
 }
 
-MtObject* MtList::Get(int h)
-{
-    if (h < 1 || h > count) return nullptr;
-    int page = (h - 1) >> kPageShift;
-    int slot = (h - 1) & kPageMask;
-    if (page >= static_cast<int>(pages.size()) || slot >= pages[page].used) return nullptr;
-    return pages[page].slots[slot];
-}
+MtObject* MtList::Get(int h) { return At(h); }
 
 void MtList::Store(int h, MtObject* element)
 {

@@ -56,6 +56,16 @@ public:
     virtual int MemoryUsage();
     virtual void Swap(int h1, int h2);
 
+    // Get without the virtual call, for the library's own hot paths (derived lists do not
+    // override Get).
+    MtObject* At(int h) const
+    {
+        if (h < 1 || h > count) return nullptr;
+        const Page& pg = pages[(h - 1) >> 16];
+        int slot = (h - 1) & 0xFFFF;
+        return slot < pg.used ? pg.slots[slot] : nullptr;
+    }
+
     // Creates the free-handle queue when there is none.
     void EnsureQueue(int capacity);
     bool HasQueue() const { return freeQueue != nullptr; }

@@ -135,9 +135,9 @@ public:
     // triangles of plan area above 1e-6; 1 when they have a plan area, else 0 (outputs untouched).
     static int SurfaceStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ);
 
-    MtPoint* Point(int h) { return static_cast<MtPoint*>(points->Get(h)); }
-    MtUniEdge* Edge(int h) { return static_cast<MtUniEdge*>(edges->Get(h)); }
-    MtTri* Triangle(int h) { return static_cast<MtTri*>(triangles.Get(h)); }
+    MtPoint* Point(int h) { return static_cast<MtPoint*>(points->At(h)); }
+    MtUniEdge* Edge(int h) { return static_cast<MtUniEdge*>(edges->At(h)); }
+    MtTri* Triangle(int h) { return static_cast<MtTri*>(triangles.At(h)); }
     void DropOutline();
 
     MtStackLong work{2};                       // recently visited triangles (bound 3, doubled up to 384)

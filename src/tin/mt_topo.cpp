@@ -128,7 +128,7 @@ double MtTri::GetCoord(int axis)
 
 MtUniEdge* MtTri::EdgeObject(MtBasicModel* model, int i)
 {
-    auto lookup = [model](int32_t e) { return static_cast<MtUniEdge*>(model->edges->Get(std::abs(e))); };
+    auto lookup = [model](int32_t e) { return static_cast<MtUniEdge*>(model->edges->At(std::abs(e))); };
     if (i == 1) {
         if (edge1Cache == nullptr || edge1Cache->id != std::abs(e1)) edge1Cache = lookup(e1);
         return edge1Cache;
@@ -142,8 +142,8 @@ MtUniEdge* MtTri::EdgeObject(MtBasicModel* model, int i)
 
 int MtTri::RefreshCache(MtBasicModel* model)
 {
-    edge1Cache = static_cast<MtUniEdge*>(model->edges->Get(std::abs(e1)));
-    edge2Cache = static_cast<MtUniEdge*>(model->edges->Get(std::abs(e2)));
+    edge1Cache = static_cast<MtUniEdge*>(model->edges->At(std::abs(e1)));
+    edge2Cache = static_cast<MtUniEdge*>(model->edges->At(std::abs(e2)));
     int32_t corners[3] = {0, 0, 0};
     if (edge1Cache != nullptr && edge2Cache != nullptr) {
         int32_t a1 = edge1Cache->p1, b1 = edge1Cache->p2, a2 = edge2Cache->p1, b2 = edge2Cache->p2;
@@ -153,7 +153,7 @@ int MtTri::RefreshCache(MtBasicModel* model)
         else if (a1 == b2) corners[0] = b1, corners[1] = a1, corners[2] = a2;
         else tinPrintf("Internal structure of the TIN appears corrupted. Please re-make TIN file.\n");
     }
-    for (int i = 0; i < 3; ++i) vertexCache[i] = static_cast<MtPoint*>(model->points->Get(corners[i]));
+    for (int i = 0; i < 3; ++i) vertexCache[i] = static_cast<MtPoint*>(model->points->At(corners[i]));
     return vertexCache[0] != nullptr && vertexCache[1] != nullptr && vertexCache[2] != nullptr ? 1 : 0;
 }
 

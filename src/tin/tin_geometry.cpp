@@ -112,7 +112,7 @@ int segIntersect(const double a[3], const double b[3], const double c[3], const 
     if (std::max(a[1], b[1]) + tol < std::min(c[1], d[1]) || std::max(c[1], d[1]) + tol < std::min(a[1], b[1]))
         return 0;
     double rx = b[0] - a[0], ry = b[1] - a[1], sx = d[0] - c[0], sy = d[1] - c[1];
-    double lr = std::hypot(rx, ry), ls = std::hypot(sx, sy);
+    double lr = std::sqrt(rx * rx + ry * ry), ls = std::sqrt(sx * sx + sy * sy);
     double qx = c[0] - a[0], qy = c[1] - a[1];
     double denom = rx * sy - ry * sx;
     auto along = [&](double t, double out[3]) {
