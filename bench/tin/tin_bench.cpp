@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -115,8 +116,10 @@ Result runOurs(const Input& in)
     resetTinServices();
     r.structureFaults = long(printed.size());
     for (auto [a, b] : in.segments) {
+        // Present whole, or split where it met a vertex into pieces that run along it.
         MtUniEdge* e = tin.Edge(tin.FindEdge(handle[a], handle[b]));
-        if (e == nullptr || !e->breakFlags || e->posTri == 0 || e->negTri == 0) ++r.missingBreaklines;
+        bool whole = e != nullptr && e->breakFlags && e->posTri != 0 && e->negTri != 0;
+        if (!whole && !tin.WalkEdgesToward(handle[a], handle[b])) ++r.missingBreaklines;
     }
     for (int h = 1; h <= tin.edges->count; ++h) {
         MtUniEdge* e = tin.Edge(h);
@@ -193,19 +196,26 @@ Result inChild(Result (*engine)(const Input&), const Input& in)
 
 int main(int argc, char** argv)
 {
+    // --smallest: 10^4 points only (CI); --size N: one size, with N / 20 breaklines.
     bool smallest = argc > 1 && std::strcmp(argv[1], "--smallest") == 0;
+    int only = argc > 2 && std::strcmp(argv[1], "--size") == 0 ? std::atoi(argv[2]) : 0;
     std::vector<int> sizes = smallest ? std::vector<int>{10000} : std::vector<int>{10000, 100000, 1000000};
-    std::vector<Input> inputs;
+    if (only > 0) sizes = {only};
+    // Inputs are made one at a time, so that the children's peak memory holds one input only.
+    std::vector<std::function<Input()>> inputs;
     for (int n : sizes) {
-        inputs.push_back(uniform(n, 7));
-        inputs.push_back(grid(n));
+        inputs.push_back([n] { return uniform(n, 7); });
+        inputs.push_back([n] { return grid(n); });
     }
-    inputs.push_back(smallest ? withBreaklines(10000, 500, 9) : withBreaklines(1000000, 50000, 9));
+    if (only > 0) inputs.push_back([only] { return withBreaklines(only, only / 20, 9); });
+    else if (smallest) inputs.push_back([] { return withBreaklines(10000, 500, 9); });
+    else inputs.push_back([] { return withBreaklines(1000000, 50000, 9); });
 
     std::printf("%-40s %10s %10s %7s %10s %10s  %s\n", "input", "ours s", "CGAL s", "ratio", "ours MB", "CGAL MB",
                 "guard");
     bool allHeld = true;
-    for (const Input& in : inputs) {
+    for (const auto& make : inputs) {
+        Input in = make();
         Result ours = inChild(runOurs, in);
         Result cgal = inChild(runCgal, in);
         bool countOk = ours.triangles == cgal.triangles;
@@ -221,6 +231,7 @@ int main(int argc, char** argv)
                         ours.triangles, cgal.triangles, ours.area, cgal.area, ours.structureFaults,
                         ours.missingBreaklines, ours.nonDelaunay);
         std::printf("\n");
+        std::fflush(stdout);
     }
     return allHeld ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // AllocatorRow and MtAllocator.
 #include "tin/mt_allocator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 // ---- AllocatorRow ----
 
@@ -117,6 +119,8 @@ AllocatorRow* MtAllocator::MakeRow()
     rows.push_back(std::make_unique<AllocatorRow>(slotSize));
     AllocatorRow* row = rows.back().get();
     row->id = static_cast<int32_t>(rows.size()) - 1;
+    rowByStart[row->Start()] = row->id;
+    listedFree.push_back(0);
     current = row;
     return row;
 }
@@ -132,8 +136,10 @@ void* MtAllocator::Alloc()
         current = rows[number - 1].get();
         if (void* slot = current->Allocate()) return slot;
         freeRows.Remove(h);
+        listedFree[number - 1] = 0;
     }
     freeRows.Clear();
+    std::fill(listedFree.begin(), listedFree.end(), 0);
     if (RowCount() >= kAllocatorMaxRows) return nullptr;
     return MakeRow()->Allocate();
 }
@@ -141,14 +147,18 @@ void* MtAllocator::Alloc()
 int MtAllocator::Free(void* address)
 {
     if (closing) return 0;
-    for (int i = RowCount() - 1; i >= 0; --i) {
-        AllocatorRow* row = rows[i].get();
-        if (!row->Holds(address)) continue;
-        if (!row->FreeSlot(address)) return 0;
-        if (freeRows.Find(i + 1) == 0) freeRows.Add(i + 1);
-        return 1;
+    // The one row whose arena can hold the address: the last arena starting at or before it.
+    auto* p = static_cast<const unsigned char*>(address);
+    auto it = rowByStart.upper_bound(p);
+    if (it == rowByStart.begin()) return 0;
+    int i = std::prev(it)->second;
+    AllocatorRow* row = rows[i].get();
+    if (!row->Holds(address) || !row->FreeSlot(address)) return 0;
+    if (!listedFree[i]) {
+        freeRows.Add(i + 1);
+        listedFree[i] = 1;
     }
-    return 0;
+    return 1;
 }
 
 void MtAllocator::Close() { closing = 1; }

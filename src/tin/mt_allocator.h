@@ -12,6 +12,7 @@
 #include "tin/mt_list_long_ex.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
     int FreeSlot(void* address);          // 1 when the slot was in use and is free again, else 0
     void MarkUsed(void* address);
     bool Holds(const void* address) const;
+    const unsigned char* Start() const { return arena; }
 
     int16_t slotSize;
     int32_t wordCount;
@@ -66,6 +68,8 @@ private:
     AllocatorRow* MakeRow();
 
     std::vector<std::unique_ptr<AllocatorRow>> rows;
+    std::map<const unsigned char*, int> rowByStart;  // arena start -> row index, to find a slot's row
+    std::vector<char> listedFree;                     // per row: its number is in freeRows
     int32_t closing = 0;
     AllocatorRow* current = nullptr;
     MtListLongEx freeRows{3};             // row numbers (index + 1) that had a slot freed

@@ -85,11 +85,13 @@ int MtListLong::Append(int v)
 
 int MtListLong::Add(int v)
 {
-    for (int i = 1; i <= count; ++i)
+    for (int i = std::max(firstFree, 1); i <= count; ++i)
         if (values[i - 1] == 0) {
             values[i - 1] = v;
+            firstFree = i + 1;
             return i;
         }
+    firstFree = count + 1;
     return Append(v);
 }
 
@@ -97,6 +99,7 @@ void MtListLong::Remove(int h)
 {
     if (h < 1 || h > count) return;
     values[h - 1] = 0;
+    firstFree = std::min(firstFree, h);
     if (h == count) --count;
 }
 
@@ -120,6 +123,7 @@ void MtListLong::Swap(int h1, int h2)
 {
     if (h1 < 1 || h1 > count || h2 < 1 || h2 > count) return;
     std::swap(values[h1 - 1], values[h2 - 1]);
+    firstFree = std::min({firstFree, h1, h2});
 }
 
 // ---- MtQueueLong ----
@@ -133,6 +137,7 @@ int MtQueueLong::Pop()
     if (readPos == count) {
         count = 0;
         readPos = 0;
+        firstFree = 1;
     }
     return v;
 }

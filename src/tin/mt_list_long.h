@@ -32,6 +32,7 @@ public:
 
 protected:
     std::vector<int32_t> values;      // values[h - 1]; size follows capacity
+    int firstFree = 1;                // every handle below it holds a value: Add starts here
     void Grow(int newCapacity);
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 MtTIN::MtTIN()
 {
@@ -167,10 +168,17 @@ int MtTIN::FindEdge(int p1, int p2)
 {
     MtPoint* p = Point(p1);
     if (p == nullptr) return 0;
+    // One edge at most joins two points: it is sought from the end with fewer edges.
+    MtPoint* q = Point(p2);
+    int other = p2;
+    if (q != nullptr && q->edges.count < p->edges.count) {
+        std::swap(p, q);
+        other = p1;
+    }
     for (int i = 1; i <= p->edges.count; ++i) {
         int e = p->edges.Get(i);
         MtUniEdge* edge = e != 0 ? Edge(e) : nullptr;
-        if (edge != nullptr && (edge->p2 == p2 || edge->p1 == p2)) return e;
+        if (edge != nullptr && (edge->p2 == other || edge->p1 == other)) return e;
     }
     return 0;
 }

@@ -14,6 +14,8 @@
 #include "tin/mt_topo.h"
 #include "tin/tin_geometry.h"
 
+#include <vector>
+
 class MtDiagnosticSink;
 
 constexpr double kTinNoElevation = -98765432.1;
@@ -120,6 +122,19 @@ public:
     virtual int InsertTreePoints(MtKdTree::Node* node, int count, int noSwap);  // -1 on cancel
     virtual int BuildLocatorTin(int step, int insertFirst, int onlyInserted, int noSwap);
 
+    // ---- triangle centres, dual segments and frame points ----
+    // A new point (the caller's; FreePoint) at the circumcentre, z the mean; null for a missing
+    // triangle, no centre, or (FlatTriangleCentre) one level edge with a wide angle opposite it.
+    virtual MtPoint* FlatTriangleCentre(int t);
+    virtual MtPoint* FlatTrianglePoint(int t);
+    // Two-node chain (the caller's) from the centre of the negTri triangle to that of the posTri one.
+    virtual VertexNode* FlatEdgeSegment(int e);
+    virtual VertexNode* FlatEdgeSegment2(int e);
+    // One polygon per edge of the point that has a segment, in the order of its edges; null if none.
+    virtual tingeo::BoundaryPolygon* FlatSegmentsAtPoint(int h);
+    // Deletes the frame corners (points with flags bit 2) when helperPoints is set.
+    virtual void RemoveHelperPoints();
+
     // ---- structure analysis and outline ----
     virtual void AnalyzeStructure(int fill);
     virtual tingeo::BoundaryPolygon* BuildOutline(int keepAll, int report);
@@ -185,11 +200,15 @@ private:
     void Say(const char* format, const char* text);
     int FirstBreaklinePass(int noSwap, int* count);
     void CompleteConvexHull(int noSwap);
+    MtPoint* CentreOf(int t, bool flatRule);
+    VertexNode* SegmentAcross(int e, bool flatRule);
     bool FindEdgesUnder(int h, int t, int acceptVertex, MtListLong* onEdge, bool* isVertex);
     bool PointOnEdge(MtPoint* p, MtUniEdge* edge);
     int ThirdVertex(int t, int a, int b);
     int SplitTriangle(int h, int t, int noSwap, int acceptVertex);
     bool SplitEdge(int h, int e, int noSwap);
     int EdgeFoundOrAdded(int a, int b, MtListLong* added);
+    int CheckSwapEdgeAt(int e, int depth);
+    std::vector<int> deferredSwaps;  // edges reached beyond the swap depth, checked afterwards
     void SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int found, int depth);
 };

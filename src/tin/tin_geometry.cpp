@@ -140,6 +140,40 @@ int segIntersect(const double a[3], const double b[3], const double c[3], const 
     return 1;
 }
 
+namespace {
+
+struct Bisector {
+    double mx, my, dx, dy;  // a point and the direction of the perpendicular bisector of a side
+};
+
+Bisector bisectorOf(const double a[3], const double b[3])
+{
+    return {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, -(b[1] - a[1]), b[0] - a[0]};
+}
+
+bool meet(const Bisector& u, const Bisector& v, double* x, double* y)
+{
+    double det = u.dx * v.dy - u.dy * v.dx;
+    if (det == 0.0) return false;
+    double t = ((v.mx - u.mx) * v.dy - (v.my - u.my) * v.dx) / det;
+    *x = u.mx + t * u.dx;
+    *y = u.my + t * u.dy;
+    return true;
+}
+
+}  // namespace
+
+int triangleCircumcenter(const double a[3], const double b[3], const double c[3], double out[3])
+{
+    Bisector ab = bisectorOf(a, b), bc = bisectorOf(b, c), ca = bisectorOf(c, a);
+    double x[3], y[3];
+    if (!meet(ab, bc, &x[0], &y[0]) || !meet(bc, ca, &x[1], &y[1]) || !meet(ca, ab, &x[2], &y[2])) return 0;
+    out[0] = (x[0] + x[1] + x[2]) / 3;
+    out[1] = (y[0] + y[1] + y[2]) / 3;
+    out[2] = (a[2] + b[2] + c[2]) / 3;
+    return 1;
+}
+
 VertexNode* newNode(const double p[3])
 {
     auto* n = static_cast<VertexNode*>(std::calloc(1, sizeof(VertexNode)));

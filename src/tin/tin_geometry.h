@@ -36,6 +36,10 @@ int perpendicularFoot(const double a[2], const double b[2], const double p[2], d
 int segIntersect(const double a[3], const double b[3], const double c[3], const double d[3], double out1[3],
                  double out2[3], double tol);
 
+// 1 and out = the centre of the circle through a, b, c in plan (the mean of the pairwise meeting
+// points of the sides' perpendicular bisectors), out z the mean z; 0 when two bisectors do not meet.
+int triangleCircumcenter(const double a[3], const double b[3], const double c[3], double out[3]);
+
 // Chains (malloc'd VertexNode lists; null is the empty chain).
 VertexNode* newNode(const double p[3]);           // bulge 0, flag and keep 1; null when out of memory
 VertexNode* freeNodes(VertexNode* head);          // returns null

@@ -231,23 +231,35 @@ void MtTIN::SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int 
     MtPoint* pb = Point(b);
     pa->RemoveConnect(e);
     pb->RemoveConnect(e);
-    for (int i = 1; i <= pa->edges.count; ++i) {
-        MtUniEdge* edge = Edge(pa->edges.Get(i));
-        if (edge == nullptr) continue;
-        int h = edge->id;
-        if (edge->Lower() == c) t1->e2 = -h, edge->negTri = -tN;
-        else if (edge->Higher() == c) t1->e2 = h, edge->posTri = tN;
-        else if (edge->Lower() == d) t1->e1 = h, edge->posTri = tN;
-        else if (edge->Higher() == d) t1->e1 = -h, edge->negTri = -tN;
+    // The four outer edges are the other edges of the two triangles: taken from them rather than
+    // from the end points' edge lists, which are long at the frame corners.
+    MtUniEdge* outer[4] = {nullptr, nullptr, nullptr, nullptr};  // a-c, a-d, b-c, b-d
+    for (MtTri* tri : {t1, t2})
+        for (int k : {tri->e1, tri->e2, tri->e3}) {
+            MtUniEdge* edge = Edge(std::abs(k));
+            if (edge == nullptr || edge->id == e) continue;
+            int slot = (edge->HasEnd(a) ? 0 : 2) + (edge->HasEnd(c) ? 0 : 1);
+            outer[slot] = edge;
+        }
+    if (MtUniEdge* ac = outer[0]) {
+        int h = ac->id;
+        if (ac->Lower() == c) t1->e2 = -h, ac->negTri = -tN;
+        else t1->e2 = h, ac->posTri = tN;
     }
-    for (int i = 1; i <= pb->edges.count; ++i) {
-        MtUniEdge* edge = Edge(pb->edges.Get(i));
-        if (edge == nullptr) continue;
-        int h = edge->id;
-        if (edge->Lower() == c) t2->e1 = h, edge->posTri = tP;
-        else if (edge->Higher() == c) t2->e1 = -h, edge->negTri = -tP;
-        else if (edge->Lower() == d) t2->e2 = -h, edge->negTri = -tP;
-        else if (edge->Higher() == d) t2->e2 = h, edge->posTri = tP;
+    if (MtUniEdge* ad = outer[1]) {
+        int h = ad->id;
+        if (ad->Lower() == d) t1->e1 = h, ad->posTri = tN;
+        else t1->e1 = -h, ad->negTri = -tN;
+    }
+    if (MtUniEdge* bc = outer[2]) {
+        int h = bc->id;
+        if (bc->Lower() == c) t2->e1 = h, bc->posTri = tP;
+        else t2->e1 = -h, bc->negTri = -tP;
+    }
+    if (MtUniEdge* bd = outer[3]) {
+        int h = bd->id;
+        if (bd->Lower() == d) t2->e2 = -h, bd->negTri = -tP;
+        else t2->e2 = h, bd->posTri = tP;
     }
     MtUniEdge* diagonal;
     if (found != 0) {
@@ -293,7 +305,23 @@ void MtTIN::SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int 
 
 int MtTIN::CheckSwapEdge(int e, int depth)
 {
-    if (depth > 100) return 0;
+    // A cascade deeper than 100 swaps goes on from a list instead of leaving its edges unchecked.
+    if (depth > 100) {
+        deferredSwaps.push_back(e);
+        return 0;
+    }
+    int swapped = CheckSwapEdgeAt(e, depth);
+    if (depth == 0)
+        while (!deferredSwaps.empty()) {
+            int next = deferredSwaps.back();
+            deferredSwaps.pop_back();
+            CheckSwapEdgeAt(next, 1);
+        }
+    return swapped;
+}
+
+int MtTIN::CheckSwapEdgeAt(int e, int depth)
+{
     MtUniEdge* edge = Edge(e);
     if (edge == nullptr || edge->breakFlags != 0) return 0;
     int a = edge->Lower(), b = edge->Higher();
@@ -309,9 +337,12 @@ int MtTIN::CheckSwapEdge(int e, int depth)
     int c = opposite(tN), d = opposite(tP);
     MtPoint *pa = Point(a), *pb = Point(b), *pc = Point(c), *pd = Point(d);
     if (pa == nullptr || pb == nullptr || pc == nullptr || pd == nullptr) return 0;
+    // At most one edge joins c and d; it is sought from the end with fewer edges.
     int found = 0;
-    for (int i = 1; i <= pc->edges.count; ++i)
-        if (MtUniEdge* cd = Edge(pc->edges.Get(i)); cd != nullptr && cd->HasEnd(d)) found = cd->id;
+    MtPoint* fewer = pc->edges.count <= pd->edges.count ? pc : pd;
+    int otherEnd = fewer == pc ? d : c;
+    for (int i = 1; i <= fewer->edges.count && found == 0; ++i)
+        if (MtUniEdge* cd = Edge(fewer->edges.Get(i)); cd != nullptr && cd->HasEnd(otherEnd)) found = cd->id;
     bool forced = false;
     if (found != 0 && Edge(found)->breakFlags != 0) {
         const double A[3] = {pa->x, pa->y, pa->z}, B[3] = {pb->x, pb->y, pb->z};

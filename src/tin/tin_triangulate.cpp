@@ -114,9 +114,10 @@ void MtTIN::CompleteConvexHull(int noSwap)
         next[from] = next[from] == 0 ? to : -1;  // -1: a pinch point, left alone
         prev[to] = prev[to] == 0 ? from : -1;
     }
-    std::vector<int> pending;
+    std::vector<int> pending, border;
     for (int h = 1; h <= points->count; ++h)
         if (next[h] > 0) pending.push_back(h);
+    border = pending;
     while (!pending.empty()) {
         int q = pending.back();
         pending.pop_back();
@@ -125,9 +126,15 @@ void MtTIN::CompleteConvexHull(int noSwap)
         MtPoint *pp = Point(p), *pq = Point(q), *pr = Point(r);
         if (pp == nullptr || pq == nullptr || pr == nullptr) continue;
         if (tingeo::triangleArea2d(pp->x, pp->y, pq->x, pq->y, pr->x, pr->y) >= -tolerance * tolerance) continue;
-        // The sliver must lie outside the TIN.
-        const double centre[3] = {(pp->x + pq->x + pr->x) / 3, (pp->y + pq->y + pr->y) / 3, 0};
-        if (TriangleAt(centre, 0) != -1) continue;
+        // The sliver lies outside the TIN unless the border reaches into it.
+        bool reached = false;
+        for (int v : border) {
+            if (v == p || v == q || v == r || next[v] == 0) continue;
+            MtPoint* pv = Point(v);
+            reached = reached || tingeo::pointInTriangle(pv->x, pv->y, pp->x, pp->y, pq->x, pq->y, pr->x, pr->y,
+                                                         tolerance);
+        }
+        if (reached) continue;
         int ePQ = FindEdge(p, q), eQR = FindEdge(q, r);
         int ePR = AddEdge(p, r, 0.0);
         if (ePR <= 0 || AddTriangleFromEdges(ePQ, eQR, ePR, 1, 1) <= 0) continue;

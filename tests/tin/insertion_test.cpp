@@ -18,26 +18,6 @@ void addFrame(MtTIN& tin, double x0, double y0, double size)
     tin.AddTriangleXYZ(a, c, d, 1);
 }
 
-// Interior edges that are not breaklines pass the in-circle test.
-int nonDelaunayEdges(MtTIN& tin)
-{
-    int bad = 0;
-    for (int e = 1; e <= tin.edges->count; ++e) {
-        MtUniEdge* edge = tin.Edge(e);
-        if (edge == nullptr || edge->breakFlags || edge->posTri == 0 || edge->negTri == 0) continue;
-        int v[2][3];
-        tin.TriangleVertices(std::abs(edge->negTri), &v[0][0], &v[0][1], &v[0][2]);
-        tin.TriangleVertices(edge->posTri, &v[1][0], &v[1][1], &v[1][2]);
-        int c = 0, d = 0;
-        for (int q : v[0])
-            if (!edge->HasEnd(q)) c = q;
-        for (int q : v[1])
-            if (!edge->HasEnd(q)) d = q;
-        if (tin.SwapTest(tin.Point(edge->Lower()), tin.Point(d), tin.Point(edge->Higher()), tin.Point(c))) ++bad;
-    }
-    return bad;
-}
-
 int insertAll(MtTIN& tin, const std::vector<std::array<double, 3>>& positions)
 {
     int inserted = 0;

@@ -48,5 +48,8 @@ bool cornersOf(MtTIN& tin, int t, MtPoint* c[3]);
 // Handles of the triangles whose plan area contains p (border included, within 1e-9 relative).
 std::vector<int> trianglesContaining(MtTIN& tin, double x, double y);
 
+// Unconstrained interior edges whose quadrilateral fails the in-circle test.
+int nonDelaunayEdges(MtTIN& tin);
+
 // Live triangles.
 int liveTriangles(MtTIN& tin);
