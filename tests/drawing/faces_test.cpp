@@ -1,8 +1,14 @@
 #include "linework_fixture.h"
 
+#include "common/transcript.h"
+#include "drawing/draw_command.h"
 #include "drawing/face3d_mesh.h"
 #include "drawing/face3d_output.h"
+#include "drawing/run_state.h"
+#include "engine/codetable.h"
+#include "engine/fieldpoint.h"
 #include "engine/settings.h"
+#include "util/cstring_helpers.h"
 #include "geometry/vertex_chain.h"
 
 #include "cadhost/sysvar.h"
@@ -335,4 +341,96 @@ TEST(FacePlaneFrameTest, CollinearRingHasNoFrameAndAPlaneRingMapsToZeroAndBack)
 
     const double x[3] = {1, 0, 0}, y[3] = {2, 0, 0}, z[3] = {0, 0, 1}, o[3] = {0, 0, 0};
     EXPECT_EQ(frame.SetAxes(x, y, z, o), 0);
+}
+
+namespace {
+
+// The phase over field points: the codes of their descriptions start the meshes.
+class FacesPhaseTest : public FacesTest {
+protected:
+    std::vector<FieldPoint*> points;
+    FieldCodeDef def;
+
+    void SetUp() override
+    {
+        FacesTest::SetUp();
+        free_defs_and_points();
+        reset_settings();
+        bounded_copy(def.code, "PAD");
+        bounded_copy(def.layer, "V-PAD");
+        def.color = 4;
+    }
+    void TearDown() override
+    {
+        sorted_points = nullptr;
+        pt_root = nullptr;
+        num_pnts = 0;
+        for (FieldPoint* p : points) acad_free(p);
+        bounded_copy(CRDName, "");
+        FacesTest::TearDown();
+    }
+    void add(const char* name, P3 at, const char* desc, short state = 0, bool defined = true)
+    {
+        FieldPoint* f = new_field_point();
+        bounded_copy(f->name, name);
+        bounded_copy(f->codeText, "PAD");
+        bounded_copy(f->desc, desc);
+        f->x = at[0], f->y = at[1], f->z = at[2];
+        f->figure_state = state;
+        f->draw_flag = 1;
+        f->def = defined ? &def : nullptr;
+        if (!points.empty()) points.back()->next = f;
+        points.push_back(f);
+    }
+    int run()
+    {
+        pt_root = points.front();
+        sorted_points = points.data();
+        num_pnts = static_cast<int>(points.size());
+        RunState state(kModeCurrent, nullptr);
+        bounded_copy(state.startLayer, "0");
+        return faces_phase(state);
+    }
+};
+
+}  // namespace
+
+TEST_F(FacesPhaseTest, CodesStartMeshesAndAHoleNamesItsTarget)
+{
+    add("1", {0, 0, 0}, "PAD FACE3D");
+    add("2", {10, 0, 0}, "PAD");
+    add("3", {10, 10, 0}, "PAD");
+    add("4", {0, 10, 0}, "PAD", -1);
+    add("10", {4, 4, 0}, "PAD FACE3D HOLE3D3");
+    add("11", {6, 4, 0}, "PAD");
+    add("12", {6, 6, 0}, "PAD");
+    add("13", {4, 6, 0}, "PAD", -1);
+    add("20", {20, 0, 0}, "PAD BLOCK3D2");
+    add("21", {24, 0, 0}, "PAD");
+    add("22", {24, 3, 0}, "PAD", -1);
+    EXPECT_EQ(run(), 0);
+    double outer = 0, island = 0, block = 0;
+    int blockFaces = 0;
+    for (const Face& f : faces()) {
+        EXPECT_EQ(f.layer, "V-PAD");
+        EXPECT_EQ(f.extra, "PAD");
+        if (f.points == "1-4") outer += area(f);
+        else if (f.points == "10-13") island += area(f);
+        else if (f.points == "20-22") block += area(f), ++blockFaces;
+        else ADD_FAILURE() << "face tagged " << f.points;
+    }
+    EXPECT_NEAR(outer, 96.0, 1e-9);
+    EXPECT_NEAR(island, 4.0, 1e-9);
+    EXPECT_EQ(blockFaces, 12);
+    EXPECT_NEAR(block, 12 + 12 + 28, 1e-9);
+}
+
+TEST_F(FacesPhaseTest, PointWithoutDefinitionEndsThePhase)
+{
+    add("1", {0, 0, 0}, "PAD FACE3D");
+    add("2", {10, 0, 0}, "PAD", 0, false);
+    add("3", {10, 10, 0}, "PAD", -1);
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(printed("\nERROR in 'draw_tarnex'.  pt_curr->def was NULL."));
+    EXPECT_TRUE(faces().empty());
 }
