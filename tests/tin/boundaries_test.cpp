@@ -114,6 +114,7 @@ TEST(TinBoundaries, ModesAndEnclosingPolygons)
     tin.MarkByBoundaries(nullptr, 0);
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
     EXPECT_EQ(tin.IsInsideChain(nullptr), 0);
+    tingeo::freeNodes(outline);
 }
 
 TEST(InsiderHelperTest, CacheAnswersAsThePolygonsDo)
