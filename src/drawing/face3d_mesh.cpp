@@ -65,6 +65,44 @@ std::unique_ptr<MtTIN> triangulate_outline(VertexNode* chain, const BoundaryPoly
     return tin;
 }
 
+// The refusal of a block or a wall aimed at as a hole.
+void refuse_as_hole(const char* kind, const qlString& start, const char* holePoint)
+{
+    acutPrintf("A 3D %s, started on point #%s, cannot be used as a hole.\nThe hole special code on point #%s has "
+               "been ignored.\n",
+               kind, text(start), holePoint);
+}
+
+// The height and the first outline point of a block or a wall: with height 0 the height is the
+// first point's z over the second's and the outline starts at the second. false (message) when
+// the figure has too few points: `fewest` with a height, one more without.
+bool height_and_start(const Face3DBase& mesh, const char* kind, double height, int fewest, double* h,
+                      const MeshPoint** start)
+{
+    const int n = mesh.CountPoints();
+    if (height == 0 && n < fewest + 1) {
+        acutPrintf("The %s starting at point #%s needs at least %d points since no height was specified.\n", kind,
+                   text(mesh.startPoint), fewest + 1);
+        return false;
+    }
+    if (n < fewest) {
+        acutPrintf("The %s starting at point #%s needs at least %d points.\n", kind, text(mesh.startPoint), fewest);
+        return false;
+    }
+    *h = height;
+    *start = mesh.first;
+    if (height == 0) *h = mesh.first->z - mesh.first->next->z, *start = mesh.first->next;
+    return true;
+}
+
+// Every face of the set gets the one tag of the list with the mesh name; the set is freed.
+void tag_and_free_set(ads_name set, PointNumberList& tag, const char* meshName, EntityRecordList* records)
+{
+    tag.SetExtra(meshName);
+    tag_selection_set(set, CRDName, &tag, records);
+    acedSSFree(set);
+}
+
 // A new, empty selection set.
 bool new_set(ads_name set)
 {
@@ -245,9 +283,7 @@ void Face3DMesh::Draw(EntityRecordList* records)
         frame.PolygonsFromPlane(holes);
         draw_tin_faces(tin.get(), 1, &set, records);
     }
-    tag.SetExtra(GetMeshName());
-    tag_selection_set(set, CRDName, &tag, records);
-    acedSSFree(set);
+    tag_and_free_set(set, tag, GetMeshName(), records);
     freeChain(chain);
 }
 
@@ -258,30 +294,15 @@ Block3DMesh::Block3DMesh(const char* start, const char* name, double h, const ch
 {
 }
 
-void Block3DMesh::SetHole(const char* holePoint, Face3DBase*)
-{
-    acutPrintf("A 3D Block, started on point #%s, cannot be used as a hole.\nThe hole special code on point #%s has "
-               "been ignored.\n",
-               text(startPoint), holePoint);
-}
+void Block3DMesh::SetHole(const char* holePoint, Face3DBase*) { refuse_as_hole("Block", startPoint, holePoint); }
 
 void Block3DMesh::SetHoleTargetName(const char* holePoint, const char*) { SetHole(holePoint, nullptr); }
 
 void Block3DMesh::Draw(EntityRecordList* records)
 {
-    const int n = CountPoints();
-    if (height == 0 && n < 4) {
-        acutPrintf("The block starting at point #%s needs at least 4 points since no height was specified.\n",
-                   text(startPoint));
-        return;
-    }
-    if (n < 3) {
-        acutPrintf("The block starting at point #%s needs at least 3 points.\n", text(startPoint));
-        return;
-    }
-    double h = height;
-    MeshPoint* start = first;
-    if (height == 0) h = first->z - first->next->z, start = first->next;
+    double h = 0;
+    const MeshPoint* start = nullptr;
+    if (!height_and_start(*this, "block", height, 3, &h, &start)) return;
     if (CountPoints() - (start == first ? 0 : 1) == 3) {
         const MeshPoint *a = start, *b = a->next, *c = b->next;
         const double d[3] = {a->x + c->x - b->x, a->y + c->y - b->y, a->z + c->z - b->z};
@@ -314,9 +335,7 @@ void Block3DMesh::Draw(EntityRecordList* records)
     draw_tin_faces(triangulate_outline(chain, nullptr).get(), h >= 0 ? 1 : 0, &set, records);
     for (VertexNode* v = chain; v; v = v->next) v->z += h;
     draw_tin_faces(triangulate_outline(chain, nullptr).get(), h >= 0 ? 0 : 1, &set, records);
-    tag.SetExtra(GetMeshName());
-    tag_selection_set(set, CRDName, &tag, records);
-    acedSSFree(set);
+    tag_and_free_set(set, tag, GetMeshName(), records);
     freeChain(chain);
 }
 
@@ -327,30 +346,15 @@ Wall3DMesh::Wall3DMesh(const char* start, const char* name, double h, const char
 {
 }
 
-void Wall3DMesh::SetHole(const char* holePoint, Face3DBase*)
-{
-    acutPrintf("A 3D Wall, started on point #%s, cannot be used as a hole.\nThe hole special code on point #%s has "
-               "been ignored.\n",
-               text(startPoint), holePoint);
-}
+void Wall3DMesh::SetHole(const char* holePoint, Face3DBase*) { refuse_as_hole("Wall", startPoint, holePoint); }
 
 void Wall3DMesh::SetHoleTargetName(const char* holePoint, const char*) { SetHole(holePoint, nullptr); }
 
 void Wall3DMesh::Draw(EntityRecordList* records)
 {
-    const int n = CountPoints();
-    if (height == 0 && n < 3) {
-        acutPrintf("The wall starting at point #%s needs at least 3 points since no height was specified.\n",
-                   text(startPoint));
-        return;
-    }
-    if (n < 2) {
-        acutPrintf("The wall starting at point #%s needs at least 2 points.\n", text(startPoint));
-        return;
-    }
-    double h = height;
-    const MeshPoint* start = first;
-    if (height == 0) h = first->z - first->next->z, start = first->next;
+    double h = 0;
+    const MeshPoint* start = nullptr;
+    if (!height_and_start(*this, "wall", height, 2, &h, &start)) return;
     const int positive = h > 0 ? 1 : 0;
     MakeLayerCurrent();
     for (const MeshPoint* p = start; p && p->next; p = p->next) {

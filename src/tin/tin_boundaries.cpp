@@ -250,7 +250,8 @@ int MtTIN::IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstE
         if (!quiet) tinProgressPos(i);
         if (drape) DrapeChain(q->chain);
         if (IsInsideChain(q->chain)) continue;
-        for (VertexNode* v = q->chain; v != nullptr && v->next != nullptr; v = v->next) addSegmentEdges(*this, v, v->next);
+        for (VertexNode* v = q->chain; v != nullptr && v->next != nullptr; v = v->next)
+            addSegmentEdges(*this, v, v->next);
     }
     if (!quiet) {
         tinProgressEnd();

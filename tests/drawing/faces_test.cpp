@@ -140,7 +140,8 @@ TEST_F(FacesTest, BlockOfHeightTwoOnThreePoints)
     ASSERT_EQ(fs.size(), 12u);
     int sides = 0, bottom = 0, top = 0;
     for (const Face& f : fs) {
-        const double zmin = std::min({f.c[0][2], f.c[1][2], f.c[2][2]}), zmax = std::max({f.c[0][2], f.c[1][2], f.c[2][2]});
+        const double zmin = std::min({f.c[0][2], f.c[1][2], f.c[2][2]});
+        const double zmax = std::max({f.c[0][2], f.c[1][2], f.c[2][2]});
         if (zmax == 0) ++bottom;
         else if (zmin == 2) ++top;
         else ++sides;

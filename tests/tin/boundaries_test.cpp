@@ -39,7 +39,8 @@ double insidePlanArea(MtTIN& tin)
     for (int t = 1; t <= tin.triangles.count; ++t) {
         MtPoint* c[3];
         if (!tin.Triangle(t) || !cornersOf(tin, t, c)) continue;
-        if (tin.Triangle(t)->inside) area += tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
+        if (tin.Triangle(t)->inside)
+            area += tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
     }
     return area;
 }
