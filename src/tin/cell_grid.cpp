@@ -156,7 +156,7 @@ GridCell getFromMemory(const CellGrid* g, int index)
 void loadReadWindow(CellGrid* g, int index)
 {
     const int start = std::max(0, index - g->readCapacity / 2);
-    ++g->fileOps;
+    if (g->fileOps < INT_MAX) ++g->fileOps;
     g->readCount = readCells(g, start, g->readWindow, g->readCapacity);
     g->readStart = start;
     for (int i = 0; i < g->writeCount; ++i) {
@@ -173,7 +173,7 @@ void openWriteWindow(CellGrid* g, int index)
         std::copy_n(g->readWindow + (g->writeStart - g->readStart), g->writeCapacity, g->writeWindow);
         g->writeCount = g->writeCapacity;
     } else {
-        ++g->fileOps;
+        if (g->fileOps < INT_MAX) ++g->fileOps;
         g->writeCount = readCells(g, g->writeStart, g->writeWindow, g->writeCapacity);
     }
 }
@@ -371,7 +371,7 @@ GridCell CellGrid_Get(CellGrid* g, int index)
 {
     if (!g || index < 0 || index >= CellGrid_NodeCount(g)) return kEmptyCell;
     if (g->inMemory) return getFromMemory(g, index);
-    ++g->accesses;
+    if (g->accesses < INT_MAX) ++g->accesses;
     if (inReadWindow(g, index)) return g->readWindow[index - g->readStart];
     if (inWriteWindow(g, index)) return g->writeWindow[index - g->writeStart];
     if (!g->gaveUp && g->accesses > 500000 &&
@@ -388,7 +388,7 @@ void CellGrid_Set(CellGrid* g, int index, GridCell cell)
         g->rowTable[index / (g->cols + 1)][index % (g->cols + 1)] = cell;
         return;
     }
-    ++g->accesses;
+    if (g->accesses < INT_MAX) ++g->accesses;
     if (inReadWindow(g, index)) g->readWindow[index - g->readStart] = cell;
     if (g->writeCount >= 0) {
         const int off = index - g->writeStart;
@@ -406,7 +406,7 @@ void CellGrid_FlushWrite(CellGrid* g)
 {
     if (!g || !g->stream) return;
     if (g->writeCount > 0) {
-        ++g->fileOps;
+        if (g->fileOps < INT_MAX) ++g->fileOps;
         if (std::fseek(g->stream, 16L * g->writeStart, SEEK_SET) == 0)
             std::fwrite(g->writeWindow, sizeof(GridCell), g->writeCount, g->stream);
     }
