@@ -100,7 +100,17 @@ public:
     virtual void CheckPointEdges(int h);
     void CheckSwapEdgeSet();
 
-    // ---- line walks ----
+    // ---- profiles and line walks ----
+    // The surface section from a to b, put in front of chain: the head is the last vertex found
+    // (at b), the last node the first (at a); weed removes coincident vertices. hullEdges is the
+    // caller's list for one series of profiles on this TIN (filled on first use).
+    virtual VertexNode* Profile(const double a[3], const double b[3], VertexNode* chain, MtListLong* hullEdges,
+                                int weed);
+    // The draped chain in its own order, collinear vertices removed; null for fewer than 2 vertices.
+    virtual VertexNode* ProfileResampled(const VertexNode* chain);
+    // The edge where a-b first crosses the outline (or the hull edges) and the crossing in out; 0.
+    virtual int IntersectOutline(const double a[3], const double b[3], MtListLong* hullEdges, double out[3],
+                                 int skipStart);
     // Squared plan distance of point p from the unbounded line through a and b (the foot, with
     // its elevation along a-b, in foot when given); 98765432.1 when a point is missing.
     virtual double DistanceToLineSquared(int p, int a, int b, double foot[3]);

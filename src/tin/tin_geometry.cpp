@@ -215,6 +215,66 @@ int countNodes(const VertexNode* head)
     return n;
 }
 
+void weedNodes(VertexNode* head, double tol)
+{
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (VertexNode* n = head; n != nullptr && n->next != nullptr;) {
+            VertexNode* s = n->next;
+            double dx = s->x - n->x, dy = s->y - n->y;
+            if (std::sqrt(dx * dx + dy * dy) < tol && std::fabs(s->z - n->z) < tol) {
+                if (n->bulge == 0.0) n->bulge = s->bulge;
+                n->next = s->next;
+                std::free(s);
+                changed = true;
+            } else {
+                n = s;
+            }
+        }
+    }
+}
+
+VertexNode* appendNodes(VertexNode* a, VertexNode* b)
+{
+    if (a == nullptr) return b;
+    if (b == nullptr) return a;
+    VertexNode* last = a;
+    while (last->next != nullptr) last = last->next;
+    if (std::fabs(last->x - b->x) <= kChainTol && std::fabs(last->y - b->y) <= kChainTol) {
+        VertexNode* rest = b->next;
+        if (last->bulge == 0.0) last->bulge = b->bulge;
+        std::free(b);
+        b = rest;
+    }
+    last->next = b;
+    return a;
+}
+
+void removeCollinearNodes(VertexNode* head, double tolSq)
+{
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (VertexNode* a = head; a != nullptr && a->next != nullptr && a->next->next != nullptr;) {
+            VertexNode* m = a->next;
+            VertexNode* c = m->next;
+            double v[3] = {c->x - a->x, c->y - a->y, c->z - a->z}, u[3] = {m->x - a->x, m->y - a->y, m->z - a->z};
+            double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+            double t = vv > 0.0 ? (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / vv : 0.0;
+            double off = 0.0;
+            for (int i = 0; i < 3; ++i) off += (u[i] - t * v[i]) * (u[i] - t * v[i]);
+            if (off < tolSq) {
+                a->next = c;
+                std::free(m);
+                changed = true;
+            } else {
+                a = m;
+            }
+        }
+    }
+}
+
 int chainOrientation(const VertexNode* closedChain)
 {
     if (closedChain == nullptr || closedChain->next == nullptr) return 0;

@@ -45,6 +45,13 @@ VertexNode* newNode(const double p[3]);           // bulge 0, flag and keep 1; n
 VertexNode* freeNodes(VertexNode* head);          // returns null
 VertexNode* reverseNodes(VertexNode* head);       // in place; returns the new head
 int countNodes(const VertexNode* head);
+// Removes, until nothing changes, every successor closer than tol to its node in plan and in z.
+void weedNodes(VertexNode* head, double tol);
+// a followed by b; b's first node is dropped when it repeats a's last within 1e-6 in x and y.
+VertexNode* appendNodes(VertexNode* a, VertexNode* b);
+// Repeated passes remove every middle node whose squared 3-D offset from the line through its
+// neighbours is below tolSq.
+void removeCollinearNodes(VertexNode* head, double tolSq);
 // +1 when the closed chain runs clockwise, -1 counter-clockwise, 0 when it cannot tell.
 int chainOrientation(const VertexNode* closedChain);
 // 3-D extents of the vertices; min and max start at +98765432.1 and -98765432.1.

@@ -52,6 +52,14 @@ VertexNode* segmentChain(double x1, double y1, double z1, double x2, double y2, 
     return head;
 }
 
+// A straight breakline from (x1, y1, z1) to (x2, y2, z2).
+void addSegment(MtTIN& tin, double x1, double y1, double z1, double x2, double y2, double z2)
+{
+    VertexNode* line = segmentChain(x1, y1, z1, x2, y2, z2);
+    tin.AddBreakline(line);
+    tingeo::freeNodes(line);
+}
+
 }  // namespace
 
 TEST(TinTriangulate, RandomPointsAtSurveyOffsets)
@@ -168,9 +176,7 @@ TEST(TinTriangulate, BreaklineAcrossManyEdgesIsForcedIn)
     CapturedOutput out;
     MtTIN tin;
     addRandomPoints(tin, 600, 9, 0, 0);
-    VertexNode* line = segmentChain(3, 5, 1, 997, 991, 2);
-    tin.AddBreakline(line);
-    tingeo::freeNodes(line);
+    addSegment(tin, 3, 5, 1, 997, 991, 2);
     ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
     const double a[3] = {3, 5, 1}, b[3] = {997, 991, 2};
     int e = tin.FindEdge(tin.FindPoint(a), tin.FindPoint(b));
@@ -189,12 +195,8 @@ TEST(TinTriangulate, BreaklinesCrossingAtEqualHeightsMeetInAPoint)
     MtTIN tin;
     tin.quiet = 1;
     addRandomPoints(tin, 200, 10, 0, 0);
-    VertexNode* one = segmentChain(100, 100, 5, 900, 900, 5);
-    VertexNode* two = segmentChain(100, 900, 5, 900, 100, 5);
-    tin.AddBreakline(one);
-    tin.AddBreakline(two);
-    tingeo::freeNodes(one);
-    tingeo::freeNodes(two);
+    addSegment(tin, 100, 100, 5, 900, 900, 5);
+    addSegment(tin, 100, 900, 5, 900, 100, 5);
     ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
     const double centre[3] = {500, 500, 0};
     int m = tin.FindPoint(centre);
@@ -213,12 +215,8 @@ TEST(TinTriangulate, BreaklinesCrossingAtDifferentHeightsAreReported)
     CapturedOutput out;
     MtTIN tin;
     addRandomPoints(tin, 200, 11, 0, 0);
-    VertexNode* one = segmentChain(100, 100, 5, 900, 900, 5);
-    VertexNode* two = segmentChain(100, 900, 6, 900, 100, 6);
-    tin.AddBreakline(one);
-    tin.AddBreakline(two);
-    tingeo::freeNodes(one);
-    tingeo::freeNodes(two);
+    addSegment(tin, 100, 100, 5, 900, 900, 5);
+    addSegment(tin, 100, 900, 6, 900, 100, 6);
     ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
     EXPECT_EQ(tin.crossingBreaklines, 1);
     EXPECT_EQ(tin.failedBreaklines, 1);
@@ -236,9 +234,7 @@ TEST(TinTriangulate, BreaklineThroughAVertexIsSplitThere)
     addRandomPoints(tin, 100, 12, 0, 0);
     const double mid[3] = {500, 500, 3};
     int m = tin.AddPointXYZ(mid);
-    VertexNode* line = segmentChain(100, 100, 3, 900, 900, 3);
-    tin.AddBreakline(line);
-    tingeo::freeNodes(line);
+    addSegment(tin, 100, 100, 3, 900, 900, 3);
     ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
     const double a[3] = {100, 100, 3}, b[3] = {900, 900, 3};
     EXPECT_EQ(tin.FindEdge(tin.FindPoint(a), tin.FindPoint(b)), 0);
@@ -267,12 +263,8 @@ TEST(TinTriangulate, QuietTinSaysNothing)
     MtTIN tin;
     tin.quiet = 1;
     addRandomPoints(tin, 50, 14);
-    VertexNode* one = segmentChain(5e5 + 100, 4e6 + 100, 5, 5e5 + 900, 4e6 + 900, 5);
-    VertexNode* two = segmentChain(5e5 + 100, 4e6 + 900, 6, 5e5 + 900, 4e6 + 100, 6);
-    tin.AddBreakline(one);
-    tin.AddBreakline(two);
-    tingeo::freeNodes(one);
-    tingeo::freeNodes(two);
+    addSegment(tin, 5e5 + 100, 4e6 + 100, 5, 5e5 + 900, 4e6 + 900, 5);
+    addSegment(tin, 5e5 + 100, 4e6 + 900, 6, 5e5 + 900, 4e6 + 100, 6);
     EXPECT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
     EXPECT_EQ(tin.crossingBreaklines, 1);
     EXPECT_EQ(out.text(), "");
