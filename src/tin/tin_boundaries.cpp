@@ -4,9 +4,7 @@
 #include "tin/tin_services.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -88,50 +86,18 @@ struct Verdict {
     }
 };
 
-// The points where the plan segment a-b meets the TIN, in order from a, on the surface: its ends
-// when they lie on the TIN and its crossings with the TIN's edges.
-std::vector<std::array<double, 3>> segmentSection(MtTIN& tin, const VertexNode* a, const VertexNode* b)
+// The boundary segment v-next as breakline edges between the points where it meets the TIN
+// (added where missing), except where existing edges already run along it.
+void addSegmentEdges(MtTIN& tin, const VertexNode* v, const VertexNode* next, MtListLong* scratch)
 {
-    const double pa[3] = {a->x, a->y, a->z}, pb[3] = {b->x, b->y, b->z};
-    std::vector<std::pair<double, std::array<double, 3>>> hits;
-    auto add = [&](const double p[3]) {
-        const double t = std::hypot(p[0] - pa[0], p[1] - pa[1]);
-        hits.push_back({t, {p[0], p[1], p[2]}});
-    };
-    if (tin.TriangleAt(pa, 1) > 0) add(pa);
-    if (tin.TriangleAt(pb, 1) > 0) add(pb);
-    double out1[3], out2[3];
-    for (int h = 1; h <= tin.edges->count; ++h) {
-        MtUniEdge* e = tin.Edge(h);
-        if (e == nullptr) continue;
-        MtPoint* p = tin.Point(e->p1);
-        MtPoint* q = tin.Point(e->p2);
-        if (p == nullptr || q == nullptr) continue;
-        const double c[3] = {p->x, p->y, p->z}, d[3] = {q->x, q->y, q->z};
-        const int met = tingeo::segIntersect(pa, pb, c, d, out1, out2, 1e-6);
-        if (met >= 1) add(out1);
-        if (met == 2) add(out2);
-    }
-    std::sort(hits.begin(), hits.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::vector<std::array<double, 3>> section;
-    for (auto& hit : hits) {
-        if (!section.empty() && std::hypot(hit.second[0] - section.back()[0], hit.second[1] - section.back()[1]) <
-                                    tin.tolerance)
-            continue;
-        double at[3] = {hit.second[0], hit.second[1], hit.second[2]};
-        at[2] = tin.ElevationAt(at);
-        section.push_back({at[0], at[1], at[2]});
-    }
-    return section;
-}
-
-void addSegmentEdges(MtTIN& tin, const VertexNode* v, const VertexNode* next)
-{
+    const double a[3] = {v->x, v->y, v->z}, b[3] = {next->x, next->y, next->z};
+    VertexNode* section = tin.Profile(a, b, nullptr, scratch, 0);
     int previous = 0;
     double previousAt[3] = {0, 0, 0};
-    for (const auto& q : segmentSection(tin, v, next)) {
-        int h = tin.FindPoint(q.data());
-        if (h == 0 && tin.TriangleAt(q.data(), 1) > 0) h = tin.AddPointXYZ(q.data());
+    for (const VertexNode* s = section; s != nullptr; s = s->next) {
+        const double q[3] = {s->x, s->y, s->z};
+        int h = tin.FindPoint(q);
+        if (h == 0 && tin.TriangleAt(q, 1) > 0) h = tin.AddPointXYZ(q);
         if (previous != 0 && h != 0 && previous != h && tin.WalkEdgesToward(previous, h) == 0) {
             const double m[3] = {(previousAt[0] + q[0]) / 2, (previousAt[1] + q[1]) / 2, (previousAt[2] + q[2]) / 2};
             if (tin.TriangleAt(m, 0) > 0) {
@@ -142,6 +108,7 @@ void addSegmentEdges(MtTIN& tin, const VertexNode* v, const VertexNode* next)
         previous = h;
         if (MtPoint* p = tin.Point(h)) previousAt[0] = p->x, previousAt[1] = p->y, previousAt[2] = p->z;
     }
+    tingeo::freeNodes(section);
 }
 
 // A boundary vertex in a frame triangle becomes a point with an elevation weighted from its
@@ -246,12 +213,13 @@ int MtTIN::IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstE
     for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next) ++n;
     if (!quiet) tinProgressStart("Intersecting inclusion polylines ...", 0, n);
     int i = 0;
+    MtListLong scratch(2);
     for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next, ++i) {
         if (!quiet) tinProgressPos(i);
         if (drape) DrapeChain(q->chain);
         if (IsInsideChain(q->chain)) continue;
         for (VertexNode* v = q->chain; v != nullptr && v->next != nullptr; v = v->next)
-            addSegmentEdges(*this, v, v->next);
+            addSegmentEdges(*this, v, v->next, &scratch);
     }
     if (!quiet) {
         tinProgressEnd();
