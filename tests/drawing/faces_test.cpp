@@ -435,3 +435,18 @@ TEST_F(FacesPhaseTest, PointWithoutDefinitionEndsThePhase)
     EXPECT_TRUE(printed("\nERROR in 'draw_tarnex'.  pt_curr->def was NULL."));
     EXPECT_TRUE(faces().empty());
 }
+
+TEST_F(FacesTest, ThreePointFaceIsOneFaceAndACollinearOneNone)
+{
+    MeshList list;
+    list.StartFace("1", "F", "FACES", 1);
+    add(list, {{"1", {0, 0, 0}}, {"2", {3, 0, 1}}, {"3", {0, 4, 2}}});
+    list.StartFace("5", "G", "FACES", 1);
+    add(list, {{"5", {0, 0, 0}}, {"6", {1, 1, 1}}, {"7", {2, 2, 2}}});
+    list.DrawAll(nullptr);
+    const std::vector<Face> fs = faces();
+    ASSERT_EQ(fs.size(), 1u);
+    EXPECT_EQ(fs[0].extra, "F");
+    for (const Face& f : fs)
+        for (const P3& c : f.c) EXPECT_NEAR(c[2], c[0] / 3 + c[1] / 2, 1e-9) << "the corners stay in their plane";
+}

@@ -142,3 +142,18 @@ TEST(InsiderHelperTest, CacheAnswersAsThePolygonsDo)
     EXPECT_EQ(empty.Test(one, 1), 2);
     tingeo::freeNodes(shape);
 }
+
+TEST(TinBoundaries, OddRuleKeepsTheRingBetweenNestedInclusions)
+{
+    MtTIN tin;
+    VertexNode* outline = ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    triangulateOutline(tin, outline);
+    tingeo::BoundaryPolygon* list = polygon(outline, 0, polygon(ring({{3, 3}, {7, 3}, {7, 7}, {3, 7}}), 0));
+    tin.ApplyBoundaries(list, tin.triangles.count, 1, 0, nullptr);
+    EXPECT_NEAR(insidePlanArea(tin), 100.0 - 16.0, 1e-9);
+    // Mode 0: the union of the two, everything.
+    tin.MarkByBoundaries(list, 0);
+    EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
+    expectSoundStructure(tin);
+    tingeo::freePolygonList(&list);
+}
