@@ -150,6 +150,16 @@ public:
     virtual tingeo::BoundaryPolygon* BuildOutline(int keepAll, int report);
     virtual void EnsureOutline();
 
+    // ---- inclusion and exclusion boundaries (tin_boundaries.cpp) ----
+    // Makes the boundary segments part of the triangulation and marks every point, edge and
+    // triangle inside (1) or outside (0); removes nothing. Always 1.
+    virtual int ApplyBoundaries(tingeo::BoundaryPolygon* list, int firstEdge, int mode, int fillMode,
+                                const char* companionPath);
+    virtual int IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstEdge, int drape);
+    virtual void MarkByBoundaries(tingeo::BoundaryPolygon* list, int mode);
+    // 1 when every point, edge midpoint and triangle centroid lies inside the closed chain.
+    virtual int IsInsideChain(const VertexNode* chain);
+
     // ---- structure check, comparison and statistics ----
     // Prints every inconsistency between edges and triangles, and flipped or needle-thin triangles.
     static void CheckStructure(MtTIN* tin);

@@ -177,8 +177,8 @@ TEST_F(PointLoader, StartModeThreeReadsTheExampleSite)
     bounded_copy(CRDName, site.c_str());
     read_named_crd = 1;
     field_to_tarnex(nullptr, 3, 1, nullptr);
-    EXPECT_EQ(num_pnts, 186);
-    EXPECT_STREQ(highest_point, "186");
+    EXPECT_EQ(num_pnts, 189);
+    EXPECT_STREQ(highest_point, "189");
     EXPECT_EQ(crd_read_once, 1);
 
     // Every code of the example site has a definition in the example definition file.

@@ -6,7 +6,7 @@
 // edge of pavement (EP1, EP2) and the top back of curb (CURB1, CURB2) on both sides; a fence
 // (FENCE1) along the south line; a rectangular building shot on its front wall and closed by its
 // depth (BLDG1 RECT12); an L-shaped building whose obstructed corner is closed from the two walls
-// that meet there (BLDG2 ... RECT); trees, manholes and iron pins.
+// that meet there (BLDG2 ... RECT); trees, manholes, iron pins and a concrete pad (PAD BLOCK3D).
 #include "coordfiles/crd_fixture.h"
 
 #include <cmath>
@@ -71,6 +71,10 @@ std::vector<SitePoint> site_points()
     pts.push_back({1290.0, 4970.0, 0.0, "IP"});
     pts.push_back({1290.0, 4992.0, 0.0, "IP"});
     pts.push_back({1010.0, 4992.0, 99.88, "IP"});
+    // A concrete pad 0.3 high shot on three corners (the fourth completes the parallelogram).
+    pts.push_back({1195.0, 5025.0, 102.2, "PAD BLOCK3D0.3"});
+    pts.push_back({1207.0, 5025.0, 102.2, "PAD"});
+    pts.push_back({1207.0, 5033.0, 102.2, "PAD"});
     for (SitePoint& p : pts) {
         p.e = round3(p.e);
         p.n = round3(p.n);
@@ -141,7 +145,7 @@ TEST_F(ExampleSite, ReadsBackAsASmallSite)
         rect += d.find(" RECT") != std::string::npos;
         noZ += p.z == 0.0;
     }
-    EXPECT_EQ(codes, (std::set<std::string>{"BLDG", "CURB", "EP", "FENCE", "IP", "MH", "TREE"}));
+    EXPECT_EQ(codes, (std::set<std::string>{"BLDG", "CURB", "EP", "FENCE", "IP", "MH", "PAD", "TREE"}));
     EXPECT_EQ(pc, 4);
     EXPECT_EQ(pt, 4);
     EXPECT_EQ(rect, 2);

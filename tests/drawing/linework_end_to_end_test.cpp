@@ -120,6 +120,11 @@ TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
     EXPECT_GT(count(once, "INSERT", "V-TREE"), 0);           // tree symbols
     EXPECT_EQ(once.count({"POINT", "V-UTIL-MH", "site.crd", "179"}), 1u);
     EXPECT_EQ(once.at({"POLYLINE", "V-FENCE", "site.crd", "141-142"}), 5);
+    // The pad (BLOCK3D 0.3 on points 187-189): 8 sides, 2 bottom and 2 top faces, one tag.
+    const auto pad = once.find({"3DFACE", "V-PAD", "site.crd", "187-189"});
+    ASSERT_NE(pad, once.end());
+    EXPECT_EQ(pad->second, 12);
+    EXPECT_EQ(count(once, "3DFACE", "V-PAD"), 12);
     for (const auto& [key, n] : once) {
         EXPECT_EQ(std::get<2>(key), "site.crd") << std::get<0>(key) << " on " << std::get<1>(key) << " is untagged";
         EXPECT_FALSE(std::get<3>(key).empty()) << std::get<0>(key) << " on " << std::get<1>(key);

@@ -32,7 +32,7 @@ TEST(DefFileExample, SurveyDefinitionsReadWithoutAWarning)
     read_definitions(0);
     EXPECT_EQ(cadhost::transcript(), "") << "no warning, no replaced or erased symbol";
     EXPECT_EQ(defs_changed, 0);
-    EXPECT_EQ(num_defs, 15);
+    EXPECT_EQ(num_defs, 16);
     EXPECT_EQ(code_table_consistent(), 1);
 
     struct Case {
