@@ -12,6 +12,8 @@
 #include "util/lisp_vars.h"
 
 #include <cctype>
+#include <cmath>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -321,4 +323,67 @@ void elevation_digits(qlString* text, int digits)
     const size_t run = end - start;
     if (run <= static_cast<size_t>(digits)) return;
     *text = (s.substr(0, start) + s.substr(end - digits)).c_str();
+}
+
+namespace {
+
+bool both_set(const ads_name a, const ads_name b) { return is_set(a) && is_set(b); }
+
+void take_text(qlString* to, const qlString& from)
+{
+    if (from.GetLength() > 0) *to = from;
+}
+
+void take_name(ads_name to, const ads_name from)
+{
+    if (is_set(from)) ads_name_set(from, to);
+}
+
+}  // namespace
+
+int PointDraw::Merge(const PointDraw& o)
+{
+    if (&o == this) return 0;
+    if ((hasPoint && o.hasPoint) || (hasSymbol && o.hasSymbol) || both_set(pointEntity, o.pointEntity)) return 0;
+    if (pointName.GetLength() > 0 && o.pointName.GetLength() > 0 && strcasecmp(pointName.buffer, o.pointName.buffer))
+        return 0;
+    if (std::hypot(x - o.x, y - o.y) > kMergeDistance) return 0;
+    for (auto [to, from] : {std::pair{&blockName, &o.blockName}, {&numberText, &o.numberText},
+                            {&pointName, &o.pointName}, {&elevText, &o.elevText}, {&descText, &o.descText},
+                            {&numberLayer, &o.numberLayer}, {&elevLayer, &o.elevLayer}, {&descLayer, &o.descLayer},
+                            {&pointLayer, &o.pointLayer}, {&pntnoText, &o.pntnoText}, {&extraText, &o.extraText}})
+        take_text(to, *from);
+    if (o.flatten) flatten = o.flatten;
+    if (o.pntnoFlag) pntnoFlag = o.pntnoFlag;
+    if (o.crdOverride && o.crdOverride->GetLength() > 0) SetCrdName(o.crdOverride->buffer);
+    if (o.leaderHandles && !leaderHandles) leaderHandles = copy_resbuf_chain(o.leaderHandles);
+    if (o.hasPoint) {
+        if (o.z != 0.0) z = o.z;
+        hasPoint = 1;
+        xscale = o.xscale, yscale = o.yscale, rotation = o.rotation;
+        numberColour = o.numberColour, elevColour = o.elevColour, descColour = o.descColour;
+        pointColour = o.pointColour;
+    }
+    if (o.hasSymbol) {
+        hasSymbol = 1;
+        symbolName = o.symbolName, symbolLayer = o.symbolLayer;
+        symbolX = o.symbolX, symbolY = o.symbolY, symbolZ = o.symbolZ;
+        symbolXscale = o.symbolXscale, symbolYscale = o.symbolYscale, symbolRotation = o.symbolRotation;
+        towardX = o.towardX, towardY = o.towardY, towardZ = o.towardZ;
+        symbolColour = o.symbolColour;
+    }
+    take_name(pointBlock, o.pointBlock);
+    take_name(numberAttrib, o.numberAttrib);
+    take_name(elevAttrib, o.elevAttrib);
+    take_name(descAttrib, o.descAttrib);
+    take_name(symbol, o.symbol);
+    take_name(pointEntity, o.pointEntity);
+    take_name(otherEntity, o.otherEntity);
+    return 1;
+}
+
+void PointDraw::SetPointNumber(const char* number, const char* name, int /*update*/)
+{
+    numberText = number;
+    pointName = name;
 }
