@@ -171,6 +171,7 @@ void read_point_block(AcDbBlockReference* ref, const ads_name ent, const std::st
 int read_aecc_point(const resbuf* data, const ads_name ent, PointDraw* out)
 {
     const char* type = text_of(data, 0);
+    if (!type) type = text_of(data, RTDXF0);
     if (!type || std::strcmp(type, "AECC_POINT") != 0) return 0;
     const resbuf* first = nullptr;
     for (const resbuf* rb = data; rb && !first; rb = rb->rbnext)
@@ -349,8 +350,11 @@ int select_search_area(const Extent& e, ads_name ss)
 {
     const double low[3] = {e.minX - kFindDistance, e.minY - kFindDistance, 0.0};
     const double high[3] = {e.maxX + kFindDistance, e.maxY + kFindDistance, 0.0};
+    // The upper corner as "not above" on each axis: the host reads a test that begins with "<" as
+    // the start of a grouping.
     resbuf* filter = acutBuildList(-4, "<AND", -4, "<OR", RTDXF0, "POINT", RTDXF0, "INSERT", RTDXF0, "AECC_POINT", -4,
-                                   "OR>", -4, ">=,>=,*", 10, low, -4, "<=,<=,*", 10, high, -4, "AND>", 0);
+                                   "OR>", -4, ">=,>=,*", 10, low, -4, "<NOT", -4, ">,*,*", 10, high, -4, "NOT>", -4,
+                                   "<NOT", -4, "*,>,*", 10, high, -4, "NOT>", -4, "AND>", 0);
     const int status = acedSSGet("X", nullptr, nullptr, filter, ss);
     acutRelRb(filter);
     return status;
