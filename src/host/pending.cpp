@@ -50,11 +50,6 @@ PENDING int arx_unload(const char* module)
     return acedArxUnload(companion_path(module).c_str()) == RTNORM ? 1 : 0;
 }
 
-PENDING void insert_mult_symbol(struct resbuf*)
-{
-    acutPrintf("\nThe multi-point symbol command is not available.");
-}
-
 PENDING int lookup_tqx()
 {
     acutPrintf("\nvx:lookup_tqx is not available.");
