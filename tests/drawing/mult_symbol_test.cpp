@@ -223,6 +223,10 @@ TEST_F(MultSymbolTest, TwoPointSymbolPlacedAgainUntilNo)
     EXPECT_TRUE(printed("\nSpecify latch point."));
     EXPECT_TRUE(printed("\nInsert another GATE symbol [<Yes>/No]"));
     EXPECT_TRUE(printed("Pick point or point name (Enter to End): "));
+    int previews = 0;
+    for (const std::string& c : calls_of("vx:moltutil"))
+        if (c.find("\" 33 \"") != std::string::npos && c.find("\"SIGN\" 1)") != std::string::npos) ++previews;
+    EXPECT_EQ(previews, 1) << "the preview of the selected symbol";
 }
 
 TEST_F(MultSymbolTest, ThreePicksAndATypedPointName)
