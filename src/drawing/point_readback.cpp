@@ -410,11 +410,10 @@ void gather_search_area(PointDrawMgr& mgr, const Extent& extent, std::vector<Par
         long n = 0;
         acedSSLength(more, &n);
         area.reserve(static_cast<size_t>(n));
-        PointDraw scratch;
         for (long i = 0; i < n; ++i) {
             PartRecord r;
-            if (acedSSName(more, i, r.ent) != RTNORM || mgr.ReadPoint(r.ent, &scratch, true) != kPartRead) continue;
-            r.point = std::make_unique<PointDraw>(scratch);
+            r.point = std::make_unique<PointDraw>();
+            if (acedSSName(more, i, r.ent) != RTNORM || mgr.ReadPoint(r.ent, r.point.get(), false) != kPartRead) continue;
             area.push_back(std::move(r));
         }
         acedSSFree(more);
@@ -510,12 +509,11 @@ int PointDrawMgr::SelectPointsWith(const char* mode, const char* prompt, const d
     std::vector<PartRecord> selected;
     selected.reserve(static_cast<size_t>(length));
     Extent extent;
-    PointDraw scratch;
     for (long i = 0; i < length; ++i) {
         PartRecord r;
-        if (acedSSName(ss, i, r.ent) != RTNORM || ReadPoint(r.ent, &scratch, true) != kPartRead) continue;
-        r.point = std::make_unique<PointDraw>(scratch);
-        extent.Grow(scratch.x, scratch.y);
+        r.point = std::make_unique<PointDraw>();
+        if (acedSSName(ss, i, r.ent) != RTNORM || ReadPoint(r.ent, r.point.get(), false) != kPartRead) continue;
+        extent.Grow(r.point->x, r.point->y);
         selected.push_back(std::move(r));
     }
     acedSSFree(ss);
