@@ -36,6 +36,8 @@ bool choose_coordinate_file()
     return true;
 }
 
+}  // namespace
+
 void release_field_points()
 {
     while (pt_root) {
@@ -45,8 +47,6 @@ void release_field_points()
     }
     num_pnts = 0;
 }
-
-}  // namespace
 
 int read_crd_file()
 {

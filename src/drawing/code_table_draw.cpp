@@ -3,6 +3,7 @@
 //
 // State: replaces the module's field points for the run and releases them at its end; sets the
 // erase settings to 0, the drawing mode and the range "ALL".
+#include "coordfiles/crd_loader.h"
 #include "coordfiles/crd_point.h"
 #include "dialogs/resource_library.h"
 #include "editor/code_table_driver.h"
@@ -19,16 +20,6 @@ namespace {
 constexpr int kStartWithDialog = 0;
 constexpr int kStartCurrentSettings = 3;
 
-void release_points()
-{
-    while (pt_root) {
-        FieldPoint* next = pt_root->next;
-        acad_free(pt_root);
-        pt_root = next;
-    }
-    num_pnts = 0;
-}
-
 }  // namespace
 
 void CodeTable::DrawPoints(const CrdPoint* points, int count, EntityRecordList* list, int drawingMode, int withDialog)
@@ -37,7 +28,7 @@ void CodeTable::DrawPoints(const CrdPoint* points, int count, EntityRecordList* 
     resources.UseLibraryResources();
     if (!points || count <= 0) return;
     if (Start(rooter ? 0 : 1) < 0 || !rooter) return;
-    release_points();
+    release_field_points();
     FieldPoint** tail = &pt_root;
     for (int i = 0; i < count; ++i) {
         FieldPoint* pt = new_field_point_from_crd(&points[i]);
@@ -52,5 +43,5 @@ void CodeTable::DrawPoints(const CrdPoint* points, int count, EntityRecordList* 
     drawing_mode = drawingMode;
     rons = "ALL";
     field_to_tarnex(nullptr, withDialog ? kStartWithDialog : kStartCurrentSettings, 0, list);
-    release_points();
+    release_field_points();
 }

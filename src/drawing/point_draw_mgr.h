@@ -91,11 +91,14 @@ public:
     double savedAngbase;
     int elevDigits;
     int varsSaved;
+    struct LayerVisibility* visibleLayers = nullptr;  // during a selection: the layers already looked at
     int savedOsmode, savedAttreq, savedAttdia;
 
 private:
     int SelectPointsWith(const char* mode, const char* prompt, const double* corner1, const double* corner2,
                          const ads_name given, int dropUnnamed, class CrdFile* crd, int insertsOnly);
+    int SelectPointsIn(const char* mode, const char* prompt, const double* corner1, const double* corner2,
+                       const ads_name given, int dropUnnamed, class CrdFile* crd, int insertsOnly);
     void TagEntity(const PointDraw* point, ads_name ent, const char* crd, bool tarnex);
     void DecorateElevation(const PointDraw* point, qlString* text) const;
     void SetAttributeLayers(PointDraw* point);

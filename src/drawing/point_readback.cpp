@@ -13,6 +13,7 @@
 #include "util/cstring_helpers.h"
 #include "util/db_helpers.h"
 #include "util/lisp_vars.h"
+#include "util/message_box.h"
 
 #include "cadhost/console.h"
 #include "cadhost/db.h"
@@ -53,7 +54,7 @@ unsigned long long name_key(const ads_name n)
 bool same_name(const ads_name a, const ads_name b) { return a[0] == b[0] && a[1] == b[1]; }
 
 // False only for an entity on a frozen or off layer; a layer that cannot be read counts as visible.
-bool on_visible_layer(AcDbEntity* entity)
+bool layer_visible(AcDbEntity* entity)
 {
     AcDbLayerTable* table = nullptr;
     if (acdbHostApplicationServices()->workingDatabase()->getLayerTable(table, AcDb::kForRead) != Acad::eOk ||
@@ -93,9 +94,8 @@ std::string layer_of(AcDbEntity* entity)
 
 const char* text_of(const resbuf* data, int code)
 {
-    for (; data; data = data->rbnext)
-        if (data->restype == code && data->resval.rstring) return data->resval.rstring;
-    return nullptr;
+    const resbuf* rb = find_resbuf(const_cast<resbuf*>(data), static_cast<short>(code));
+    return rb ? rb->resval.rstring : nullptr;
 }
 
 // The texts and layers of the point block's attributes PT#, ELEV2 and DESC2.
@@ -168,6 +168,26 @@ void read_point_block(AcDbBlockReference* ref, const ads_name ent, const std::st
 
 }  // namespace
 
+// The answers of layer_visible by layer, kept for the time of one selection.
+struct LayerVisibility {
+    std::unordered_map<uint64_t, bool> byLayer;
+};
+
+namespace {
+
+bool on_visible_layer(AcDbEntity* entity, LayerVisibility* known)
+{
+    if (!known) return layer_visible(entity);
+    const uint64_t layer = entity->layerId().handle();
+    const auto it = known->byLayer.find(layer);
+    if (it != known->byLayer.end()) return it->second;
+    const bool visible = layer_visible(entity);
+    known->byLayer[layer] = visible;
+    return visible;
+}
+
+}  // namespace
+
 int read_aecc_point(const resbuf* data, const ads_name ent, PointDraw* out)
 {
     const char* type = text_of(data, 0);
@@ -209,7 +229,7 @@ int PointDrawMgr::GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, b
 {
     if (reset) out->Reset();
     auto* entity = AcDbEntity::cast(obj);
-    if (!entity || !on_visible_layer(entity)) return kNotAPart;
+    if (!entity || !on_visible_layer(entity, visibleLayers)) return kNotAPart;
     qlString override;
     int result = kNotAPart;
     if (auto* ref = AcDbBlockReference::cast(obj)) {
@@ -487,6 +507,16 @@ int PointDrawMgr::SelectPointsWith(const char* mode, const char* prompt, const d
                                    const ads_name given, int dropUnnamed, class CrdFile* crd, int insertsOnly)
 {
     ClearPoints();
+    LayerVisibility layers;
+    visibleLayers = &layers;
+    const int result = SelectPointsIn(mode, prompt, corner1, corner2, given, dropUnnamed, crd, insertsOnly);
+    visibleLayers = nullptr;
+    return result;
+}
+
+int PointDrawMgr::SelectPointsIn(const char* mode, const char* prompt, const double* corner1, const double* corner2,
+                                 const ads_name given, int dropUnnamed, class CrdFile* crd, int insertsOnly)
+{
     ads_name ss = {0, 0};
     int status;
     if (given) {
