@@ -86,11 +86,25 @@ int main(int argc, char** argv)
     start = std::chrono::steady_clock::now();
     resbuf* filter = acutBuildList(-4, "<OR", RTDXF0, "POINT", RTDXF0, "INSERT", RTDXF0, "AECC_POINT", -4, "OR>", 0);
     ads_name ss;
-    if (acedSSGet("X", nullptr, nullptr, filter, ss) == RTNORM) acedSSFree(ss);
+    const bool selected = acedSSGet("X", nullptr, nullptr, filter, ss) == RTNORM;
     acutRelRb(filter);
     std::printf("the host's selection alone: %.2f s\n", seconds_since(start));
 
     PointDrawMgr mgr(0, false);
+    if (selected) {
+        // The module's reading of each entity alone, without the selection and the pairing.
+        long length = 0;
+        acedSSLength(ss, &length);
+        start = std::chrono::steady_clock::now();
+        PointDraw part;
+        for (long i = 0; i < length; ++i) {
+            ads_name ent;
+            acedSSName(ss, i, ent);
+            mgr.ReadPoint(ent, &part, true);
+        }
+        std::printf("reading the %ld entities one by one: %.2f s\n", length, seconds_since(start));
+        acedSSFree(ss);
+    }
     start = std::chrono::steady_clock::now();
     mgr.SelectPoints(1, nullptr, nullptr, nullptr, nullptr, 0);
     const double whole = seconds_since(start);
