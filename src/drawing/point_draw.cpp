@@ -4,6 +4,7 @@
 #include "cadhost/db.h"
 #include "cadhost/geometry.h"
 #include "cadhost/selection.h"
+#include "drawing/point_draw_mgr.h"
 #include "drawing/symbol_blocks.h"
 #include "engine/codetable.h"
 #include "util/cstring_helpers.h"
@@ -382,8 +383,52 @@ int PointDraw::Merge(const PointDraw& o)
     return 1;
 }
 
-void PointDraw::SetPointNumber(const char* number, const char* name, int /*update*/)
+namespace {
+
+// Replaces the string of the item at offset places after the application's 1001 group.
+void replace_after_app(resbuf* data, const char* app, int offset, const char* text)
+{
+    resbuf* rb = data;
+    while (rb && !(rb->restype == 1001 && rb->resval.rstring && !strcasecmp(rb->resval.rstring, app))) rb = rb->rbnext;
+    for (int i = 0; rb && i < offset; ++i) rb = rb->rbnext;
+    if (rb && (rb->restype == 1000 || rb->restype == 1001) && rb->resval.rstring)
+        rb->resval.rstring = replace_strdup(rb->resval.rstring, text);
+}
+
+}  // namespace
+
+void PointDraw::UpdateNameXData(const ads_name ent, const char* text)
+{
+    if (!is_set(ent)) return;
+    resbuf* apps = acutBuildList(RTSTR, "PNTNO", RTSTR, "CRDUTIL", 0);
+    resbuf* data = acdbEntGetX(ent, apps);
+    acutRelRb(apps);
+    if (!data) return;
+    replace_after_app(data, "PNTNO", 1, text);
+    replace_after_app(data, "CRDUTIL", 2, text);
+    entmod_regen(data);
+    acutRelRb(data);
+}
+
+void PointDraw::SetPointNumber(const char* number, const char* name, int update)
 {
     numberText = number;
     pointName = name;
+    if (!update) return;
+    if (is_set(numberAttrib)) {
+        resbuf* data = acdbEntGet(numberAttrib);
+        for (resbuf* rb = data; rb; rb = rb->rbnext)
+            if (rb->restype == 1 && rb->resval.rstring) rb->resval.rstring = replace_strdup(rb->resval.rstring, number);
+        entmod_regen(data);
+        acutRelRb(data);
+    }
+    ads_name main;
+    GetMainEntity(main);
+    if (is_set(main)) acdbEntUpd(main);
+    PointDrawMgr reactions(0, false);
+    reactions.SuspendReactions();
+    UpdateNameXData(main, number);
+    UpdateNameXData(symbol, number);
+    UpdateNameXData(pointEntity, number);
+    reactions.ResumeReactions();
 }

@@ -70,8 +70,12 @@ public:
     // block part, a symbol or a point entity; names equal ignoring case when both are set; plan
     // distance at most kMergeDistance), else 0 and nothing changes.
     int Merge(const PointDraw& other);
-    // Sets the number text and the point name (update is not supported: the drawing stays).
+    // Sets the number text and the point name. With update the drawn point follows: the PT#
+    // attribute shows numberText and the point name of the PNTNO data (and the name item of the
+    // CRDUTIL data) of the main entity, the symbol and the point entity becomes numberText.
     void SetPointNumber(const char* numberText, const char* pointName, int update);
+    // The PNTNO point name and the CRDUTIL name item of the entity become text.
+    static void UpdateNameXData(const ads_name ent, const char* text);
 
     // Appends the non-zero names: pointBlock, (withAttributes) numberAttrib, elevAttrib,
     // descAttrib, then symbol, pointEntity, otherEntity. The number appended.

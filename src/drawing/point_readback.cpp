@@ -261,12 +261,11 @@ int PointDrawMgr::GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, b
         out->SetPointLayer(layer_of(entity).c_str());
         qlString crd, name;
         int flag = 0;
-        if (pntno_xdata_read(obj, compareCrdNames ? &crd : nullptr, &name, nullptr, &flag)) {
-            out->pointName = name;
+        const int found = pntno_xdata_read(obj, compareCrdNames ? &crd : nullptr, &name, nullptr, &flag);
+        out->pointName = name;
+        if (found) {
             out->pntnoFlag = static_cast<unsigned char>(flag);
             if (compareCrdNames && strcasecmp(crd.buffer, crdFile.buffer) != 0) override = crd;
-        } else {
-            out->pointName = name;
         }
         if (tags == 1) {
             qlString extra;

@@ -434,3 +434,28 @@ TEST_F(PointReadbackTest, RangeDecidesForUntaggedPoints)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PointReadbackTest, NewPointNumberFollowsIntoTheDrawingOnlyWithUpdate)
+{
+    PointDrawMgr mgr(0, false);
+    draw(mgr, "12", 5, 5, 1, "TREE");
+    ASSERT_EQ(mgr.SelectPoints(1, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    PointDraw point;
+    ASSERT_EQ(mgr.NextPoint(&point), 0);
+    point.SetPointNumber("13", "13", 0);
+    EXPECT_STREQ(point.pointName.buffer, "13");
+    ASSERT_EQ(mgr.SelectPoints(1, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_STREQ(mgr.points->pointName.buffer, "12") << "without update the drawing stays";
+
+    point.SetPointNumber("99", "99", 1);
+    ASSERT_EQ(mgr.SelectPoints(1, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    const auto points = listed(mgr);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_STREQ(points[0]->pointName.buffer, "99");
+    EXPECT_STREQ(points[0]->numberText.buffer, "99") << "the PT# attribute";
+    EXPECT_TRUE(points[0]->hasSymbol && set(points[0]->pointEntity)) << "all parts carry the new name";
+}
+
+}  // namespace
