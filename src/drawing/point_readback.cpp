@@ -106,17 +106,7 @@ struct BlockTexts {
 
 void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
 {
-    ads_name ent, next;
-    ads_name_set(insert, ent);
-    while (acdbEntNext(ent, next) == RTNORM) {
-        ads_name_set(next, ent);
-        resbuf* data = acdbEntGet(ent);
-        const char* type = text_of(data, 0);
-        if (!type || std::strcmp(type, "ATTRIB") != 0) {
-            acutRelRb(data);
-            break;
-        }
-        const char* tag = text_of(data, 2);
+    for_each_attribute(insert, [&](const ads_name ent, resbuf* data, const char* tag) {
         const char* value = text_of(data, 1);
         const char* layer = text_of(data, 8);
         if (tag && !std::strcmp(tag, kTagNumber)) {
@@ -129,8 +119,7 @@ void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
             ads_name_set(ent, out->descAttrib);
             texts->desc = value, texts->descLayer = layer;
         }
-        acutRelRb(data);
-    }
+    });
 }
 
 // The items of the MTLEADER data (without its 1001 head), or null.
@@ -187,6 +176,23 @@ bool on_visible_layer(AcDbEntity* entity, LayerVisibility* known)
 }
 
 }  // namespace
+
+void for_each_attribute(const ads_name insert, const std::function<void(const ads_name, resbuf*, const char*)>& visit)
+{
+    ads_name ent, next;
+    ads_name_set(insert, ent);
+    while (acdbEntNext(ent, next) == RTNORM) {
+        ads_name_set(next, ent);
+        resbuf* data = acdbEntGet(ent);
+        const char* type = text_of(data, 0);
+        if (!type || std::strcmp(type, "ATTRIB") != 0) {
+            acutRelRb(data);
+            break;
+        }
+        visit(ent, data, text_of(data, 2));
+        acutRelRb(data);
+    }
+}
 
 int read_aecc_point(const resbuf* data, const ads_name ent, PointDraw* out)
 {

@@ -9,9 +9,15 @@
 #pragma once
 #include "cadhost/adscodes.h"
 
+#include <functional>
+
 class PointDraw;
 
 // A Land Desktop point from its entity data (group 0 "AECC_POINT" with a group 10 point): the
 // point part of block "srvpno1" with the number (90), description (302), layer (8), scale (140)
 // and rotation (142). 1 when read, else 0.
 int read_aecc_point(const struct resbuf* data, const ads_name ent, PointDraw* out);
+
+// Calls visit with each ATTRIB that follows the block reference insert (its name, its entity data
+// and its tag, null when it has none), in drawing order; the data is released afterwards.
+void for_each_attribute(const ads_name insert, const std::function<void(const ads_name, resbuf*, const char*)>& visit);
