@@ -57,11 +57,6 @@ PENDING int arx_unload(const char* module)
     return acedArxUnload(companion_path(module).c_str()) == RTNORM ? 1 : 0;
 }
 
-PENDING void insert_mult_symbol(struct resbuf*)
-{
-    acutPrintf("\nThe multi-point symbol command is not available.");
-}
-
 PENDING int tnx_inspector()
 {
     acutPrintf("\nvx:tnx_inspector is not available.");
