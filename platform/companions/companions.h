@@ -33,6 +33,7 @@ int pond_util();
 int pointgroupmanager();
 // Companions whose answers the module does not read (family_companions.cpp).
 int openhelp();
+// "vx:crdedit" (crd lspdir): imports a points text file into the coordinate file (crdedit.cpp).
 int crdedit();
 // "vx:cogoutil" (usrdir option range): also prints the call on the command line (cogoutil.cpp).
 int cogoutil();

@@ -1,9 +1,10 @@
 // A module built for tests only: "test:echo" returns its arguments as a list, "test:ret" returns a
-// value of the type its first argument names, "test:count" counts its calls.
+// value of the type its first argument names ("abort" ends the program), "test:count" counts its calls.
 #include "cadhost/arx.h"
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,7 @@ void ret_kind(const char* kind)
         acedRetList(l);
         acutRelRb(l);
     } else if (!std::strcmp(kind, "fail")) acdbFail("asked to fail");
+    else if (!std::strcmp(kind, "abort")) std::abort();
 }
 
 int dispatch()

@@ -2,6 +2,7 @@
 #include "dialogs/dialog_gestures.h"
 
 #include "cadhost/answers.h"
+#include "cadhost/console.h"
 #include "dialogs/pop_dialog.h"
 
 #include <algorithm>
@@ -192,6 +193,17 @@ void no_answer(PopDialog* d)
 }
 
 }  // namespace
+
+void show_dialog_texts(const PopDialog* dialog)
+{
+    if (!dialog) return;
+    std::string shown = "\n[dialog " + quoted(dialog->Title()) + "]\n";
+    for (int i = 0; i < dialog->TileCount(); ++i) {
+        const TileRecord& t = dialog->Tile(i);
+        if (t.type == TILE_TEXT && t.value.buffer && t.value.buffer[0]) shown += std::string("  ") + t.value.buffer + "\n";
+    }
+    cadhost::print(shown);
+}
 
 bool feed_next_gesture(PopDialog* dialog)
 {

@@ -12,6 +12,8 @@
 
 class PopDialog;
 
+// The transcript lines of a dialog that starts running: its title, then each text it shows.
+void show_dialog_texts(const PopDialog* dialog);
 // Takes and carries out the next gesture for dialog. True when one was taken (or the no-answer
 // rule ran).
 bool feed_next_gesture(PopDialog* dialog);

@@ -286,6 +286,7 @@ void PopDialog::Show(int showCommand, int)
 int PopDialog::RunModal()
 {
     m_events->BeforeRun(this);
+    show_dialog_texts(this);
     DoModalLoop();
     m_events->AfterRun(this);
     check_done_expectation(this);

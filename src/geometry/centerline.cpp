@@ -139,8 +139,10 @@ void replaceCoincidentCurve(CenterlineStation** head, CenterlineStation* prev, C
 }
 
 // Fills the record from the fields of its line (and its continuation line).
-bool readStation(LineReader& r, const std::vector<std::string>& f, CenterlineStation* st, const CenterlineStation* prev)
+bool readStation(LineReader& r, const std::vector<std::string>& f, CenterlineStation* st, const CenterlineStation* prev,
+                 bool* plainType)
 {
+    *plainType = false;
     char name[kCenterlineNameSize - 1];
     bounded_copy(name, f[0].c_str());
     bounded_copy(st->name, name);
@@ -168,6 +170,8 @@ bool readStation(LineReader& r, const std::vector<std::string>& f, CenterlineSta
         return readContinuation(r, st);
     } else if (!std::strcmp(type, "ST")) {
         if (has6) st->delta = dmsToRadians(field6);
+    } else {
+        *plainType = true;
     }
     return !r.failed;
 }
@@ -337,11 +341,12 @@ CenterlineStation* readCenterlineFile(const char* path)
         if (!st) break;
         CenterlineStation* prev = tail;
         appendStation(&head, &tail, st);
-        if (!readStation(r, f, st, prev)) {
+        bool plainType = false;
+        if (!readStation(r, f, st, prev, &plainType)) {
             freeStationList(head);
             return nullptr;
         }
-        if (st->kind == 0 && st->delta == 0.0 && st->radius == 0.0) replaceCoincidentCurve(&head, prev, st);
+        if (plainType) replaceCoincidentCurve(&head, prev, st);
     }
     if (!head) return nullptr;
     if (head->next) {  // the last station read is dropped

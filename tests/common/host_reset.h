@@ -7,9 +7,10 @@
 #include "cadhost/sysvar.h"
 
 // Before a test: default system variables, an empty drawing, no symbols, an empty command line
-// that is not echoed.
+// that is not echoed and is kept for transcript().
 inline void start_fresh_host()
 {
+    cadhost::set_transcript_capture(true);
     cadhost::set_echo(false);
     cadhost::reset_sysvars();
     cadhost::reset_drawing();

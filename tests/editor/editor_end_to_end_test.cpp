@@ -134,7 +134,8 @@ TEST_F(EditorSession, EditTheLayerSaveAndDraw)
     // The dialog first (a start mode outside the drawing modes), then a drawing with the saved table.
     // Point editing first: the dialog closes for the family's point editor and opens again.
     const CommandResult r =
-        run_session(std::string("dialog \"Field to Tarnex\"\nclick CFU\nexpect done 52\n") + kEditAndSave +
+        run_session(std::string("dialog \"Field to Tarnex\"\nclick CFU\nexpect done 52\nfile \"Import points\" cancel\n") +
+                        kEditAndSave +
                         "dialog \"Draw Field to Tarnex\"\nclick ok\n",
                     {5, 3});
     ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -91,6 +91,14 @@ TEST_F(CenterlineTest, PlainStationOnACurveStationReplacesIt)
     ASSERT_EQ(count(s.get()), 3);
     EXPECT_STREQ(s->next->name, "3");
     EXPECT_NEAR(s->next->delta, 30 * kPi / 180, 1e-12);
+    // An "ST" station there is no plain station: both stay.
+    OwnedStations st(readCenterlineFile(write("1,0,POT,0,0\n"
+                                              "2,10,PC,0,10\n"
+                                              "C1,30.00,x,50,10\n"
+                                              "3,10,ST,0.005,10\n"
+                                              "4,30,POT,0,30\n")
+                                            .c_str()));
+    EXPECT_EQ(count(st.get()), 3);
 }
 
 TEST_F(CenterlineTest, BadFilesStopWithTheLine)

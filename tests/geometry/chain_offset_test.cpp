@@ -148,6 +148,16 @@ TEST(OffsetChain, ArcsStayArcsAndCollapseTowardTheCentre)
     ASSERT_TRUE(toward);
     EXPECT_NEAR(chainLength(toward.get()), 3 * kPi, 1e-9);
     EXPECT_EQ(offsetChain(arc.get(), 6, 1, 0, 1, 0), nullptr);  // beyond the radius: no piece
+
+    // A circle of two counter-clockwise half circles about (1, 0).
+    OwnedChain circle(build_chain({{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0}}));
+    for (const auto& [side, length] : {std::pair{1, 4 * kPi}, {0, kPi}}) {
+        OwnedChain o(offsetChain(circle.get(), side == 1 ? 1.0 : 0.5, side, 0, 1, 0));
+        ASSERT_TRUE(o) << side;
+        EXPECT_TRUE(chainIsClosed(o.get()));
+        EXPECT_EQ(chainCount(o.get()), 3);
+        EXPECT_NEAR(chainLength(o.get()), length, 1e-9);
+    }
 }
 
 // A mixed chain of arcs and straight runs with sharp and tight bends, offset to both sides with

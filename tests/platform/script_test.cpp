@@ -123,6 +123,47 @@ TEST_F(ScriptTest, ErrorsNameTheLine)
     EXPECT_NE(r.message.find("list too long"), std::string::npos) << r.message;
 }
 
+TEST_F(ScriptTest, ChecksAndExit)
+{
+    const std::string here = ::testing::TempDir() + "readable.txt";
+    FILE* f = fopen(here.c_str(), "w");
+    fputs("x", f);
+    fclose(f);
+    struct Case { std::string text; std::string printed; } cases[] = {
+        {"(princ (if T 1 2)) (princ (if nil 1 2)) (princ (if nil 1))", "12nil"},
+        {"(if T (princ \"then\") (princ \"else\"))", "then"},
+        {"(princ (not nil)) (princ (not 0)) (princ (null nil)) (princ (null '(1)))", "TnilTnil"},
+        {"(princ (= 1 1.0)) (princ (= 2 3)) (princ (= \"a\" \"a\")) (princ (= \"a\" \"A\"))", "TnilTnil"},
+        {"(princ (findfile \"" + here + "\")) (princ (findfile \"/no/such/file\"))", here + "nil"},
+        {"(setq n 0) (if (= n 0) (setq n 5)) (princ n)", "5"},
+    };
+    for (const Case& c : cases) {
+        cadhost::clear_transcript();
+        cadhost::ScriptResult r = cadhost::run_script(c.text);
+        EXPECT_TRUE(r.ok) << c.text << ": " << r.message;
+        EXPECT_EQ(cadhost::transcript(), c.printed) << c.text;
+    }
+    struct Stop { const char* text; bool ok; int status; int line; const char* message; } stops[] = {
+        {"(princ 1)\n(exit)\n(no:such)", true, 0, 2, ""},
+        {"(princ 1)\n(if T (exit 4))\n(no:such)", false, 4, 2, "the script stopped with (exit 4)"},
+        {"(exit 256)", false, -1, 1, "exit status out of 0..255"},
+        {"(exit \"x\")", false, -1, 1, "exit needs an integer status"},
+        {"(if)", false, -1, 1, "if takes a test"},
+        {"(not 1 2)", false, -1, 1, "not takes one argument"},
+        {"(= 1 \"a\")", false, -1, 1, "= compares two numbers or two strings"},
+        {"(findfile 3)", false, -1, 1, "findfile needs a file name"},
+        {"(sslength \"x\")", false, -1, 1, "sslength needs a selection set"},
+    };
+    for (const Stop& c : stops) {
+        cadhost::ScriptResult r = cadhost::run_script(c.text);
+        EXPECT_EQ(r.ok, c.ok) << c.text;
+        EXPECT_EQ(r.exitStatus, c.status) << c.text;
+        EXPECT_EQ(r.line, c.line) << c.text;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << c.text << " gave " << r.message;
+    }
+    std::remove(here.c_str());
+}
+
 TEST(CadhostProgramTest, ScriptErrorNamesFileAndLine)
 {
     std::string script = ::testing::TempDir() + "bad.lsp";

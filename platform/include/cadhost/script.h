@@ -5,6 +5,10 @@
 // Forms: (setq sym value ...), (list ...), (progn ...), (princ [x]), (prin1 [x]), (print [x]),
 // and calls of any function defined with acedDefun or define_native. A list of two or three
 // reals passed to a function arrives as RTPOINT or RT3DPOINT.
+// Checks: (if test then [else]), (not x) and (null x) (T when x is nil), (= a b) of two numbers or
+// two strings, (findfile name) (name when that file can be read, else nil), (sslength ss), and
+// (exit [status]), which stops the script: status 0 (the default) as a success, 1..255 as a
+// failure with that status.
 #pragma once
 #include "cadhost/adscodes.h"
 #include <string>
@@ -15,6 +19,7 @@ struct ScriptResult {
     bool ok = true;
     int line = 0;           // line of the error (1-based)
     std::string message;    // what went wrong
+    int exitStatus = -1;    // the status of (exit N); -1 when the script did not call exit
     std::string describe(const std::string& file) const { return file + ":" + std::to_string(line) + ": " + message; }
 };
 

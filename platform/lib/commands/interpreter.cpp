@@ -64,7 +64,7 @@ const CommandFn* find_command(const std::string& name)
 // The echo of a command and its answers; CMDECHO 0 keeps it off the command line.
 void echo(const std::string& text)
 {
-    if (sysvar_int("CMDECHO", 1) != 0) print(text);
+    if (sysvar_int("CMDECHO", 1) != 0) print_command_echo(text);
 }
 
 // Runs the commands of one call. RTNORM, or RTERROR after the first failure.

@@ -2,6 +2,7 @@
 #include "cadhost/script.h"
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
+#include "cadhost/selection.h"
 
 #include <cctype>
 #include <cerrno>
@@ -29,6 +30,12 @@ struct Node {
 struct Failure {
     int line;
     std::string message;
+};
+
+// (exit N): the script stops here with status N.
+struct ExitRequest {
+    int line;
+    int status;
 };
 
 // Lists and quotes nest at most this deep; reading, evaluating and freeing a form recurse on it.
@@ -345,7 +352,86 @@ private:
             return make_list(elems);
         }
         if (name == "princ" || name == "prin1" || name == "print") return eval_print(n, name);
+        if (name == "if") return eval_if(n);
+        if (name == "not" || name == "null") return truth(!eval(one_argument(n, name)));
+        if (name == "exit") return eval_exit(n);
+        if (name == "findfile") return eval_findfile(n);
+        if (name == "sslength") return eval_sslength(n);
+        if (name == "=") return eval_equal(n);
         return eval_call(n, head.text);
+    }
+
+    static Value truth(bool b) { return b ? atom(acutBuildList(RTT, 0)) : nullptr; }
+
+    static const Node& one_argument(const Node& n, const std::string& name)
+    {
+        if (n.items.size() != 2) throw Failure{n.line, name + " takes one argument"};
+        return n.items[1];
+    }
+
+    // (if test then [else]): only the branch chosen is evaluated.
+    Value eval_if(const Node& n)
+    {
+        if (n.items.size() != 3 && n.items.size() != 4) throw Failure{n.line, "if takes a test, a then form and an optional else form"};
+        if (eval(n.items[1])) return eval(n.items[2]);
+        if (n.items.size() == 4) return eval(n.items[3]);
+        return nullptr;
+    }
+
+    Value eval_exit(const Node& n)
+    {
+        if (n.items.size() > 2) throw Failure{n.line, "exit takes at most one argument"};
+        int status = 0;
+        if (n.items.size() == 2) {
+            Value v = eval(n.items[1]);
+            if (!v || v->rbnext || (v->restype != RTSHORT && v->restype != RTLONG))
+                throw Failure{n.line, "exit needs an integer status"};
+            status = v->restype == RTSHORT ? v->resval.rint : v->resval.rlong;
+            if (status < 0 || status > 255) throw Failure{n.line, "exit status out of 0..255"};
+        }
+        throw ExitRequest{n.line, status};
+    }
+
+    // (findfile name): name when a file of that name can be opened for reading, else nil.
+    Value eval_findfile(const Node& n)
+    {
+        Value v = eval(one_argument(n, "findfile"));
+        if (!v || v->restype != RTSTR || v->rbnext) throw Failure{n.line, "findfile needs a file name"};
+        std::ifstream in(v->resval.rstring ? v->resval.rstring : "", std::ios::binary);
+        return in ? std::move(v) : nullptr;
+    }
+
+    Value eval_sslength(const Node& n)
+    {
+        Value v = eval(one_argument(n, "sslength"));
+        if (!v || v->restype != RTPICKS || v->rbnext) throw Failure{n.line, "sslength needs a selection set"};
+        long length = 0;
+        if (acedSSLength(v->resval.rlname, &length) != RTNORM) throw Failure{n.line, "sslength: no such selection set"};
+        return make_int(length);
+    }
+
+    // (= a b): numbers by value, strings by their text.
+    Value eval_equal(const Node& n)
+    {
+        if (n.items.size() != 3) throw Failure{n.line, "= takes two arguments"};
+        Value a = eval(n.items[1]);
+        Value b = eval(n.items[2]);
+        double x = 0, y = 0;
+        if (number_of(a.get(), &x) && number_of(b.get(), &y)) return truth(x == y);
+        if (a && b && a->restype == RTSTR && b->restype == RTSTR && !a->rbnext && !b->rbnext)
+            return truth(std::strcmp(a->resval.rstring ? a->resval.rstring : "", b->resval.rstring ? b->resval.rstring : "") == 0);
+        throw Failure{n.line, "= compares two numbers or two strings"};
+    }
+
+    static bool number_of(const resbuf* v, double* out)
+    {
+        if (!v || v->rbnext) return false;
+        switch (v->restype) {
+        case RTSHORT: *out = v->resval.rint; return true;
+        case RTLONG: *out = v->resval.rlong; return true;
+        case RTREAL: *out = v->resval.rreal; return true;
+        default: return false;
+        }
     }
 
     Value eval_setq(const Node& n)
@@ -492,6 +578,11 @@ ScriptResult run_script(const std::string& text)
         r.ok = false;
         r.line = f.line;
         r.message = f.message;
+    } catch (const ExitRequest& e) {
+        r.ok = e.status == 0;
+        r.line = e.line;
+        r.exitStatus = e.status;
+        if (e.status != 0) r.message = "the script stopped with (exit " + std::to_string(e.status) + ")";
     } catch (const std::exception& e) {
         r.ok = false;
         r.message = e.what();
@@ -505,7 +596,7 @@ ScriptResult run_script_file(const std::string& path)
     if (!in) {
         ScriptResult r;
         r.ok = false;
-        r.message = "cannot read script file";
+        r.message = std::string("cannot read the script file: ") + std::strerror(errno);
         return r;
     }
     std::stringstream ss;

@@ -547,6 +547,7 @@ void clear_answers()
 
 std::optional<Answer> take_answer(AnswerKind kind, const std::function<bool(const Answer&)>& fits)
 {
+    flush_console();  // everything up to the question is out before it is answered
     auto& q = state().queue;
     for (auto it = q.begin(); it != q.end(); ++it) {
         if (it->kind != kind || (fits && !fits(*it))) continue;

@@ -47,6 +47,7 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type)
 {
     std::string t = text ? text : "";
     std::string c = caption ? caption : "";
+    cadhost::flush_console();  // everything printed before the box is out when it shows
     int answer = answerer() ? answerer()(c, t, type) : 0;
     if (answer == 0) answer = cadhost::default_message_box_answer(type);
     cadhost::print("\n[" + c + "] " + t + " -> " + button_name(answer) + "\n");

@@ -185,7 +185,11 @@ BOOL GetKeyState(int virtualKey) { return virtualKey == VK_SHIFT && shiftHeld; }
 
 void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-void OutputDebugStringA(const char* text) { std::fprintf(stderr, "%s", text ? text : ""); }
+void OutputDebugStringA(const char* text)
+{
+    cadhost::flush_console();
+    std::fprintf(stderr, "%s", text ? text : "");
+}
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT, UINT, UINT remove)
 {

@@ -1,0 +1,18 @@
+// The points text reader of the point editor stand-in: any text in every column order shape.
+#include "points_text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const char* order : {"PNEZD", "PENZD", "NEP", "DZENP"}) {
+        PointsText read = read_points_text(text, order);
+        for (const TextPoint& p : read.points)
+            if (p.name.empty() || p.line < 1) __builtin_trap();
+    }
+    column_order_problem(text.substr(0, 16));
+    return 0;
+}
