@@ -18,7 +18,7 @@ void note_once(int* said, const char* text)
     acutPrintf("%s", text);
 }
 
-int curveNoted = 0, offsetNoted = 0, jpnNoted = 0, rectNoted = 0, circleNoted = 0, specialNoted = 0;
+int curveNoted = 0, specialNoted = 0;
 
 }  // namespace
 
@@ -26,35 +26,6 @@ PENDING FieldPoint* add_curve_vertices(RunState&, LineworkFigure&, int*)
 {
     note_once(&curveNoted, "\nCurves are drawn straight: curves are not available.");
     return nullptr;
-}
-
-PENDING void read_offset_codes(FieldPoint*, FigureOffsets*, int, int) {}
-
-PENDING void draw_segment_offsets(const double*, const double*, LineworkFigure& fig, EntityRecordList*)
-{
-    if (fig.offsets.value != 0) note_once(&offsetNoted, "\nOffset lines not drawn: offsets are not available.");
-}
-
-PENDING void draw_polyline_offsets(LineworkFigure& fig, EntityRecordList*)
-{
-    if (fig.offsets.value != 0) note_once(&offsetNoted, "\nOffset lines not drawn: offsets are not available.");
-}
-
-PENDING void draw_jpn_links(FieldPoint*, FieldCodeDef*, FieldPoint*, double, double, int, int, int, const char*,
-                            EntityRecordList*)
-{
-    (void)jpnNoted;
-}
-
-PENDING void close_rectangle(LineworkFigure&)
-{
-    note_once(&rectNoted, "\nRectangles drawn as measured: RECT closing is not available.");
-}
-
-PENDING int draw_circle_figure(RunState&, int index)
-{
-    note_once(&circleNoted, "\nCircles not drawn: circles are not available.");
-    return index;
 }
 
 PENDING void draw_special_linetype(int, const char*, double, double, const char*, PointNumberList*, EntityRecordList*)
