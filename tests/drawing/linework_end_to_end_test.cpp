@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -67,6 +69,30 @@ protected:
         }
         return out;
     }
+    // The vertex counts of the closed LWPOLYLINEs of the layer in the saved drawing, smallest first.
+    static std::vector<int> closed_vertex_counts(const fs::path& dxf, const std::string& layer)
+    {
+        std::string error;
+        EXPECT_TRUE(cadhost::load_dxf(dxf.string(), &error)) << error;
+        std::vector<int> out;
+        for (uint64_t h : cadhost::entity_handles()) {
+            ads_name e;
+            cadhost::name_of_handle(h, e);
+            if (cadhost::entity_type(e) != "LWPOLYLINE") continue;
+            resbuf* data = acdbEntGet(e);
+            bool onLayer = false, closed = false;
+            int vertices = 0;
+            for (const resbuf* rb = data; rb; rb = rb->rbnext) {
+                if (rb->restype == 8) onLayer = layer == rb->resval.rstring;
+                if (rb->restype == 70) closed = rb->resval.rint & 1;
+                vertices += rb->restype == 10;
+            }
+            acutRelRb(data);
+            if (onLayer && closed) out.push_back(vertices);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     static int count(const Drawn& d, const std::string& type, const std::string& layer)
     {
         int n = 0;
@@ -87,6 +113,15 @@ TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-CURB"), 2);       // CURB1, CURB2
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-EP"), 2);         // EP1, EP2
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-BLDG"), 2);       // BLDG1, BLDG2
+    // RECT12 makes BLDG1 a rectangle; BLDG2's last corner is found from its two walls
+    EXPECT_EQ(closed_vertex_counts(dir / "site.dxf", "V-BLDG"), (std::vector<int>{4, 8}));
+    int circles = 0;  // TREE CIR4, drawn on whatever layer is current
+    for (const auto& [key, n] : once)
+        if (std::get<0>(key) == "CIRCLE") {
+            circles += n;
+            EXPECT_EQ(std::get<3>(key), "166");
+        }
+    EXPECT_EQ(circles, 1);
     EXPECT_EQ(once.count({"LWPOLYLINE", "V-CURB", "site.crd", "36-70"}), 1u);
     EXPECT_EQ(count(once, "POINT", "V-CURB"), 70);           // one point entity per curb point
     EXPECT_GT(count(once, "INSERT", "V-TREE"), 0);           // tree symbols
