@@ -45,6 +45,14 @@ protected:
         bounded_copy(CRDName, "");
         LineworkTest::TearDown();
     }
+    // An empty drawing and no points, for the next case of a table.
+    void fresh_drawing()
+    {
+        cadhost::reset_drawing();
+        acdbRegApp("TARNEX");
+        acdbRegApp("HARDBRK");
+        clear_points();
+    }
     void clear_points()
     {
         sorted_points = nullptr;
@@ -53,14 +61,16 @@ protected:
         points.clear();
         num_pnts = 0;
     }
-    FieldCodeDef* def(const char* code, short entityType, const char* layer)
+    FieldCodeDef* def(const char* code, short entityType, const char* layer, const char* linetype = "BYLAYER",
+                      int colour = 256)
     {
         defs.push_back(std::make_unique<FieldCodeDef>());
         FieldCodeDef* d = defs.back().get();
         bounded_copy(d->code, code);
         bounded_copy(d->layer, layer);
-        bounded_copy(d->linetype, "BYLAYER");
+        bounded_copy(d->linetype, linetype);
         d->entityType = entityType;
+        d->color = colour;
         return d;
     }
     void add(FieldCodeDef* d, std::initializer_list<FigPt> pts)

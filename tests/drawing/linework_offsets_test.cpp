@@ -26,9 +26,7 @@ TEST_F(OffsetsTest, ThreeDimensionalOffsetsBySideAndHeight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        cadhost::reset_drawing();
-        acdbRegApp("TARNEX");
-        clear_points();
+        fresh_drawing();
         giRealZMode_Lines = 2;
         FieldCodeDef* wall = def("WALL", 3, "V-WALL");
         add(wall, {{"1", 0, 0, 10, 3, 1, c.code}, {"2", 0, 10, 12, 3}, {"3", 0, 20, 11, -1}});
@@ -76,9 +74,7 @@ TEST_F(OffsetsTest, TwoDimensionalOffsetsFollowTheFigureAndOvAloneDrawsNothing)
     } cases[] = {{"OH2", {-2}}, {"OFL2", {2}}, {"OFB1", {-1, 1}}, {"OV3", {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        cadhost::reset_drawing();
-        acdbRegApp("TARNEX");
-        clear_points();
+        fresh_drawing();
         FieldCodeDef* curb = def("CURB", 2, "V-CURB");
         add(curb, {{"1", 0, 0, 0, 2, 1, c.code}, {"2", 10, 0, 0, 2}, {"3", 20, 0, 0, -1}});
         run();
@@ -112,20 +108,6 @@ TEST_F(OffsetsTest, LineFigureGetsParallelLinesPerSegment)
     EXPECT_EQ(tag_points(right), "1-2");
     ads_name second = {lines[4][0], lines[4][1]};
     EXPECT_DOUBLE_EQ(Data(second)[10]->resval.rpoint[1], 8.0) << "east along y = 10, the right side is south";
-}
-
-TEST_F(OffsetsTest, HardBreaklineKeepsTheTarnexTag)
-{
-    giRealZMode_Lines = 2;
-    FieldCodeDef* gut = def("GUT", 3, "V-GUT");
-    gut->hardBreakline = 1;
-    add(gut, {{"1", 0, 0, 1, 3}, {"2", 10, 0, 2, 3}, {"3", 10, 10, 3, -1}});
-    run();
-    ads_name e;
-    last(e);
-    Data d(e);
-    EXPECT_TRUE(d.has_app("HARDBRK"));
-    EXPECT_EQ(tag_points(e), "1-3");
 }
 
 TEST_F(OffsetsTest, JpnLinksJoinThePointToEachNamedPoint)

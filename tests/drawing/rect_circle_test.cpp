@@ -50,9 +50,7 @@ TEST_F(RectCircleTest, CircleThroughTheNextPointsOfItsFigure)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        cadhost::reset_drawing();
-        acdbRegApp("TARNEX");
-        clear_points();
+        fresh_drawing();
         FieldCodeDef* pool = def("POOL", 2, "V-POOL");
         FieldCodeDef* next = def(c.secondCode, 2, "V-NEXT");
         add(pool, {{"1", 10, 0, 0, 2, 1, "CIR"}});
@@ -101,9 +99,7 @@ TEST_F(RectCircleTest, RectangleOfTwoPointsByWidthInBothPasses)
     } cases[] = {{2, "RECT10", -10}, {2, "RECT-10", 10}, {3, "RECT10", -10}, {3, "RECT-10", 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + c.code);
-        cadhost::reset_drawing();
-        acdbRegApp("TARNEX");
-        clear_points();
+        fresh_drawing();
         giRealZMode_Lines = 2;
         FieldCodeDef* bldg = def("BLDG", c.kind, "V-BLDG");
         add(bldg, {{"1", 0, 0, 0, c.kind, 1, c.code}, {"2", 20, 0, 0, -1}});
