@@ -181,7 +181,8 @@ VertexNode* last_crossing(VertexNode* a, VertexNode* b)
     return found;
 }
 
-// Step 5: later segments that cross a segment are cut out (moved together before distance d).
+// Step 5: later segments that cross a segment are cut out; within the first |d| of the chain the
+// two crossing segments are only moved to the crossing.
 void cut_crossings(VertexNode* head, double d)
 {
     double run = 0;
@@ -198,20 +199,19 @@ void cut_crossings(VertexNode* head, double d)
                 VertexNode* xNext = x->next;
                 if (!passed) {
                     p->x = xNext->x = c->x, p->y = xNext->y = c->y, p->z = xNext->z = c->z;
-                    free(c);
+                    freeChain(c);
                 } else {
                     x->next = nullptr;
                     freeChain(p->next);
                     p->next = c;
                     c->next = xNext;
-                    x = c;
                 }
                 until = xNext;
             }
         }
         while (p->next && p->next != until) p = p->next;
         q = p->next;
-        if (run > d) passed = true;
+        if (run > std::fabs(d)) passed = true;
     }
 }
 

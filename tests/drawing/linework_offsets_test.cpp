@@ -233,11 +233,11 @@ TEST_F(OffsetsTest, OffsetVertexChainLeavesItsInputAndThinsStraightContinuations
     freeChain(same);
 }
 
-TEST_F(OffsetsTest, InwardOffsetOfATightBendCutsItsCrossing)
+TEST_F(OffsetsTest, InwardOffsetOfAHairpinGivesFinitePointsNearIt)
 {
     PlineProps props;
     initPlineProps(&props);
-    // a hairpin: offset to the inside by more than half its width, the two legs cross
+    // a hairpin offset to the inside by more than its width: parallel legs meet at midpoints
     Chain c({{0, 0, 0}, {20, 0, 0}, {20, 1, 0}, {0, 1, 0}, {0, 30, 0}});
     VertexNode* out = offset_vertex_chain(c.head, -2, 0, 1.0, 0, &props);
     ASSERT_NE(out, nullptr);
