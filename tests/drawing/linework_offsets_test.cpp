@@ -145,7 +145,7 @@ TEST_F(OffsetsTest, JpnLinkOfAThreeDimensionalFigureIsAPolylineWithItsOffset)
 // Nodes of a small chain for the helpers.
 struct Chain {
     VertexNode* head = nullptr;
-    explicit Chain(std::initializer_list<Vertex3> pts)
+    explicit Chain(const std::vector<Vertex3>& pts)
     {
         VertexNode* tail = nullptr;
         for (const Vertex3& p : pts) {
@@ -231,6 +231,33 @@ TEST_F(OffsetsTest, OffsetVertexChainLeavesItsInputAndThinsStraightContinuations
     ASSERT_EQ(chainCount(same), 1);
     EXPECT_DOUBLE_EQ(same->x, 3.0);
     freeChain(same);
+}
+
+TEST_F(OffsetsTest, CrossingOffsetSegmentsAreMovedTogetherOrCutOut)
+{
+    PlineProps props;
+    initPlineProps(&props);
+    struct Case {
+        const char* what;
+        std::vector<Vertex3> chain;
+        std::vector<Vertex3> want;
+    } cases[] = {
+        // the last leg crosses the first within the offset distance of the start: the ends go
+        {"near the start", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 10, 0}, {5, -5, 0}},
+         {{7, 2, 0}, {8, 2, 0}, {8, 8, 0}, {7, 8, 0}, {7, 2, 0}}},
+        // further on the loop between the crossing segments is cut out
+        {"further on", {{0, -5, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 10, 0}, {5, -5, 0}},
+         {{-2, -5, 0}, {-2, 2, 0}, {7, 2, 0}, {7, -5, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chain in(c.chain);
+        VertexNode* out = offset_vertex_chain(in.head, -2, 0, 1.0, 0, &props);
+        std::vector<Vertex3> got;
+        for (VertexNode* n = out; n; n = n->next) got.push_back({n->x, n->y, n->z});
+        freeChain(out);
+        expect_vertices(got, c.want);
+    }
 }
 
 TEST_F(OffsetsTest, InwardOffsetOfAHairpinGivesFinitePointsNearIt)
