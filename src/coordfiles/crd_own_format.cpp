@@ -126,6 +126,7 @@ void CrdIOMoltrane::CloseFile()
 {
     if (file) fclose(file);
     file = nullptr;
+    knownSize = readEnd = -1;
 }
 
 // ---- raw access ------------------------------------------------------------------------------
@@ -133,27 +134,42 @@ void CrdIOMoltrane::CloseFile()
 long long CrdIOMoltrane::FileSize()
 {
     if (!file) return 0;
+    if (knownSize >= 0) return knownSize;
     fflush(file);
     struct stat st;
     if (fstat(fileno(file), &st) != 0) return 0;
-    return static_cast<long long>(st.st_size);
+    knownSize = static_cast<long long>(st.st_size);
+    return knownSize;
 }
 
 bool CrdIOMoltrane::ReadAt(long long offset, unsigned char* buf, size_t n)
 {
-    if (!file || offset < 0 || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    return fread(buf, 1, n, file) == n;
+    if (!file || offset < 0) return false;
+    // reading on from where the last read ended keeps the stream's buffer
+    if (offset != readEnd && fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        readEnd = -1;
+        return false;
+    }
+    bool ok = fread(buf, 1, n, file) == n;
+    readEnd = ok ? offset + static_cast<long long>(n) : -1;
+    return ok;
 }
 
 bool CrdIOMoltrane::WriteAt(long long offset, const unsigned char* buf, size_t n)
 {
+    readEnd = -1;
     if (!file || offset < 0 || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    if (rewrite_write_fails() || fwrite(buf, 1, n, file) != n) return false;
-    return fflush(file) == 0;
+    if (rewrite_write_fails() || fwrite(buf, 1, n, file) != n || fflush(file) != 0) {
+        knownSize = -1;
+        return false;
+    }
+    if (knownSize >= 0) knownSize = std::max(knownSize, offset + static_cast<long long>(n));
+    return true;
 }
 
 bool CrdIOMoltrane::Truncate(long long size)
 {
+    readEnd = knownSize = -1;
     if (!file) return false;
     fflush(file);
     return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;

@@ -104,4 +104,8 @@ private:
     int layout;     // 0 numeric, 1 alphanumeric
     FILE* file;     // open "rb+"; null when closed
     int current;    // current record index; -1 after an unsuccessful lookup
+    // Every access goes through ReadAt, WriteAt and Truncate, so the size and, after a read, the
+    // stream's position are known without asking the system (-1: not known).
+    long long knownSize = -1;
+    long long readEnd = -1;
 };

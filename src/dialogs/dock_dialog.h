@@ -25,6 +25,7 @@ public:
     // font, 0 derives a size from the frame; fitPercent 0 turns off fitting the width to that
     // share of the frame. 1 when the window was made (docked or not), 0 otherwise.
     int Create(int width, int height, BYTE fontStyle, int fontSize, UINT dockBarId, int fitPercent);
+    using PopDialog::Create;  // the pop-up form stays reachable
 
     virtual HWND CreateDocked(int widthPx, int heightPx, UINT dockBarId);
     virtual CWnd* GetDockHost();

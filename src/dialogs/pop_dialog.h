@@ -67,7 +67,6 @@ private:
     bool m_reenabledOwner = false;
     CBrush m_background;
     HICON m_icon = nullptr;
-    int m_noClose = 0;
     PopDialogEvent* m_events = nullptr;
     bool m_ownsEvents = false;
 };

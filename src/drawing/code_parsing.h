@@ -6,7 +6,7 @@
 #pragma once
 #include "util/cstring_helpers.h"
 
-class FieldCodeDef;
+struct FieldCodeDef;
 struct FieldPoint;
 
 // Values of FieldPoint::figure_state beyond the entity types of a definition.

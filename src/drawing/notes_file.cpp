@@ -144,14 +144,17 @@ PointNote* read_point_notes(const char* path)
     return list;
 }
 
-PointNote* add_point_note(PointNote* list, const char* id, char* text)
+namespace {
+
+// add_point_note with the record of id already looked up (rec null when there is none).
+PointNote* add_note_to(PointNote* list, PointNote* rec, const char* id, char* text, PointNote** made)
 {
     if (std::strlen(text) >= static_cast<size_t>(kNoteLineSize)) text[kNoteLineSize - 1] = '\0';
-    PointNote* rec = find_point_note(list, id);
     if (!rec) {
         rec = new_record('1', id, "");
         rec->next = list;
         list = rec;
+        if (made) *made = rec;
     }
     size_t key = key_length(text);
     if (key != std::string::npos) {
@@ -163,6 +166,33 @@ PointNote* add_point_note(PointNote* list, const char* id, char* text)
         }
     }
     append_line(rec, text);
+    return list;
+}
+
+}  // namespace
+
+PointNote* add_point_note(PointNote* list, const char* id, char* text)
+{
+    return add_note_to(list, find_point_note(list, id), id, text, nullptr);
+}
+
+void PointNoteIndex::Build(PointNote* list)
+{
+    byId_.clear();
+    for (PointNote* rec = list; rec; rec = rec->next) byId_.emplace(rec->id, rec);
+}
+
+PointNote* PointNoteIndex::Find(const char* id) const
+{
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+PointNote* PointNoteIndex::Add(PointNote* list, const char* id, char* text)
+{
+    PointNote* made = nullptr;
+    list = add_note_to(list, Find(id), id, text, &made);
+    if (made) byId_.emplace(made->id, made);
     return list;
 }
 

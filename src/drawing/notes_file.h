@@ -8,6 +8,8 @@
 // caller owns the list.
 #pragma once
 #include <cstddef>
+#include <string>
+#include <unordered_map>
 
 constexpr int kNoteIdSize = 256;      // point id: the whole point name
 constexpr int kNoteGisFileSize = 32;  // GIS file name: 31 characters
@@ -44,5 +46,18 @@ PointNote* find_point_note(PointNote* list, const char* id);
 // A file that cannot be written is left as it was, the failure printed. 1 when written (or deleted).
 int write_point_notes(const char* path, const PointNote* list);
 void free_point_notes(PointNote* list);
+
+// The records of a list by id, for long lists. Find gives what find_point_note gives as long as
+// the list changes only through Add (a list read or added to holds every id once).
+class PointNoteIndex {
+public:
+    void Build(PointNote* list);
+    PointNote* Find(const char* id) const;
+    // add_point_note that keeps the index.
+    PointNote* Add(PointNote* list, const char* id, char* text);
+
+private:
+    std::unordered_map<std::string, PointNote*> byId_;
+};
 // Removes every record for which drop(id, data) is not 0; the list's new head.
 PointNote* remove_point_notes_if(PointNote* list, int (*drop)(const char* id, void* data), void* data);

@@ -314,14 +314,16 @@ void PointDrawMgr::SetAttributeLayers(PointDraw* point)
             break;
         }
         const char* tag = group_text(data, 2);
+        bool moved = false;
         for (const Part& part : parts) {
             if (!tag || std::strcmp(tag, part.tag) != 0) continue;
             ads_name_set(ent, part.name);
             if (*part.layer == part.ownLayer || part.layer->GetLength() == 0) continue;
             my_mlayer(part.layer->buffer, part.colour, 0);
             replace_layer(data, part.layer->buffer);
+            moved = true;
         }
-        entmod_regen(data);
+        if (moved) entmod_regen(data);  // an attribute left on its layer is as it was
         acutRelRb(data);
     }
 }

@@ -23,9 +23,13 @@
 #include "cadhost/adscodes.h"
 #include "cadhost/console.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -73,10 +77,27 @@ FieldPoint** fill_from_list(int capacity, int* made, const char* tooMany, const 
     return arr;
 }
 
+// The order of compare_points_by_code with each point's first code token worked out once; the
+// sort is stable, as the library's merge sort behind qsort is.
 void sort_by_code(FieldPoint** points, int count)
 {
-    if (points && count > 1)
-        std::qsort(points, static_cast<size_t>(count), sizeof(FieldPoint*), compare_points_by_code);
+    if (!points || count < 2) return;
+    struct Keyed {
+        std::string code;
+        FieldPoint* pt;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        int special = 0;
+        const char* code = getcode(points[i]->codeText, &special);
+        keyed.push_back({code ? code : "", points[i]});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        int order = std::strcmp(a.code.c_str(), b.code.c_str());
+        return order != 0 ? order < 0 : natural_compare(a.pt->name, b.pt->name) < 0;
+    });
+    for (int i = 0; i < count; ++i) points[i] = keyed[static_cast<size_t>(i)].pt;
 }
 
 double plan_distance2(const FieldPoint* a, const FieldPoint* b)
@@ -194,12 +215,50 @@ int assign_point_definitions(FieldPoint* list, const char* range, FieldCodeDef* 
     return 0;
 }
 
+namespace {
+
+// The points of pt_root by the code of their definition and by their definition, in list order.
+struct PointsByDefinition {
+    std::unordered_map<std::string_view, std::vector<FieldPoint*>> byCode;
+    std::unordered_map<const FieldCodeDef*, std::vector<FieldPoint*>> byDef;
+    bool built = false;
+
+    void build()
+    {
+        for (FieldPoint* p = pt_root; p; p = p->next) {
+            if (!p->def) continue;
+            byCode[p->def->code].push_back(p);
+            byDef[p->def].push_back(p);
+        }
+        built = true;
+    }
+    const std::vector<FieldPoint*>& with_code(const std::string& code)
+    {
+        if (!built) build();
+        auto it = byCode.find(code);
+        return it == byCode.end() ? none : it->second;
+    }
+    const std::vector<FieldPoint*>& with_def(const FieldCodeDef* def)
+    {
+        if (!built) build();
+        auto it = byDef.find(def);
+        return it == byDef.end() ? none : it->second;
+    }
+
+private:
+    std::vector<FieldPoint*> none;  // stays empty
+};
+
+}  // namespace
+
 void link_companion_codes()
 {
     for (FieldPoint* p = pt_root; p; p = p->next) {
         bounded_copy(p->savedCode, p->codeText);
         p->draw_flag = 0;
     }
+    PointsByDefinition points;
+    std::unordered_set<const FieldCodeDef*> flagged;  // every point of these has draw_flag 1 but the one skipped
     for (FieldPoint* p = pt_root; p; p = p->next) {
         if (p->draw_flag || !p->def) continue;
         FieldCodeDef* d = p->def;
@@ -212,16 +271,18 @@ void link_companion_codes()
             std::string c = companions.substr(at, end - at);
             at = end + 1;
             if (c.empty()) continue;
-            std::vector<FieldCodeDef*> recoded;
-            for (FieldPoint* q = pt_root; q; q = q->next) {
-                if (q == p || !q->def || c != q->def->code || !std::strstr(q->codeText, c.c_str())) continue;
+            const FieldCodeDef* recoded = nullptr;
+            for (FieldPoint* q : points.with_code(c)) {
+                if (q == p || !std::strstr(q->codeText, c.c_str())) continue;
                 std::string code = std::string(d->code) + (q->codeText + c.size());
                 bounded_copy(q->codeText, code.c_str());
                 q->draw_flag = 1;
-                recoded.push_back(q->def);
+                if (!recoded) recoded = q->def;
             }
-            for (FieldPoint* r = pt_root; r && !recoded.empty(); r = r->next)
-                if (r != p && r->def == recoded.front()) r->draw_flag = 1;
+            // flags only ever become 1 here, so a definition needs flagging once
+            if (recoded && flagged.insert(recoded).second)
+                for (FieldPoint* r : points.with_def(recoded))
+                    if (r != p) r->draw_flag = 1;
         }
         p->draw_flag = 1;
     }

@@ -7,7 +7,7 @@
 // (pt_root, num_pnts) and on the explicit arrays and settings they are given.
 #pragma once
 
-class FieldCodeDef;
+struct FieldCodeDef;
 struct FieldPoint;
 
 // Rebuilds def_index from rooter (num_defs entries, sorted by code); a count that disagrees with

@@ -44,6 +44,7 @@ struct PhaseRun {
     FieldPoint* previous = nullptr;     // previous drawn point
     FieldPoint* figureFirst = nullptr;  // first point of the current figure
     PointNote* notes = nullptr;
+    PointNoteIndex noteIndex{};  // of notes
     char notesPath[kPathSize] = "";
     char currentLayer[kLayerNameSize] = "";
     int realZ = 0;
@@ -322,7 +323,7 @@ void draw_point(PhaseRun& s, PointWork& w)
     }
     s.run.drawManager->SetElevDigits(d->elevDigits);
     if ((drawing_mode & kDrawPointsBit) || w.symbolDrawn) draw_record(s, record);
-    if (drawing_mode & kDrawPointsBit) draw_point_labels_and_notes(w, *record, s.notes);
+    if (drawing_mode & kDrawPointsBit) draw_point_labels_and_notes(w, *record, s.noteIndex);
     record->Reset();
     draw_further_sizes(s, w, record);
 }
@@ -343,7 +344,7 @@ void process_point(PhaseRun& s, int i)
     find_third_point(w);
     apply_ne_and_nos(w);
     if (drawn_as_point(w.pt)) draw_point(s, w);
-    s.notes = add_point_note_lines(w, s.notes);
+    s.notes = add_point_note_lines(w, s.notes, &s.noteIndex);
     s.previous = w.pt;
 }
 
@@ -363,6 +364,7 @@ void set_up(PhaseRun& s)
     if (notes_on == 1 || is_desc_note == 1 || is_code_note == 1) {
         notes_file_path(s.notesPath, sizeof s.notesPath, CRDName);
         if (s.notesPath[0]) s.notes = read_point_notes(s.notesPath);
+        s.noteIndex.Build(s.notes);
     }
     clear_user_break();
     zoom_refresh();

@@ -38,9 +38,9 @@ struct PointWork {
 };
 
 // Labels as text and the notes drawn under the point (drawing_mode bit 1). record is the drawn
-// point (its attribute texts bound the labels); notes may be null.
-void draw_point_labels_and_notes(const PointWork& w, const PointDraw& record, PointNote* notes);
-// The KEY,value lines of the point added to the notes list; the list's new head.
-PointNote* add_point_note_lines(const PointWork& w, PointNote* notes);
+// point (its attribute texts bound the labels); notes indexes the notes list.
+void draw_point_labels_and_notes(const PointWork& w, const PointDraw& record, const PointNoteIndex& notes);
+// The KEY,value lines of the point added to the notes list (and its index); the list's new head.
+PointNote* add_point_note_lines(const PointWork& w, PointNote* notes, PointNoteIndex* index);
 // The text after the first occurrence of special in desc up to the next blank (empty when none).
 void special_code_text(const char* desc, const char* special, int prefixOk, char* out, size_t outSize);

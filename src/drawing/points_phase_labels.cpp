@@ -262,7 +262,7 @@ void special_code_text(const char* desc, const char* special, int prefixOk, char
     bounded_copy(out, outSize, text.substr(0, text.find_first_of(" \t")).c_str());
 }
 
-void draw_point_labels_and_notes(const PointWork& w, const PointDraw& record, PointNote* notes)
+void draw_point_labels_and_notes(const PointWork& w, const PointDraw& record, const PointNoteIndex& notes)
 {
     const FieldCodeDef& d = *w.def;
     const double h = drawing_scale * d.textSize;
@@ -285,22 +285,22 @@ void draw_point_labels_and_notes(const PointWork& w, const PointDraw& record, Po
         draw_labels(w, labels, anchors, w.r, h, last);
         if (style) set_sysvar_str("TEXTSTYLE", savedStyle);
     }
-    if (notes_on != 1 || !notes) return;
-    const PointNote* rec = find_point_note(notes, w.pt->name);
+    if (notes_on != 1) return;
+    const PointNote* rec = notes.Find(w.pt->name);
     if (!rec) return;
     double corners[4][3];
     const int have = !labels.empty() && entity_corners(last, corners) ? 1 : 0;
     draw_notes_text(w, rec, notes_drop(corners, have, point, w.r, h), w.r, h);
 }
 
-PointNote* add_point_note_lines(const PointWork& w, PointNote* notes)
+PointNote* add_point_note_lines(const PointWork& w, PointNote* notes, PointNoteIndex* index)
 {
     const char* id = w.pt->name;
     char line[kNoteLineSize + kFieldTextSize];
     auto add = [&](const char* key, const char* value) {
         // add_point_note cuts the line to a note's width anyway
         if (std::snprintf(line, sizeof line, "%s,%s", key, value) < 0) line[0] = '\0';
-        notes = add_point_note(notes, id, line);
+        notes = index->Add(notes, id, line);
     };
     if (is_desc_note == 1) add("DWG_DESC", w.descBuilt ? w.descText : "");
     if (is_code_note == 1) {

@@ -8,7 +8,7 @@
 #pragma once
 
 class PopDialog;
-class FieldCodeDef;
+struct FieldCodeDef;
 struct FieldPoint;
 
 // Answers of the "Possible Multiple Codes Found" question.

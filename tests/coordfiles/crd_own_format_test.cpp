@@ -376,3 +376,35 @@ TEST_F(OwnFormat, NewNumericHeaderDateIsToday)
 }
 
 }  // namespace
+
+namespace {
+
+// Reads go on from where the last one ended and the size is not asked again: writes between
+// reads, in place and at the end, must still be seen by the next walk, count and lookup.
+TEST_F(OwnFormat, WritesBetweenReadsAreSeen)
+{
+    for (int format : {0, 1}) {
+        std::string p = path("mixed" + std::to_string(format) + ".crd");
+        CrdFile file;
+        ASSERT_EQ(file.Open(p.c_str(), 1, format), 1);
+        for (int i = 1; i <= 3; ++i) {
+            CrdPoint pt = make_point(std::to_string(i).c_str(), i, 2.0 * i, 10.0 + i, "EP");
+            ASSERT_NE(file.WritePoint(&pt, 1, kCrdHistoryTypeNone, nullptr), 0);
+        }
+        ASSERT_EQ(walk_names(file, nullptr), (std::vector<std::string>{"1", "2", "3"})) << format;
+        CrdPoint again = make_point("2", 7.0, 8.0, 9.0, "CURB");
+        ASSERT_NE(file.WritePoint(&again, 1, kCrdHistoryTypeNone, nullptr), 0);
+        CrdPoint later = make_point("4", 4.0, 4.0, 4.0, "MH");
+        ASSERT_NE(file.WritePoint(&later, 1, kCrdHistoryTypeNone, nullptr), 0);
+        EXPECT_EQ(file.CountPoints(nullptr), 4) << format;
+        std::vector<std::string> seen;
+        file.SetRange(nullptr);
+        CrdPoint got;
+        while (file.Next(&got)) seen.push_back(std::string(got.name) + ":" + got.description);
+        EXPECT_EQ(seen, (std::vector<std::string>{"1:EP", "2:CURB", "3:EP", "4:MH"})) << format;
+        ASSERT_NE(file.ReadPoint("2", &got, 1), 0);
+        EXPECT_EQ(got.x, 7.0);
+    }
+}
+
+}  // namespace

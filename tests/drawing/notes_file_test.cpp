@@ -174,3 +174,37 @@ TEST(NotesOfACoordinateFile, RemovingARangeRemovesItsNotes)
 }
 
 }  // namespace
+
+namespace {
+
+// The index finds what the list search finds, also for records added through it afterwards, and
+// adding through it changes the list as add_point_note does.
+TEST(NotesIndex, FindsAsTheListDoesAndFollowsAdds)
+{
+    std::string path = temp_name("index");
+    write_text(path, "PT_ID:17\r\nCODE,TREE\r\nPT_ID:9\r\nCODE,MH\r\nPT_ID:17\r\nCODE,OAK\r\n");
+    PointNote* list = read_point_notes(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_NE(list, nullptr);
+    PointNoteIndex index;
+    index.Build(list);
+    for (const char* id : {"17", "9", "4", "1", ""}) EXPECT_EQ(index.Find(id), find_point_note(list, id)) << id;
+
+    PointNote* plain = nullptr;
+    std::vector<std::string> texts = {"CODE,ASH", "RIM,100.2", "CODE,ELM"};
+    std::vector<std::string> copies = texts;
+    const char* ids[] = {"17", "4", "4"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        list = index.Add(list, ids[i], text_of(texts[i]));
+        plain = add_point_note(plain, ids[i], text_of(copies[i]));
+    }
+    ASSERT_NE(index.Find("4"), nullptr);
+    EXPECT_EQ(index.Find("4"), list) << "a new record is the new head";
+    EXPECT_EQ(index.Find("4"), find_point_note(list, "4"));
+    EXPECT_EQ(lines_of(index.Find("4")), lines_of(plain));
+    EXPECT_EQ(lines_of(index.Find("17")), (std::vector<std::string>{"CODE,ASH"}));
+    free_point_notes(list);
+    free_point_notes(plain);
+}
+
+}  // namespace

@@ -224,6 +224,45 @@ TEST_F(PrepTest, CompanionCodesJoinTheFigure)
     EXPECT_STREQ(point("3")->codeText, "POST1");
 }
 
+// Two figures of one code share its companions; a point taken in by a figure does not take in
+// its own companions, and a point without a definition stays out of it.
+TEST_F(PrepTest, CompanionCodesOfSeveralFiguresAndTakenPoints)
+{
+    FieldCodeDef* fence = define("FENCE");
+    std::strcpy(fence->companionCodes, "GATE");
+    FieldCodeDef* gate = define("GATE");
+    std::strcpy(gate->companionCodes, "POST");
+    define("POST");
+    points({{"1", "FENCE1"}, {"2", "GATE1"}, {"3", "POST1"}, {"4", "FENCE2"}, {"5", "XYZ"}, {"6", "GATE7"}});
+    for (FieldPoint* p = pt_root; p; p = p->next) p->def = defined(p->codeText);
+    link_companion_codes();
+    const char* codes[][2] = {{"1", "FENCE1"}, {"2", "FENCE1"}, {"3", "POST1"}, {"4", "FENCE2"}, {"5", "XYZ"},
+                              {"6", "FENCE7"}};
+    for (const auto& c : codes) EXPECT_STREQ(point(c[0])->codeText, c[1]) << c[0];
+    for (const char* name : {"1", "2", "3", "4", "6"}) EXPECT_EQ(point(name)->draw_flag, 1) << name;
+    EXPECT_EQ(point("5")->draw_flag, 0);
+}
+
+// The sort by code works each point's code out once; the order is that of compare_points_by_code
+// under the library's sort, equal points kept in list order.
+TEST_F(PrepTest, SortedPointsInTheComparatorsOrder)
+{
+    const char* codes[] = {"TREE", "TREE PC", "FENCE2", "", "MH 5", "FENCE10", "TREE OAK", "CB"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 240; ++i) names.push_back(i % 7 == 0 ? "P" + std::to_string(i % 40) : std::to_string((i * 37) % 101));
+    std::vector<Pt> pts;
+    for (int i = 0; i < 240; ++i) pts.push_back({names[static_cast<size_t>(i)].c_str(), codes[i % 8]});
+    points(pts);
+    std::vector<FieldPoint*> expected;
+    for (FieldPoint* p = pt_root; p; p = p->next) expected.push_back(p);
+    std::qsort(expected.data(), expected.size(), sizeof(FieldPoint*), compare_points_by_code);
+    int count = num_pnts;
+    FieldPoint** arr = make_sorted_points(&count);
+    ASSERT_EQ(count, 240);
+    EXPECT_EQ(std::vector<FieldPoint*>(arr, arr + count), expected);
+    acad_free(arr);
+}
+
 TEST_F(PrepTest, CompanionCodeTextStaysWithinTheField)
 {
     FieldCodeDef* fence = define(std::string(200, 'F').c_str());

@@ -89,7 +89,8 @@ TEST(FieldCodeDefRecord, CopyTakesEverythingButLinkAndMark)
     EXPECT_EQ(target.multiMark, 7);
     EXPECT_EQ(target.next, &other);
     EXPECT_EQ(attribute_texts(target), attribute_texts(src));
-    target = target;  // self-assignment keeps the list
+    FieldCodeDef& alias = target;
+    target = alias;  // self-assignment keeps the list
     EXPECT_EQ(attribute_texts(target).size(), 2u);
 
     target.ClearAttributes();

@@ -156,3 +156,56 @@ TEST_F(TextInsertTest, ConstantPresetAndNestedBlocksOfASymbolFile)
     EXPECT_DOUBLE_EQ(pt(block, 10)[0], 1) << "the base point of the drawing";
     fs::remove_all(folder);
 }
+
+namespace {
+
+void define_tag_block(const char* tag, const char* value)
+{
+    double origin[3] = {0, 0, 0};
+    resbuf* b = acutBuildList(RTDXF0, "BLOCK", 2, "TAGGED", 70, 2, 10, origin, 0);
+    ASSERT_EQ(acdbEntMake(b), RTNORM);
+    acutRelRb(b);
+    resbuf* a = acutBuildList(RTDXF0, "ATTDEF", 8, "0", 10, origin, 40, 0.5, 1, value, 3, "Prompt", 2, tag, 70, 0, 0);
+    ASSERT_EQ(acdbEntMake(a), RTNORM);
+    acutRelRb(a);
+    resbuf* e = acutBuildList(RTDXF0, "ENDBLK", 0);
+    ASSERT_EQ(acdbEntMake(e), RTNORM);
+    acutRelRb(e);
+}
+
+}  // namespace
+
+// The definitions of a block are taken from the last insert of it only while the block is as it
+// was: a changed definition and a redefined block are seen by the next insert.
+TEST_F(TextInsertTest, InsertSeesChangedAttributeDefinitions)
+{
+    resbuf zero;
+    zero.restype = RTSHORT;
+    zero.resval.rint = 0;
+    cadhost::force_sysvar("ATTREQ", zero);
+    double at[3] = {10, 10, 0};
+    auto insert = [&] {
+        return acedCommand(RTSTR, "_.INSERT", RTSTR, "TAGGED", RT3DPOINT, at, RTREAL, 1.0, RTREAL, 1.0, RTREAL, 0.0, 0);
+    };
+    define_tag_block("KIND", "old");
+    ASSERT_EQ(insert(), RTNORM);
+    EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"KIND", "old"}}));
+
+    Chain block(acdbTblSearch("BLOCK", "TAGGED", 0));
+    ASSERT_NE(block.find(-2), nullptr);
+    ads_name def = {block.find(-2)->resval.rlname[0], block.find(-2)->resval.rlname[1]};
+    resbuf* data = acdbEntGet(def);
+    for (resbuf* r = data; r; r = r->rbnext)
+        if (r->restype == 1) {
+            acad_free(r->resval.rstring);
+            r->resval.rstring = acad_strdup("new");
+        }
+    ASSERT_EQ(acdbEntMod(data), RTNORM);
+    acutRelRb(data);
+    ASSERT_EQ(insert(), RTNORM);
+    EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"KIND", "new"}}));
+
+    define_tag_block("OTHER", "x");
+    ASSERT_EQ(insert(), RTNORM);
+    EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"OTHER", "x"}}));
+}

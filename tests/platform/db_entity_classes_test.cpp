@@ -243,3 +243,45 @@ TEST_F(EntityClassTest, AppendRefusesWhatCannotGo)
 }
 
 }  // namespace
+
+namespace {
+
+// A vertex appended to a polyline that has entities after it: the positions of those entities
+// move, and the walks from the polyline (layer change, extents, entity order) see the new vertex.
+TEST_F(EntityClassTest, VertexAppendedBeforeLaterEntities)
+{
+    ASSERT_TRUE(cadhost::ensure_layer("FENCE"));
+    auto* p = new AcDb3dPolyline(AcDb::k3dSimplePoly, nullptr, false);
+    p->appendVertex(new AcDb3dPolylineVertex(AcGePoint3d(0, 0, 0)));
+    p->appendVertex(new AcDb3dPolylineVertex(AcGePoint3d(1, 1, 0)));
+    AcDbObjectId id = append(p);
+    AcDbObjectId lineId = append(new AcDbPoint(AcGePoint3d(50, 50, 0)));
+    AcDb3dPolyline* back = nullptr;
+    ASSERT_EQ(acdbOpenObject(back, id, AcDb::kForWrite), Acad::eOk);
+    auto* extra = new AcDb3dPolylineVertex(AcGePoint3d(20, -5, 3));
+    ASSERT_EQ(back->appendVertex(extra), Acad::eOk);
+    extra->close();
+    ASSERT_EQ(back->setLayer("FENCE", true), Acad::eOk);
+    back->close();
+
+    ads_name n, at, line;
+    acdbGetAdsName(n, id);
+    acdbGetAdsName(line, lineId);
+    std::string walk;
+    ads_name_set(n, at);
+    while (acdbEntNext(at, at) == RTNORM) {
+        Chain d(acdbEntGet(at));
+        walk += d.str(0) + "/" + d.str(8) + " ";
+    }
+    EXPECT_EQ(walk, "VERTEX/FENCE VERTEX/FENCE VERTEX/FENCE SEQEND/FENCE POINT/0 ");
+    double lo[3], hi[3];
+    ASSERT_TRUE(cadhost::entity_extents(n, lo, hi));
+    EXPECT_DOUBLE_EQ(lo[1], -5.0);
+    EXPECT_DOUBLE_EQ(hi[0], 20.0);
+    EXPECT_DOUBLE_EQ(hi[2], 3.0);
+    ads_name last;
+    ASSERT_EQ(acdbEntLast(last), RTNORM);
+    EXPECT_TRUE(ads_name_equal(last, line));
+}
+
+}  // namespace

@@ -397,3 +397,39 @@ TEST_F(ObjectTest, SeparateDatabaseReadsASymbolDrawingForInsert)
 }
 
 }  // namespace
+
+namespace {
+
+// The lookups of table names remember what they found; renames, erasures and new records must
+// still be seen by the next lookup.
+TEST_F(ObjectTest, TableNameLookupsFollowRenamesErasuresAndNewRecords)
+{
+    EXPECT_FALSE(cadhost::table_has("LAYER", "FENCE"));  // remembered as missing...
+    AcDbLayerTable* lt = nullptr;
+    ASSERT_EQ(db()->getLayerTable(lt, AcDb::kForWrite), Acad::eOk);
+    auto* rec = new AcDbLayerTableRecord();
+    rec->setName("FENCE");
+    AcDbObjectId id;
+    ASSERT_EQ(lt->add(id, rec), Acad::eOk);
+    rec->close();
+    lt->close();
+    EXPECT_TRUE(cadhost::table_has("LAYER", "fence"));  // ...until a record is added
+
+    AcDbLayerTableRecord* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(open->setName("WALL"), Acad::eOk);
+    open->close();
+    EXPECT_FALSE(cadhost::table_has("LAYER", "FENCE"));
+    EXPECT_TRUE(cadhost::table_has("LAYER", "Wall"));
+
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(open->erase(), Acad::eOk);
+    open->close();
+    EXPECT_FALSE(cadhost::table_has("LAYER", "WALL"));
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForWrite, true), Acad::eOk);
+    ASSERT_EQ(open->erase(false), Acad::eOk);
+    open->close();
+    EXPECT_TRUE(cadhost::table_has("LAYER", "WALL"));
+}
+
+}  // namespace

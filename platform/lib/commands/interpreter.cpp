@@ -190,7 +190,11 @@ const Token* Answers::next()
     return t;
 }
 
-void Answers::consumed(const Token& t) { echo += " " + t.shown(); }
+void Answers::consumed(const Token& t)
+{
+    echo += ' ';
+    echo += t.shown();
+}
 
 bool Answers::enter()
 {

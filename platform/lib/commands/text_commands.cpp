@@ -1,12 +1,18 @@
 // TEXT and INSERT.
+//
+// State: the attribute definitions of the block inserted last with what they were read from,
+// taken again only while all of that is as it was (block_attdefs_cached).
+#include "../db/drawing.h"
 #include "cadhost/db.h"
 #include "cadhost/sysvar.h"
 #include "command_internal.h"
 #include "geometry2d.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 namespace cadhost::cmd {
 namespace {
@@ -181,6 +187,69 @@ std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
     return out;
 }
 
+// One record a block's attribute definitions were read from, as it was then.
+struct PartState {
+    uint64_t handle = 0;
+    bool erased = false;
+    uint64_t parent = 0;
+    std::string type;
+    db::Groups data;
+};
+
+bool same_groups(const db::Groups& a, const db::Groups& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const db::Group& x, const db::Group& y) {
+        return x.code == y.code && x.pt[0] == y.pt[0] && x.pt[1] == y.pt[1] && x.pt[2] == y.pt[2] && x.num == y.num &&
+               x.text == y.text && x.ref == y.ref;
+    });
+}
+
+bool unchanged(const db::Drawing& d, const PartState& part)
+{
+    const db::Record* r = d.find(part.handle);
+    return r && r->erased == part.erased && r->parent == part.parent && r->type == part.type &&
+           same_groups(r->data, part.data);
+}
+
+PartState state_of(const db::Record& r) { return {r.handle, r.erased, r.parent, r.type, r.data}; }
+
+// What block_attdefs gave for a block, with the block's marker and entities it read.
+struct AttDefSnapshot {
+    uint64_t serial = 0;  // of the drawing
+    uint64_t block = 0;   // block record
+    std::vector<uint64_t> children;
+    std::vector<PartState> parts;  // the BLOCK marker, then every entity of the block
+    std::vector<AttDef> defs;
+    double base[3] = {0, 0, 0};
+};
+
+// block_attdefs without walking the block again while the block, its marker and its entities are
+// as the last walk found them.
+std::vector<AttDef> block_attdefs_cached(const std::string& name, double base[3])
+{
+    static std::unordered_map<std::string, AttDefSnapshot> snapshots;  // by upper-case name
+    db::Drawing& d = db::drawing();
+    const db::Record* br = d.block_record(name);
+    if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) return block_attdefs(name, base);
+    AttDefSnapshot& snap = snapshots[db::upper(name)];
+    bool same = snap.serial == d.serial && snap.block == br->handle && snap.children == br->children &&
+                std::all_of(snap.parts.begin(), snap.parts.end(), [&](const PartState& p) { return unchanged(d, p); });
+    if (!same) {
+        snap = AttDefSnapshot();
+        snap.defs = block_attdefs(name, snap.base);
+        snap.serial = d.serial;
+        snap.block = br->handle;
+        snap.children = br->children;
+        const db::Record* begin = d.find(br->blockBegin);
+        snap.parts.push_back(begin ? state_of(*begin) : PartState());
+        for (uint64_t h : br->children)
+            if (const db::Record* r = d.find(h)) snap.parts.push_back(state_of(*r));
+            else snap.parts.push_back(PartState());  // a missing record never matches again
+    }
+    for (int i = 0; i < 3; ++i) base[i] = snap.base[i];
+    return snap.defs;
+}
+
 // Block-space point to world: scaled, turned and moved to the insertion point.
 void to_world(const double p[3], const double base[3], const double ins[3], double xs, double ys, double rot, double out[3])
 {
@@ -219,7 +288,7 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (xs == 0 || ys == 0) return fail("Value must be nonzero.");
     if (!rotation(a, ins, rot)) return missing(a);
     double base[3] = {0, 0, 0};
-    std::vector<AttDef> defs = block_attdefs(name, base);
+    std::vector<AttDef> defs = block_attdefs_cached(name, base);
     bool ask = sysvar_int("ATTREQ", 1) == 1;
     std::vector<AttDef> attribs;
     for (AttDef& d : defs) {

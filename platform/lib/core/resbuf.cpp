@@ -1,6 +1,7 @@
 // Result buffers: allocation, release, copies and acutBuildList.
 #include "cadhost/adscodes.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,9 @@ char* acad_strdup(const char* s)
 
 namespace cadhost {
 
-ValueKind value_kind(int t)
+namespace {
+
+ValueKind kind_by_rules(int t)
 {
     switch (t) {
     case RTREAL: case RTANG: case RTORINT: return ValueKind::Real;
@@ -73,6 +76,24 @@ ValueKind value_kind(int t)
     if (t >= 1060 && t <= 1070) return ValueKind::Short;
     if (t == 1071) return ValueKind::Long;
     return ValueKind::None;
+}
+
+constexpr int kFirstTabledCode = -5, kLastTabledCode = 1071;
+
+}  // namespace
+
+// The group codes of drawings looked up in a table of the rules (asked for every group of every
+// conversion and write).
+ValueKind value_kind(int t)
+{
+    static const std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> kinds = [] {
+        std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> k{};
+        for (int c = kFirstTabledCode; c <= kLastTabledCode; ++c)
+            k[static_cast<size_t>(c - kFirstTabledCode)] = kind_by_rules(c);
+        return k;
+    }();
+    if (t >= kFirstTabledCode && t <= kLastTabledCode) return kinds[static_cast<size_t>(t - kFirstTabledCode)];
+    return kind_by_rules(t);
 }
 
 static bool copy_value(struct resbuf* d, const struct resbuf* s)

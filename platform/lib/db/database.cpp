@@ -1,12 +1,15 @@
 // The drawing: records by handle, standard contents of a fresh drawing, names, group conversions.
 //
-// State: one current Drawing (g_current), replaced whole by reset_drawing and by a DXF load;
-// g_serial counts drawings so that names of a replaced drawing never resolve again.
+// State: one current Drawing (g_current), replaced whole by reset_drawing and by a DXF load (the
+// one current at exit is not taken apart: the process's end frees it at once); g_serial counts
+// drawings so that names of a replaced drawing never resolve again.
 #include "drawing.h"
 
 #include "cadhost/sysvar.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -15,7 +18,7 @@ namespace cadhost::db {
 
 namespace {
 
-std::unique_ptr<Drawing> g_current;
+Drawing* g_current = nullptr;  // owned
 uint64_t g_serial = 0x5A000000;
 
 const char* const kTableNames[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
@@ -70,7 +73,10 @@ std::string upper(const std::string& s)
 
 bool same_name(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && upper(a) == upper(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
 }
 
 bool valid_table_name(const std::string& s)
@@ -114,23 +120,69 @@ Record* Drawing::add(std::unique_ptr<Record> r)
     return raw;
 }
 
+std::vector<uint64_t> Drawing::handles() const
+{
+    std::vector<uint64_t> out;
+    out.reserve(objects.size());
+    for (const auto& entry : objects) out.push_back(entry.first);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+size_t Drawing::position_in(const std::vector<uint64_t>& list, uint64_t h) const
+{
+    if (&list == &sequence) {
+        auto it = seqPos.find(h);
+        return it == seqPos.end() ? list.size() : it->second;
+    }
+    return static_cast<size_t>(std::find(list.begin(), list.end(), h) - list.begin());
+}
+
+std::vector<uint64_t> Drawing::subs_in(const std::vector<uint64_t>& list, uint64_t h) const
+{
+    std::vector<uint64_t> out;
+    for (size_t i = position_in(list, h) + 1; i < list.size(); ++i) {
+        const Record* s = find(list[i]);
+        if (!s || s->parent != h) break;
+        out.push_back(list[i]);
+    }
+    return out;
+}
+
 Record* Drawing::table(const std::string& tbl)
 {
     auto it = tables.find(upper(tbl));
     return it == tables.end() ? nullptr : find(it->second);
 }
 
-Record* Drawing::table_record(const std::string& tbl, const std::string& name)
+Record* Drawing::scan_table(Record& table, const std::string& name)
 {
-    Record* t = table(tbl);
-    if (!t) return nullptr;
-    for (uint64_t h : t->children) {
+    for (uint64_t h : table.children) {
         Record* r = find(h);
         if (!r || r->erased) continue;
         const Group* n = first_group(r->data, 2);
         if (n && same_name(n->text, name)) return r;
     }
     return nullptr;
+}
+
+// Records are only ever appended to a table, so a record found stays the first one of its name
+// until a record is renamed or erased (or unerased); a name not found stays unknown until then or
+// until a record is added.
+Record* Drawing::table_record(const std::string& tbl, const std::string& name)
+{
+    Record* t = table(tbl);
+    if (!t) return nullptr;
+    NameLookup& known = nameLookups_[t->handle][upper(name)];
+    if (known.edits == recordEdits && (known.handle || known.records == t->children.size())) {
+        if (!known.handle) return nullptr;
+        Record* r = find(known.handle);
+        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+        if (n && same_name(n->text, name)) return r;
+    }
+    Record* r = scan_table(*t, name);
+    known = {r ? r->handle : 0, t->children.size(), recordEdits};
+    return r;
 }
 
 Record* Drawing::add_table_record(const std::string& tbl, const std::string& type, Groups data)
@@ -241,7 +293,7 @@ void Drawing::make_standard_contents()
 
 Drawing& drawing()
 {
-    if (!g_current) g_current = new_drawing();
+    if (!g_current) g_current = new_drawing().release();
     return *g_current;
 }
 
@@ -254,7 +306,9 @@ std::unique_ptr<Drawing> new_drawing()
 
 void replace_drawing(std::unique_ptr<Drawing> d)
 {
-    g_current = std::move(d);
+    Drawing* old = g_current;
+    g_current = d.release();
+    delete old;
 }
 
 bool decode_name(const Drawing& d, const ads_name n, uint64_t* h)
@@ -275,8 +329,9 @@ void encode_name(const Drawing& d, uint64_t h, ads_name n)
 std::string hex(uint64_t h)
 {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
-    return buf;
+    char* end = std::to_chars(buf, buf + sizeof buf, h, 16).ptr;
+    for (char* c = buf; c != end; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return std::string(buf, end);
 }
 
 bool parse_hex(const std::string& s, uint64_t* h)
@@ -625,7 +680,8 @@ static std::string check_dictionary(const Drawing& d, const Record& dict, int de
 std::string check_drawing()
 {
     const Drawing& d = drawing();
-    for (const auto& [h, r] : d.objects) {
+    for (uint64_t h : d.handles()) {
+        const Record* r = d.find(h);
         if (r->handle != h) return "record filed under a wrong handle " + hex(h);
         if (h >= d.nextHandle) return "handle " + hex(h) + " at or above the seed";
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cadhost::db {
@@ -68,9 +69,9 @@ public:
 
     uint64_t serial = 0;             // word 1 of every entity name of this drawing
     uint64_t nextHandle = 1;         // HANDSEED
-    std::map<uint64_t, std::unique_ptr<Record>> objects;
+    std::unordered_map<uint64_t, std::unique_ptr<Record>> objects;  // in no order: see handles()
     std::vector<uint64_t> sequence;  // model- and paper-space entities, subs after their owner
-    std::map<uint64_t, size_t> seqPos;  // position of each handle in sequence (it only grows)
+    std::unordered_map<uint64_t, size_t> seqPos;  // position of each handle in sequence
     std::map<std::string, uint64_t> tables;  // table name (upper case) -> TABLE record
     uint64_t namedDictionary = 0;
     uint64_t modelSpace = 0, paperSpace = 0;  // BLOCK_RECORD handles
@@ -84,7 +85,11 @@ public:
     std::vector<uint64_t> previousSelection;
     // acdbTblNext positions per table (index into the table's children).
     std::map<std::string, size_t> tableCursor;
+    // Counts renames and erasures of records (they may change which record a table name finds).
+    uint64_t recordEdits = 0;
 
+    // The handles of every object, ascending.
+    std::vector<uint64_t> handles() const;
     Record* find(uint64_t h);
     const Record* find(uint64_t h) const;
     uint64_t take_handle() { return nextHandle++; }
@@ -100,12 +105,29 @@ public:
     // The list that holds an entity: the sequence, or a named block's children.
     std::vector<uint64_t>* list_of(const Record& entity);
 
+    // Index of entity h in list, the list that holds it (list_of): by seqPos for the sequence,
+    // else by a search; list.size() when h is not in list.
+    size_t position_in(const std::vector<uint64_t>& list, uint64_t h) const;
+    // The sub-entities (VERTEX, ATTRIB, SEQEND) that follow the complex entity h in list, in order.
+    std::vector<uint64_t> subs_in(const std::vector<uint64_t>& list, uint64_t h) const;
+
     void append_to_sequence(uint64_t h)
     {
         seqPos[h] = sequence.size();
         sequence.push_back(h);
     }
     void make_standard_contents();
+
+private:
+    // What table_record found for a name (upper case) per table: the record (0 = none) while the
+    // table had that many records and recordEdits was unchanged.
+    struct NameLookup {
+        uint64_t handle = 0;
+        size_t records = 0;
+        uint64_t edits = 0;
+    };
+    std::unordered_map<uint64_t, std::unordered_map<std::string, NameLookup>> nameLookups_;
+    Record* scan_table(Record& table, const std::string& name);
 };
 
 // The current drawing.
@@ -140,6 +162,8 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Gro
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 void set_errno(int e);
 
+// acedTextBox of the data of a TEXT, ATTRIB or ATTDEF; false without a text group.
+bool text_box_of(const Groups& g, double lo[3], double hi[3]);
 // World extents of an entity (an INSERT covers its block's entities and its attributes).
 bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3]);
 

@@ -4,12 +4,16 @@
 
 #include "cadhost/dxf.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace cadhost::db {
 
 // Shortest text that reads back as the same double (always with a '.' or an exponent).
 std::string format_real(double v);
+// The same into buf (at least 64 bytes), unterminated; its length.
+size_t format_real_into(double v, char* buf);
 // Caret form of control characters ("^G" for byte 7, "^ " for '^') and back.
 std::string encode_dxf_string(const std::string& s);
 std::string decode_dxf_string(const std::string& s);
@@ -19,10 +23,14 @@ std::string decode_dxf_string(const std::string& s);
 bool angle_in_degrees(const std::string& type, int code);
 double real_to_file(const std::string& type, int code, double value);
 double real_from_file(const std::string& type, int code, double value);
-// The whole drawing as DXF text.
-std::string dxf_text(const Drawing& d);
-// Writes beside path and renames over it.
-bool write_file_atomically(const std::string& path, const std::string& content, std::string* error);
+// Takes the next piece of a file's content; false when it could not be written.
+using DxfSink = std::function<bool(const char* data, size_t size)>;
+// The whole drawing as DXF text, in pieces; false when the sink failed.
+bool write_dxf(const Drawing& d, const DxfSink& put);
+// Writes the content that write hands its sink beside path (through symbolic links, to the file
+// they name) and renames it over that file.
+bool write_file_atomically(const std::string& path, const std::function<bool(const DxfSink&)>& write,
+                           std::string* error);
 // Parses DXF text into a new drawing; null with "line N: expected ..." on failure.
 std::unique_ptr<Drawing> parse_dxf(const std::string& text, std::string* error);
 

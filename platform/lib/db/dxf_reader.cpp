@@ -545,16 +545,17 @@ void add_standard_records(Drawing& d)
                                                   make_str(6, "Continuous")});
     };
     ensure_layer_in("0");
-    for (auto& [h, r] : d.objects)
-        if (is_entity_type(r->type))
+    const std::vector<uint64_t> handles = d.handles();
+    for (uint64_t h : handles)
+        if (const Record* r = d.find(h); is_entity_type(r->type))
             if (const Group* l = first_group(r->data, 8)) ensure_layer_in(l->text);
     if (!d.table_record("STYLE", "Standard"))
         d.add_table_record("STYLE", "STYLE", {make_str(2, "Standard"), make_int(70, 0), make_real(40, 0.0),
                                               make_real(41, 1.0), make_real(50, 0.0), make_int(71, 0),
                                               make_real(42, 0.2), make_str(3, "txt"), make_str(4, "")});
     if (!d.table_record("APPID", "ACAD")) d.add_table_record("APPID", "APPID", {make_str(2, "ACAD"), make_int(70, 0)});
-    for (auto& [h, r] : d.objects)
-        for (const XData& x : r->xdata)
+    for (uint64_t h : handles)
+        for (const XData& x : d.find(h)->xdata)
             if (!d.table_record("APPID", x.app) && valid_table_name(x.app))
                 d.add_table_record("APPID", "APPID", {make_str(2, x.app), make_int(70, 0)});
 }

@@ -3,20 +3,52 @@
 
 #include "cadhost/sysvar.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cadhost::db {
 
 namespace {
+
+// What encode_dxf_string changes: the caret and the control characters.
+constexpr char kCaretChars[] = "^\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13"
+                               "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
+
+// The text in large pieces for the sink: a write per group costs more than the group. After a
+// failed write the rest is dropped.
+class Chunked {
+public:
+    explicit Chunked(const DxfSink& put) : put_(put) {}
+    Chunked& write(const char* p, std::streamsize n)
+    {
+        buf_.append(p, static_cast<size_t>(n));
+        if (buf_.size() >= kChunk) flush();
+        return *this;
+    }
+    Chunked& operator<<(const std::string& s) { return write(s.data(), static_cast<std::streamsize>(s.size())); }
+    Chunked& operator<<(const char* s) { return write(s, static_cast<std::streamsize>(std::strlen(s))); }
+    bool flush()
+    {
+        ok_ = ok_ && (buf_.empty() || put_(buf_.data(), buf_.size()));
+        buf_.clear();
+        return ok_;
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 16;
+    const DxfSink& put_;
+    std::string buf_;
+    bool ok_ = true;
+};
 
 struct TableInfo {
     const char* name;
@@ -35,24 +67,38 @@ const std::string kNoType;  // header and extended-data groups: no angle convers
 
 class Writer {
 public:
-    explicit Writer(const Drawing& d) : d_(d) {}
-    std::string text() const { return out_.str(); }
+    Writer(const Drawing& d, const DxfSink& put) : d_(d), out_(put) {}
 
-    void code(int c) { out_ << c << "\r\n"; }
+    void code(int c) { line(c); }
     void str(int c, const std::string& s)
     {
         code(c);
-        out_ << encode_dxf_string(s) << "\r\n";
+        if (s.find_first_of(kCaretChars, 0, sizeof kCaretChars - 1) == std::string::npos) out_.write(s.data(), static_cast<std::streamsize>(s.size()));
+        else out_ << encode_dxf_string(s);
+        out_.write("\r\n", 2);
     }
     void num(int c, int64_t v)
     {
         code(c);
-        out_ << v << "\r\n";
+        line(v);
     }
     void real(int c, double v)
     {
         code(c);
-        out_ << format_real(v) << "\r\n";
+        char buf[64];
+        size_t n = format_real_into(v, buf);
+        buf[n++] = '\r';
+        buf[n++] = '\n';
+        out_.write(buf, static_cast<std::streamsize>(n));
+    }
+    // An integer and a line end.
+    void line(int64_t v)
+    {
+        char buf[32];
+        char* end = std::to_chars(buf, buf + 30, v).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        out_.write(buf, end - buf);
     }
     void handle(int c, uint64_t h) { str(c, hex(h)); }
 
@@ -248,6 +294,8 @@ public:
         endsec();
     }
 
+    bool finish() { return out_.flush(); }
+
     void section(const char* name)
     {
         str(0, "SECTION");
@@ -257,19 +305,27 @@ public:
 
 private:
     const Drawing& d_;
-    std::ostringstream out_;
+    Chunked out_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
 };
 
 }  // namespace
 
+size_t format_real_into(double v, char* buf)
+{
+    char* end = std::to_chars(buf, buf + 60, v).ptr;
+    static constexpr char kMarks[] = ".eEn";  // a text without any of these reads as an integer
+    if (std::find_first_of(buf, end, kMarks, kMarks + 4) == end) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return static_cast<size_t>(end - buf);
+}
+
 std::string format_real(double v)
 {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, res.ptr);
-    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-    return s;
+    return std::string(buf, format_real_into(v, buf));
 }
 
 std::string encode_dxf_string(const std::string& s)
@@ -289,9 +345,9 @@ std::string encode_dxf_string(const std::string& s)
     return out;
 }
 
-std::string dxf_text(const Drawing& d)
+bool write_dxf(const Drawing& d, const DxfSink& put)
 {
-    Writer w(d);
+    Writer w(d, put);
     w.header();
     w.section("CLASSES");
     w.endsec();
@@ -300,7 +356,7 @@ std::string dxf_text(const Drawing& d)
     w.entities();
     w.objects();
     w.str(0, "EOF");
-    return w.text();
+    return w.finish();
 }
 
 namespace {
@@ -325,11 +381,11 @@ bool file_behind_links(const std::string& path, std::string* target, std::string
     return true;
 }
 
-bool write_all(int fd, const std::string& content)
+bool write_all(int fd, const char* data, size_t size)
 {
     size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -353,7 +409,8 @@ bool sync_folder_of(const std::string& file)
 // The one save path: the content goes to TARGET.tmp beside the file (through symbolic links to
 // the file they name), is flushed to disk and renamed over the file; then the folder is flushed.
 // A temporary file that an interrupted save left is replaced, never kept beside it.
-bool write_file_atomically(const std::string& path, const std::string& content, std::string* error)
+bool write_file_atomically(const std::string& path, const std::function<bool(const DxfSink&)>& write,
+                           std::string* error)
 {
     std::string target;
     if (!file_behind_links(path, &target, error)) return false;
@@ -367,7 +424,15 @@ bool write_file_atomically(const std::string& path, const std::string& content, 
     if (fd < 0) return fail("cannot write ");
     struct stat old;
     if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    bool written = write_all(fd, content) && ::fsync(fd) == 0;
+    bool written = false;
+    try {
+        written = write([fd](const char* data, size_t size) { return write_all(fd, data, size); });
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    written = written && ::fsync(fd) == 0;
     int savedErrno = errno;
     if (::close(fd) != 0 && written) written = false, savedErrno = errno;
     if (!written) {
@@ -392,7 +457,8 @@ namespace cadhost {
 bool save_dxf(const std::string& path, std::string* error)
 {
     try {
-        return db::write_file_atomically(path, db::dxf_text(db::drawing()), error);
+        const db::Drawing& d = db::drawing();
+        return db::write_file_atomically(path, [&d](const db::DxfSink& put) { return db::write_dxf(d, put); }, error);
     } catch (const std::exception& e) {
         if (error) *error = std::string("cannot save ") + path + ": " + e.what();
         return false;

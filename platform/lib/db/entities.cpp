@@ -237,6 +237,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
         return true;
     }
     Groups in;
+    in.reserve(given.size() + 2);  // and a default or two
     for (const Group& g : given)
         if (!is_derived_code(g.code)) in.push_back(g);
     for (int code : shape->required) {
@@ -249,6 +250,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     add_defaults(d, type, &in);
 
     std::vector<bool> used(in.size(), false);
+    out->reserve(in.size() + 2 + shape->subclasses.size());  // the groups, the markers and a layer
     out->push_back(make_str(100, "AcDbEntity"));
     for (int code : kCommonCodes) {
         for (size_t i = 0; i < in.size(); ++i) {

@@ -50,17 +50,8 @@ void set_flag(Record* r, int bit, bool on)
 std::vector<uint64_t> subs_of(const Record& header)
 {
     Drawing& d = drawing();
-    std::vector<uint64_t> out;
     std::vector<uint64_t>* list = d.list_of(header);
-    if (!list) return out;
-    auto it = std::find(list->begin(), list->end(), header.handle);
-    if (it == list->end()) return out;
-    for (++it; it != list->end(); ++it) {
-        const Record* s = d.find(*it);
-        if (!s || s->parent != header.handle) break;
-        out.push_back(*it);
-    }
-    return out;
+    return list ? d.subs_in(*list, header.handle) : std::vector<uint64_t>();
 }
 
 // Normalizes and files a vertex (or SEQEND) record under its polyline header.
@@ -135,10 +126,10 @@ Acad::ErrorStatus append_vertex(AcDbEntity* poly, Record* header, bool resident,
     uint64_t before = 0;
     for (uint64_t s : subs)
         if (s != vh && d.find(s)->type == "SEQEND") before = s;
-    auto at = before ? std::find(list->begin(), list->end(), before) : list->end();
-    list->insert(at, vh);
-    if (list == &d.sequence)
-        for (size_t i = 0; i < d.sequence.size(); ++i) d.seqPos[d.sequence[i]] = i;
+    size_t at = before ? d.position_in(*list, before) : list->size();
+    list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), vh);
+    if (list == &d.sequence)  // the entities from the new vertex on moved by one
+        for (size_t i = at; i < d.sequence.size(); ++i) d.seqPos[d.sequence[i]] = i;
     outId = vertex->objectId();
     return Acad::eOk;
 }

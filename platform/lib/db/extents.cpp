@@ -79,13 +79,10 @@ void add_segment(Box& b, const double* p, const double* q, double bulge)
     else add_arc(b, cx, cy, p[2], r, aq, ap);
 }
 
-void text_box(const Drawing& d, const Record& r, Box& b)
+void text_box(const Record& r, Box& b)
 {
-    resbuf* list = chain_from_groups(d, r.data);
-    ads_point lo, hi;
-    int rc = acedTextBox(list, lo, hi);
-    acutRelRb(list);
-    if (rc != RTNORM) return;
+    double lo[3], hi[3];
+    if (!text_box_of(r.data, lo, hi)) return;
     const Group* ins = first_group(r.data, 10);
     if (!ins) return;
     double rot = real_of(r.data, 50, 0.0);
@@ -164,15 +161,9 @@ void polyline_box(const Drawing& d, const Record& r, Box& b)
     std::vector<const Record*> verts;
     const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
     if (!list) return;
-    bool after = false;
-    for (uint64_t h : *list) {
-        if (h == r.handle) {
-            after = true;
-            continue;
-        }
-        if (!after) continue;
+    for (uint64_t h : d.subs_in(*list, r.handle)) {
         const Record* v = d.find(h);
-        if (!v || v->parent != r.handle || v->type == "SEQEND") break;
+        if (v->type == "SEQEND") break;
         if (!v->erased && first_group(v->data, 10)) verts.push_back(v);
     }
     bool closed = first_group(r.data, 70) && (first_group(r.data, 70)->num & 1);
@@ -217,15 +208,17 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth)
             add_arc(b, c->pt[0], c->pt[1], c->pt[2], rad, real_of(g, 50, 0.0), real_of(g, 51, 0.0));
         }
     } else if (t == "TEXT" || t == "ATTRIB" || t == "ATTDEF") {
-        text_box(d, r, b);
+        text_box(r, b);
     } else if (t == "MTEXT") {
         mtext_box(r, b);
     } else if (t == "INSERT") {
         insert_box(d, r, b, depth);
-        const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
-        for (size_t i = 0; list && i < list->size(); ++i) {
-            const Record* a = d.find((*list)[i]);
-            if (a && a->parent == r.handle && a->type == "ATTRIB" && !a->erased) text_box(d, *a, b);
+        // The attributes follow their insert.
+        if (const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r)) {
+            for (uint64_t h : d.subs_in(*list, r.handle)) {
+                const Record* a = d.find(h);
+                if (a->type == "ATTRIB" && !a->erased) text_box(*a, b);
+            }
         }
     } else if (t == "POLYLINE") {
         polyline_box(d, r, b);

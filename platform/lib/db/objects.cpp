@@ -166,6 +166,7 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing)
     Record* r = rec();
     if (r->erased == erasing) return erasing ? Acad::eWasErased : Acad::eOk;
     r->erased = erasing;
+    ++drawing().recordEdits;
     Record* owner = drawing().find(r->owner);
     if (erasing && owner && owner->type == "DICTIONARY") {
         auto& e = owner->entries;
@@ -241,12 +242,7 @@ std::vector<Record*> with_subents(Record* r, bool doSubents)
     if (!doSubents || r->parent || !d.find(r->handle)) return out;
     std::vector<uint64_t>* list = d.list_of(*r);
     if (!list) return out;
-    auto it = std::find(list->begin(), list->end(), r->handle);
-    for (++it; it != list->end(); ++it) {
-        Record* s = d.find(*it);
-        if (!s || s->parent != r->handle) break;
-        out.push_back(s);
-    }
+    for (uint64_t h : d.subs_in(*list, r->handle)) out.push_back(d.find(h));
     return out;
 }
 

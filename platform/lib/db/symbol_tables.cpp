@@ -48,6 +48,7 @@ Acad::ErrorStatus AcDbSymbolTableRecord::setName(const char* pName)
         if (other && other != r) return Acad::eDuplicateRecordName;
     }
     set_group(r->data, make_str(2, pName));
+    ++drawing().recordEdits;
     return Acad::eOk;
 }
 

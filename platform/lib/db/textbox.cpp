@@ -17,33 +17,51 @@ const resbuf* find_group(const resbuf* rb, int code)
     return nullptr;
 }
 
+// The box of text s in a style (null: the current one) with a height and a width factor (0 when
+// not given).
+void text_box_core(const char* s, const char* styleName, double h, double w, ads_point p1, ads_point p2)
+{
+    const Record* style = drawing().table_record("STYLE", styleName ? styleName : cadhost::sysvar_str("TEXTSTYLE", "Standard"));
+    if (h <= 0.0 && style && first_group(style->data, 40)) h = first_group(style->data, 40)->pt[0];
+    if (h <= 0.0) h = cadhost::sysvar_real("TEXTSIZE", 0.2);
+    if (w <= 0.0 && style && first_group(style->data, 41)) w = first_group(style->data, 41)->pt[0];
+    if (w <= 0.0) w = 1.0;
+    p1[X] = p1[Y] = p1[Z] = 0.0;
+    p2[X] = p2[Y] = p2[Z] = 0.0;
+    size_t n = std::strlen(s);
+    if (n == 0) return;
+    p2[X] = static_cast<double>(n) * cadhost::kTextAdvance * h * w;
+    p2[Y] = h;
+    if (std::strpbrk(s, "gjpqy,;")) p1[Y] = -cadhost::kTextDescent * h;
+}
+
 }  // namespace
+
+namespace cadhost::db {
+
+bool text_box_of(const Groups& g, double lo[3], double hi[3])
+{
+    const Group* text = first_group(g, 1);
+    if (!text) return false;
+    const Group* style = first_group(g, 7);
+    const Group* h = first_group(g, 40);
+    const Group* w = first_group(g, 41);
+    text_box_core(text->text.c_str(), style ? style->text.c_str() : nullptr, h ? h->pt[0] : 0.0, w ? w->pt[0] : 0.0,
+                  lo, hi);
+    return true;
+}
+
+}  // namespace cadhost::db
 
 int acedTextBox(const resbuf* args, ads_point p1, ads_point p2)
 {
     if (!args || !p1 || !p2) return RTERROR;
     const resbuf* text = find_group(args, 1);
     if (!text) return RTERROR;
-    const char* s = text->resval.rstring ? text->resval.rstring : "";
-    const Record* style = nullptr;
-    if (const resbuf* st = find_group(args, 7); st && st->resval.rstring)
-        style = drawing().table_record("STYLE", st->resval.rstring);
-    else
-        style = drawing().table_record("STYLE", cadhost::sysvar_str("TEXTSTYLE", "Standard"));
-    double h = 0.0;
-    if (const resbuf* g = find_group(args, 40)) h = g->resval.rreal;
-    if (h <= 0.0 && style && first_group(style->data, 40)) h = first_group(style->data, 40)->pt[0];
-    if (h <= 0.0) h = cadhost::sysvar_real("TEXTSIZE", 0.2);
-    double w = 0.0;
-    if (const resbuf* g = find_group(args, 41)) w = g->resval.rreal;
-    if (w <= 0.0 && style && first_group(style->data, 41)) w = first_group(style->data, 41)->pt[0];
-    if (w <= 0.0) w = 1.0;
-    p1[X] = p1[Y] = p1[Z] = 0.0;
-    p2[X] = p2[Y] = p2[Z] = 0.0;
-    size_t n = std::strlen(s);
-    if (n == 0) return RTNORM;
-    p2[X] = static_cast<double>(n) * cadhost::kTextAdvance * h * w;
-    p2[Y] = h;
-    if (std::strpbrk(s, "gjpqy,;")) p1[Y] = -cadhost::kTextDescent * h;
+    const resbuf* st = find_group(args, 7);
+    const resbuf* h = find_group(args, 40);
+    const resbuf* w = find_group(args, 41);
+    text_box_core(text->resval.rstring ? text->resval.rstring : "", st ? st->resval.rstring : nullptr,
+                  h ? h->resval.rreal : 0.0, w ? w->resval.rreal : 0.0, p1, p2);
     return RTNORM;
 }

@@ -1,0 +1,200 @@
+"""Times the main job (read, draw and save as DXF) on synthetic surveys of growing size.
+
+Usage: run.py [--sizes 1000,10000,100000] [--bin build/release/bin] [--maker MAKE_SURVEY]
+              [--work build/bench] [--no-ezdxf] [--record]
+
+Per size: make_survey writes the survey; cadhost runs its start.lsp and saves survey.dxf under
+/usr/bin/time -v (wall clock, user + system time, peak resident memory); the phases are taken from the moments the
+transcript shows "Drawing points ...", "Drawing linework ..." and the script's last result; `cat`
+reads the coordinate file; ezdxf writes the same entities (bench/mainjob/ezdxf_same.py). The DXF is
+compared by its SHA-256 with reference.sha256 beside this script (the output before the
+optimisations); --record writes the checksums of this run there instead. Exit 1 when a drawing
+differs from its reference or a job fails.
+"""
+import argparse
+import hashlib
+import math
+import os
+import re
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+REFERENCE = os.path.join(HERE, "reference.sha256")
+MARKERS = {"points": b"Drawing points ...", "linework": b"Drawing linework ...", "end": b"<Selection set"}
+
+
+def load_reference():
+    ref = {}
+    if os.path.exists(REFERENCE):
+        for line in open(REFERENCE):
+            parts = line.split()
+            if len(parts) == 2 and not line.startswith("#"):
+                ref[int(parts[1])] = parts[0]
+    return ref
+
+
+def save_reference(ref):
+    with open(REFERENCE, "w") as f:
+        f.write("# SHA-256 of survey.dxf per size (make_survey seed 21), from the main job before its optimisations\n")
+        for n in sorted(ref):
+            f.write(f"{ref[n]}  {n}\n")
+
+
+def sha256(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            h.update(chunk)
+    return h.hexdigest()
+
+
+def run_job(bindir, folder):
+    """Runs the main job; the times of the markers (seconds from the start), wall, peak MB, rc."""
+    timefile = os.path.join(folder, "time.txt")
+    cmd = ["/usr/bin/time", "-v", "-o", timefile, os.path.join(bindir, "cadhost"),
+           "--module", os.path.join(bindir, "tarnex.arx"), "--module", os.path.join(bindir, "companions.arx"),
+           "--save", "survey.dxf", "start.lsp"]
+    seen = {}
+    start = time.monotonic()
+    proc = subprocess.Popen(cmd, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    tail = b""
+    fd = proc.stdout.fileno()
+    while True:
+        chunk = os.read(fd, 1 << 20)
+        if not chunk:
+            break
+        now = time.monotonic() - start
+        window = tail + chunk
+        for name, marker in MARKERS.items():
+            if (name == "end" or name not in seen) and marker in window:
+                seen[name] = now
+        tail = window[-64:]
+    rc = proc.wait()
+    end = time.monotonic() - start
+    text = open(timefile).read()
+    wall = parse_wall(re.search(r"Elapsed \(wall clock\) time.*: (\S+)", text).group(1))
+    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024.0
+    cpu = sum(float(re.search(rf"{kind} time \(seconds\): (\S+)", text).group(1)) for kind in ("User", "System"))
+    return seen, wall, cpu, rss, rc, end
+
+
+def parse_wall(text):
+    seconds = 0.0
+    for part in text.split(":"):
+        seconds = seconds * 60 + float(part)
+    return seconds
+
+
+def phases(seen, total):
+    """read, points, linework, save seconds (None where a marker was not seen)."""
+    p, l, e = seen.get("points"), seen.get("linework"), seen.get("end")
+    if p is None or l is None or e is None:
+        return None, None, None, None
+    return p, l - p, e - l, total - e
+
+
+def time_cat(path):
+    start = time.monotonic()
+    subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
+    return time.monotonic() - start
+
+
+def entity_count(path):
+    """Entities of the ENTITIES section, sub-entities (ATTRIB, VERTEX, SEQEND) not counted."""
+    count, inside = 0, False
+    with open(path, "rb") as f:
+        while True:
+            code, value = f.readline(), f.readline()
+            if not value:
+                break
+            code, value = code.strip(), value.strip()
+            if code == b"2" and value == b"ENTITIES":
+                inside = True
+            elif inside and code == b"0":
+                if value == b"ENDSEC":
+                    break
+                if value not in (b"ATTRIB", b"VERTEX", b"SEQEND"):
+                    count += 1
+    return count
+
+
+def ezdxf_seconds(folder):
+    out = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "ezdxf_same.py"), "survey.dxf", "ezdxf.dxf"],
+                         cwd=folder, capture_output=True, text=True)
+    m = re.search(r"ezdxf_seconds (\S+)", out.stdout)
+    return float(m.group(1)) if m else None
+
+
+def fmt(v, spec=".2f"):
+    return "-" if v is None else format(v, spec)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--sizes", default="1000,10000,100000")
+    ap.add_argument("--bin", default=os.path.join(ROOT, "build", "release", "bin"))
+    ap.add_argument("--maker", default=None, help="make_survey to use (default: the one in --bin)")
+    ap.add_argument("--work", default=os.path.join(ROOT, "build", "bench"))
+    ap.add_argument("--no-ezdxf", action="store_true")
+    ap.add_argument("--record", action="store_true")
+    args = ap.parse_args()
+    args.bin, args.work = os.path.abspath(args.bin), os.path.abspath(args.work)
+    if args.maker:
+        args.maker = os.path.abspath(args.maker)
+    sizes = [int(s) for s in args.sizes.split(",")]
+    ref = load_reference()
+    rows, failed = [], False
+    for n in sizes:
+        folder = os.path.join(args.work, str(n))
+        subprocess.run(["rm", "-rf", folder], check=True)
+        subprocess.run([args.maker or os.path.join(args.bin, "make_survey"), str(n), folder], check=True)
+        seen, wall, cpu, rss, rc, end = run_job(args.bin, folder)
+        dxf = os.path.join(folder, "survey.dxf")
+        if rc != 0 or not os.path.exists(dxf):
+            print(f"{n}: the main job failed (exit {rc})", file=sys.stderr)
+            failed = True
+            continue
+        digest = sha256(dxf)
+        if args.record:
+            ref[n] = digest
+            check = "recorded"
+        elif n not in ref:
+            check = "no reference"
+        elif ref[n] == digest:
+            check = "identical"
+        else:
+            check = "DIFFERS"
+            failed = True
+        cat = time_cat(os.path.join(folder, "survey.crd"))
+        ez = None if args.no_ezdxf else ezdxf_seconds(folder)
+        rows.append(dict(n=n, entities=entity_count(dxf), wall=wall, cpu=cpu, rss=rss, phases=phases(seen, end),
+                         cat=cat, ez=ez, check=check))
+    if args.record:
+        save_reference(ref)
+    print_table(rows)
+    return 1 if failed else 0
+
+
+def print_table(rows):
+    head = (f"{'points':>8} {'entities':>9} {'wall s':>8} {'cpu s':>7} {'read':>7} {'points':>7} {'lines':>7} {'save':>7} "
+            f"{'peak MB':>8} {'us/pt':>7} {'cat ms':>7} {'ezdxf s':>8} {'ezdxf/us':>8}  dxf")
+    print(head)
+    for r in rows:
+        ratio = r["ez"] / r["wall"] if r["ez"] and r["wall"] > 0 else None
+        ph = r["phases"]
+        print(f"{r['n']:>8} {r['entities']:>9} {r['wall']:>8.2f} {r['cpu']:>7.2f} {fmt(ph[0]):>7} {fmt(ph[1]):>7} {fmt(ph[2]):>7} "
+              f"{fmt(ph[3]):>7} {r['rss']:>8.1f} {1e6 * r['wall'] / r['n']:>7.1f} {1000 * r['cat']:>7.1f} "
+              f"{fmt(r['ez']):>8} {fmt(ratio, '.1f'):>8}  {r['check']}")
+    for a, b in zip(rows, rows[1:]):
+        for what in ("wall", "cpu"):
+            if a[what] > 0 and b[what] > 0:
+                k = math.log(b[what] / a[what]) / math.log(b["n"] / a["n"])
+                per = (b[what] / b["n"]) / (a[what] / a["n"])
+                print(f"growth {a['n']} -> {b['n']} ({what}): exponent {k:.2f}, time per point x{per:.2f}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
