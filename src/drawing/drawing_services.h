@@ -47,7 +47,8 @@ struct LineworkFigure {
     int setLinetype = 1;           // entities get the definition's linetype explicitly
     int closingCode = 0;           // 0 none, 1 CLO, 2 RECT, 3 parallelogram
     double rectWidth = 0;
-    int smooth = 0;                // the figure is smoothed (its offsets get the same smoothing)
+    int smo = 0;                   // SMO met: the figure is smoothed
+    int smooth = 0;                // its polyline is smoothed (set at its end; offsets get the same)
     int closed = 0;                // set by close_rectangle when it closed the figure
     FigureOffsets offsets;
 };

@@ -229,9 +229,21 @@ TEST_F(LineworkFiguresTest, DrawnLinetypeLeavesLinesWithoutLinetypeAndPolylinesC
     add(hedge, {{"3", 0, 5, 0, 2}, {"4", 10, 5, 0, 2}, {"5", 10, 15, 0, -1}});
     run();
     ads_name line, poly;
-    entity(0, line);
-    entity(1, poly);
+    // The fence's LINE is the first entity made; its look replaced it by pieces.
+    cadhost::name_of_handle(cadhost::entity_handles(true)[0], line);
+    ASSERT_TRUE(cadhost::is_erased(line));
+    acdbEntDel(line);  // brought back to read it
+    EXPECT_EQ(cadhost::entity_type(line), "LINE");
     EXPECT_EQ(Data(line)[6], nullptr);
+    acdbEntDel(line);
+    poly[0] = 0;
+    for (uint64_t h : handles()) {
+        ads_name e;
+        cadhost::name_of_handle(h, e);
+        Data d(e);
+        if (d.str(8) == "V-HEDGE" && cadhost::entity_type(e) == "LWPOLYLINE" && !poly[0]) poly[0] = e[0], poly[1] = e[1];
+    }
+    ASSERT_NE(poly[0], 0);
     EXPECT_STRCASEEQ(Data(poly).str(6).c_str(), "continuous");
     resbuf* layer = acdbTblSearch("LAYER", "V-HEDGE", 0);
     ASSERT_NE(layer, nullptr);
