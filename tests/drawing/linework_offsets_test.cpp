@@ -130,6 +130,7 @@ TEST_F(OffsetsTest, JpnLinkOfAThreeDimensionalFigureIsAPolylineWithItsOffset)
 {
     giRealZMode_Lines = 2;
     FieldCodeDef* wall = def("WALL", 3, "V-WALL");
+    wall->hardBreakline = 1;
     add(wall, {{"1", 0, 0, 1, 3, 1, "OH1 JPN9"}, {"2", 0, 10, 2, -1}});
     FieldCodeDef* mh = def("MH", 0, "V-MH");
     add(mh, {{"9", 10, 0, 4, 0}});
@@ -140,6 +141,9 @@ TEST_F(OffsetsTest, JpnLinkOfAThreeDimensionalFigureIsAPolylineWithItsOffset)
     expect_vertices(vertices(polys[1]), {{0, -1, 0}, {10, -1, 0}});
     EXPECT_EQ(points_of(polys[0]), "1,9");
     EXPECT_EQ(points_of(polys[1]), "1,9");
+    ads_name link = {polys[0][0], polys[0][1]}, copy = {polys[1][0], polys[1][1]};
+    EXPECT_FALSE(Data(link).has_app("HARDBRK")) << "the mark goes on the last entity, the offset copy";
+    EXPECT_TRUE(Data(copy).has_app("HARDBRK"));
 }
 
 // Nodes of a small chain for the helpers.
