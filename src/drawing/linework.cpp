@@ -298,13 +298,19 @@ int polyline_2d(Phase& ph, int i)
     fig.chain = chain;
     if ((fig.closingCode == 2 || fig.closingCode == 3) && chain) close_rectangle(fig);
     chain = fig.chain;
+    if (fig.closed) closed = 1;
     if (closed) props->flags |= 1;
     else props->flags &= ~1;
-    if (chain && wants_smoothing(def, fig.smo, smoothByState)) chain = bezierCurveChain(chain, kSmoothing);
+    fig.smooth = wants_smoothing(def, fig.smo, smoothByState);
+    if (chain && fig.smooth) {
+        fig.chain = copyChain(chain, 1);  // the offsets start from the measured figure
+        chain = bezierCurveChain(chain, kSmoothing);
+    }
     if (chain && make_tagged_polyline(ph, chain, props, 0)) {
         draw_polyline_offsets(fig, ph.run.records);
         special_look(ph, def);
     }
+    if (fig.chain != chain) freeChain(fig.chain);
     freeChain(chain);
     return end;
 }
@@ -351,8 +357,10 @@ int polyline_3d(Phase& ph, int i)
     fig.chain = chain;
     if ((fig.closingCode == 2 || fig.closingCode == 3) && chain) close_rectangle(fig);
     chain = fig.chain;
+    if (fig.closed) closed = 1;
     if (closed) props->flags |= 1;
     else props->flags &= ~1;
+    fig.smooth = wants_smoothing(def, fig.smo, 0);
     draw_polyline_offsets(fig, ph.run.records);
     for (VertexNode* n = chain; n; n = n->next) n->bulge = 0, n->station = 0;
     if (chain && wants_smoothing(def, fig.smo, 0)) chain = bezierCurveChain(chain, kSmoothing);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -69,6 +70,30 @@ protected:
         }
         return out;
     }
+    // The vertex counts of the closed LWPOLYLINEs of the layer in the saved drawing, smallest first.
+    std::vector<int> closed_vertex_counts(const std::string& layer)
+    {
+        std::string error;
+        EXPECT_TRUE(cadhost::load_dxf((dir / "site.dxf").string(), &error)) << error;
+        std::vector<int> out;
+        for (uint64_t h : cadhost::entity_handles()) {
+            ads_name e;
+            cadhost::name_of_handle(h, e);
+            if (cadhost::entity_type(e) != "LWPOLYLINE") continue;
+            resbuf* data = acdbEntGet(e);
+            bool onLayer = false, closed = false;
+            int vertices = 0;
+            for (const resbuf* rb = data; rb; rb = rb->rbnext) {
+                if (rb->restype == 8) onLayer = layer == rb->resval.rstring;
+                if (rb->restype == 70) closed = rb->resval.rint & 1;
+                vertices += rb->restype == 10;
+            }
+            acutRelRb(data);
+            if (onLayer && closed) out.push_back(vertices);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     // The non-zero bulges of every LWPOLYLINE on the layer in the saved drawing, one list each.
     std::vector<std::vector<double>> polyline_bulges(const std::string& layer)
     {
@@ -115,6 +140,15 @@ TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-CURB"), 2);       // CURB1, CURB2
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-EP"), 2);         // EP1, EP2
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-BLDG"), 2);       // BLDG1, BLDG2
+    // RECT12 makes BLDG1 a rectangle; BLDG2's last corner is found from its two walls
+    EXPECT_EQ(closed_vertex_counts("V-BLDG"), (std::vector<int>{4, 8}));
+    int circles = 0;  // TREE CIR4, drawn on whatever layer is current
+    for (const auto& [key, n] : once)
+        if (std::get<0>(key) == "CIRCLE") {
+            circles += n;
+            EXPECT_EQ(std::get<3>(key), "166");
+        }
+    EXPECT_EQ(circles, 1);
     EXPECT_EQ(once.count({"LWPOLYLINE", "V-CURB", "site.crd", "36-70"}), 1u);
     EXPECT_EQ(count(once, "POINT", "V-CURB"), 70);           // one point entity per curb point
     EXPECT_GT(count(once, "INSERT", "V-TREE"), 0);           // tree symbols
