@@ -50,10 +50,19 @@ struct Node {
     std::string highKey;  // leaves
 };
 
+// A node buffer: the decoded node last read or written at a slot's position.
+struct Buffer {
+    int slot = -1;
+    Node node;
+    uint64_t used = 0;
+};
+
 struct Handler {
     bool initialised = false;
     int nodeSize = kNodeSize;
     std::vector<Slot> slots;
+    std::vector<Buffer> buffers;
+    uint64_t clock = 0;
     int error = 0;
 };
 
@@ -136,7 +145,7 @@ bool write_at(Slot& s, uint32_t position, const void* data, size_t n)
 {
     if (s.readOnly) return false;
     if (std::fseek(s.file, static_cast<long>(position), SEEK_SET) != 0) return false;
-    return std::fwrite(data, 1, n, s.file) == n && std::fflush(s.file) == 0;
+    return std::fwrite(data, 1, n, s.file) == n;
 }
 
 bool read_at(Slot& s, uint32_t position, void* data, size_t n)
@@ -159,7 +168,7 @@ bool mark_updating(Slot& s)
     if (s.marked) return true;
     s.h.updateMark = 1;
     s.marked = true;
-    return write_header(s);
+    return write_header(s) && std::fflush(s.file) == 0;
 }
 
 Slot* slot_of(int slot)
@@ -239,8 +248,43 @@ int entry_size(const Slot& s) { return s.h.keyLength + 4; }
 int leaf_capacity(const Slot& s) { return s.h.perLeaf - 1; }
 int non_leaf_capacity(const Slot& s) { return s.h.perNonLeaf; }
 
+int slot_index(const Slot& s) { return static_cast<int>(&s - handler.slots.data()); }
+
+Buffer* buffered(const Slot& s, uint32_t position)
+{
+    for (Buffer& b : handler.buffers)
+        if (b.slot == slot_index(s) && b.node.position == position) {
+            b.used = ++handler.clock;
+            return &b;
+        }
+    return nullptr;
+}
+
+// Keeps the node in a buffer, the least recently used one giving way.
+void buffer_node(const Slot& s, const Node& n)
+{
+    Buffer* b = buffered(s, n.position);
+    if (!b) {
+        b = &*std::min_element(handler.buffers.begin(), handler.buffers.end(),
+                               [](const Buffer& x, const Buffer& y) { return x.used < y.used; });
+        b->slot = slot_index(s);
+    }
+    b->node = n;
+    b->used = ++handler.clock;
+}
+
+void forget_buffers(int slot)
+{
+    for (Buffer& b : handler.buffers)
+        if (b.slot == slot) b = Buffer();
+}
+
 bool read_node(Slot& s, uint32_t position, Node* out)
 {
+    if (Buffer* b = buffered(s, position)) {
+        *out = b->node;
+        return true;
+    }
     const uint32_t size = static_cast<uint32_t>(handler.nodeSize);
     if (position < size || position % size != 0 || position + size - 1 > s.h.lastLogical) {
         fatal(kBadNode);
@@ -267,6 +311,7 @@ bool read_node(Slot& s, uint32_t position, Node* out)
         n.entries.push_back({get32(e), std::string(reinterpret_cast<const char*>(e + 4), K)});
     }
     if (n.leaf) n.highKey.assign(reinterpret_cast<const char*>(&b[kNodeHead + (s.h.perLeaf - 1) * E + 4]), K);
+    buffer_node(s, n);
     *out = std::move(n);
     return true;
 }
@@ -287,9 +332,11 @@ bool write_node(Slot& s, const Node& n)
     }
     if (n.leaf) std::memcpy(&b[kNodeHead + (s.h.perLeaf - 1) * E + 4], n.highKey.data(), K);
     if (!write_at(s, n.position, b.data(), b.size())) {
+        forget_buffers(slot_index(s));
         fail(37);
         return false;
     }
+    buffer_node(s, n);
     return true;
 }
 
@@ -454,6 +501,7 @@ int initialise(int nodeBuffers, int fileSlots, int nodeSectors)
     if (handler.initialised) return fail(125);
     if (nodeBuffers < 1 || fileSlots < 1 || nodeSectors < 1 || nodeSectors * 128 > 0x7FFF) return fail(11);
     handler.slots.assign(static_cast<size_t>(fileSlots), Slot());
+    handler.buffers.assign(static_cast<size_t>(nodeBuffers), Buffer());
     handler.nodeSize = nodeSectors * 128;
     handler.initialised = true;
     return fail(0);
@@ -465,6 +513,7 @@ void shut_down()
     for (int i = 0; i < static_cast<int>(handler.slots.size()); ++i)
         if (handler.slots[i].open) close_file(i);
     handler.slots.clear();
+    handler.buffers.clear();
     handler.initialised = false;
 }
 
@@ -571,6 +620,7 @@ int close_file(int slot)
         ok = write_header(*s);
     }
     ok = std::fclose(s->file) == 0 && ok;
+    forget_buffers(slot);
     s->file = nullptr;
     s->open = false;
     s->marked = false;
@@ -662,8 +712,7 @@ int write_record(int slot, uint32_t position, const void* buffer)
     if (int e = record_checks(s, position, buffer)) return e;
     if (!mark_updating(*s)) return fail(37);
     if (std::fseek(s->file, static_cast<long>(position), SEEK_SET) != 0) return fail(35);
-    if (std::fwrite(buffer, 1, s->h.recordLength, s->file) != s->h.recordLength || std::fflush(s->file) != 0)
-        return fail(37);
+    if (std::fwrite(buffer, 1, s->h.recordLength, s->file) != s->h.recordLength) return fail(37);
     return fail(0);
 }
 
