@@ -14,6 +14,7 @@
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 #include "coordfiles/crd_cg_format.h"
+#include "coordfiles/crd_companion_points.h"
 #include "coordfiles/crd_own_format.h"
 #include "coordfiles/crd_range.h"
 #include "util/cstring_helpers.h"
@@ -118,7 +119,10 @@ CrdIO* make_io(int format)
     case kCrdFormatAlpha: return new CrdIOMoltrane(format);
     case kCrdFormatCgc:
     case kCrdFormatCgCrd: return new CrdIoCg(format);
-    default: return nullptr;  // the other formats are reached through their own units
+    case kCrdFormatZak: return new CrdIOZak();
+    case kCrdFormatMdb: return new CrdIOLdd();
+    case kCrdFormatDwg: return new CrdIOC3D();
+    default: return nullptr;
     }
 }
 
