@@ -181,7 +181,7 @@ const CompanionStoreKind kLddStore{
     "vx:molt_write_point_ldd", "vx:molt_remove_point_ldd", "vx:molt_remove_points_ldd",
     "vx:molt_move_record_pointer_ldd", "vx:molt_read_current_pos_ldd", 1};
 const CompanionStoreKind kC3dStore{
-    kCrdFormatDwg, "dwg", kCrdC3dExtension, "c3dutil", kCrdC3dDllMissing, kCrdNoMemory, 15, 256, 256,
+    kCrdFormatDwg, "dwg", kCrdC3dExtension, "c3dutil", kCrdC3dDllMissing, kCrdNoMemory, kCrdC3dAddFailed, 256, 256,
     552, 8, 16, 24, 288, 256, 32, 256, 544,
     "vx:open_c3d_db", "vx:close_c3d_db", "vx:get_number_points_c3d", "vx:find_point_c3d", "vx:write_point_c3d",
     "vx:remove_point_c3d", "vx:remove_points_c3d", "vx:move_record_pointer_c3d", "vx:read_current_pos_c3d", 2};

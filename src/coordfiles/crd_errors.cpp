@@ -36,6 +36,7 @@ const ErrorText error_texts[] = {
     {13, "Simplicity \"Sight\" Survey requires point names to be 7 digits or less."},
     {14, "Civil 3D requires point names to contain only letters, digits, or the '_'.\nNo spaces are allowed.  "
          "If the name begins with a digit, the entire name\nmust be a number of 7 digits or less."},
+    {15, "The point could not be added to the Civil 3D drawing for some unknown reason."},
     {20, "The coordinate file could not be created."},
     {21, "The coordinate file could not be opened. Perhaps it is read-only or\nis being used by another "
          "program or does not exist."},

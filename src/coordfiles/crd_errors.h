@@ -18,6 +18,7 @@ enum CrdError {
     kCrdZakAddFailed = 12,       // .zak file refused the point
     kCrdZakNameTooLong = 13,     // .zak names have at most 7 digits
     kCrdC3dName = 14,            // name not valid for Civil 3D points
+    kCrdC3dAddFailed = 15,       // the Civil 3D drawing refused the point
     kCrdCreateFailed = 20,       // new file could not be created
     kCrdOpenFailed = 21,         // existing file could not be opened
     kCrdNotOpen = 22,            // no file open
