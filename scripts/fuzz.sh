@@ -22,7 +22,7 @@ case "$mode" in
     seconds=${2:-600}
     shift $(( $# > 1 ? 2 : 1 ))
     targets=("$@")
-    [ ${#targets[@]} -gt 0 ] || targets=(settings deffile crd range dxf answers script)
+    [ ${#targets[@]} -gt 0 ] || targets=(settings deffile crd cg range dxf answers script)
     pids=()
     for t in "${targets[@]}"; do
       bash "$root/tests/fuzz/run_target.sh" "$build/bin/fuzz_$t" "$root/tests/fuzz/corpus/$t" \

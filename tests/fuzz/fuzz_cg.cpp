@@ -1,0 +1,72 @@
+// C&G coordinate files on the ISAM handler: the input holds a data file and its index file, which
+// are opened through CrdFile as the module opens them, walked, searched and written to.
+//   byte 0      bit 0: alphanumeric family (".cgc" with ".cgi"), else numeric (".crd" with ".idx")
+//   bytes 1-4   length n of the data file (little-endian, cut to what follows)
+//   then        n bytes of the data file, the rest the index file
+#include "cadhost/console.h"
+#include "coordfiles/crd_file.h"
+#include "fuzz_input.h"
+
+#include <cstring>
+
+namespace {
+
+void check_point(const CrdPoint& p)
+{
+    if (strnlen(p.name, sizeof p.name) >= sizeof p.name) __builtin_trap();
+    if (strnlen(p.description, sizeof p.description) >= sizeof p.description) __builtin_trap();
+}
+
+void walk(CrdFile& file, const char* range, size_t limit)
+{
+    file.SetRange(range);
+    CrdPoint p;
+    for (size_t n = 0; file.Next(&p); ++n) {
+        check_point(p);
+        if (n > limit) __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    cadhost::set_echo(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 5) return 0;
+    const bool alpha = data[0] & 1;
+    size_t n = static_cast<size_t>(data[1]) | static_cast<size_t>(data[2]) << 8 | static_cast<size_t>(data[3]) << 16 |
+               static_cast<size_t>(data[4]) << 24;
+    const uint8_t* rest = data + 5;
+    const size_t restSize = size - 5;
+    if (n > restSize) n = restSize;
+    const std::string path = fuzz::write_input(alpha ? "points.cgc" : "points.crd", rest, n);
+    fuzz::write_input(alpha ? "points.cgi" : "points.idx", rest + n, restSize - n);
+    {
+        CrdFile file;
+        if (file.Open(path.c_str(), 0, -1)) {
+            // Every record takes at least one byte of the data file.
+            const size_t limit = n + 2;
+            walk(file, nullptr, limit);
+            walk(file, "1-40,A-Z", 2 * limit);
+            walk(file, "40-1", limit);
+            CrdPoint p;
+            for (const char* name : {"1", "12", "0", "65535", "B1", ""})
+                for (int direction : {-1, 0, 1}) {
+                    if (file.FindPoint(name, &p, 1, direction)) check_point(p);
+                }
+            file.CountPoints(nullptr);
+            p.Set(1.0, 2.0, 3.0, "5", "CURB/new point", "");
+            file.WritePoint(&p, 1, kCrdHistoryTypeNone, nullptr);
+            walk(file, nullptr, limit + 1);
+        } else if (!crd_error_text(file.GetErrorCode())) {
+            __builtin_trap();
+        }
+    }
+    cadhost::clear_transcript();
+    return 0;
+}
