@@ -470,13 +470,16 @@ int CrdIoCg::ReadNext(CrdCursor* cursor, CrdPoint* out, int step)
     if (step == 0 && key == zero) found = fail(kCrdNotFound);
     else if (step == 0) found = Lookup(key, 0, &foundKey, &position);
     else {
-        std::string out(static_cast<size_t>(K), '\0');
-        position = direction == 1 ? isam::greater_key(cg.indexSlot, key.data(), out.data())
-                                  : isam::less_key(cg.indexSlot, key.data(), out.data());
-        found = position && out != zero ? 1 : fail(isam::isam_error() >= 200 ? kCrdReadWriteFailed : kCrdNotFound);
+        foundKey.assign(static_cast<size_t>(K), '\0');
+        position = direction == 1 ? isam::greater_key(cg.indexSlot, key.data(), foundKey.data())
+                                  : isam::less_key(cg.indexSlot, key.data(), foundKey.data());
+        found = position && foundKey != zero ? 1
+                                             : fail(isam::isam_error() >= 200 ? kCrdReadWriteFailed : kCrdNotFound);
     }
     CrdPoint p;
-    if (!found || !ReadPointAt(position, &p)) {
+    // The walk goes on from the record's name: a record that is not the one its key names (a
+    // damaged file) ends it, or it could run in circles.
+    if (!found || !ReadPointAt(position, &p) || (step != 0 && KeyForm(p.name) != foundKey)) {
         if (found) fail(kCrdReadWriteFailed);
         currentKey.clear();
         return 0;

@@ -5,29 +5,11 @@
 //   then        n bytes of the data file, the rest the index file
 #include "cadhost/console.h"
 #include "coordfiles/crd_file.h"
+#include "fuzz_crd_walk.h"
 #include "fuzz_input.h"
 
-#include <cstring>
-
-namespace {
-
-void check_point(const CrdPoint& p)
-{
-    if (strnlen(p.name, sizeof p.name) >= sizeof p.name) __builtin_trap();
-    if (strnlen(p.description, sizeof p.description) >= sizeof p.description) __builtin_trap();
-}
-
-void walk(CrdFile& file, const char* range, size_t limit)
-{
-    file.SetRange(range);
-    CrdPoint p;
-    for (size_t n = 0; file.Next(&p); ++n) {
-        check_point(p);
-        if (n > limit) __builtin_trap();
-    }
-}
-
-}  // namespace
+using fuzz::check_point;
+using fuzz::walk;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

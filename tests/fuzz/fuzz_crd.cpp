@@ -2,30 +2,11 @@
 // opened through CrdFile as the module opens it, walked, searched and written to.
 #include "cadhost/console.h"
 #include "coordfiles/crd_file.h"
+#include "fuzz_crd_walk.h"
 #include "fuzz_input.h"
 
-#include <cstring>
-
-namespace {
-
-void check_point(const CrdPoint& p)
-{
-    if (strnlen(p.name, sizeof p.name) >= sizeof p.name) __builtin_trap();
-    if (strnlen(p.description, sizeof p.description) >= sizeof p.description) __builtin_trap();
-}
-
-// Walks range and traps when the walk does not end.
-void walk(CrdFile& file, const char* range, size_t limit)
-{
-    file.SetRange(range);
-    CrdPoint p;
-    for (size_t n = 0; file.Next(&p); ++n) {
-        check_point(p);
-        if (n > limit) __builtin_trap();
-    }
-}
-
-}  // namespace
+using fuzz::check_point;
+using fuzz::walk;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
