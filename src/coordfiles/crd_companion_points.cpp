@@ -450,8 +450,8 @@ int CrdIoCompanion::ReadNext(CrdCursor* cursor, CrdPoint* out, int step)
     if (!cursor->key[0]) {
         found = FindPoint(lowestName, &p, 1, 1, nullptr);
     } else {
-        found = FindPoint(cursor->key, &p, step < 0 ? -1 : 1, 1, nullptr);
-        if (found && strcasecmp(p.name, cursor->key) == 0) {
+        found = FindPoint(cursor->key, &p, step < 0 ? -1 : step > 0 ? 1 : 0, 1, nullptr);
+        if (found && step != 0 && strcasecmp(p.name, cursor->key) == 0) {
             CompanionAnswer answer;
             if (!Call(kind.step, {number_arg(RTLONG, step)}, &answer, kCrdInternal)) return 0;
             if (!answer.hasStatus || answer.status != 1) return fail(kCrdNotFound);
