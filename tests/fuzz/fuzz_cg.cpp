@@ -8,9 +8,6 @@
 #include "fuzz_crd_walk.h"
 #include "fuzz_input.h"
 
-using fuzz::check_point;
-using fuzz::walk;
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     cadhost::set_echo(false);
@@ -28,27 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (n > restSize) n = restSize;
     const std::string path = fuzz::write_input(alpha ? "points.cgc" : "points.crd", rest, n);
     fuzz::write_input(alpha ? "points.cgi" : "points.idx", rest + n, restSize - n);
-    {
-        CrdFile file;
-        if (file.Open(path.c_str(), 0, -1)) {
-            // Every record takes at least one byte of the data file.
-            const size_t limit = n + 2;
-            walk(file, nullptr, limit);
-            walk(file, "1-40,A-Z", 2 * limit);
-            walk(file, "40-1", limit);
-            CrdPoint p;
-            for (const char* name : {"1", "12", "0", "65535", "B1", ""})
-                for (int direction : {-1, 0, 1}) {
-                    if (file.FindPoint(name, &p, 1, direction)) check_point(p);
-                }
-            file.CountPoints(nullptr);
-            p.Set(1.0, 2.0, 3.0, "5", "CURB/new point", "");
-            file.WritePoint(&p, 1, kCrdHistoryTypeNone, nullptr);
-            walk(file, nullptr, limit + 1);
-        } else if (!crd_error_text(file.GetErrorCode())) {
-            __builtin_trap();
-        }
-    }
+    // Every record takes at least one byte of the data file.
+    static const char* const names[6] = {"1", "12", "0", "65535", "B1", ""};
+    fuzz::open_and_exercise(path.c_str(), n + 2, names, "CURB/new point");
     cadhost::clear_transcript();
     return 0;
 }
