@@ -23,7 +23,6 @@ constexpr int kIsamBuffers = 6, kIsamSlots = 14, kIsamSectors = 8;
 constexpr int kPairs = 7;  // C&G files open at once
 constexpr int kIsamMode = 2;
 constexpr int kDataExtension = 1024, kIndexExtension = 2048;
-constexpr double kCgNoElevation = -99999999.0;
 constexpr int kMaxDescription = 100;
 
 int object_count = 0;
