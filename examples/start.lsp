@@ -30,7 +30,9 @@
 (setq drawn (vx:tarnex "./" 1 "./" "./" "./" 10.0 0.1 0.1 "" "" "" "" "SPT4" "Y" 0.1 1.0 0.0 crdfile 3))
 (print drawn)
 
-; The example always has linework: none means the run failed (its messages are above).
+; The example always has its figures: no linework, or only the tree's circle (CIR draws it even
+; without definitions), means the run failed (its messages are above).
 (if drawn (if (= (sslength drawn) 0) (setq drawn nil)))
+(if drawn (if (= (sslength drawn) 1) (setq drawn nil)))
 (if (null drawn)
   (progn (princ "\nNo linework was drawn from ") (princ crdfile) (princ ": see the messages above.") (exit 1)))

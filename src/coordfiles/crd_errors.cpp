@@ -34,6 +34,9 @@ const ErrorText error_texts[] = {
     {11, "The point could not be added to the Land Desktop coordinate file for some unknown reason."},
     {12, "The point could not be added to the Simplicity \"Sight\" Survey file for some unknown reason."},
     {13, "Simplicity \"Sight\" Survey requires point names to be 7 digits or less."},
+    {14, "Civil 3D requires point names to contain only letters, digits, or the '_'.\nNo spaces are allowed.  "
+         "If the name begins with a digit, the entire name\nmust be a number of 7 digits or less."},
+    {15, "The point could not be added to the Civil 3D drawing for some unknown reason."},
     {20, "The coordinate file could not be created."},
     {21, "The coordinate file could not be opened. Perhaps it is read-only or\nis being used by another "
          "program or does not exist."},
@@ -53,6 +56,9 @@ const ErrorText error_texts[] = {
     {34, "Simplicity \"Sight\" Survey support is not available due to missing MFC DAO support.\nPerhaps there "
          "was an installation problem or perhaps Microsoft Access is needed."},
     {35, "The file is not a valid Simplicity \"Sight\" Survey file."},
+    {37, "Civil 3D support file, c3dutil.dll, could not be loaded."},
+    {40, "Unspecified error reading or writing the points of the Civil 3D drawing."},
+    {41, "Civil 3D points are read from drawings with a .dwg file extension."},
     {50, "Unspecified internal error (unknown function return value, etc.)"},
     {51, "Memory allocation has failed."},
     {52, "Point name contains an invalid character for numeric format crd files.\nConsider switching crd file "

@@ -17,6 +17,8 @@ enum CrdError {
     kCrdLddAddFailed = 11,       // Land Desktop refused the point
     kCrdZakAddFailed = 12,       // .zak file refused the point
     kCrdZakNameTooLong = 13,     // .zak names have at most 7 digits
+    kCrdC3dName = 14,            // name not valid for Civil 3D points
+    kCrdC3dAddFailed = 15,       // the Civil 3D drawing refused the point
     kCrdCreateFailed = 20,       // new file could not be created
     kCrdOpenFailed = 21,         // existing file could not be opened
     kCrdNotOpen = 22,            // no file open
@@ -33,6 +35,9 @@ enum CrdError {
     kCrdZakDllMissing = 33,
     kCrdZakNoDao = 34,
     kCrdZakInvalid = 35,
+    kCrdC3dDllMissing = 37,      // the Civil 3D companion could not be loaded or called
+    kCrdC3dReadWriteFailed = 40, // the Civil 3D companion failed to read or write
+    kCrdC3dExtension = 41,       // a Civil 3D store is not a .dwg path
     kCrdInternal = 50,           // unknown layout or other internal failure
     kCrdNoMemory = 51,           // allocation failed
     kCrdNumericNameBadChar = 52  // name is not the decimal form of a number (numeric layout)

@@ -13,6 +13,8 @@
 
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
+#include "coordfiles/crd_cg_format.h"
+#include "coordfiles/crd_companion_points.h"
 #include "coordfiles/crd_own_format.h"
 #include "coordfiles/crd_range.h"
 #include "util/cstring_helpers.h"
@@ -128,7 +130,12 @@ CrdIO* make_io(int format)
     switch (format) {
     case kCrdFormatNumeric:
     case kCrdFormatAlpha: return new CrdIOMoltrane(format);
-    default: return nullptr;  // the other formats are reached through their own units
+    case kCrdFormatCgc:
+    case kCrdFormatCgCrd: return new CrdIoCg(format);
+    case kCrdFormatZak: return new CrdIOZak();
+    case kCrdFormatMdb: return new CrdIOLdd();
+    case kCrdFormatDwg: return new CrdIOC3D();
+    default: return nullptr;
     }
 }
 
@@ -501,8 +508,9 @@ int CrdFile::Rename(const char* newPath) { return IsOpen() ? io->Rename(newPath)
 
 int CrdFile::CopyHeader(CrdFile* from)
 {
-    if (!from || !IsOpen() || !from->IsOpen()) return 0;
-    io->CopyFormatOptions(from);
+    if (!from || !io || !from->IsOpen()) return 0;
+    io->CopyFormatOptions(from);  // before IsOpen, which builds a file whose creation waits
+    if (!IsOpen()) return 0;
     // Formats without a header answer 0 for every text and write nothing; only a failed write
     // leaves an error.
     io->SetHeaderText(from->GetHeaderText());

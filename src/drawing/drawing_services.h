@@ -16,6 +16,7 @@
 #include "drawing/point_groups.h"
 #include "drawing/point_xdata.h"
 #include "drawing/polyline_entities.h"
+#include "drawing/rect_circle.h"
 
 #include "geometry/vertex_chain.h"
 
@@ -46,6 +47,9 @@ struct LineworkFigure {
     int setLinetype = 1;           // entities get the definition's linetype explicitly
     int closingCode = 0;           // 0 none, 1 CLO, 2 RECT, 3 parallelogram
     double rectWidth = 0;
+    int smo = 0;                   // SMO met: the figure is smoothed
+    int smooth = 0;                // its polyline is smoothed (set at its end; offsets get the same)
+    int closed = 0;                // set by close_rectangle when it closed the figure
     FigureOffsets offsets;
 };
 

@@ -3,6 +3,10 @@
 // State: none (the filter and the selection live for one step).
 #include "drawing/erase_output.h"
 #include "drawing/draw_command.h"
+#include "drawing/point_draw.h"
+#include "drawing/point_draw_mgr.h"
+#include "drawing/point_xdata.h"
+#include "util/ename_array.h"
 
 #include "coordfiles/crd_range.h"
 #include "engine/settings.h"
@@ -50,6 +54,35 @@ std::string upper(std::string s)
     return s;
 }
 
+void erase_tagged_entities(EraseRangeFilter& filter, const char* crdName, int mode, PointDrawMgr* manager);
+
+// Erases every entity the point names; the number erased.
+int erase_point_entities(PointDrawMgr* manager, PointDraw* point)
+{
+    MtENameArray names;
+    const int count = point->GetEntities(&names, false);
+    manager->ErasePoint(point);
+    return count;
+}
+
+// The points of the drawing that the manager reads back, erased by range and coordinate file.
+int erase_managed_points(PointDrawMgr* manager, const char* crdName, const char* range)
+{
+    manager->SetCompareCrdNames(1);
+    if (manager->SelectPoints(0, nullptr, nullptr, nullptr, nullptr, 0) != 0) return 0;
+    const char* r = range && range[0] ? range : "ALL";
+    int erased = 0;
+    PointDraw point;
+    while (manager->NextPoint(&point) == 0) {
+        char crd[kCrdPathReadSize];
+        point.GetCrdName(crd, sizeof crd);
+        if (point_in_range(point.pointName.buffer, r) && (!crd[0] || !strcasecmp(crd, crdName ? crdName : "")))
+            erased += erase_point_entities(manager, &point);
+        point.Reset();
+    }
+    return erased;
+}
+
 }  // namespace
 
 EraseRangeFilter::EraseRangeFilter(const char* range_, int kinds_, int inRangeOnly_)
@@ -79,9 +112,13 @@ void EraseRangeFilter::EraseIf(int bit, const resbuf* data, ads_name ent)
     if ((kinds & bit) && InRange(data) && erase_entity(ent) == RTNORM) ++erased;
 }
 
-void EraseRangeFilter::ErasePointBlock(const resbuf* data, ads_name ent)
+void EraseRangeFilter::ErasePointBlock(const resbuf* data, ads_name ent, PointDrawMgr* manager)
 {
-    EraseIf(kDrawPointsBit, data, ent);
+    if (!manager) return EraseIf(kDrawPointsBit, data, ent);
+    if (!(kinds & kDrawPointsBit) || !InRange(data)) return;
+    PointDraw point;
+    manager->ReadPoint(ent, &point, true);
+    erased += erase_point_entities(manager, &point);
 }
 
 void EraseRangeFilter::EraseSymbol(const resbuf* data, ads_name ent)
@@ -104,14 +141,25 @@ void EraseRangeFilter::EraseFace(const resbuf* data, ads_name ent)
     EraseIf(kDrawFacesBit, data, ent);
 }
 
-int erase_tagged_output(const char* crdName, const char* range, int kinds, int inRangeOnly, int mode)
+int erase_tagged_output(const char* crdName, const char* range, int kinds, int inRangeOnly, int mode,
+                        PointDrawMgr* manager)
 {
     EraseRangeFilter filter(range, kinds, inRangeOnly);
+    erase_tagged_entities(filter, crdName, mode, manager);
+    if (manager && mode != kModeCurrentLinework && (kinds & kDrawPointsBit))
+        filter.CountErased(erase_managed_points(manager, crdName, range));
+    return filter.Erased();
+}
+
+namespace {
+
+void erase_tagged_entities(EraseRangeFilter& filter, const char* crdName, int mode, PointDrawMgr* manager)
+{
     resbuf* sel = acutBuildList(-3, 1001, "TARNEX", 0);
     ads_name ss = {0, 0};
     const int got = acedSSGet("X", nullptr, nullptr, sel, ss);
     acutRelRb(sel);
-    if (got != RTNORM) return 0;
+    if (got != RTNORM) return;
     long count = 0;
     acedSSLength(ss, &count);
     resbuf* apps = acutBuildList(RTSTR, "TARNEX", 0);
@@ -129,13 +177,13 @@ int erase_tagged_output(const char* crdName, const char* range, int kinds, int i
                 if (!spare) {
                     const resbuf* block = first_of(data, 2);
                     const std::string name = block && block->resval.rstring ? upper(block->resval.rstring) : "";
-                    if (name.rfind("SRVPN", 0) == 0) filter.ErasePointBlock(xdata, ent);
+                    if (name.rfind("SRVPN", 0) == 0) filter.ErasePointBlock(xdata, ent, manager);
                     else if (first_of(data, 1070) || first_of(data, 100)) filter.EraseSymbol(xdata, ent);
                 }
             } else if (type == "POINT" || type == "TEXT" || type == "MTEXT") {
                 if (!spare) filter.ErasePointEntity(xdata, ent);
             } else if (type == "AECC_POINT") {
-                if (!spare) filter.ErasePointBlock(xdata, ent);
+                if (!spare) filter.ErasePointBlock(xdata, ent, nullptr);
             } else if (type == "3DFACE") {
                 filter.EraseFace(xdata, ent);
             } else {
@@ -146,11 +194,13 @@ int erase_tagged_output(const char* crdName, const char* range, int kinds, int i
     }
     acutRelRb(apps);
     acedSSFree(ss);
-    return filter.Erased();
 }
+
+}  // namespace
 
 void erase_earlier_output(RunState& run)
 {
     if (erase_old != 1) return;
-    erase_tagged_output(CRDName, rons.buffer ? rons.buffer : "", drawing_mode, erase_old_in_range, run.mode);
+    erase_tagged_output(CRDName, rons.buffer ? rons.buffer : "", drawing_mode, erase_old_in_range, run.mode,
+                        run.eraseManager.get());
 }

@@ -12,6 +12,8 @@
 
 #include "cadhost/adscodes.h"
 
+class PointDrawMgr;
+
 class EraseRangeFilter {
 public:
     EraseRangeFilter(const char* range, int kinds, int inRangeOnly);
@@ -19,15 +21,16 @@ public:
     // 0 for null data; 1 when not in-range-only; else 1 when the entity's point text overlaps the
     // range (an entity without point text counts as in range).
     int InRange(const struct resbuf* data) const;
-    // Point blocks are erased with their attributes; the read-back of a point's other entities is
-    // not built, so they go by their own tags.
-    void ErasePointBlock(const struct resbuf* data, ads_name ent);
+    // With a manager the point block is read back and every entity the point part names goes;
+    // without one (a Land Desktop point) the entity alone.
+    void ErasePointBlock(const struct resbuf* data, ads_name ent, PointDrawMgr* manager);
     void EraseSymbol(const struct resbuf* data, ads_name ent);
     void ErasePointEntity(const struct resbuf* data, ads_name ent);
     void EraseLinework(const struct resbuf* data, ads_name ent);
     void EraseFace(const struct resbuf* data, ads_name ent);
 
     int Erased() const { return erased; }
+    void CountErased(int n) { erased += n; }
 
 private:
     void EraseIf(int bit, const struct resbuf* data, ads_name ent);
@@ -39,5 +42,9 @@ private:
 };
 
 // The erase step over explicit settings (the phase calls it with CRDName, rons, drawing_mode,
-// erase_old_in_range and its mode). The number of entities erased.
-int erase_tagged_output(const char* crdName, const char* range, int kinds, int inRangeOnly, int mode);
+// erase_old_in_range, its mode and its erase manager). With a manager and kind bit 1 (not in mode
+// 4), every point the manager reads back from the drawing whose name lies in range (always tested)
+// and whose recorded coordinate file is crdName (case ignored) or empty goes with all its
+// entities. The number of entities erased.
+int erase_tagged_output(const char* crdName, const char* range, int kinds, int inRangeOnly, int mode,
+                        PointDrawMgr* manager = nullptr);

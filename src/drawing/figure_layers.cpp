@@ -3,6 +3,7 @@
 // State: next_layer_color (engine/tarnex.h) is the automatic colour: set to 7 by every drawing
 // call of "vx:tarnex", advanced by mlayer (7 -> 1 -> 2 ... -> 7).
 #include "drawing/figure_layers.h"
+#include "drawing/entity_records.h"
 #include "dialogs/layer_name_dialog.h"
 #include "drawing/layers_styles.h"
 #include "drawing/linetypes.h"
@@ -56,7 +57,8 @@ private:
 
 int add_layer(const char* layerName, int colour, int setCurrent, EntityRecordList* records)
 {
-    if (!records) my_mlayer(layerName, colour, setCurrent);
+    if (records) records->Append(new CLayer(layerName, colour, setCurrent));
+    else my_mlayer(layerName, colour, setCurrent);
     return RTNORM;
 }
 

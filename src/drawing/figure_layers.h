@@ -6,7 +6,7 @@
 // (dialogs/layer_name_dialog.h) until a valid name is entered; its Cancel or Esc sets the sticky
 // user break (the drawing command stops at its next poll) and the figure goes on layer "0".
 //
-// Entity-record lists are accepted and passed on; this build keeps no records (null everywhere).
+// With an entity-record list the layer makers append a CLayer record instead of making the layer.
 #pragma once
 
 class EntityRecordList;

@@ -3,6 +3,7 @@
 // State: none of its own. The user folder comes from the caller; "mttmp.lin" in it is rewritten
 // (through a temporary file beside it) for every generated linetype and never deleted.
 #include "drawing/linetypes.h"
+#include "drawing/entity_records.h"
 #include "util/safe_rewrite.h"
 #include "util/cstring_helpers.h"
 #include "util/files.h"
@@ -210,7 +211,10 @@ void load_acad_linetype(const char* name, EntityRecordList* list)
         acutRelRb(found);
         return;
     }
-    if (list) return;
+    if (list) {
+        list->Append(new CLineType(name, ""));
+        return;
+    }
     acedCommand(RTSTR, "._linetype", RTSTR, "_load", RTSTR, name, RTSTR, "acad.lin", RTSTR, "", 0);
 }
 
@@ -251,7 +255,9 @@ void ValidateLineTypeName(const char* folder, const char* name, double size, dou
         }
         char definition[kDefinitionSize];
         build_definition(definition, patternKind, row ? row->shape : "CL", character, size, spacing, f, key);
-        if (!list) {
+        if (list) {
+            list->Append(new CLineType(generated, definition));
+        } else {
             char path[kLinPathSize];
             if (write_generated_file(folder, generated, definition, path)) {
                 acedCommand(RTSTR, "._linetype", RTSTR, "_load", RTSTR, generated, RTSTR, path, RTSTR, "", 0);

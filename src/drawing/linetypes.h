@@ -13,14 +13,15 @@ constexpr int kGeneratedLinetypeNameSize = 64;
 
 // Makes sure an AutoCAD linetype (rows 0-25, or a name the table lacks) is in the drawing:
 // "._linetype" "_load" name "acad.lin" "" when the LTYPE table lacks it. "0" and rows 26-108 do
-// nothing. With a record list nothing is loaded (records are not kept by this build).
+// nothing. With a record list a CLineType record is appended instead of loading.
 void load_acad_linetype(const char* name, EntityRecordList* list);
 
 // Query mode (spacingApplies non-null): *spacingApplies and *kind (may be null) for the name.
 // Otherwise makes or reuses the generated linetype for (name, spacing, size) and copies its name
 // into outName (kGeneratedLinetypeNameSize bytes, may be null). folder is the user folder with its
 // trailing separator. A size or spacing of 0 or less generates nothing: "\nError: linetype %s needs
-// a size and a spacing above 0.\n" and outName becomes "continuous".
+// a size and a spacing above 0.\n" and outName becomes "continuous". With a record list a new
+// linetype is not written or loaded: a CLineType record (name, definition line) is appended.
 void ValidateLineTypeName(const char* folder, const char* name, double size, double spacing, char* outName,
                           int* spacingApplies, int* kind, EntityRecordList* list);
 

@@ -29,6 +29,30 @@
 #include <cstdlib>
 #include <cstring>
 
+bool takes_part(const FieldPoint* p)
+{
+    return p->draw_flag == 1 && !(p->flags & kJogCarrierBit);
+}
+
+bool has_special(const FieldPoint* p, const char* code)
+{
+    if (!code || !code[0]) return false;
+    double value = 0;
+    char* rest = nullptr;
+    return find_special(p->desc, code, &value, &rest, 0) != 0;
+}
+
+void read_figure_codes(const FieldPoint* p, LineworkFigure& fig)
+{
+    if (is_closing_code(p->desc)) fig.closingCode = 1;
+    if (has_special(p, rect_str)) {
+        fig.closingCode = 2;
+        if (const char* at = std::strstr(p->desc, rect_str)) fig.rectWidth = std::atof(at + std::strlen(rect_str));
+    }
+    if (eagle_point_toggle && gszEPParallelogram[0] && std::strstr(p->desc, gszEPParallelogram)) fig.closingCode = 3;
+    if (has_special(p, smo_str)) fig.smo = 1;
+}
+
 namespace {
 
 constexpr double kSmoothing = 2.7;
@@ -41,22 +65,9 @@ struct Phase {
     char layer[kDefLayerSize] = "";
 };
 
-bool takes_part(const FieldPoint* p)
-{
-    return p->draw_flag == 1 && !(p->flags & kJogCarrierBit);
-}
-
 double line_z(const FieldPoint* p)
 {
     return giRealZMode_Lines == 1 ? p->z : 0.0;
-}
-
-bool has_special(const FieldPoint* p, const char* code)
-{
-    if (!code || !code[0]) return false;
-    double value = 0;
-    char* rest = nullptr;
-    return find_special(p->desc, code, &value, &rest, 0) != 0;
 }
 
 bool drawn_linetype_row(int row)
@@ -114,18 +125,6 @@ VertexNode* drop_empty_tail(VertexNode* head)
         before->next = nullptr;
     }
     return head;
-}
-
-// The figure's special codes at one point: closing code, rectangle width, SMO.
-void read_figure_codes(const FieldPoint* p, LineworkFigure& fig, int* smo)
-{
-    if (is_closing_code(p->desc)) fig.closingCode = 1;
-    if (has_special(p, rect_str)) {
-        fig.closingCode = 2;
-        if (const char* at = std::strstr(p->desc, rect_str)) fig.rectWidth = std::atof(at + std::strlen(rect_str));
-    }
-    if (eagle_point_toggle && gszEPParallelogram[0] && std::strstr(p->desc, gszEPParallelogram)) fig.closingCode = 3;
-    if (has_special(p, smo_str)) *smo = 1;
 }
 
 bool starts_curve(const FieldPoint* p)
@@ -272,11 +271,11 @@ int polyline_2d(Phase& ph, int i)
 
     LineworkFigure fig;
     fig.def = def, fig.props = props, fig.tag = &ph.tag, fig.layer = ph.layer, fig.setLinetype = ph.setLinetype;
-    int smo = 0, closed = 0, end = num_pnts - 1;
+    int closed = 0, end = num_pnts - 1;
     for (int j = i; j < num_pnts && chain; ++j) {
         FieldPoint* p = sorted_points[j];
         if (!takes_part(p)) continue;
-        read_figure_codes(p, fig, &smo);
+        read_figure_codes(p, fig);
         read_offset_codes(p, &fig.offsets, 1, 0);
         draw_jpn_links(p, def, pt_root, fig.offsets.value, fig.offsets.ov, ph.setLinetype, 0, 1, ph.run.startLayer,
                        ph.run.records);
@@ -299,13 +298,19 @@ int polyline_2d(Phase& ph, int i)
     fig.chain = chain;
     if ((fig.closingCode == 2 || fig.closingCode == 3) && chain) close_rectangle(fig);
     chain = fig.chain;
+    if (fig.closed) closed = 1;
     if (closed) props->flags |= 1;
     else props->flags &= ~1;
-    if (chain && wants_smoothing(def, smo, smoothByState)) chain = bezierCurveChain(chain, kSmoothing);
+    fig.smooth = wants_smoothing(def, fig.smo, smoothByState);
+    if (chain && fig.smooth) {
+        fig.chain = copyChain(chain, 1);  // the offsets start from the measured figure
+        chain = bezierCurveChain(chain, kSmoothing);
+    }
     if (chain && make_tagged_polyline(ph, chain, props, 0)) {
         draw_polyline_offsets(fig, ph.run.records);
         special_look(ph, def);
     }
+    if (fig.chain != chain) freeChain(fig.chain);
     freeChain(chain);
     return end;
 }
@@ -324,12 +329,12 @@ int polyline_3d(Phase& ph, int i)
     LineworkFigure fig;
     fig.def = def, fig.props = props, fig.tag = &ph.tag, fig.layer = ph.layer, fig.threeD = 1;
     fig.setLinetype = ph.setLinetype;
-    int smo = 0, closed = 0, end = num_pnts - 1;
+    int closed = 0, end = num_pnts - 1;
     for (int j = i; j < num_pnts && chain; ++j) {
         FieldPoint* p = sorted_points[j];
         if (!takes_part(p)) continue;
         ph.tag.AddUnique(p->name);
-        read_figure_codes(p, fig, &smo);
+        read_figure_codes(p, fig);
         read_offset_codes(p, &fig.offsets, 1, 1);
         draw_jpn_links(p, def, pt_root, fig.offsets.value, fig.offsets.ov, ph.setLinetype, 0, 0, ph.run.startLayer,
                        ph.run.records);
@@ -352,11 +357,13 @@ int polyline_3d(Phase& ph, int i)
     fig.chain = chain;
     if ((fig.closingCode == 2 || fig.closingCode == 3) && chain) close_rectangle(fig);
     chain = fig.chain;
+    if (fig.closed) closed = 1;
     if (closed) props->flags |= 1;
     else props->flags &= ~1;
+    fig.smooth = wants_smoothing(def, fig.smo, 0);
     draw_polyline_offsets(fig, ph.run.records);
     for (VertexNode* n = chain; n; n = n->next) n->bulge = 0, n->station = 0;
-    if (chain && wants_smoothing(def, smo, 0)) chain = bezierCurveChain(chain, kSmoothing);
+    if (chain && wants_smoothing(def, fig.smo, 0)) chain = bezierCurveChain(chain, kSmoothing);
     ads_name before;
     last_entity_or_null(before);
     const int made = chain && make_tagged_polyline(ph, chain, props, def->hardBreakline);

@@ -17,3 +17,13 @@
 // the user break), else 0.
 #pragma once
 #include "drawing/run_state.h"
+
+struct FieldPoint;
+struct LineworkFigure;
+
+// A point takes part in linework: processed by the run (draw_flag 1) and not a JOG carrier.
+bool takes_part(const FieldPoint* p);
+// The special code (a setting text such as pc_str) stands as a code in the point's description.
+bool has_special(const FieldPoint* p, const char* code);
+// The figure's special codes at one point: closing code, rectangle width, SMO.
+void read_figure_codes(const FieldPoint* p, LineworkFigure& fig);

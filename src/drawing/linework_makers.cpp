@@ -2,6 +2,7 @@
 //
 // State: none (CRDName and the other settings are read where a caller passes them).
 #include "drawing/linework_makers.h"
+#include "drawing/entity_records.h"
 #include "drawing/point_xdata.h"
 #include "drawing/polyline_entities.h"
 #include "drawing/tags.h"
@@ -33,10 +34,13 @@ resbuf* last_item(resbuf* list)
 }  // namespace
 
 int make_polyline(VertexNode* chain, PlineProps* props, int keepBulges, int realZ, EntityRecordList* records,
-                  int /*extra*/)
+                  int extra)
 {
-    if (records) return RTNONE;
     if (!chain) return RTNONE;
+    if (records) {
+        records->Append(new CPolyline(*props, chain, keepBulges, realZ, extra));
+        return RTNORM;
+    }
     ads_name before;
     last_entity_or_null(before);
     if (create_polyline(chain, props, keepBulges, realZ, nullptr) != RTNORM) return RTERROR;
@@ -49,7 +53,11 @@ int make_polyline(VertexNode* chain, PlineProps* props, int keepBulges, int real
 int make_line(const double p1[3], const double p2[3], const char* layer, const char* linetype, int colour,
               const char* crdName, PointNumberList* tag, EntityRecordList* records)
 {
-    if (records) return RTNONE;
+    if (records) {
+        records->Append(new CLayer(layer, -1, 1));
+        records->Append(new CLine(p1, p2, linetype, colour));
+        return RTNORM;
+    }
     resbuf* list = acutBuildList(RTDXF0, "LINE", 8, layer && layer[0] ? layer : "0", 0);
     if (linetype) last_item(list)->rbnext = acutBuildList(6, linetype, 0);
     if (colour >= 0) last_item(list)->rbnext = acutBuildList(62, colour, 0);
@@ -70,7 +78,10 @@ int make_line(const double p1[3], const double p2[3], const char* layer, const c
 int make_text(const char* text, double height, const double insertion[3], double angle, const char* justification,
               EntityRecordList* records)
 {
-    if (records) return RTNONE;
+    if (records) {
+        records->Append(new CText(text, height, insertion, angle, justification));
+        return RTNORM;
+    }
     ads_name before;
     last_entity_or_null(before);
     ads_point at = {insertion[0], insertion[1], insertion[2]};
@@ -82,7 +93,11 @@ int make_mtext(int attachment, const double location[3], double rotation, double
                EntityRecordList* records, const char* layer, const char* crdName, const char* pointList,
                const char* extra)
 {
-    if (records) return RTNONE;
+    if (records) {
+        records->Append(new CLayer(layer, -1, 1));
+        records->Append(new CMText(attachment, location, rotation, height, contents.buffer));
+        return RTNORM;
+    }
     if (height <= 0) {
         acutPrintf("\nError: invalid text size for make_mtext()");
         return RTERROR;

@@ -3,8 +3,8 @@
 //
 // Every maker checks what the host answered and compares the drawing's last entity before and
 // after: a maker that made nothing reports it on the command line, tags nothing and answers
-// RTERROR. Entity-record lists are accepted; this build keeps no records, so a maker given one
-// changes nothing and answers RTNONE.
+// RTERROR. A maker given an entity-record list appends its records (a line and an MTEXT also record
+// their layer) instead, changes nothing in the drawing and answers RTNORM.
 //
 // Points are (x easting, y northing, z) in drawing units; angles in radians counter-clockwise from
 // east.

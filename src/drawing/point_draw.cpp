@@ -4,6 +4,7 @@
 #include "cadhost/db.h"
 #include "cadhost/geometry.h"
 #include "cadhost/selection.h"
+#include "drawing/point_draw_mgr.h"
 #include "drawing/symbol_blocks.h"
 #include "engine/codetable.h"
 #include "util/cstring_helpers.h"
@@ -12,6 +13,8 @@
 #include "util/lisp_vars.h"
 
 #include <cctype>
+#include <cmath>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -321,4 +324,111 @@ void elevation_digits(qlString* text, int digits)
     const size_t run = end - start;
     if (run <= static_cast<size_t>(digits)) return;
     *text = (s.substr(0, start) + s.substr(end - digits)).c_str();
+}
+
+namespace {
+
+bool both_set(const ads_name a, const ads_name b) { return is_set(a) && is_set(b); }
+
+void take_text(qlString* to, const qlString& from)
+{
+    if (from.GetLength() > 0) *to = from;
+}
+
+void take_name(ads_name to, const ads_name from)
+{
+    if (is_set(from)) ads_name_set(from, to);
+}
+
+}  // namespace
+
+int PointDraw::Merge(const PointDraw& o)
+{
+    if (&o == this) return 0;
+    if ((hasPoint && o.hasPoint) || (hasSymbol && o.hasSymbol) || both_set(pointEntity, o.pointEntity)) return 0;
+    if (pointName.GetLength() > 0 && o.pointName.GetLength() > 0 && strcasecmp(pointName.buffer, o.pointName.buffer))
+        return 0;
+    if (std::hypot(x - o.x, y - o.y) > kMergeDistance) return 0;
+    for (auto [to, from] : {std::pair{&blockName, &o.blockName}, {&numberText, &o.numberText},
+                            {&pointName, &o.pointName}, {&elevText, &o.elevText}, {&descText, &o.descText},
+                            {&numberLayer, &o.numberLayer}, {&elevLayer, &o.elevLayer}, {&descLayer, &o.descLayer},
+                            {&pointLayer, &o.pointLayer}, {&pntnoText, &o.pntnoText}, {&extraText, &o.extraText}})
+        take_text(to, *from);
+    if (o.flatten) flatten = o.flatten;
+    if (o.pntnoFlag) pntnoFlag = o.pntnoFlag;
+    if (o.crdOverride && o.crdOverride->GetLength() > 0) SetCrdName(o.crdOverride->buffer);
+    if (o.leaderHandles && !leaderHandles) leaderHandles = copy_resbuf_chain(o.leaderHandles);
+    if (o.hasPoint) {
+        if (o.z != 0.0) z = o.z;
+        hasPoint = 1;
+        xscale = o.xscale, yscale = o.yscale, rotation = o.rotation;
+        numberColour = o.numberColour, elevColour = o.elevColour, descColour = o.descColour;
+        pointColour = o.pointColour;
+    }
+    if (o.hasSymbol) {
+        hasSymbol = 1;
+        symbolName = o.symbolName, symbolLayer = o.symbolLayer;
+        symbolX = o.symbolX, symbolY = o.symbolY, symbolZ = o.symbolZ;
+        symbolXscale = o.symbolXscale, symbolYscale = o.symbolYscale, symbolRotation = o.symbolRotation;
+        towardX = o.towardX, towardY = o.towardY, towardZ = o.towardZ;
+        symbolColour = o.symbolColour;
+    }
+    take_name(pointBlock, o.pointBlock);
+    take_name(numberAttrib, o.numberAttrib);
+    take_name(elevAttrib, o.elevAttrib);
+    take_name(descAttrib, o.descAttrib);
+    take_name(symbol, o.symbol);
+    take_name(pointEntity, o.pointEntity);
+    take_name(otherEntity, o.otherEntity);
+    return 1;
+}
+
+namespace {
+
+// Replaces the string of the item at offset places after the application's 1001 group.
+void replace_after_app(resbuf* data, const char* app, int offset, const char* text)
+{
+    resbuf* rb = data;
+    while (rb && !(rb->restype == 1001 && rb->resval.rstring && !strcasecmp(rb->resval.rstring, app))) rb = rb->rbnext;
+    for (int i = 0; rb && i < offset; ++i) rb = rb->rbnext;
+    if (rb && (rb->restype == 1000 || rb->restype == 1001) && rb->resval.rstring)
+        rb->resval.rstring = replace_strdup(rb->resval.rstring, text);
+}
+
+}  // namespace
+
+void PointDraw::UpdateNameXData(const ads_name ent, const char* text)
+{
+    if (!is_set(ent)) return;
+    resbuf* apps = acutBuildList(RTSTR, "PNTNO", RTSTR, "CRDUTIL", 0);
+    resbuf* data = acdbEntGetX(ent, apps);
+    acutRelRb(apps);
+    if (!data) return;
+    replace_after_app(data, "PNTNO", 1, text);
+    replace_after_app(data, "CRDUTIL", 2, text);
+    entmod_regen(data);
+    acutRelRb(data);
+}
+
+void PointDraw::SetPointNumber(const char* number, const char* name, int update)
+{
+    numberText = number;
+    pointName = name;
+    if (!update) return;
+    if (is_set(numberAttrib)) {
+        resbuf* data = acdbEntGet(numberAttrib);
+        for (resbuf* rb = data; rb; rb = rb->rbnext)
+            if (rb->restype == 1 && rb->resval.rstring) rb->resval.rstring = replace_strdup(rb->resval.rstring, number);
+        entmod_regen(data);
+        acutRelRb(data);
+    }
+    ads_name main;
+    GetMainEntity(main);
+    if (is_set(main)) acdbEntUpd(main);
+    PointDrawMgr reactions(0, false);
+    reactions.SuspendReactions();
+    UpdateNameXData(main, number);
+    UpdateNameXData(symbol, number);
+    UpdateNameXData(pointEntity, number);
+    reactions.ResumeReactions();
 }

@@ -12,6 +12,7 @@
 // characters. A zero entity name means "none". Colour -1 means the default of the part.
 #pragma once
 #include "cadhost/adscodes.h"
+#include "drawing/entity_records.h"
 #include "util/qlstring.h"
 
 #include <cstddef>
@@ -21,13 +22,14 @@ struct AttributePair;
 class MtENameArray;
 
 constexpr int kLayerNameMax = 139;  // longest layer name of a point part
+constexpr double kMergeDistance = 0.0001;  // parts of one point lie this close in plan
 
-class PointDraw {
+class PointDraw : public CEntity {
 public:
     PointDraw();
     PointDraw(const PointDraw& src);
     PointDraw& operator=(const PointDraw&) = delete;
-    virtual ~PointDraw();
+    ~PointDraw() override;
 
     // Every field at its default: texts empty, scales 1, colours -1, names zero, lists freed.
     void Reset();
@@ -63,6 +65,17 @@ public:
     char* GetCrdName(char* out, size_t outSize) const;  // out = crdOverride (cut), empty when none
     const qlString& GetPointName() const { return pointName; }
     const qlString& GetNumberText() const { return numberText; }
+
+    // Absorbs the other part of the same point: 1 when other was absorbed (not both with a point
+    // block part, a symbol or a point entity; names equal ignoring case when both are set; plan
+    // distance at most kMergeDistance), else 0 and nothing changes.
+    int Merge(const PointDraw& other);
+    // Sets the number text and the point name. With update the drawn point follows: the PT#
+    // attribute shows numberText and the point name of the PNTNO data (and the name item of the
+    // CRDUTIL data) of the main entity, the symbol and the point entity becomes numberText.
+    void SetPointNumber(const char* numberText, const char* pointName, int update);
+    // The PNTNO point name and the CRDUTIL name item of the entity become text.
+    static void UpdateNameXData(const ads_name ent, const char* text);
 
     // Appends the non-zero names: pointBlock, (withAttributes) numberAttrib, elevAttrib,
     // descAttrib, then symbol, pointEntity, otherEntity. The number appended.

@@ -13,6 +13,7 @@
 #include "drawing/companion_calls.h"
 #include "drawing/layers_styles.h"
 #include "drawing/point_draw.h"
+#include "drawing/point_readback.h"
 #include "drawing/point_xdata.h"
 #include "drawing/symbol_blocks.h"
 #include "util/cstring_helpers.h"
@@ -302,18 +303,7 @@ void PointDrawMgr::SetAttributeLayers(PointDraw* point)
         {kTagElevation, "PNTELEV", &point->elevLayer, colour_or(point->elevColour, kElevColour), point->elevAttrib},
         {kTagDescription, "PNTDESC", &point->descLayer, colour_or(point->descColour, kDescColour), point->descAttrib},
     };
-    ads_name ent;
-    ads_name_set(point->pointBlock, ent);
-    ads_name next;
-    while (acdbEntNext(ent, next) == RTNORM) {
-        ads_name_set(next, ent);
-        resbuf* data = acdbEntGet(ent);
-        const char* type = group_text(data, 0);
-        if (!type || std::strcmp(type, "ATTRIB") != 0) {
-            acutRelRb(data);
-            break;
-        }
-        const char* tag = group_text(data, 2);
+    for_each_attribute(point->pointBlock, [&](const ads_name ent, resbuf* data, const char* tag) {
         bool moved = false;
         for (const Part& part : parts) {
             if (!tag || std::strcmp(tag, part.tag) != 0) continue;
@@ -324,8 +314,7 @@ void PointDrawMgr::SetAttributeLayers(PointDraw* point)
             moved = true;
         }
         if (moved) entmod_regen(data);  // an attribute left on its layer is as it was
-        acutRelRb(data);
-    }
+    });
 }
 
 void PointDrawMgr::GroupPoint(const PointDraw* point)

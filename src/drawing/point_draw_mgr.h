@@ -10,7 +10,10 @@
 #include "cadhost/adscodes.h"
 #include "util/qlstring.h"
 
+class AcDbObject;
+class CrdFile;
 class PointDraw;
+class PointDrawArray;
 
 class PointDrawMgr {
 public:
@@ -49,6 +52,24 @@ public:
     void SuspendReactions();
     void ResumeReactions();
 
+    // Reading points back from the drawing (point_readback.cpp). One entity gives one part of a
+    // point: 0 a part was read; 2 a block reference that is neither a point block nor marked with
+    // PNTNO data; 3 anything else (not an entity of a visible layer, not a point kind, an
+    // unreadable block or an entity that cannot be opened).
+    int GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, bool reset);
+    int ReadPoint(ads_name ent, PointDraw* out, bool reset);
+    // Fills the point list with the points of a selection, their parts at one place merged: with a
+    // prompt the user selects, with two corners a crossing window, else the whole drawing. With
+    // dropUnnamed points without a name are left out, with insertsOnly only block references are
+    // read (and not paired). A coordinate file gives points of z 0 the file's z. 0 listed; 6 the
+    // user cancelled; 7 nothing was selected.
+    int SelectPoints(int dropUnnamed, const char* prompt, const double* corner1, const double* corner2,
+                     class CrdFile* crd, int insertsOnly);
+    // The same over a given selection set (it stays the caller's).
+    int SelectFromSS(const ads_name ss, int dropUnnamed, class CrdFile* crd, int insertsOnly);
+    // Hands the point list to the array (the manager's list is left empty).
+    void MovePointsTo(PointDrawArray* array);
+
     // The list of points read back from the drawing (owned, linked through next).
     // 0 when the first point was copied into out and deleted from the list; 7 when it is empty.
     int NextPoint(PointDraw* out);
@@ -70,9 +91,14 @@ public:
     double savedAngbase;
     int elevDigits;
     int varsSaved;
+    struct LayerVisibility* visibleLayers = nullptr;  // during a selection: the layers already looked at
     int savedOsmode, savedAttreq, savedAttdia;
 
 private:
+    int SelectPointsWith(const char* mode, const char* prompt, const double* corner1, const double* corner2,
+                         const ads_name given, int dropUnnamed, class CrdFile* crd, int insertsOnly);
+    int SelectPointsIn(const char* mode, const char* prompt, const double* corner1, const double* corner2,
+                       const ads_name given, int dropUnnamed, class CrdFile* crd, int insertsOnly);
     void TagEntity(const PointDraw* point, ads_name ent, const char* crd, bool tarnex);
     void DecorateElevation(const PointDraw* point, qlString* text) const;
     void SetAttributeLayers(PointDraw* point);

@@ -293,9 +293,11 @@ void prepare_point_entity(PointWork& w, PointDraw* record, FieldCodeDef* default
     record->SetAttributes(d->attributes);
 }
 
+// With a record list a copy of the point goes into it instead of the drawing.
 void draw_record(PhaseRun& s, PointDraw* record)
 {
-    s.run.drawManager->Draw(record);
+    if (s.run.records) s.run.records->Append(new PointDraw(*record));
+    else s.run.drawManager->Draw(record);
 }
 
 void draw_further_sizes(PhaseRun& s, PointWork& w, PointDraw* record)

@@ -70,8 +70,8 @@ struct RunState {
     int finished = 0;                    // finish_run has run
 };
 
-// The phases that other units build. Each gets the run's state. Until a unit is built its phase
-// is a weak stand-in (draw_phases_pending.cpp) that does the least and says so.
+// The phases that other units build. Each gets the run's state. A unit not built yet has a weak
+// stand-in that does the least and says so.
 // Draw Options dialog loop (modes 0 and 1): 0 cancel, 1 OK, 2 "&Edit Codes/Points". It may set
 // preview (mode 0).
 int draw_options_phase(RunState& run);

@@ -25,7 +25,9 @@
 
 #include "cadhost/adscodes.h"
 
+struct CrdPoint;
 struct FieldCodeDef;
+class EntityRecordList;
 class PopDialog;
 
 constexpr int kFolderSize = 260;
@@ -104,4 +106,7 @@ public:
     FieldCodeDef* GetDefinitions(int* count);
     FieldCodeDef* DetachDefinitions(int* count);
     int Start(int loadDefinitions);
+    // Hands back what a drawing run of the points would draw: the records go into list and the
+    // drawing stays unchanged. Nothing happens for no points or an empty code table.
+    void DrawPoints(const CrdPoint* points, int count, EntityRecordList* list, int drawingMode, int withDialog);
 };

@@ -25,43 +25,6 @@ PENDING void report_codes_points(PopDialog*)
 
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
 
-namespace {
-
-// The file name of a companion module: the stem with the release suffix.
-std::string companion_file(const char* module)
-{
-    char name[kFolderSize];
-    bounded_copy(name, module);
-    arx_version_suffix(name, sizeof name);
-    return name;
-}
-
-std::string companion_path(const char* module)
-{
-    char folder[kFolderSize];
-    get_lisp_str(folder, sizeof folder, "lspdir$");
-    return std::string(folder) + companion_file(module);
-}
-
-}  // namespace
-
-PENDING int arx_load(const char* module)
-{
-    if (arx_is_loaded(companion_file(module).c_str())) return 1;
-    return acedArxLoad(companion_path(module).c_str()) == RTNORM ? 1 : 0;
-}
-
-PENDING int arx_unload(const char* module)
-{
-    if (!arx_is_loaded(companion_file(module).c_str())) return 1;
-    return acedArxUnload(companion_path(module).c_str()) == RTNORM ? 1 : 0;
-}
-
-PENDING void insert_mult_symbol(struct resbuf*)
-{
-    acutPrintf("\nThe multi-point symbol command is not available.");
-}
-
 PENDING int tnx_inspector()
 {
     acutPrintf("\nvx:tnx_inspector is not available.");

@@ -31,10 +31,8 @@ extern int sort_by_layer;
 // on Yes); with a dialog it then ends that dialog with 0.
 void quit_cb(PopDialog* dialog, const char* key, int reason);
 
-// Companion ARX modules by stem ("cogoutil"): loaded from the "lspdir$" folder with the release
-// suffix of "moltver" (1 when loaded, already or now), and unloaded (1 when not loaded afterwards).
-int arx_load(const char* module);
-int arx_unload(const char* module);
+// Companion ARX modules (arx_load, arx_unload).
+#include "util/companion_libraries.h"
 
 // The dialog framework ends a modal dialog with a done code.
 void done_dialog(PopDialog* dialog, int code);

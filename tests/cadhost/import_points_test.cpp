@@ -23,7 +23,7 @@ TEST_F(ImportPoints, ExampleTextMakesTheExampleSite)
 {
     CommandResult r = import(source_path("examples/site.txt"), "new.crd");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("Imported 186 point(s) from "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Imported 189 point(s) from "), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("left out"), std::string::npos) << r.output;
     const std::string made = read_text(file("new.crd"));
     const std::string bundled = read_text(source_path("examples/site.crd"));
@@ -141,7 +141,7 @@ TEST_F(ImportPoints, FileAndOrderFromTheAnswers)
     EXPECT_NE(r.output.find("[file dialog] Import points -> pts.txt"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Column order <PNEZD>: PENZD"), std::string::npos) << r.output;
     std::vector<std::string> points = points_of(file("site.crd"));
-    EXPECT_EQ(points.size(), 187u);
+    EXPECT_EQ(points.size(), 190u);
     EXPECT_NE(std::find(points.begin(), points.end(), "900 5020.000 1030.000 98.250 MH"), points.end());
     write_text(file("answers.txt"), "file \"Import points\" cancel\n");
     CommandResult cancelled = cadhost("--answers answers.txt s.lsp");

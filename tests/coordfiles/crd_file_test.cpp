@@ -399,7 +399,10 @@ TEST_F(CrdFileTest, ErrorTexts)
                  "Point name contains an invalid character for numeric format crd files.\n"
                  "Consider switching crd file format to alphanumeric.");
     EXPECT_STREQ(crd_error_text(12), "The point could not be added to the Simplicity \"Sight\" Survey file for some unknown reason.");
-    EXPECT_STREQ(crd_error_text(14), "No description is available for error #14.");
+    EXPECT_STREQ(crd_error_text(16), "No description is available for error #16.");
+    for (int used : {14, 15, 37, 40, 41})
+        EXPECT_EQ(std::string(crd_error_text(used)).find("No description"), std::string::npos) << used;
+    EXPECT_STREQ(crd_error_text(41), "Civil 3D points are read from drawings with a .dwg file extension.");
     EXPECT_STREQ(crd_error_text(-7), "No description is available for error #-7.");
 }
 

@@ -86,6 +86,34 @@ TEST_F(History, LaterWritesRecordOnlyWhatChanged)
     EXPECT_EQ(his().size(), size) << "type 255 writes nothing";
 }
 
+TEST_F(History, TimeStampsEverySixSecondsOnTheUnsigned32BitClock)
+{
+    CrdFile file;
+    ASSERT_EQ(file.Open(path("h.crd").c_str(), 1, 1), 1);
+    const uint32_t start = 0xFFFFFFFCu;  // the clock passes 2^32 during the writes
+    const struct {
+        uint32_t after;  // seconds after start
+        bool stamped;
+    } writes[] = {{0, true}, {5, false}, {6, true}, {11, false}, {12, true}, {30, true}};
+    double z = 1.0;
+    for (const auto& w : writes) {
+        fake_now = start + w.after;
+        write(file, "7", z, "TREE");
+        z += 1.0;
+    }
+    CrdHistoryRecord* list = file.ReadHistory(nullptr, nullptr, 0);
+    std::vector<CrdHistoryRecord*> records;
+    for (CrdHistoryRecord* r = list; r; r = r->next) records.insert(records.begin(), r);
+    ASSERT_EQ(records.size(), std::size(writes));
+    uint32_t lastStamp = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ((records[i]->flags & kHistTime) != 0, writes[i].stamped) << i;
+        if (writes[i].stamped) lastStamp = start + writes[i].after;
+        EXPECT_EQ(records[i]->time, lastStamp) << i << ": a record without a stamp takes the last one";
+    }
+    crd_free_history(list);
+}
+
 TEST_F(History, RepeatedNotesAreStoredOnce)
 {
     CrdFile file;

@@ -1,6 +1,8 @@
 #include "cadhost/answers.h"
 #include "coordfiles/crd_fixture.h"
 #include "coordfiles/crd_loader.h"
+#include "common/host_values.h"
+#include "common/run_command.h"
 #include "editor/load_data_file.h"
 #include "engine/codetable.h"
 #include "engine/deffile.h"
@@ -114,6 +116,32 @@ TEST_F(PointLoader, ChosenFileBecomesCurrent)
     EXPECT_EQ(num_pnts, 2);
 }
 
+TEST_F(PointLoader, PickerReadsEveryFormatItOffers)
+{
+    std::filesystem::create_symlink(bin_path("companions.arx"), dir / "moltdb");
+    set_lisp_text("lspdir$", path(""));
+    struct Case {
+        const char* file;
+        int format;
+    };
+    for (const Case& c : {Case{"cg.crd", kCrdFormatCgCrd}, Case{"pick.cgc", kCrdFormatCgc},
+                          Case{"pick.zak", kCrdFormatZak}, Case{"points.mdb", kCrdFormatMdb}}) {
+        {
+            CrdFile file;
+            ASSERT_EQ(file.Open(path(c.file).c_str(), 1, c.format), 1) << c.file;
+            for (const char* n : {"5", "12", "9"}) {
+                CrdPoint p = make_point(n, 1, 2, 3, "TREE");
+                ASSERT_NE(file.WritePoint(&p, 1, kCrdHistoryTypeNone, nullptr), 0) << c.file;
+            }
+        }
+        load("file \"Select Coordinate File to Read\" " + path(c.file) + "\n");
+        EXPECT_EQ(read_crd_file(), RTNORM) << c.file;
+        EXPECT_EQ(point_names(), (std::vector<std::string>{"5", "9", "12"})) << c.file;
+        EXPECT_STREQ(highest_point, "12") << c.file;
+    }
+    arx_unload("moltdb");
+}
+
 TEST_F(PointLoader, CancelledChoiceChangesNothing)
 {
     numeric_file(path("n.crd"), {"7"});
@@ -177,8 +205,8 @@ TEST_F(PointLoader, StartModeThreeReadsTheExampleSite)
     bounded_copy(CRDName, site.c_str());
     read_named_crd = 1;
     field_to_tarnex(nullptr, 3, 1, nullptr);
-    EXPECT_EQ(num_pnts, 186);
-    EXPECT_STREQ(highest_point, "186");
+    EXPECT_EQ(num_pnts, 189);
+    EXPECT_STREQ(highest_point, "189");
     EXPECT_EQ(crd_read_once, 1);
 
     // Every code of the example site has a definition in the example definition file.

@@ -6,7 +6,8 @@
 // edge of pavement (EP1, EP2) and the top back of curb (CURB1, CURB2) on both sides; a fence
 // (FENCE1) along the south line; a rectangular building shot on its front wall and closed by its
 // depth (BLDG1 RECT12); an L-shaped building whose obstructed corner is closed from the two walls
-// that meet there (BLDG2 ... RECT); trees, manholes and iron pins.
+// that meet there (BLDG2 ... RECT); trees, one with its canopy drawn as a circle (TREE CIR4),
+// manholes, iron pins and a concrete pad (PAD BLOCK3D).
 #include "coordfiles/crd_fixture.h"
 
 #include <cmath>
@@ -54,13 +55,14 @@ std::vector<SitePoint> site_points()
     street_line(&pts, "EP2", -3.6, -0.07);
     street_line(&pts, "CURB2", -4.1, 0.08);
     for (double e = 1020.0; e <= 1280.0; e += 20.0) pts.push_back({e, 4975.0, 99.6 + 0.01 * (e - 1000.0), "FENCE1"});
-    pts.push_back({1060.0, 4985.0, 100.9, "BLDG1"});
-    pts.push_back({1078.0, 4985.0, 100.9, "BLDG1 RECT12"});
+    pts.push_back({1060.0, 4990.0, 100.9, "BLDG1"});
+    pts.push_back({1078.0, 4990.0, 100.9, "BLDG1 RECT12"});
     const double l[][2] = {{1158, 5030}, {1170, 5030}, {1170, 5040}, {1160, 5040},
                            {1160, 5050}, {1150, 5050}, {1150, 5041}};
     for (size_t i = 0; i < std::size(l); ++i)
         pts.push_back({l[i][0], l[i][1], 102.35, i + 1 == std::size(l) ? "BLDG2 RECT" : "BLDG2"});
-    for (double e = 1020.0; e <= 1120.0; e += 20.0) pts.push_back({e, 5016.5, 100.4 + 0.012 * (e - 1000.0), "TREE"});
+    for (double e = 1020.0; e <= 1120.0; e += 20.0)
+        pts.push_back({e, 5016.5, 100.4 + 0.012 * (e - 1000.0), e == 1060.0 ? "TREE CIR4" : "TREE"});
     const double yard[][2] = {{1105, 4981}, {1118, 4979}, {1131, 4983}, {1146, 4978}, {1162, 4982},
                               {1177, 4980}, {1203, 4984}, {1229, 4979}, {1255, 4983}};
     for (const auto& t : yard) pts.push_back({t[0], t[1], 100.2 + 0.011 * (t[0] - 1000.0), "TREE"});
@@ -71,6 +73,10 @@ std::vector<SitePoint> site_points()
     pts.push_back({1290.0, 4970.0, 0.0, "IP"});
     pts.push_back({1290.0, 4992.0, 0.0, "IP"});
     pts.push_back({1010.0, 4992.0, 99.88, "IP"});
+    // A concrete pad 0.3 high shot on three corners (the fourth completes the parallelogram).
+    pts.push_back({1195.0, 5025.0, 102.2, "PAD BLOCK3D0.3"});
+    pts.push_back({1207.0, 5025.0, 102.2, "PAD"});
+    pts.push_back({1207.0, 5033.0, 102.2, "PAD"});
     for (SitePoint& p : pts) {
         p.e = round3(p.e);
         p.n = round3(p.n);
@@ -141,7 +147,7 @@ TEST_F(ExampleSite, ReadsBackAsASmallSite)
         rect += d.find(" RECT") != std::string::npos;
         noZ += p.z == 0.0;
     }
-    EXPECT_EQ(codes, (std::set<std::string>{"BLDG", "CURB", "EP", "FENCE", "IP", "MH", "TREE"}));
+    EXPECT_EQ(codes, (std::set<std::string>{"BLDG", "CURB", "EP", "FENCE", "IP", "MH", "PAD", "TREE"}));
     EXPECT_EQ(pc, 4);
     EXPECT_EQ(pt, 4);
     EXPECT_EQ(rect, 2);

@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -67,6 +70,52 @@ protected:
         }
         return out;
     }
+    // The vertex counts of the closed LWPOLYLINEs of the layer in the saved drawing, smallest first.
+    std::vector<int> closed_vertex_counts(const std::string& layer)
+    {
+        std::string error;
+        EXPECT_TRUE(cadhost::load_dxf((dir / "site.dxf").string(), &error)) << error;
+        std::vector<int> out;
+        for (uint64_t h : cadhost::entity_handles()) {
+            ads_name e;
+            cadhost::name_of_handle(h, e);
+            if (cadhost::entity_type(e) != "LWPOLYLINE") continue;
+            resbuf* data = acdbEntGet(e);
+            bool onLayer = false, closed = false;
+            int vertices = 0;
+            for (const resbuf* rb = data; rb; rb = rb->rbnext) {
+                if (rb->restype == 8) onLayer = layer == rb->resval.rstring;
+                if (rb->restype == 70) closed = rb->resval.rint & 1;
+                vertices += rb->restype == 10;
+            }
+            acutRelRb(data);
+            if (onLayer && closed) out.push_back(vertices);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The non-zero bulges of every LWPOLYLINE on the layer in the saved drawing, one list each.
+    std::vector<std::vector<double>> polyline_bulges(const std::string& layer)
+    {
+        std::string error;
+        EXPECT_TRUE(cadhost::load_dxf((dir / "site.dxf").string(), &error)) << error;
+        std::vector<std::vector<double>> out;
+        for (uint64_t h : cadhost::entity_handles()) {
+            ads_name e;
+            cadhost::name_of_handle(h, e);
+            if (cadhost::entity_type(e) != "LWPOLYLINE") continue;
+            resbuf* data = acdbEntGet(e);
+            std::vector<double> bulges;
+            bool onLayer = false;
+            for (const resbuf* rb = data; rb; rb = rb->rbnext) {
+                if (rb->restype == 8) onLayer = layer == rb->resval.rstring;
+                if (rb->restype == 42 && rb->resval.rreal != 0) bulges.push_back(rb->resval.rreal);
+            }
+            acutRelRb(data);
+            if (onLayer) out.push_back(bulges);
+        }
+        return out;
+    }
     static int count(const Drawn& d, const std::string& type, const std::string& layer)
     {
         int n = 0;
@@ -83,20 +132,50 @@ TEST_F(MainJobTest, DrawsTheExampleAndASecondRunReplacesIt)
     EXPECT_NE(first.output.find("Drawing linework ..."), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("<Selection set"), std::string::npos) << first.output;
     const Drawn once = drawn();
-    EXPECT_EQ(count(once, "LINE", "V-FENCE"), 13);           // FENCE: 14 points, drawn as LINEs
+    // FENCE: 14 points 20 apart drawn as LINEs, each replaced by its fence look: "X" every 4 (the
+    // last one at the segment's end) in gaps, the line between as 2D polyline pieces.
+    EXPECT_EQ(count(once, "LINE", "V-FENCE"), 0);
+    EXPECT_EQ(count(once, "TEXT", "V-FENCE"), 13 * 5);
+    EXPECT_EQ(count(once, "POLYLINE", "V-FENCE"), 13 * 5);
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-CURB"), 2);       // CURB1, CURB2
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-EP"), 2);         // EP1, EP2
     EXPECT_EQ(count(once, "LWPOLYLINE", "V-BLDG"), 2);       // BLDG1, BLDG2
+    // RECT12 makes BLDG1 a rectangle; BLDG2's last corner is found from its two walls
+    EXPECT_EQ(closed_vertex_counts("V-BLDG"), (std::vector<int>{4, 8}));
+    int circles = 0;  // TREE CIR4, drawn on whatever layer is current
+    for (const auto& [key, n] : once)
+        if (std::get<0>(key) == "CIRCLE") {
+            circles += n;
+            EXPECT_EQ(std::get<3>(key), "166");
+        }
+    EXPECT_EQ(circles, 1);
     EXPECT_EQ(once.count({"LWPOLYLINE", "V-CURB", "site.crd", "36-70"}), 1u);
     EXPECT_EQ(count(once, "POINT", "V-CURB"), 70);           // one point entity per curb point
     EXPECT_GT(count(once, "INSERT", "V-TREE"), 0);           // tree symbols
     EXPECT_EQ(once.count({"POINT", "V-UTIL-MH", "site.crd", "179"}), 1u);
-    EXPECT_EQ(once.count({"LINE", "V-FENCE", "site.crd", "141-142"}), 1u);
+    EXPECT_EQ(once.at({"POLYLINE", "V-FENCE", "site.crd", "141-142"}), 5);
+    // The pad (BLOCK3D 0.3 on points 187-189): 8 sides, 2 bottom and 2 top faces, one tag.
+    const auto pad = once.find({"3DFACE", "V-PAD", "site.crd", "187-189"});
+    ASSERT_NE(pad, once.end());
+    EXPECT_EQ(pad->second, 12);
+    EXPECT_EQ(count(once, "3DFACE", "V-PAD"), 12);
     for (const auto& [key, n] : once) {
         EXPECT_EQ(std::get<2>(key), "site.crd") << std::get<0>(key) << " on " << std::get<1>(key) << " is untagged";
         EXPECT_FALSE(std::get<3>(key).empty()) << std::get<0>(key) << " on " << std::get<1>(key);
     }
     EXPECT_TRUE(cadhost::table_has("LTYPE", "dashed")) << "EP's linetype came from acad.lin";
+
+    // The street's curve (PC, five points, PT over a quarter turn) is drawn with sequential arcs:
+    // three arcs of 30 degrees on each edge of pavement and curb.
+    for (const char* layer : {"V-EP", "V-CURB"}) {
+        const auto bulges = polyline_bulges(layer);
+        ASSERT_EQ(bulges.size(), 2u) << layer;
+        for (const auto& b : bulges) {
+            ASSERT_EQ(b.size(), 3u) << layer;
+            for (double v : b) EXPECT_NEAR(std::fabs(v), std::tan(7.5 * 3.14159265358979323846 / 180), 1e-3) << layer;
+        }
+    }
+    EXPECT_EQ(first.output.find("curves are not available"), std::string::npos) << first.output;
 
     expect_dxf_audit_clean((dir / "site.dxf").string());
 

@@ -1,6 +1,6 @@
 // Linework figures over small point lists: LINE figures, 2D and 3D polylines, the kind by the
 // real-Z mode, closing, hard breaklines, layers and linetypes, and points that take no part.
-#include "linework_fixture.h"
+#include "figure_fixture.h"
 
 #include "drawing/draw_command.h"
 #include "drawing/linework.h"
@@ -17,72 +17,10 @@
 
 namespace {
 
-// One point of a case: name, position, figure_state, figure_open, description.
-struct Pt {
-    const char* name;
-    double x, y, z;
-    short state;
-    short open = 1;
-    const char* desc = "";
-};
+using Pt = FigPt;
 
-class LineworkFiguresTest : public LineworkTest {
+class LineworkFiguresTest : public FigureTest {
 protected:
-    std::vector<FieldPoint*> points;
-    std::vector<FieldCodeDef*> defs;
-
-    void SetUp() override
-    {
-        LineworkTest::SetUp();
-        acdbRegApp("HARDBRK");
-        free_defs_and_points();
-        reset_settings();
-        giRealZMode_Lines = 0;
-        bounded_copy(CRDName, "site.crd");
-    }
-    void TearDown() override
-    {
-        sorted_points = nullptr;
-        for (FieldPoint* p : points) acad_free(p);
-        for (FieldCodeDef* d : defs) delete d;
-        num_pnts = 0;
-        bounded_copy(CRDName, "");
-        LineworkTest::TearDown();
-    }
-    FieldCodeDef* def(const char* code, short entityType, const char* layer, const char* linetype = "BYLAYER",
-                      int colour = 256)
-    {
-        auto* d = new FieldCodeDef;
-        bounded_copy(d->code, code);
-        bounded_copy(d->layer, layer);
-        bounded_copy(d->linetype, linetype);
-        d->entityType = entityType;
-        d->color = colour;
-        defs.push_back(d);
-        return d;
-    }
-    void add(FieldCodeDef* d, std::initializer_list<Pt> pts)
-    {
-        for (const Pt& p : pts) {
-            FieldPoint* f = new_field_point();
-            bounded_copy(f->name, p.name);
-            bounded_copy(f->codeText, d->code);
-            bounded_copy(f->desc, (std::string(d->code) + " " + p.desc).c_str());
-            f->x = p.x, f->y = p.y, f->z = p.z;
-            f->figure_state = p.state;
-            f->figure_open = p.open;
-            f->draw_flag = 1;
-            f->def = d;
-            points.push_back(f);
-        }
-    }
-    int run()
-    {
-        sorted_points = points.data();
-        num_pnts = static_cast<int>(points.size());
-        RunState state(kModeCurrent, nullptr);
-        return linework_phase(state);
-    }
     // Entities by type.
     static std::map<std::string, int> kinds()
     {
@@ -280,6 +218,7 @@ TEST_F(LineworkFiguresTest, HardBreaklineMarksTheThreeDimensionalPolylineOnly)
     cadhost::name_of_handle(hs[1], threeD);
     EXPECT_FALSE(Data(flat).has_app("HARDBRK"));
     EXPECT_TRUE(Data(threeD).has_app("HARDBRK"));
+    EXPECT_EQ(tag_points(threeD), "1-3") << "the TARNEX tag stays beside the mark";
 }
 
 TEST_F(LineworkFiguresTest, DrawnLinetypeLeavesLinesWithoutLinetypeAndPolylinesContinuous)
@@ -290,9 +229,21 @@ TEST_F(LineworkFiguresTest, DrawnLinetypeLeavesLinesWithoutLinetypeAndPolylinesC
     add(hedge, {{"3", 0, 5, 0, 2}, {"4", 10, 5, 0, 2}, {"5", 10, 15, 0, -1}});
     run();
     ads_name line, poly;
-    entity(0, line);
-    entity(1, poly);
+    // The fence's LINE is the first entity made; its look replaced it by pieces.
+    cadhost::name_of_handle(cadhost::entity_handles(true)[0], line);
+    ASSERT_TRUE(cadhost::is_erased(line));
+    acdbEntDel(line);  // brought back to read it
+    EXPECT_EQ(cadhost::entity_type(line), "LINE");
     EXPECT_EQ(Data(line)[6], nullptr);
+    acdbEntDel(line);
+    poly[0] = 0;
+    for (uint64_t h : handles()) {
+        ads_name e;
+        cadhost::name_of_handle(h, e);
+        Data d(e);
+        if (d.str(8) == "V-HEDGE" && cadhost::entity_type(e) == "LWPOLYLINE" && !poly[0]) poly[0] = e[0], poly[1] = e[1];
+    }
+    ASSERT_NE(poly[0], 0);
     EXPECT_STRCASEEQ(Data(poly).str(6).c_str(), "continuous");
     resbuf* layer = acdbTblSearch("LAYER", "V-HEDGE", 0);
     ASSERT_NE(layer, nullptr);

@@ -12,6 +12,7 @@
 #include "util/db_helpers.h"
 #include "util/ename_array.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -573,7 +574,7 @@ TEST_F(PointDrawTest, DrawnPointsSurviveADxfRoundTrip)
         q.SetCrdName("C:\\JOB\\OLD.CRD");
         ASSERT_EQ(mgr.Draw(&q), 0);
     }
-    const std::string file = ::testing::TempDir() + "point_draw_roundtrip.dxf";
+    const std::string file = ::testing::TempDir() + std::to_string(getpid()) + "_point_draw_roundtrip.dxf";
     std::string error;
     ASSERT_TRUE(cadhost::save_dxf(file, &error)) << error;
     expect_dxf_audit_clean(file);

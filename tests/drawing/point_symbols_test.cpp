@@ -4,6 +4,7 @@
 
 #include "engine/codetable.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -127,7 +128,7 @@ TEST_F(PointSymbols, MissingBlockIsReadFromTheLibrary)
 
 TEST_F(PointSymbols, SupdirFolderIsSearchedFirst)
 {
-    const std::string folder = ::testing::TempDir() + "point_symbols_supdir";
+    const std::string folder = ::testing::TempDir() + std::to_string(getpid()) + "_point_symbols_supdir";
     std::remove((folder + "/SPT1.dxf").c_str());
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     {

@@ -7,6 +7,7 @@
 #include "util/db_helpers.h"
 #include "util/qlstring.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -221,7 +222,7 @@ TEST_F(PointXdata, DataAndListSurviveADxfRoundTrip)
     pntno_xdata_write("P1", "C:\\R.CRD", ent, "", 0);
     const std::string list(700, '5');
     tarnex_xdata_write(ent, "C:\\R.CRD", list.c_str(), "MH", nullptr);
-    const std::string file = ::testing::TempDir() + "point_xdata_roundtrip.dxf";
+    const std::string file = ::testing::TempDir() + std::to_string(getpid()) + "_point_xdata_roundtrip.dxf";
     std::string error;
     ASSERT_TRUE(cadhost::save_dxf(file, &error)) << error;
     cadhost::reset_drawing();

@@ -1,6 +1,8 @@
 #include "draw_fixture.h"
 
+#include "drawing/entity_records.h"
 #include "drawing/notes_file.h"
+#include "drawing/point_draw.h"
 #include "drawing/points_phase.h"
 #include "util/progress.h"
 #include "util/random15.h"
@@ -98,13 +100,13 @@ protected:
         order.push_back(p);
         return p;
     }
-    int run_phase()
+    int run_phase(EntityRecordList* records = nullptr)
     {
         sorted_points = order.data();
         num_pnts = static_cast<int>(order.size());
         int r;
         {
-            RunState run(0, nullptr);
+            RunState run(0, records);
             run.realZModePoints = 1;
             r = points_phase(run);
         }
@@ -221,6 +223,24 @@ TEST_F(PointsPhaseTest, TwoPointSymbolIsFittedAndItsSecondPointDrawsNoSymbol)
     EXPECT_STREQ(second->note, "hinge");
     // The point blocks keep the default twist: the rotation was fitted.
     for (const Entity& e : inserts_of("SRVPNO1")) EXPECT_NEAR(e.rotation, 0.0, 1e-12);
+}
+
+TEST_F(PointsPhaseTest, WithARecordListEachPointIsCopiedIntoItAndNothingIsDrawn)
+{
+    FieldCodeDef* d = symbol_def("TREE");
+    point("1", 100, 200, 5, d, "TREE");
+    point("2", 110, 200, 6, d, "TREE");
+    const size_t before = cadhost::entity_handles().size();
+    EntityRecordList records;
+    EXPECT_EQ(run_phase(&records), 0);
+    EXPECT_EQ(cadhost::entity_handles().size(), before);
+    ASSERT_EQ(records.Count(), 2u);
+    auto* first = dynamic_cast<PointDraw*>(records.At(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->pointName.buffer, "1");
+    EXPECT_STREQ(first->symbolName.buffer, "SYM");
+    EXPECT_DOUBLE_EQ(first->x, 100);
+    EXPECT_FALSE(first->pointBlock[0] || first->pointEntity[0]) << "a record names no entity";
 }
 
 TEST_F(PointsPhaseTest, SizeCodesAndFurtherSizes)

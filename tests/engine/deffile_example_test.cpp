@@ -32,7 +32,7 @@ TEST(DefFileExample, SurveyDefinitionsReadWithoutAWarning)
     read_definitions(0);
     EXPECT_EQ(cadhost::transcript(), "") << "no warning, no replaced or erased symbol";
     EXPECT_EQ(defs_changed, 0);
-    EXPECT_EQ(num_defs, 15);
+    EXPECT_EQ(num_defs, 16);
     EXPECT_EQ(code_table_consistent(), 1);
 
     struct Case {
@@ -48,7 +48,7 @@ TEST(DefFileExample, SurveyDefinitionsReadWithoutAWarning)
         EXPECT_STREQ(d->code, c.code);
     }
     EXPECT_STREQ(defined("BLDG")->symbol, "BLDGCOR");
-    EXPECT_EQ(defined("BLDG")->tie, 0);
+    EXPECT_EQ(defined("BLDG")->tie, 1);
     EXPECT_DOUBLE_EQ(defined("FENCE")->lineSpacing, 4.0);
     int created = -1;
     EXPECT_STREQ(get_default_def(&created)->symbol, "SPT4");

@@ -11,6 +11,7 @@
 #include "cadhost/sysvar.h"
 #include "common/test_folder.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -436,7 +437,7 @@ TEST(CodeTableTest, LoadWithoutAFileAsksAndStopsWhenCancelled)
 TEST(CodeTableTest, LoadReadsTheEnvironmentAndTheSettings)
 {
     cadhost::set_echo(false);
-    std::string dir = ::testing::TempDir() + "codetable_load/";
+    std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_codetable_load/";
     mkdir(dir.c_str(), 0755);
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=" << dir << "other.fld\n";
     resbuf* v = acutBuildList(RTSTR, dir.c_str(), 0);
@@ -453,7 +454,7 @@ TEST(CodeTableTest, LoadReadsTheEnvironmentAndTheSettings)
 TEST(CodeTableTest, StartFromTheObject)
 {
     cadhost::set_echo(false);
-    std::string dir = ::testing::TempDir() + "codetable_start/";
+    std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_codetable_start/";
     mkdir(dir.c_str(), 0755);
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=x.fld\n";
     CodeTable t(nullptr, dir.c_str(), "lsp/", "tmp/", "blocks/", 2000.0, "M", 0.1, 0.2, "SRVPNO1", "TREE",
@@ -475,7 +476,7 @@ TEST(CodeTableTest, StartFromTheObject)
 TEST(CodeTableTest, StartFromAutoLispVariables)
 {
     cadhost::set_echo(false);
-    std::string dir = ::testing::TempDir() + "codetable_lisp/";
+    std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_codetable_lisp/";
     mkdir(dir.c_str(), 0755);
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=y.fld\n";
     auto put = [](const char* name, resbuf* v) {

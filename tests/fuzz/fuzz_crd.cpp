@@ -2,30 +2,8 @@
 // opened through CrdFile as the module opens it, walked, searched and written to.
 #include "cadhost/console.h"
 #include "coordfiles/crd_file.h"
+#include "fuzz_crd_walk.h"
 #include "fuzz_input.h"
-
-#include <cstring>
-
-namespace {
-
-void check_point(const CrdPoint& p)
-{
-    if (strnlen(p.name, sizeof p.name) >= sizeof p.name) __builtin_trap();
-    if (strnlen(p.description, sizeof p.description) >= sizeof p.description) __builtin_trap();
-}
-
-// Walks range and traps when the walk does not end.
-void walk(CrdFile& file, const char* range, size_t limit)
-{
-    file.SetRange(range);
-    CrdPoint p;
-    for (size_t n = 0; file.Next(&p); ++n) {
-        check_point(p);
-        if (n > limit) __builtin_trap();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -36,26 +14,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string path = fuzz::write_input("points.crd", data, size);
-    CrdFile file;
-    if (file.Open(path.c_str(), 0, -1)) {
-        // Records are at least 56 bytes long; every item of a range walks each record at most
-        // once, so a walk yields at most that many points per item.
-        const size_t limit = size / 56 + 2;
-        walk(file, nullptr, limit);
-        walk(file, "1-40,A-Z", 2 * limit);
-        walk(file, "40-1", limit);
-        CrdPoint p;
-        for (const char* name : {"1", "12", "0", "99999", "B_1", ""})
-            for (int direction : {-1, 0, 1}) {
-                if (file.FindPoint(name, &p, 1, direction)) check_point(p);
-            }
-        file.CountPoints(nullptr);
-        p.Set(1.0, 2.0, 3.0, "5", "NEW/point", "");
-        file.WritePoint(&p, 1, kCrdHistoryTypeNone, nullptr);
-        walk(file, nullptr, limit + 1);
-    } else if (!crd_error_text(file.GetErrorCode())) {
-        __builtin_trap();
-    }
+    // Records are at least 56 bytes long; every item of a range walks each record at most once,
+    // so a walk yields at most that many points per item.
+    static const char* const names[6] = {"1", "12", "0", "99999", "B_1", ""};
+    fuzz::open_and_exercise(path.c_str(), size / 56 + 2, names, "NEW/point");
     cadhost::clear_transcript();
     return 0;
 }

@@ -93,6 +93,35 @@ bool write_crd_seeds(const fs::path& root)
     return true;
 }
 
+// A C&G file pair as one input of fuzz_cg: the family bit, the data file's length, both files.
+bool write_cg_seed(const std::string& dir, const char* seed, int format, bool numericNames)
+{
+    const fs::path work = fs::path(dir) / "work";
+    fs::create_directories(work);
+    const bool alpha = format == kCrdFormatCgc;
+    const fs::path data = work / (alpha ? "points.cgc" : "points.crd");
+    const fs::path index = work / (alpha ? "points.cgi" : "points.idx");
+    if (!write_crd(data.string(), format, numericNames)) return false;
+    auto bytes_of = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> d = bytes_of(data), i = bytes_of(index);
+    std::vector<char> out{static_cast<char>(alpha ? 1 : 0)};
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((d.size() >> (8 * k)) & 0xff));
+    out.insert(out.end(), d.begin(), d.end());
+    out.insert(out.end(), i.begin(), i.end());
+    fs::remove_all(work);
+    std::ofstream(fs::path(dir) / seed, std::ios::binary).write(out.data(), static_cast<long>(out.size()));
+    return !d.empty() && !i.empty();
+}
+
+bool write_cg_seeds(const fs::path& root)
+{
+    std::string dir = folder(root, "cg");
+    return write_cg_seed(dir, "numeric_cg", kCrdFormatCgCrd, true) && write_cg_seed(dir, "alpha_cgc", kCrdFormatCgc, false);
+}
+
 bool make_entity(resbuf* list)
 {
     int status = acdbEntMake(list);
@@ -130,6 +159,7 @@ int main(int argc, char** argv)
     ok = write_settings_seeds(root) && ok;
     ok = write_deffile_seeds(root) && ok;
     ok = write_crd_seeds(root) && ok;
+    ok = write_cg_seeds(root) && ok;
     ok = write_dxf_seeds(root) && ok;
     if (!ok) std::fprintf(stderr, "make_seeds: a writer failed\n");
     return ok ? 0 : 1;

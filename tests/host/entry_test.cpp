@@ -6,6 +6,7 @@
 #include "cadhost/mfc.h"
 #include "common/run_command.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -164,7 +165,7 @@ TEST(CadhostProgram, StartExampleReturnsTheLineworkSet)
 
 TEST(CadhostProgram, ArgumentCountCasesRunThroughTheProgram)
 {
-    std::string dir = ::testing::TempDir() + "entry_program_cases/";
+    std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_entry_program_cases/";
     std::string mk = "mkdir -p " + dir;
     ASSERT_EQ(std::system(mk.c_str()), 0);
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=" << dir << "codes.fld\n";

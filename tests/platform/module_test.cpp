@@ -3,6 +3,7 @@
 #include "cadhost/lisp.h"
 #include "common/run_command.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <fstream>
 
@@ -43,7 +44,7 @@ TEST(ModuleTest, BadModuleFiles)
     EXPECT_EQ(cadhost::load_module("/nonexistent/x.arx", &error), nullptr);
     EXPECT_NE(error.find("not found"), std::string::npos);
 
-    std::string junk = ::testing::TempDir() + "junk.arx";
+    std::string junk = ::testing::TempDir() + std::to_string(getpid()) + "_junk.arx";
     std::ofstream(junk) << "not a shared object";
     EXPECT_EQ(cadhost::load_module(junk, &error), nullptr);
     EXPECT_NE(error.find("cannot load"), std::string::npos);
@@ -55,7 +56,7 @@ TEST(ModuleTest, BadModuleFiles)
 
 TEST(CadhostProgramTest, BadModuleGivesMessageAndExitCode)
 {
-    std::string script = ::testing::TempDir() + "empty.lsp";
+    std::string script = ::testing::TempDir() + std::to_string(getpid()) + "_empty.lsp";
     std::ofstream(script) << "";
     CommandResult r = run_command(bin_path("cadhost") + " --module /nonexistent/m.arx " + script);
     EXPECT_EQ(r.exitCode, 1);

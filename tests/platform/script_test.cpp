@@ -4,6 +4,7 @@
 #include "cadhost/script.h"
 #include "common/run_command.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,7 +126,7 @@ TEST_F(ScriptTest, ErrorsNameTheLine)
 
 TEST_F(ScriptTest, ChecksAndExit)
 {
-    const std::string here = ::testing::TempDir() + "readable.txt";
+    const std::string here = ::testing::TempDir() + std::to_string(getpid()) + "_readable.txt";
     FILE* f = fopen(here.c_str(), "w");
     fputs("x", f);
     fclose(f);
@@ -166,7 +167,7 @@ TEST_F(ScriptTest, ChecksAndExit)
 
 TEST(CadhostProgramTest, ScriptErrorNamesFileAndLine)
 {
-    std::string script = ::testing::TempDir() + "bad.lsp";
+    std::string script = ::testing::TempDir() + std::to_string(getpid()) + "_bad.lsp";
     FILE* f = fopen(script.c_str(), "w");
     fputs("(princ 1)\n(princ \"x)\n", f);
     fclose(f);

@@ -160,9 +160,11 @@ TEST_F(RenderTest, ExampleDrawingShowsReadableLabelsBesideTheirPoints)
     int status = 0;
     const std::vector<Seen> seen = read_back(dxf, &status);
     ASSERT_EQ(status, 0);
-    // The example: drawing scale 10, text size 0.08 and symbol size 0.1 (0.2 trees, 0.15 manholes).
+    // The example: drawing scale 10, text size 0.08 and symbol size 0.1 (0.2 trees, 0.15 manholes; the pad
+    // corners have the plain point symbol SPT4).
     const double h = 10 * 0.08;
-    const std::map<std::string, double> symbolSize = {{"TREE", 2.0}, {"MH", 1.5}, {"BLDGCOR", 1.0}, {"IRON", 1.0}};
+    const std::map<std::string, double> symbolSize = {
+        {"TREE", 2.0}, {"MH", 1.5}, {"BLDGCOR", 1.0}, {"IRON", 1.0}, {"SPT4", 1.0}};
     int blocks = 0, symbols = 0;
     for (size_t i = 0; i < seen.size(); ++i) {
         const Seen& s = seen[i];

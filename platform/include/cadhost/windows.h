@@ -186,9 +186,12 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metric);
 SIZE bitmap_size(HBITMAP bitmap);  // 0 x 0 for null
 
 // Libraries and resources. A resource library of the host is a text file of lines
-// "bitmap ID WIDTH HEIGHT" or "icon ID"; LoadLibraryA accepts any existing file.
+// "bitmap ID WIDTH HEIGHT" or "icon ID"; LoadLibraryA accepts any existing file. A shared object is
+// a code library whose exports GetProcAddress finds (null for a resource library or a missing name).
+typedef void (*FARPROC)();
 HMODULE LoadLibraryA(const char* path);
 BOOL FreeLibrary(HMODULE module);
+FARPROC GetProcAddress(HMODULE module, const char* name);
 HBITMAP LoadBitmapA(HINSTANCE module, int id);  // null when the module does not hold it
 HICON LoadIconA(HINSTANCE module, int id);
 HBITMAP load_bitmap_file(const char* path);  // a BMP file of 24 or 32 bits per pixel; null on failure

@@ -97,6 +97,7 @@ bool number_word(const std::string& s, double& v);
 
 // Command families.
 void register_draw_commands(std::vector<std::pair<std::string, CommandFn>>& table);
+void register_modify_commands(std::vector<std::pair<std::string, CommandFn>>& table);
 void register_text_commands(std::vector<std::pair<std::string, CommandFn>>& table);
 void register_table_commands(std::vector<std::pair<std::string, CommandFn>>& table);
 void register_view_commands(std::vector<std::pair<std::string, CommandFn>>& table);

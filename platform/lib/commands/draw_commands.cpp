@@ -1,4 +1,4 @@
-// Drawing commands: POINT, LINE, ARC, CIRCLE, PLINE, PEDIT, OFFSET, DONUT, ELLIPSE.
+// Drawing commands: POINT, LINE, ARC, CIRCLE, PLINE, PEDIT, DONUT, ELLIPSE (OFFSET: modify_commands.cpp).
 #include "cadhost/db.h"
 #include "cadhost/sysvar.h"
 #include "command_internal.h"
@@ -297,18 +297,6 @@ struct Data {
     }
 };
 
-// Copies the properties of an entity (layer, colour, linetype, space) into a new list.
-void copy_properties(const Data& d, EntityList& e)
-{
-    for (int code : {8, 6, 62, 370, 48, 67}) {
-        resbuf* r = d.find(code);
-        if (!r) continue;
-        if (code == 8 || code == 6) e.str(code, r->resval.rstring);
-        else if (code == 48) e.real(code, r->resval.rreal);
-        else e.integer(code, r->resval.rint);
-    }
-}
-
 std::vector<Vertex> polyline_vertices(const Data& d, bool& closed)
 {
     std::vector<Vertex> v;
@@ -383,132 +371,6 @@ Outcome pedit_command(Answers& a, std::unique_ptr<PendingCommand>*)
     return rc == RTNORM ? Outcome::Done : fail("*Invalid*");
 }
 
-// ---- OFFSET ----
-
-// A segment of a polyline offset to one side: its new ends.
-struct OffsetSegment {
-    V2 a, b;
-    bool arc = false;
-};
-
-double included_angle(double bulge) { return 4 * std::atan(bulge); }
-
-// Side of a point to a polyline: +1 left, -1 right of its nearest segment.
-int side_of(const std::vector<Vertex>& v, bool closed, V2 side)
-{
-    size_t n = closed ? v.size() : v.size() - 1;
-    double best = INFINITY;
-    int sign = 1;
-    for (size_t i = 0; i < n; ++i) {
-        V2 p = v[i].at, q = v[(i + 1) % v.size()].at;
-        V2 u = q - p;
-        double t = std::clamp(dot(side - p, u) / std::max(dot(u, u), 1e-300), 0.0, 1.0);
-        double dist = length(side - (p + u * t));
-        if (dist >= best) continue;
-        best = dist;
-        if (v[i].bulge == 0) {
-            sign = cross(u, side - p) >= 0 ? 1 : -1;
-        } else {
-            double theta = included_angle(v[i].bulge);
-            double r = length(u) / (2 * std::sin(std::fabs(theta) / 2));
-            V2 mid = p + u * 0.5;
-            double h = r * std::cos(theta / 2);  // centre lies left of the chord for a counter-clockwise arc
-            V2 c = mid + left_normal(angle_of(u)) * (theta > 0 ? h : -h);
-            bool inside = length(side - c) < r;
-            sign = (theta > 0) == inside ? 1 : -1;
-        }
-    }
-    return sign;
-}
-
-std::optional<std::vector<Vertex>> offset_vertices(const std::vector<Vertex>& v, bool closed, double d)
-{
-    size_t n = closed ? v.size() : v.size() - 1;
-    std::vector<OffsetSegment> seg;
-    for (size_t i = 0; i < n; ++i) {
-        V2 p = v[i].at, q = v[(i + 1) % v.size()].at;
-        double chord = angle_of(q - p);
-        double theta = included_angle(v[i].bulge);
-        OffsetSegment s;
-        s.arc = v[i].bulge != 0;
-        s.a = p + left_normal(chord - theta / 2) * d;
-        s.b = q + left_normal(chord + theta / 2) * d;
-        if (s.arc) {
-            double r = length(q - p) / (2 * std::sin(std::fabs(theta) / 2));
-            if ((theta > 0 ? r - d : r + d) <= 1e-12) return std::nullopt;
-        }
-        seg.push_back(s);
-    }
-    auto join = [&](const OffsetSegment& s, const OffsetSegment& t) {
-        if (s.arc || t.arc) return t.a;
-        V2 u = s.b - s.a, w = t.b - t.a;
-        double den = cross(u, w);
-        if (std::fabs(den) < 1e-12 * length(u) * length(w)) return t.a;
-        return s.a + u * (cross(t.a - s.a, w) / den);
-    };
-    std::vector<Vertex> out = v;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (!closed && i == 0) out[i].at = seg.front().a;
-        else if (!closed && i == v.size() - 1) out[i].at = seg.back().b;
-        else out[i].at = join(seg[(i + n - 1) % n], seg[i % n]);
-    }
-    return out;
-}
-
-Outcome offset_one(const long ent[2], double pick[3], const double side[3], double distance)
-{
-    (void)pick;
-    Data d(ent);
-    if (!d.rb) return fail("*Invalid selection*");
-    std::string type = d.type();
-    V2 s = plan(side);
-    if (type == "LINE") {
-        V2 p = plan(d.pt(10)), q = plan(d.pt(11));
-        if (length(q - p) == 0) return fail("Cannot offset that object.");
-        int sign = cross(q - p, s - p) >= 0 ? 1 : -1;
-        V2 off = left_normal(angle_of(q - p)) * (sign * distance);
-        EntityList e("LINE", false);
-        copy_properties(d, e);
-        e.point(10, p.x + off.x, p.y + off.y, d.pt(10)[2]).point(11, q.x + off.x, q.y + off.y, d.pt(11)[2]);
-        return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
-    }
-    if (type == "CIRCLE" || type == "ARC") {
-        V2 c = plan(d.pt(10));
-        double r = d.real(40);
-        double nr = length(s - c) < r ? r - distance : r + distance;
-        if (nr <= 0) return fail("Cannot offset that object.");
-        EntityList e(type.c_str(), false);
-        copy_properties(d, e);
-        e.point(10, d.pt(10)).real(40, nr);
-        if (type == "ARC") e.real(50, d.real(50)).real(51, d.real(51));
-        return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
-    }
-    if (type == "LWPOLYLINE") {
-        bool closed = false;
-        std::vector<Vertex> v = polyline_vertices(d, closed);
-        if (v.size() < 2) return fail("Cannot offset that object.");
-        auto out = offset_vertices(v, closed, side_of(v, closed, s) * distance);
-        if (!out) return fail("Cannot offset that object.");
-        resbuf* layer = d.find(8);
-        return make_polyline(*out, closed, d.real(38), false, layer ? layer->resval.rstring : "");
-    }
-    return fail("Cannot offset that object.");
-}
-
-Outcome offset_command(Answers& a, std::unique_ptr<PendingCommand>*)
-{
-    double distance = 0;
-    if (!a.number(distance) || distance <= 0) return missing(a);
-    while (!a.at_end() && !a.enter()) {
-        long ent[2];
-        double pick[3], side[3];
-        if (!a.entity(ent, pick, nullptr)) return missing(a);
-        if (!a.point(side)) return missing(a);
-        if (offset_one(ent, pick, side, distance) == Outcome::Failed) return Outcome::Failed;
-    }
-    return Outcome::Done;
-}
-
 // ---- DONUT, ELLIPSE ----
 
 Outcome donut_command(Answers& a, std::unique_ptr<PendingCommand>*)
@@ -560,7 +422,6 @@ void register_draw_commands(std::vector<std::pair<std::string, CommandFn>>& tabl
     table.push_back({"CIRCLE", circle_command});
     table.push_back({"PLINE", pline_command});
     table.push_back({"PEDIT", pedit_command});
-    table.push_back({"OFFSET", offset_command});
     table.push_back({"DONUT", donut_command});
     table.push_back({"DOUGHNUT", donut_command});
     table.push_back({"ELLIPSE", ellipse_command});

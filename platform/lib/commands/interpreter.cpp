@@ -28,6 +28,7 @@ InterpreterState& state()
     static InterpreterState s;
     if (s.table.empty()) {
         register_draw_commands(s.table);
+        register_modify_commands(s.table);
         register_text_commands(s.table);
         register_table_commands(s.table);
         register_view_commands(s.table);

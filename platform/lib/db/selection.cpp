@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 using namespace cadhost::db;
 
@@ -469,8 +470,9 @@ int acedSSGet(const char* str, const void* pt1, const void* pt2, const resbuf* f
     int rc = candidates(d, mode, pt1, pt2, &found);
     if (rc != RTNORM) return rc;
     std::vector<uint64_t> kept;
+    std::unordered_set<uint64_t> seen;
     for (uint64_t h : found)
-        if (std::find(kept.begin(), kept.end(), h) == kept.end() && passes(d, *d.find(h), f)) kept.push_back(h);
+        if (seen.insert(h).second && passes(d, *d.find(h), f)) kept.push_back(h);
     if (kept.empty()) return RTERROR;
     d.previousSelection = kept;
     new_set(d, std::move(kept), ss);

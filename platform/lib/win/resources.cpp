@@ -2,12 +2,15 @@
 //
 // A resource library of the host is a text file; each line "bitmap ID WIDTH HEIGHT" holds a
 // bitmap of that size (light grey), "icon ID" an icon, "dialog ID" an empty dialog template;
-// other lines are ignored.
+// other lines are ignored. A shared object is a code library: loaded with dlopen, its exports found
+// with GetProcAddress.
 //
 // State:
 //   libraries       the libraries loaded with LoadLibraryA and not yet freed
 //   resourceHandle  MFC's current resource module (the host's own instance at first)
 #include "window_internal.h"
+
+#include <dlfcn.h>
 
 #include <fstream>
 #include <map>
@@ -22,6 +25,7 @@ struct Library {
     std::map<int, SIZE> bitmaps;
     std::set<int> icons;
     std::set<int> dialogs;
+    void* code = nullptr;  // dlopen handle of a code library, else null
 };
 
 std::set<Library*> libraries;
@@ -49,6 +53,16 @@ HMODULE LoadLibraryA(const char* path)
     if (!in) return nullptr;
     auto lib = std::make_unique<Library>();
     lib->path = path;
+    char magic[4] = {};
+    if (in.read(magic, 4) && std::string(magic, 4) == "\x7f" "ELF") {
+        lib->code = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!lib->code) return nullptr;
+        Library* l = lib.release();
+        libraries.insert(l);
+        return reinterpret_cast<HMODULE>(l);
+    }
+    in.clear();
+    in.seekg(0);
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         std::string kind;
@@ -75,8 +89,16 @@ BOOL FreeLibrary(HMODULE module)
     if (!libraries.count(l)) return FALSE;
     libraries.erase(l);
     if (resourceHandle == module) resourceHandle = nullptr;
+    if (l->code) dlclose(l->code);
     delete l;
     return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name)
+{
+    Library* l = reinterpret_cast<Library*>(module);
+    if (!libraries.count(l) || !l->code || !name) return nullptr;
+    return reinterpret_cast<FARPROC>(dlsym(l->code, name));
 }
 
 HBITMAP LoadBitmapA(HINSTANCE module, int id)

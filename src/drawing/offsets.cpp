@@ -1,0 +1,419 @@
+// Offsets and parallel lines of linework figures.
+//
+// State: none.
+#include "drawing/offsets.h"
+#include "drawing/drawing_services.h"
+#include "drawing/linework_makers.h"
+#include "drawing/tags.h"
+
+#include "engine/code_tokens.h"
+#include "engine/codetable.h"
+#include "engine/fieldpoint.h"
+#include "engine/settings.h"
+#include "geometry/bezier_curve.h"
+#include "geometry/chain_offset.h"
+#include "geometry/primitives.h"
+
+#include "cadhost/geometry.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr double kSmoothing = 2.7;
+constexpr double kCollinearTol2 = 0.0001;
+constexpr double kNearlyParallel = 0.01;
+constexpr double kAheadTol = 0.01;
+
+struct V2 {
+    double x = 0, y = 0;
+};
+
+V2 sub(const VertexNode* a, const VertexNode* b) { return {a->x - b->x, a->y - b->y}; }
+double length(V2 v) { return std::hypot(v.x, v.y); }
+double cross(V2 a, V2 b) { return a.x * b.y - a.y * b.x; }
+V2 unit(V2 v)
+{
+    const double l = length(v);
+    return l > 0 ? V2{v.x / l, v.y / l} : V2{};
+}
+// Right normal of a plan direction (zero for no direction).
+V2 unit_normal_right(V2 d)
+{
+    const V2 u = unit(d);
+    return {u.y, -u.x};
+}
+double plan_dist2(const VertexNode* a, const VertexNode* b)
+{
+    const V2 d = sub(a, b);
+    return d.x * d.x + d.y * d.y;
+}
+
+// The number after the special code found as a code token (0 when none); false when not found.
+bool offset_code(const char* desc, const char* code, double* value)
+{
+    char* rest = nullptr;
+    double token = 0;
+    if (!find_special(desc, code, &token, &rest, 0)) return false;
+    *value = rest ? std::atof(rest) : token;
+    return true;
+}
+
+bool drawn_row(int row)
+{
+    return row >= kFirstDrawnLinetypeRow && row <= kLastLinetypeRow;
+}
+
+// The z of the line a->a.next at the plan point (x, y), by the parameter along the segment.
+double z_along(const VertexNode* a, double x, double y)
+{
+    const VertexNode* b = a->next;
+    const V2 d = sub(b, a);
+    const double l2 = d.x * d.x + d.y * d.y;
+    if (l2 <= 0) return a->z;
+    const double t = ((x - a->x) * d.x + (y - a->y) * d.y) / l2;
+    return a->z + t * (b->z - a->z);
+}
+
+VertexNode* last_node(VertexNode* head)
+{
+    while (head && head->next) head = head->next;
+    return head;
+}
+
+// Step 3: the offset of every segment of the work copy, each a chain of two nodes.
+std::vector<VertexNode*> parallel_segments(const VertexNode* work, double d, double dz, double f, int perVertex)
+{
+    std::vector<VertexNode*> out;
+    for (const VertexNode* p = work; p && p->next; p = p->next) {
+        const VertexNode* q = p->next;
+        const V2 n = unit_normal_right(sub(q, p));
+        const double dP = perVertex ? p->bulge : d, dQ = perVertex ? q->bulge : d;
+        const double zP = perVertex ? p->station : dz, zQ = perVertex ? q->station : dz;
+        VertexNode* seg = append_offset_vertex(nullptr, p, n.x, n.y, f, dP, zP);
+        if (!seg) break;
+        append_offset_vertex(seg, q, n.x, n.y, f, dQ, zQ);
+        if (!seg->next) {
+            freeChain(seg);
+            break;
+        }
+        out.push_back(seg);
+    }
+    return out;
+}
+
+VertexNode* copy_node(const VertexNode* n)
+{
+    VertexNode* c = newVertexZero();
+    if (c) c->x = n->x, c->y = n->y, c->z = n->z;
+    return c;
+}
+
+// Directions that differ: the corner does not lie on the side of the start that u points to.
+bool turned_back(V2 u, V2 v)
+{
+    return length(V2{u.x - v.x, u.y - v.y}) > kAheadTol;
+}
+
+// Links node behind after, freeing what followed after.
+void replace_tail(VertexNode* after, VertexNode* node)
+{
+    freeChain(after->next);
+    after->next = node;
+}
+
+// Step 4: the offset segments joined at their corners into one list.
+VertexNode* join_corners(const std::vector<VertexNode*>& segs, bool closed)
+{
+    if (segs.empty()) return nullptr;
+    VertexNode* head = copy_node(segs[0]);
+    if (!head) return nullptr;
+    if (segs.size() == 1) {
+        head->next = copy_node(segs[0]->next);
+        return head;
+    }
+    VertexNode* prev = nullptr;
+    for (size_t k = 0; k + 1 < segs.size(); ++k) {
+        const VertexNode* a0 = segs[k];
+        const VertexNode* b0 = segs[k + 1];
+        VertexNode* corner = segment_corner(a0, b0, 0);
+        if (!corner) break;
+        bool fired = false;
+        if (k == 0) fired = turned_back(unit(sub(a0->next, a0)), unit(sub(corner, a0)));
+        if (!fired && k + 2 == segs.size()) fired = turned_back(unit(sub(b0, b0->next)), unit(sub(corner, b0->next)));
+        if (prev) {
+            replace_tail(prev, corner);
+        } else if (fired) {
+            freeChain(head);
+            head = corner;
+        } else {
+            replace_tail(head, corner);
+        }
+        if (!fired) corner->next = copy_node(b0->next);
+        prev = corner;
+    }
+    if (!closed || !prev) return head;
+    VertexNode* cc = segment_corner(segs.back(), segs.front(), 0);
+    if (!cc) return head;
+    if (!prev->next) {
+        prev->next = cc;
+    } else if (plan_dist2(cc, prev) > plan_dist2(prev->next, prev)) {
+        replace_tail(prev, cc);
+    } else {
+        replace_tail(prev->next, cc);
+    }
+    return head;
+}
+
+// The last start from b on from which a segment crossing a->a.next is found.
+VertexNode* last_crossing(VertexNode* a, VertexNode* b)
+{
+    VertexNode* found = nullptr;
+    VertexNode* start = b;
+    while (start && start->next) {
+        VertexNode* hit = first_crossing_segment(a, start);
+        if (!hit) break;
+        found = hit;
+        start = hit->next;
+    }
+    return found;
+}
+
+// Step 5: later segments that cross a segment are cut out; within the first |d| of the chain the
+// two crossing segments are only moved to the crossing.
+void cut_crossings(VertexNode* head, double d)
+{
+    double run = 0;
+    bool passed = false;
+    VertexNode* p = head;
+    VertexNode* q = p ? p->next : nullptr;
+    while (p && q) {
+        run += std::sqrt(plan_dist2(p, q));
+        VertexNode* x = q->next ? last_crossing(p, q->next) : nullptr;
+        VertexNode* until = q->next;
+        if (x) {
+            VertexNode* c = segment_corner(p, x, 1);
+            if (c) {
+                VertexNode* xNext = x->next;
+                if (!passed) {
+                    p->x = xNext->x = c->x, p->y = xNext->y = c->y, p->z = xNext->z = c->z;
+                    freeChain(c);
+                } else {
+                    x->next = nullptr;
+                    freeChain(p->next);
+                    p->next = c;
+                    c->next = xNext;
+                }
+                until = xNext;
+            }
+        }
+        while (p->next && p->next != until) p = p->next;
+        q = p->next;
+        if (run > std::fabs(d)) passed = true;
+    }
+}
+
+}  // namespace
+
+void read_offset_codes(FieldPoint* pt, FigureOffsets* offsets, int polyline, int threeD)
+{
+    if (!pt || !offsets) return;
+    const char* desc = pt->desc;
+    double v = 0;
+    bool horizontal = false;
+    double value = offsets->value;
+    if (offset_code(desc, "OH", &v)) value = v, offsets->kind = 1, horizontal = true;
+    if (offset_code(desc, "OFL", &v)) value = -v, offsets->kind = 1, horizontal = true;
+    if (offset_code(desc, "OFB", &v)) value = v, offsets->kind = 2, horizontal = true;
+    if (horizontal) {
+        if (threeD && offsets->value != 0) offsets->perVertex = 1;
+        offsets->value = value;
+    }
+    if (polyline && offset_code(desc, "OV", &v)) {
+        if (threeD) {
+            if (offsets->ov != 0) offsets->perVertex = 1;
+            offsets->ovSeen = 1;
+        }
+        offsets->ov = v;
+    }
+}
+
+int make_offset_line(const double p1[3], const double p2[3], double offset, FieldCodeDef* def, int withLinetype,
+                     const char* layer, PointNumberList* tag, EntityRecordList* records)
+{
+    if (offset == 0 || !def) return RTNONE;
+    const double dx = p2[0] - p1[0], dy = p2[1] - p1[1];
+    const double len = std::hypot(dx, dy);
+    if (len == 0) return RTNONE;
+    const double sx = dy / len * offset, sy = -dx / len * offset;
+    const double a[3] = {p1[0] + sx, p1[1] + sy, p1[2]}, b[3] = {p2[0] + sx, p2[1] + sy, p2[2]};
+    const int status = make_line(a, b, layer, withLinetype ? def->linetype : nullptr, -1, CRDName, tag, records);
+    const int row = linetype_index(def->linetype);
+    if (status == RTNORM && drawn_row(row))
+        draw_special_linetype(row, def->linetype, def->lineTextSize, def->lineSpacing, layer, tag, records);
+    return status;
+}
+
+void draw_segment_offsets(const double p1[3], const double p2[3], LineworkFigure& fig, EntityRecordList* records)
+{
+    const FigureOffsets& o = fig.offsets;
+    make_offset_line(p1, p2, o.value, fig.def, fig.setLinetype, fig.layer, fig.tag, records);
+    if (o.kind == 2) make_offset_line(p1, p2, -o.value, fig.def, fig.setLinetype, fig.layer, fig.tag, records);
+}
+
+VertexNode* offset_chain_signed(VertexNode* chain, double offset, int option, PlineProps props)
+{
+    if (!chain || offset == 0) return nullptr;
+    const int side = offset >= 0 ? 1 : 0;
+    VertexNode* copy = copyChain(chain, 0);
+    VertexNode* end = last_node(copy);
+    if ((props.flags & 1) && chainCount(copy) > 2) {
+        const double first[3] = {copy->x, copy->y, copy->z}, last[3] = {end->x, end->y, end->z};
+        if (dist2d(first, last) > 1e-6) end->next = newVertex(first);
+    }
+    VertexNode* result = offsetChain(copy, std::fabs(offset), side, option, 1, 1);
+    freeChain(copy);
+    return result;
+}
+
+namespace {
+
+// One offset polyline of a figure, made and tagged; the chain is freed.
+void make_offset_polyline(LineworkFigure& fig, VertexNode* chain, EntityRecordList* records)
+{
+    if (!chain) return;
+    if (fig.smooth && chainCount(chain) > 2) chain = bezierCurveChain(chain, kSmoothing);
+    ads_name before;
+    last_entity_or_null(before);
+    if (make_polyline(chain, fig.props, 1, 0, records, 0) == RTNORM)
+        tag_new_entity(before, CRDName, fig.tag, records);
+    freeChain(chain);
+}
+
+}  // namespace
+
+void draw_polyline_offsets(LineworkFigure& fig, EntityRecordList* records)
+{
+    const FigureOffsets& o = fig.offsets;
+    if (!fig.chain || !fig.props) return;
+    if (!fig.threeD) {
+        if (o.value == 0) return;
+        make_offset_polyline(fig, offset_chain_signed(fig.chain, o.value, 0, *fig.props), records);
+        if (o.kind == 2) make_offset_polyline(fig, offset_chain_signed(fig.chain, -o.value, 0, *fig.props), records);
+        return;
+    }
+    if (o.kind != 1 && o.kind != 2 && !o.ovSeen) return;
+    make_offset_polyline(fig, offset_vertex_chain(fig.chain, o.value, o.ov, 1.0, o.perVertex, fig.props), records);
+    if (o.kind == 2)
+        make_offset_polyline(fig, offset_vertex_chain(fig.chain, o.value, o.ov, -1.0, o.perVertex, fig.props),
+                             records);
+}
+
+VertexNode* append_offset_vertex(VertexNode* head, const VertexNode* base, double dx, double dy, double f1,
+                                 double f2, double dz)
+{
+    VertexNode* n = newVertexZero();
+    if (!n) return head;
+    n->x = base->x + dx * f1 * f2;
+    n->y = base->y + dy * f1 * f2;
+    n->z = dz == kNoElevationOffset ? base->z : base->z + dz;
+    if (!head) return n;
+    last_node(head)->next = n;
+    return head;
+}
+
+VertexNode* segment_corner(const VertexNode* a0, const VertexNode* b0, int interpolateZ)
+{
+    if (!a0 || !b0 || !a0->next || !b0->next) return nullptr;
+    const VertexNode* a1 = a0->next;
+    const VertexNode* b1 = b0->next;
+    double minX = std::fmin(std::fmin(a0->x, a1->x), std::fmin(b0->x, b1->x));
+    double maxX = std::fmax(std::fmax(a0->x, a1->x), std::fmax(b0->x, b1->x));
+    double minY = std::fmin(std::fmin(a0->y, a1->y), std::fmin(b0->y, b1->y));
+    double maxY = std::fmax(std::fmax(a0->y, a1->y), std::fmax(b0->y, b1->y));
+    const double w = maxX - minX, h = maxY - minY;
+    minX -= w, maxX += w, minY -= h, maxY += h;
+
+    const ads_point pa0 = {a0->x, a0->y, 0}, pa1 = {a1->x, a1->y, 0}, pb0 = {b0->x, b0->y, 0}, pb1 = {b1->x, b1->y, 0};
+    ads_point at = {0, 0, 0};
+    const bool crossed = acdbInters(pa0, pa1, pb0, pb1, 0, at) == RTNORM;
+    // Nearly parallel: the directions' sine, not a slope difference that blows up for steep lines.
+    const double sine = std::fabs(cross(unit(sub(a1, a0)), unit(sub(b1, b0))));
+    const bool inBox = crossed && at[0] >= minX && at[0] <= maxX && at[1] >= minY && at[1] <= maxY;
+
+    VertexNode* c = newVertexZero();
+    if (!c) return nullptr;
+    if (inBox && sine >= kNearlyParallel) {
+        c->x = at[0], c->y = at[1];
+        c->z = interpolateZ ? (z_along(a0, at[0], at[1]) + z_along(b0, at[0], at[1])) / 2 : a1->z;
+        return c;
+    }
+    const VertexNode* m1 = plan_dist2(b0, a1) < plan_dist2(b1, a0) ? a1 : b1;
+    const VertexNode* m2 = m1 == a1 ? b0 : a0;
+    c->x = (m1->x + m2->x) / 2, c->y = (m1->y + m2->y) / 2;
+    c->z = interpolateZ ? (z_along(a0, c->x, c->y) + z_along(b0, c->x, c->y)) / 2 : a1->z;
+    return c;
+}
+
+VertexNode* first_crossing_segment(VertexNode* a, VertexNode* b)
+{
+    if (!a || !a->next || !b || !b->next) return nullptr;
+    const double a0[3] = {a->x, a->y, 0}, a1[3] = {a->next->x, a->next->y, 0};
+    for (VertexNode* s = b; s->next; s = s->next) {
+        const double s0[3] = {s->x, s->y, 0}, s1[3] = {s->next->x, s->next->y, 0};
+        double o1[3], o2[3];
+        if (segIntersect(a0, a1, s0, s1, o1, o2, 1e-9) == 1) return s;
+    }
+    return nullptr;
+}
+
+VertexNode* remove_collinear_3d(VertexNode* head, double tol2)
+{
+    if (!head || !head->next) return head;
+    bool removed = true;
+    while (removed) {
+        removed = false;
+        for (VertexNode* p = head; p && p->next && p->next->next;) {
+            VertexNode* q = p->next;
+            VertexNode* r = q->next;
+            const Vector3 pq(q->x - p->x, q->y - p->y, q->z - p->z), pr(r->x - p->x, r->y - p->y, r->z - p->z);
+            const double pr2 = vecDot(pr, pr);
+            const double t = pr2 > 0 ? vecDot(pq, pr) / pr2 : 0;
+            const Vector3 w = vecSub(pq, vecScale(t, pr));
+            if (!(vecDot(w, w) >= tol2)) {
+                p->next = r;
+                q->next = nullptr;
+                freeChain(q);
+                removed = true;
+                p = r;
+            } else {
+                p = q;
+            }
+        }
+    }
+    return head;
+}
+
+VertexNode* offset_vertex_chain(VertexNode* chain, double d, double dz, double factor, int perVertex,
+                                PlineProps* props)
+{
+    VertexNode* work = remove_collinear_3d(copyChain(chain, 0), kCollinearTol2);
+    if (chainCount(work) < 2) return work;
+    VertexNode* end = last_node(work);
+    if (props && (props->flags & 1)) {
+        const double first[3] = {work->x, work->y, work->z}, last[3] = {end->x, end->y, end->z};
+        if (dist2d(first, last) > 1e-6) {
+            VertexNode* n = newVertex(first);
+            if (n) n->bulge = end->bulge, n->station = end->station, end->next = n, end = n;
+        }
+    }
+    const bool closed = end != work && end->x == work->x && end->y == work->y;
+    const std::vector<VertexNode*> segs = parallel_segments(work, d, dz, factor, perVertex);
+    freeChain(work);
+    VertexNode* out = join_corners(segs, closed);
+    for (VertexNode* seg : segs) freeChain(seg);
+    cut_crossings(out, d);
+    return out;
+}

@@ -1,0 +1,24 @@
+// Hands the TIN library the host's services when the module is loaded. Built into the module,
+// not into the TIN library, so that the library itself needs no host.
+#include "tin/tin_services.h"
+#include "util/message_box.h"
+#include "util/progress.h"
+
+#include "cadhost/console.h"
+
+namespace {
+
+void hostPrint(const char* text) { acutPrintf("%s", text); }
+void hostMessageBox(const char* text) { message_box(text); }
+
+struct HostLink {
+    HostLink()
+    {
+        setTinServices({hostPrint, user_break, progress_meter_start, progress_meter_pos, progress_meter_end,
+                        hostMessageBox, nullptr});
+    }
+};
+
+const HostLink link;
+
+}  // namespace

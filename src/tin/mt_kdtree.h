@@ -1,0 +1,77 @@
+// MtKdTree: the point index of a TIN. An MtList of topology objects (handle = point handle) that
+// also sorts them into a k-d tree of buckets, so that a point coinciding with a stored one
+// within a tolerance is found at once. In 2-D mode only x and y count: two points at one plan
+// position with different elevations are one point, and the pair is reported as a vertical edge.
+//
+// Side rule: an element goes left when its coordinate on the node's axis minus the split value
+// is below 1e-6, else right. Only the leaf an element belongs to is searched.
+// A split that would leave a child empty (coincident coordinates) is not made: the leaf keeps
+// its elements and its bucket grows instead.
+#pragma once
+
+#include "tin/mt_list.h"
+
+#include <cstdint>
+#include <vector>
+
+class MtTopoObject;
+class MtListLongEx;
+
+class MtKdTree : public MtList {
+public:
+    struct Node {
+        bool leaf = true;
+        int8_t axis = 0;
+        double split = 0.0;
+        Node* left = nullptr;
+        Node* right = nullptr;
+        std::vector<MtTopoObject*> bucket;     // entries may be null after removals
+        int bucketCount = 0;
+        int bucketCapacity = 0;
+    };
+
+    MtKdTree(int axes, int bucketSize);
+    ~MtKdTree() override;
+
+    void Remove(int h, int keep) override;
+    int SizeOf() override;
+    int MemoryUsage() override;
+
+    // The handle of a stored element within tolerance of element, else element's new handle
+    // (then it is stored and owned by the list; otherwise it stays the caller's).
+    virtual int InsertWithin(MtTopoObject* element, double tolerance);
+    virtual int Insert(MtTopoObject* element);
+    // Stores element below node without a coincidence test; returns its new handle.
+    virtual int InsertAtNode(MtTopoObject* element, double tolerance, Node* node);
+
+    // A stored element coinciding with element, else 0; *leafOut = the leaf element belongs to.
+    int FindWithin(MtTopoObject* element, double tolerance, Node** leafOut, int suppress);
+    // Drops the tree; re-inserts every element now, or before the next search when deferred.
+    void Rebuild(double tolerance, int deferred);
+    double DistanceSquared(int h1, int h2);
+    double DistanceSquaredWithin(MtTopoObject* a, MtTopoObject* b, double limit);
+    // Appends the id of every element below node: leaves left to right, bucket order.
+    void CollectOrder(Node* node, MtListLongEx* list);
+    int Depth();                               // levels of the tree (1 for a lone leaf)
+
+    int16_t twoD = 0;
+    int16_t axes;
+    int32_t bucketSize;
+    Node* root;
+    int32_t suppressVertical = 0;
+    int32_t rebuildPending = 0;
+    int32_t fixedBucket = 0;
+
+private:
+    Node* NewLeaf();
+    void FreeNodes(Node* node);
+    Node* FindLeaf(Node* node, MtTopoObject* element);
+    int FindWithinAt(Node* node, MtTopoObject* element, double tolerance, Node** leafOut);
+    void InsertIntoNode(Node* node, MtTopoObject* element);
+    void PutInBucket(Node* leaf, MtTopoObject* element);
+    bool ChooseSplit(Node* node, MtTopoObject* element, int* axis, double* split);
+    int InsertHandleAt(Node* node, int h, double tolerance, int insert);
+    void PerformPendingRebuild(double tolerance);
+    void ReportVerticalEdge(MtTopoObject* element, double d);
+    int Dimensions() const { return twoD ? 2 : axes; }
+};

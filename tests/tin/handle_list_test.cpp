@@ -1,0 +1,184 @@
+#include "tin_support.h"
+
+#include "tin/mt_list.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts its destructions; a name for FindByName.
+struct Counted : MtObject {
+    explicit Counted(int* deaths, const char* objectName = nullptr) : deaths(deaths), name(objectName) {}
+    ~Counted() override { ++*deaths; }
+    const char* Name() override { return name; }
+    int* deaths;
+    const char* name;
+};
+
+}  // namespace
+
+TEST(MtList, OutOfRangeHandlesGiveNothing)
+{
+    int deaths = 0;
+    MtList list(3);
+    list.Append(new Counted(&deaths));
+    list.Append(new Counted(&deaths));
+    EXPECT_EQ(list.Get(0), nullptr);
+    EXPECT_EQ(list.Get(-1), nullptr);
+    EXPECT_EQ(list.Get(list.count + 1), nullptr);
+    EXPECT_EQ(list.Next(list.count), 0);
+    EXPECT_EQ(list.Next(-1), 0);
+    EXPECT_EQ(list.Next(0), 1);
+    EXPECT_EQ(list.Prev(1), 0);
+    EXPECT_EQ(list.Prev(2), 1);
+}
+
+TEST(MtList, QueueHandsRemovedHandlesOutInRemovalOrder)
+{
+    int deaths = 0;
+    MtList list(3);
+    list.EnsureQueue(2);
+    for (int i = 0; i < 5; ++i) list.Append(new Counted(&deaths));
+    list.Remove(4, 0);
+    list.Remove(2, 0);
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(list.count, 5);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 4);
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 2);
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 6);
+}
+
+TEST(MtList, QueuedHandleFilledMeanwhileIsDropped)
+{
+    int deaths = 0;
+    MtList list(3);
+    list.EnsureQueue(2);
+    list.Append(new Counted(&deaths));
+    list.Append(new Counted(&deaths));
+    list.Remove(1, 0);
+    list.Swap(1, 2);  // handle 1 is occupied again, handle 2 empty
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 3);
+}
+
+TEST(MtList, WithoutQueueAddFillsTheLowestEmptySlotAndAppendAlwaysExtends)
+{
+    int deaths = 0;
+    MtList list(3);
+    for (int i = 0; i < 4; ++i) list.Append(new Counted(&deaths));
+    list.Remove(3, 0);
+    list.Remove(2, 0);
+    EXPECT_EQ(list.Append(new Counted(&deaths)), 5);
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 2);
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 3);
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 6);
+}
+
+TEST(MtList, KeepHandsTheElementBack)
+{
+    int deaths = 0;
+    MtList list(3);
+    auto* kept = new Counted(&deaths);
+    list.Append(kept);
+    list.Remove(1, 1);
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(list.Get(1), nullptr);
+    delete kept;
+}
+
+TEST(MtList, RemoveAllStartsAgainAtHandleOne)
+{
+    int deaths = 0;
+    MtList list(3);
+    list.EnsureQueue(2);
+    for (int i = 0; i < 3; ++i) list.Append(new Counted(&deaths));
+    list.Remove(2, 0);
+    list.RemoveAll(0);
+    EXPECT_EQ(deaths, 3);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 1);
+}
+
+TEST(MtList, SecondPageStartsAtHandle65537)
+{
+    int deaths = 0;
+    {
+        MtList list(3);
+        for (int i = 0; i < 65537; ++i) list.Append(new Counted(&deaths));
+        EXPECT_NE(list.Get(65536), nullptr);
+        EXPECT_NE(list.Get(65537), nullptr);
+        EXPECT_EQ(list.Next(65536), 65537);
+        EXPECT_EQ(list.Prev(65537), 65536);
+        list.Remove(65536, 0);
+        EXPECT_EQ(list.Next(65535), 65537);
+    }
+    EXPECT_EQ(deaths, 65537);
+}
+
+TEST(MtList, DestructionReleasesOnlyWhatTheListHolds)
+{
+    // A slot past count (an append taken back) keeps a pointer the list does not own.
+    int deaths = 0;
+    auto* taken = new Counted(&deaths);
+    {
+        MtList list(3);
+        list.Append(new Counted(&deaths));
+        list.Append(taken);
+        --list.count;
+    }
+    EXPECT_EQ(deaths, 1);
+    delete taken;
+    {
+        MtList never(3);
+        MtList emptied(3);
+        emptied.Append(new Counted(&deaths));
+        emptied.RemoveAll(0);
+    }
+    EXPECT_EQ(deaths, 3);
+}
+
+TEST(MtList, CountNthAndSearches)
+{
+    int deaths = 0;
+    MtList list(3);
+    auto* first = new Counted(&deaths, "Alpha");
+    auto* third = new Counted(&deaths);
+    third->id = 77;
+    list.Append(first);
+    list.Append(new Counted(&deaths));
+    list.Append(third);
+    list.Remove(2, 0);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Nth(2), third);
+    EXPECT_EQ(list.Nth(3), nullptr);
+    EXPECT_EQ(list.FindById(77), 3);
+    EXPECT_EQ(list.FindById(5), 0);
+    EXPECT_EQ(list.FindByName("alpha"), 1);
+    EXPECT_EQ(list.FindByName("beta"), 0);
+}
+
+TEST(MtList, TopologyObjectsHaveNoName)
+{
+    MtList list(3);
+    list.Append(new MtPoint(1, 2, 3));
+    EXPECT_EQ(list.FindByName("MtPoint"), 0);
+}
+
+TEST(MtObject, BaseCloneAndCompareSayTheyAreVirtual)
+{
+    CapturedOutput out;
+    MtObject object;
+    EXPECT_EQ(object.Clone(), nullptr);
+    EXPECT_EQ(object.Compare(&object), 0);
+    EXPECT_EQ(out.text(), "call to virtual MtObject::Clone\ncall to virtual MtObject::Compare\n");
+    EXPECT_STREQ(object.ClassName(), "MtObject");
+    EXPECT_EQ(object.Name(), nullptr);
+}
+
+TEST(MtList, MemoryUsageCountsHeapElementsAndPages)
+{
+    MtList list(3);
+    EXPECT_EQ(list.MemoryUsage(), 4);  // the one table entry
+    list.Append(new MtObject);
+    EXPECT_EQ(list.MemoryUsage(), static_cast<int>(sizeof(MtObject)) + 4 * 3 + 4);
+}

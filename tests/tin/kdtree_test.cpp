@@ -1,0 +1,204 @@
+#include "tin_support.h"
+
+#include "tin/mt_kdtree.h"
+#include "tin/tin_diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Tree2d : MtKdTree {
+    Tree2d() : MtKdTree(3, 40) { twoD = 1; }
+};
+
+struct RecordingSink : MtDiagnosticSink {
+    void AddRecord(MtDiagnosticRecord* record) override { records.emplace_back(record); }
+    std::vector<std::unique_ptr<MtDiagnosticRecord>> records;
+};
+
+}  // namespace
+
+TEST(MtKdTree, VerticalPairIsOnePointAndReported)
+{
+    CapturedOutput out;
+    Tree2d tree;
+    int first = tree.Insert(new MtPoint(10, 20, 5));
+    auto* second = new MtPoint(10, 20, 7);
+    EXPECT_EQ(tree.Insert(second), first);
+    EXPECT_EQ(out.text(), "Found and eliminated a vertical edge of length 2.000000 at (10.00000,20.00000)\n");
+    EXPECT_EQ(tree.count, 1);
+    delete second;
+}
+
+TEST(MtKdTree, SmallVerticalDifferencesAndSuppressedSearchesPrintNothing)
+{
+    CapturedOutput out;
+    Tree2d tree;
+    int first = tree.Insert(new MtPoint(10, 20, 5));
+    MtPoint close(10, 20, 5.00005);
+    EXPECT_EQ(tree.FindWithin(&close, 1e-6, nullptr, 0), first);
+    MtPoint far(10, 20, 9);
+    EXPECT_EQ(tree.FindWithin(&far, 1e-6, nullptr, 1), first);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(tree.suppressVertical, 0);
+}
+
+TEST(MtKdTree, VerticalEdgeGoesToTheSinkInsteadOfTheCommandLine)
+{
+    CapturedOutput out;
+    RecordingSink sink;
+    Tree2d tree;
+    tree.diagnostics = &sink;
+    tree.Insert(new MtPoint(1, 2, 0));
+    MtPoint upper(1, 2, 3);
+    tree.FindWithin(&upper, 1e-6, nullptr, 0);
+    EXPECT_EQ(out.text(), "");
+    ASSERT_EQ(sink.records.size(), 1u);
+    EXPECT_EQ(sink.records[0]->type, "vert_edge");
+    ASSERT_EQ(sink.records[0]->values.size(), 3u);
+    EXPECT_EQ(sink.records[0]->values[0].first, "point1[0]");
+    EXPECT_DOUBLE_EQ(sink.records[0]->values[2].second, 3.0);
+}
+
+TEST(MtKdTree, CoincidenceWithinTheTolerance)
+{
+    struct Case {
+        double dx;
+        bool same;
+    };
+    for (Case c : {Case{1e-7, true}, Case{9e-7, true}, Case{2e-6, false}}) {
+        Tree2d tree;
+        int first = tree.Insert(new MtPoint(100, 100, 0));
+        auto* other = new MtPoint(100 + c.dx, 100, 0);
+        int h = tree.Insert(other);
+        EXPECT_EQ(h == first, c.same) << c.dx;
+        if (h == first) delete other;
+    }
+}
+
+TEST(MtKdTree, FortyFirstPointSplitsAtTheMeanOfTheWidestAxis)
+{
+    Tree2d tree;
+    for (int i = 0; i < 40; ++i) tree.Insert(new MtPoint(i, 0.5 * (i % 2), 0));
+    EXPECT_TRUE(tree.root->leaf);
+    tree.Insert(new MtPoint(40, 0, 0));
+    ASSERT_FALSE(tree.root->leaf);
+    EXPECT_EQ(tree.root->axis, 0);
+    EXPECT_DOUBLE_EQ(tree.root->split, 20.0);  // mean of 0..40
+}
+
+TEST(MtKdTree, PointsAcrossASplitAreNotMatched)
+{
+    Tree2d tree;
+    for (int i = 0; i < 41; ++i) tree.Insert(new MtPoint(i, 0, 0));
+    double split = tree.root->split;
+    int below = tree.Insert(new MtPoint(split + 0.9e-6, 5, 0));
+    auto* above = new MtPoint(split + 1.1e-6, 5, 0);
+    EXPECT_NE(tree.Insert(above), below);  // only the searched leaf is examined
+}
+
+TEST(MtKdTree, BucketSizeGrowsWithTheCube)
+{
+    Tree2d tree;
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> coord(0, 1e5);
+    while (tree.count < 64000) tree.Insert(new MtPoint(coord(rng), coord(rng), 0));
+    EXPECT_EQ(tree.bucketSize, 40);
+    tree.Insert(new MtPoint(-1, -1, 0));
+    tree.Insert(new MtPoint(-2, -2, 0));
+    EXPECT_EQ(tree.bucketSize, 48);
+}
+
+TEST(MtKdTree, TenThousandIdenticalPointsStayInOneLeaf)
+{
+    Tree2d tree;
+    MtKdTree::Node* leaf = nullptr;
+    for (int i = 0; i < 10000; ++i) {
+        auto* p = new MtPoint(5, 5, 1);
+        tree.FindWithin(p, 1e-6, &leaf, 1);
+        tree.InsertAtNode(p, 1e-6, leaf);
+    }
+    EXPECT_EQ(tree.count, 10000);
+    EXPECT_TRUE(tree.root->leaf);
+    EXPECT_EQ(tree.root->bucketCount, 10000);
+    MtPoint probe(5, 5, 1);
+    EXPECT_NE(tree.FindWithin(&probe, 1e-6, nullptr, 1), 0);
+    // Re-indexing keeps one of them in the tree and all of them in the list.
+    tree.Rebuild(1e-6, 0);
+    EXPECT_EQ(tree.Count(), 10000);
+    EXPECT_NE(tree.FindWithin(&probe, 1e-6, nullptr, 1), 0);
+}
+
+TEST(MtKdTree, PointsCoincidentOnTheSplitAxisDoNotRecurse)
+{
+    Tree2d tree;
+    MtKdTree::Node* leaf = nullptr;
+    for (int i = 0; i < 5000; ++i) {
+        auto* p = new MtPoint(7, 7 + (i % 2) * 1e-9, 0);  // within 1e-6 on every axis
+        tree.FindWithin(p, 1e-6, &leaf, 1);
+        tree.InsertAtNode(p, 1e-6, leaf);
+    }
+    EXPECT_EQ(tree.count, 5000);
+    EXPECT_LE(tree.Depth(), 2);
+    tree.Insert(new MtPoint(100, 100, 0));
+    MtPoint probe(100, 100, 0);
+    EXPECT_EQ(tree.FindWithin(&probe, 1e-6, nullptr, 1), 5001);
+}
+
+TEST(MtKdTree, PointsSortedByXAreAllFound)
+{
+    Tree2d tree;
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> y(0, 1000);
+    std::vector<std::unique_ptr<MtPoint>> probes;
+    for (int i = 0; i < 10000; ++i) {
+        double px = i * 0.1, py = y(rng);
+        ASSERT_EQ(tree.Insert(new MtPoint(px, py, 0)), i + 1);
+        probes.push_back(std::make_unique<MtPoint>(px, py, 0));
+    }
+    for (int i = 0; i < 10000; ++i) ASSERT_EQ(tree.FindWithin(probes[i].get(), 1e-6, nullptr, 1), i + 1) << i;
+    MtListLongEx order(3);
+    tree.CollectOrder(tree.root, &order);
+    EXPECT_EQ(order.count, 10000);
+    EXPECT_EQ(order.Count(), 10000);
+}
+
+TEST(MtKdTree, DeferredRebuildReindexesOnTheNextSearch)
+{
+    Tree2d tree;
+    for (int i = 0; i < 100; ++i) tree.Insert(new MtPoint(i, i, 0));
+    for (int h = 1; h <= tree.count; ++h) static_cast<MtPoint*>(tree.Get(h))->x += 1000;
+    tree.Rebuild(1e-6, 1);
+    EXPECT_EQ(tree.rebuildPending, 1);
+    for (int h = 1; h <= tree.count; ++h) EXPECT_NE(tree.Get(h), nullptr);
+    MtPoint moved(1050, 50, 0);
+    EXPECT_EQ(tree.FindWithin(&moved, 1e-6, nullptr, 1), 51);
+    EXPECT_EQ(tree.rebuildPending, 0);
+}
+
+TEST(MtKdTree, RemoveClearsTheBucketEvenForAMovedPoint)
+{
+    Tree2d tree;
+    for (int i = 0; i < 100; ++i) tree.Insert(new MtPoint(i, 0, 0));
+    static_cast<MtPoint*>(tree.Get(31))->x = 5000;  // the point at x 30, moved without a rebuild
+    tree.Remove(31, 0);
+    EXPECT_EQ(tree.Get(31), nullptr);
+    MtPoint probe(29, 0, 0);
+    EXPECT_EQ(tree.FindWithin(&probe, 1e-6, nullptr, 1), 30);
+    MtPoint old(30, 0, 0);
+    EXPECT_EQ(tree.FindWithin(&old, 1e-6, nullptr, 1), 0);  // no stale entry is read
+}
+
+TEST(MtKdTree, Distances)
+{
+    Tree2d tree;
+    tree.Insert(new MtPoint(0, 0, 0));
+    tree.Insert(new MtPoint(3, 4, 100));
+    EXPECT_DOUBLE_EQ(tree.DistanceSquared(1, 2), 25.0);  // plan only
+    EXPECT_DOUBLE_EQ(tree.DistanceSquared(0, 2), 98765432.1);
+    EXPECT_DOUBLE_EQ(tree.DistanceSquaredWithin(static_cast<MtTopoObject*>(tree.Get(1)), nullptr, 1.0), 98765432.1);
+}
