@@ -584,6 +584,12 @@ int open_file(int slot, const char* name, int mode)
     else if (h.fileType == kIndex && h.keyType != 0) problem = 52;
     else if (h.fileType == kData && h.recordLength < 5) problem = 53;
     else if (h.updateMark && !readOnly) problem = h.updateMark == 'c' ? 15 : 14;
+    if (!problem) {
+        // The ends the header claims must lie inside the file: a damaged header would otherwise make
+        // the next item grow the file by gigabytes.
+        long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+        if (size < 1 || h.lastLogical > h.lastPhysical || h.lastPhysical >= static_cast<uint32_t>(size)) problem = 23;
+    }
     if (problem) {
         std::fclose(f);
         return fail(problem);
