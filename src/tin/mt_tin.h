@@ -50,6 +50,10 @@ public:
     // ---- copy and transforms ----
     // A new TIN (the caller's) with the points that have edges and the edges, without triangles.
     virtual MtTIN* Duplicate();
+    // A duplicate (the caller's) clipped by the boundary list: the boundary step is run on it with
+    // this TIN's edge translated into the copy, so its elements carry inside flags; nothing is
+    // deleted. With a null list the copy has no triangles and everything is inside.
+    virtual MtTIN* Copy(tingeo::BoundaryPolygon* list, int edge, int mode);
     // Moves every point and the offset; the point index is rebuilt now or before the next query;
     // the outline and the locator TIN are dropped.
     virtual void Translate(const double delta[3], int rebuildNow);
@@ -195,6 +199,7 @@ public:
     int32_t helperPoints = 0;
 
 private:
+    int EdgeInCopy(MtTIN* copy, int e);
     void CollectPointTriangles(MtPoint* point, MtListLong* out);
     int ResolveCorners(int t, MtPoint* corners[3]);
     double ElevationAlongEdge(const MtPoint* f, const MtPoint* s, const double p[3]);
