@@ -172,7 +172,9 @@ public:
     static void CompareTins(MtTIN* a, MtTIN* b);
     // Plan and surface area, mean slope (rise over run) and mean elevation of the inside
     // triangles of plan area above 1e-6; 1 when they have a plan area, else 0 (outputs untouched).
-    static int SurfaceStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ);
+    // With a boundary list they are taken on tin's Copy (list, its last edge, mode), deleted after.
+    static int SurfaceStatistics(MtTIN* tin, tingeo::BoundaryPolygon* list, int mode, double* area3d,
+                                 double* planArea, double* meanSlope, double* meanZ);
 
     MtPoint* Point(int h) { return static_cast<MtPoint*>(points->At(h)); }
     MtUniEdge* Edge(int h) { return static_cast<MtUniEdge*>(edges->At(h)); }
@@ -200,6 +202,7 @@ public:
 
 private:
     int EdgeInCopy(MtTIN* copy, int e);
+    static int InsideStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ);
     void CollectPointTriangles(MtPoint* point, MtListLong* out);
     int ResolveCorners(int t, MtPoint* corners[3]);
     double ElevationAlongEdge(const MtPoint* f, const MtPoint* s, const double p[3]);
