@@ -147,7 +147,7 @@ TEST(TinCheck, StatisticsOverABoundaryList)
     expectSoundStructure(tin);
 }
 
-TEST(TinCheck, StatisticsOverABoundaryOffTheTinAreNone)
+TEST(TinCheck, StatisticsOverABoundaryOffTheTinOrOnAnEmptyTinAreNone)
 {
     CapturedOutput out;
     MtTIN tin;
@@ -157,6 +157,9 @@ TEST(TinCheck, StatisticsOverABoundaryOffTheTinAreNone)
     EXPECT_EQ(MtTIN::SurfaceStatistics(&tin, list, 0, &area3d, &plan, &slope, &z), 0);
     EXPECT_EQ(plan, -1);
     EXPECT_EQ(area3d, -1);
+    MtTIN empty;
+    EXPECT_EQ(MtTIN::SurfaceStatistics(&empty, list, 0, &area3d, &plan, &slope, &z), 0);
+    EXPECT_EQ(plan, -1);
     tingeo::freePolygonList(&list);
     expectSoundStructure(tin);
 }
