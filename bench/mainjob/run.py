@@ -128,8 +128,8 @@ def ezdxf_seconds(folder):
     return float(m.group(1)) if m else None
 
 
-def fmt(v, spec=".2f"):
-    return "-" if v is None else format(v, spec)
+def fmt(v, form=".2f"):
+    return "-" if v is None else format(v, form)
 
 
 def main():

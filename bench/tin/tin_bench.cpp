@@ -109,7 +109,7 @@ Result runOurs(const Input& in)
     r.seconds = now() - start;
     r.triangles = tin.triangles.Count();
     double area3d, slope, z;
-    MtTIN::SurfaceStatistics(&tin, &area3d, &r.area, &slope, &z);
+    MtTIN::SurfaceStatistics(&tin, nullptr, 0, &area3d, &r.area, &slope, &z);
     printed.clear();
     setTinServices({capture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
     MtTIN::CheckStructure(&tin);

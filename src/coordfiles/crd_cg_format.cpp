@@ -68,22 +68,6 @@ std::string get_field(const unsigned char* at, int width)
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
-void put_u16(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-void put_u32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-uint32_t get_u16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t get_u32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 bool invalid_alpha_character(unsigned char c)
 {
     return c <= ' ' || c == 127 || c == '/' || c == '*' || c == '-' || c == '+';
@@ -278,17 +262,17 @@ bool CrdIoCg::ReadHeader()
     if (K == 10)
         version = std::memcmp(r.data(), "XXXX", 4) == 0 ? 3 : std::memcmp(r.data(), "XXX", 3) == 0 ? 2 : -1;
     else
-        version = get_u16(&r[13]) == 4 ? 1 : 0;
+        version = get_le16(&r[13]) == 4 ? 1 : 0;
     if (version < 0) return false;
     CgLayout L = cg_layout(version);
     const int e = L.s + L.K;
     cg.layout = L;
-    cg.D = static_cast<int>(get_u16(&r[e]));
+    cg.D = static_cast<int>(get_le16(&r[e]));
     if (cg.D < 1 || L.R + cg.D != length) return false;
-    cg.count = L.N == 2 ? get_u16(&r[e + 2]) : get_u32(&r[e + 2]);
+    cg.count = L.N == 2 ? get_le16(&r[e + 2]) : get_le32(&r[e + 2]);
     if (L.K == 5) {
         char number[16];
-        std::snprintf(number, sizeof number, "%u", get_u16(&r[e + 4]));
+        std::snprintf(number, sizeof number, "%u", get_le16(&r[e + 4]));
         cg.highest = KeyForm(number);
         cg.kind = newKind == 1 ? 1 : 0;
     } else {
@@ -308,13 +292,13 @@ bool CrdIoCg::WriteHeaderRecord()
     std::vector<unsigned char> r(static_cast<size_t>(L.R + cg.D), ' ');
     std::memset(r.data(), 'X', static_cast<size_t>(L.s));
     std::memset(&r[L.s], 0, static_cast<size_t>(L.K));
-    put_u16(&r[e], static_cast<uint32_t>(cg.D));
+    put_le16(&r[e], static_cast<uint32_t>(cg.D));
     if (L.K == 5) {
-        put_u16(&r[e + 2], cg.count);
-        put_u16(&r[e + 4], static_cast<uint32_t>(std::atoi(trimmed(cg.highest.c_str()).c_str())));
-        put_u16(&r[13], static_cast<uint32_t>(L.C));
+        put_le16(&r[e + 2], cg.count);
+        put_le16(&r[e + 4], static_cast<uint32_t>(std::atoi(trimmed(cg.highest.c_str()).c_str())));
+        put_le16(&r[13], static_cast<uint32_t>(L.C));
     } else {
-        put_u32(&r[e + 2], cg.count);
+        put_le32(&r[e + 2], cg.count);
         std::string hi = cg.highest.empty() ? std::string(10, ' ') : cg.highest;
         std::memcpy(&r[e + 2 + L.N], hi.data(), 10);
         r[e + 2 + L.N + L.K] = static_cast<unsigned char>(cg.kind);

@@ -1,5 +1,7 @@
 #include "coordfiles/isam.h"
 
+#include "coordfiles/binary_fields.h"
+
 #include "cadhost/console.h"
 #include "util/files.h"
 
@@ -74,70 +76,54 @@ int fail(int code)
     return code;
 }
 
-void put16(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-void put32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void encode_header(const Header& h, unsigned char* b)
 {
     std::memset(b, 0, kHeaderBytes);
-    put16(b + 0, h.format);
-    put16(b + 2, h.nodeSize);
-    put16(b + 4, h.recordLength);
-    put16(b + 6, h.extension);
-    put16(b + 8, h.mode);
-    put16(b + 10, h.fileType);
+    put_le16(b + 0, h.format);
+    put_le16(b + 2, h.nodeSize);
+    put_le16(b + 4, h.recordLength);
+    put_le16(b + 6, h.extension);
+    put_le16(b + 8, h.mode);
+    put_le16(b + 10, h.fileType);
     b[16] = h.updateMark;
     b[17] = h.keyType;
     b[18] = h.flag18;
-    put32(b + 20, h.active);
-    put32(b + 24, h.deletedHead);
-    put32(b + 28, h.lastLogical);
-    put32(b + 32, h.lastPhysical);
-    put32(b + 36, h.serial);
-    put32(b + 40, h.root);
-    put16(b + 50, h.leafBytes);
-    put16(b + 52, h.nonLeafBytes);
-    put16(b + 54, h.perLeaf);
-    put16(b + 56, h.perNonLeaf);
-    put16(b + 58, h.keyLength);
+    put_le32(b + 20, h.active);
+    put_le32(b + 24, h.deletedHead);
+    put_le32(b + 28, h.lastLogical);
+    put_le32(b + 32, h.lastPhysical);
+    put_le32(b + 36, h.serial);
+    put_le32(b + 40, h.root);
+    put_le16(b + 50, h.leafBytes);
+    put_le16(b + 52, h.nonLeafBytes);
+    put_le16(b + 54, h.perLeaf);
+    put_le16(b + 56, h.perNonLeaf);
+    put_le16(b + 58, h.keyLength);
 }
 
 Header decode_header(const unsigned char* b)
 {
     Header h;
-    h.format = get16(b + 0);
-    h.nodeSize = get16(b + 2);
-    h.recordLength = get16(b + 4);
-    h.extension = get16(b + 6);
-    h.mode = get16(b + 8);
-    h.fileType = get16(b + 10);
+    h.format = get_le16(b + 0);
+    h.nodeSize = get_le16(b + 2);
+    h.recordLength = get_le16(b + 4);
+    h.extension = get_le16(b + 6);
+    h.mode = get_le16(b + 8);
+    h.fileType = get_le16(b + 10);
     h.updateMark = b[16];
     h.keyType = b[17];
     h.flag18 = b[18];
-    h.active = get32(b + 20);
-    h.deletedHead = get32(b + 24);
-    h.lastLogical = get32(b + 28);
-    h.lastPhysical = get32(b + 32);
-    h.serial = get32(b + 36);
-    h.root = get32(b + 40);
-    h.leafBytes = get16(b + 50);
-    h.nonLeafBytes = get16(b + 52);
-    h.perLeaf = get16(b + 54);
-    h.perNonLeaf = get16(b + 56);
-    h.keyLength = get16(b + 58);
+    h.active = get_le32(b + 20);
+    h.deletedHead = get_le32(b + 24);
+    h.lastLogical = get_le32(b + 28);
+    h.lastPhysical = get_le32(b + 32);
+    h.serial = get_le32(b + 36);
+    h.root = get_le32(b + 40);
+    h.leafBytes = get_le16(b + 50);
+    h.nonLeafBytes = get_le16(b + 52);
+    h.perLeaf = get_le16(b + 54);
+    h.perNonLeaf = get_le16(b + 56);
+    h.keyLength = get_le16(b + 58);
     return h;
 }
 
@@ -297,9 +283,9 @@ bool read_node(Slot& s, uint32_t position, Node* out)
     }
     Node n;
     n.position = position;
-    n.right = get32(&b[0]);
-    n.left = get32(&b[4]);
-    int count = get16(&b[8]);
+    n.right = get_le32(&b[0]);
+    n.left = get_le32(&b[4]);
+    int count = get_le16(&b[8]);
     n.leaf = b[12] == 1;
     const int K = s.h.keyLength, E = entry_size(s);
     if (count > (n.leaf ? leaf_capacity(s) : non_leaf_capacity(s))) {
@@ -308,7 +294,7 @@ bool read_node(Slot& s, uint32_t position, Node* out)
     }
     for (int i = 0; i < count; ++i) {
         const unsigned char* e = &b[kNodeHead + i * E];
-        n.entries.push_back({get32(e), std::string(reinterpret_cast<const char*>(e + 4), K)});
+        n.entries.push_back({get_le32(e), std::string(reinterpret_cast<const char*>(e + 4), K)});
     }
     if (n.leaf) n.highKey.assign(reinterpret_cast<const char*>(&b[kNodeHead + (s.h.perLeaf - 1) * E + 4]), K);
     buffer_node(s, n);
@@ -320,14 +306,14 @@ bool write_node(Slot& s, const Node& n)
 {
     const int K = s.h.keyLength, E = entry_size(s);
     std::vector<unsigned char> b(handler.nodeSize, 0);
-    put32(&b[0], n.right);
-    put32(&b[4], n.left);
-    put16(&b[8], static_cast<uint32_t>(n.entries.size()));
-    put16(&b[10], static_cast<uint32_t>(n.entries.size() * E));
+    put_le32(&b[0], n.right);
+    put_le32(&b[4], n.left);
+    put_le16(&b[8], static_cast<uint32_t>(n.entries.size()));
+    put_le16(&b[10], static_cast<uint32_t>(n.entries.size() * E));
     b[12] = n.leaf ? 1 : 0;
     for (size_t i = 0; i < n.entries.size(); ++i) {
         unsigned char* e = &b[kNodeHead + i * E];
-        put32(e, n.entries[i].pointer);
+        put_le32(e, n.entries[i].pointer);
         std::memcpy(e + 4, n.entries[i].key.data(), K);
     }
     if (n.leaf) std::memcpy(&b[kNodeHead + (s.h.perLeaf - 1) * E + 4], n.highKey.data(), K);
@@ -584,6 +570,12 @@ int open_file(int slot, const char* name, int mode)
     else if (h.fileType == kIndex && h.keyType != 0) problem = 52;
     else if (h.fileType == kData && h.recordLength < 5) problem = 53;
     else if (h.updateMark && !readOnly) problem = h.updateMark == 'c' ? 15 : 14;
+    if (!problem) {
+        // The ends the header claims must lie inside the file: a damaged header would otherwise make
+        // the next item grow the file by gigabytes.
+        long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+        if (size < 1 || h.lastLogical > h.lastPhysical || h.lastPhysical >= static_cast<uint32_t>(size)) problem = 23;
+    }
     if (problem) {
         std::fclose(f);
         return fail(problem);
@@ -653,7 +645,7 @@ uint32_t new_record(int slot)
             fail(31);
             return 0;
         }
-        s->h.deletedHead = get32(head + 1);
+        s->h.deletedHead = get_le32(head + 1);
     } else {
         position = grow(*s, s->h.recordLength);
         if (!position) return 0;
@@ -688,7 +680,7 @@ int delete_record(int slot, uint32_t position)
     if (int e = record_checks(s, position, mark)) return e;
     if (position == s->h.deletedHead) return fail(32);
     if (!mark_updating(*s)) return fail(37);
-    put32(mark + 1, s->h.deletedHead);
+    put_le32(mark + 1, s->h.deletedHead);
     if (!write_at(*s, position, mark, sizeof mark)) return fail(37);
     s->h.deletedHead = position;
     if (s->h.active) --s->h.active;
@@ -741,15 +733,28 @@ uint32_t first_key(int slot, void* keyOut)
     }
 }
 
+namespace {
+
+// The open index slot and the leaf where key belongs; false (answer 0) for an empty index, no
+// key or a failed search.
+bool leaf_of_key(int slot, const void* key, Slot** s, std::string* k, Node* leaf)
+{
+    *s = open_slot(slot, kIndex);
+    if (!*s) return false;
+    handler.error = 0;
+    if (!(*s)->h.root || !key) return false;
+    *k = key_of(**s, key);
+    return find_leaf(**s, *k, leaf, nullptr);
+}
+
+}  // namespace
+
 uint32_t equal_key(int slot, const void* key, void* keyOut)
 {
-    Slot* s = open_slot(slot, kIndex);
-    if (!s) return 0;
-    handler.error = 0;
-    if (!s->h.root || !key) return 0;
-    std::string k = key_of(*s, key);
+    Slot* s;
+    std::string k;
     Node leaf;
-    if (!find_leaf(*s, k, &leaf, nullptr)) return 0;
+    if (!leaf_of_key(slot, key, &s, &k, &leaf)) return 0;
     for (const Entry& e : leaf.entries)
         if (e.key == k) return found(*s, e, keyOut);
     return 0;
@@ -757,13 +762,10 @@ uint32_t equal_key(int slot, const void* key, void* keyOut)
 
 uint32_t greater_key(int slot, const void* key, void* keyOut)
 {
-    Slot* s = open_slot(slot, kIndex);
-    if (!s) return 0;
-    handler.error = 0;
-    if (!s->h.root || !key) return 0;
-    std::string k = key_of(*s, key);
+    Slot* s;
+    std::string k;
     Node leaf;
-    if (!find_leaf(*s, k, &leaf, nullptr)) return 0;
+    if (!leaf_of_key(slot, key, &s, &k, &leaf)) return 0;
     for (const Entry& e : leaf.entries)
         if (e.key > k) return found(*s, e, keyOut);
     return edge_entry(*s, leaf.right, false, keyOut);
@@ -771,13 +773,10 @@ uint32_t greater_key(int slot, const void* key, void* keyOut)
 
 uint32_t less_key(int slot, const void* key, void* keyOut)
 {
-    Slot* s = open_slot(slot, kIndex);
-    if (!s) return 0;
-    handler.error = 0;
-    if (!s->h.root || !key) return 0;
-    std::string k = key_of(*s, key);
+    Slot* s;
+    std::string k;
     Node leaf;
-    if (!find_leaf(*s, k, &leaf, nullptr)) return 0;
+    if (!leaf_of_key(slot, key, &s, &k, &leaf)) return 0;
     for (auto it = leaf.entries.rbegin(); it != leaf.entries.rend(); ++it)
         if (it->key < k) return found(*s, *it, keyOut);
     return edge_entry(*s, leaf.left, true, keyOut);

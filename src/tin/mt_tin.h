@@ -50,6 +50,10 @@ public:
     // ---- copy and transforms ----
     // A new TIN (the caller's) with the points that have edges and the edges, without triangles.
     virtual MtTIN* Duplicate();
+    // A duplicate (the caller's) clipped by the boundary list: the boundary step is run on it with
+    // this TIN's edge translated into the copy, so its elements carry inside flags; nothing is
+    // deleted. With a null list the copy has no triangles and everything is inside.
+    virtual MtTIN* Copy(tingeo::BoundaryPolygon* list, int edge, int mode);
     // Moves every point and the offset; the point index is rebuilt now or before the next query;
     // the outline and the locator TIN are dropped.
     virtual void Translate(const double delta[3], int rebuildNow);
@@ -168,7 +172,9 @@ public:
     static void CompareTins(MtTIN* a, MtTIN* b);
     // Plan and surface area, mean slope (rise over run) and mean elevation of the inside
     // triangles of plan area above 1e-6; 1 when they have a plan area, else 0 (outputs untouched).
-    static int SurfaceStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ);
+    // With a boundary list they are taken on tin's Copy (list, its last edge, mode), deleted after.
+    static int SurfaceStatistics(MtTIN* tin, tingeo::BoundaryPolygon* list, int mode, double* area3d,
+                                 double* planArea, double* meanSlope, double* meanZ);
 
     MtPoint* Point(int h) { return static_cast<MtPoint*>(points->At(h)); }
     MtUniEdge* Edge(int h) { return static_cast<MtUniEdge*>(edges->At(h)); }
@@ -195,6 +201,8 @@ public:
     int32_t helperPoints = 0;
 
 private:
+    int EdgeInCopy(MtTIN* copy, int e);
+    static int InsideStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ);
     void CollectPointTriangles(MtPoint* point, MtListLong* out);
     int ResolveCorners(int t, MtPoint* corners[3]);
     double ElevationAlongEdge(const MtPoint* f, const MtPoint* s, const double p[3]);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -143,7 +144,16 @@ void MtTIN::CompareTins(MtTIN* a, MtTIN* b)
         if (MtTri* t = a->Triangle(h); t != nullptr && t->selected == kUndecided) t->selected = 0;
 }
 
-int MtTIN::SurfaceStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ)
+int MtTIN::SurfaceStatistics(MtTIN* tin, tingeo::BoundaryPolygon* list, int mode, double* area3d,
+                             double* planArea, double* meanSlope, double* meanZ)
+{
+    if (list == nullptr) return InsideStatistics(tin, area3d, planArea, meanSlope, meanZ);
+    std::unique_ptr<MtTIN> copy(tin->Copy(list, tin->LastEdgeHandle(), mode));
+    if (copy == nullptr) return 0;
+    return InsideStatistics(copy.get(), area3d, planArea, meanSlope, meanZ);
+}
+
+int MtTIN::InsideStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ)
 {
     double sumZ = 0.0, sumSlope = 0.0, sumPlan = 0.0, sumSurface = 0.0;
     for (int h = 1; h <= tin->triangles.count; ++h) {

@@ -1,4 +1,4 @@
-// MtTIN: duplicate, translation, diagnostics sink and vertex chains as points.
+// MtTIN: duplicate, clipped copy, translation, diagnostics sink and vertex chains as points.
 #include "tin/mt_tin.h"
 
 MtTIN* MtTIN::Duplicate()
@@ -28,6 +28,28 @@ MtTIN* MtTIN::Duplicate()
         }
     }
     return copy;
+}
+
+MtTIN* MtTIN::Copy(tingeo::BoundaryPolygon* list, int edge, int mode)
+{
+    if (messageCallback) messageCallback("Creating a copy of TIN...");
+    MtTIN* copy = Duplicate();
+    copy->ApplyBoundaries(list, EdgeInCopy(copy, edge), mode, 0, nullptr);
+    return copy;
+}
+
+// The copy's handle of edge e of this TIN, found through its two end points; for a missing edge
+// the copy's last edge when e is our last one, else 0.
+int MtTIN::EdgeInCopy(MtTIN* copy, int e)
+{
+    MtUniEdge* source = e != 0 ? Edge(e) : nullptr;
+    MtPoint* a = source ? Point(source->p1) : nullptr;
+    MtPoint* b = source ? Point(source->p2) : nullptr;
+    if (a != nullptr && b != nullptr) {
+        const double pa[3] = {a->x, a->y, a->z}, pb[3] = {b->x, b->y, b->z};
+        return copy->FindEdge(copy->AddPointXYZ(pa), copy->AddPointXYZ(pb));
+    }
+    return e == LastEdgeHandle() ? copy->LastEdgeHandle() : 0;
 }
 
 void MtTIN::Translate(const double delta[3], int rebuildNow)

@@ -198,7 +198,7 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
     failedBreaklines = 0;
     triangles.EnsureQueue(2);
     double area3d = 0, frameArea = 0, slope = 0, meanZ = 0;
-    SurfaceStatistics(this, &area3d, &frameArea, &slope, &meanZ);
+    SurfaceStatistics(this, nullptr, 0, &area3d, &frameArea, &slope, &meanZ);
     if (!quiet) tinPrintf("\nInserting points...");
     BuildLocatorTin(50, 1, 1, noSwap);
     bool queueMadeHere = !edges->HasQueue();
@@ -249,7 +249,7 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
         }
     }
     double resultArea = 0;
-    SurfaceStatistics(this, &area3d, &resultArea, &slope, &meanZ);
+    SurfaceStatistics(this, nullptr, 0, &area3d, &resultArea, &slope, &meanZ);
     if (!quiet && std::fabs(frameArea - resultArea) / frameArea * 100.0 > 1e-6)
         tinPrintf("Warning: The resulting triangulation appears to have gaps (%f vs %f).\n", frameArea, resultArea);
     helperPoints = 1;

@@ -226,6 +226,18 @@ TEST_F(IsamTest, OpenRefusals)
     EXPECT_EQ(isam::open_file(kIndex, (folder.path() / "none").string().c_str(), 2), 12);
 }
 
+TEST_F(IsamTest, HeaderClaimingBytesBeyondTheFileIsRefused)
+{
+    make_pair(64, 5);
+    isam::close_file(kData);
+    isam::close_file(kIndex);
+    std::string bytes = bytes_of(data);
+    bytes[30] = 0x7F;  // the last logical byte far past the end of the file
+    write_text(data, bytes);
+    EXPECT_EQ(isam::open_file(kData, data.c_str(), 2), 23);
+    EXPECT_EQ(bytes_of(data).size(), bytes.size()) << "nothing was written";
+}
+
 TEST_F(IsamTest, FileLeftOpenIsRefusedButReadsReadOnly)
 {
     make_pair(64, 5);

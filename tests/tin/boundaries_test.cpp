@@ -9,42 +9,6 @@
 
 namespace {
 
-// A closed chain through the plan positions (z 0), the first repeated at the end.
-VertexNode* ring(std::initializer_list<std::pair<double, double>> xy)
-{
-    VertexNode* head = nullptr;
-    VertexNode* last = nullptr;
-    auto append = [&](double x, double y) {
-        const double at[3] = {x, y, 0};
-        VertexNode* n = tingeo::newNode(at);
-        if (last) last->next = n;
-        else head = n;
-        last = n;
-    };
-    for (const auto& p : xy) append(p.first, p.second);
-    append(xy.begin()->first, xy.begin()->second);
-    return head;
-}
-
-tingeo::BoundaryPolygon* polygon(VertexNode* chain, int kind, tingeo::BoundaryPolygon* next = nullptr)
-{
-    tingeo::BoundaryPolygon* p = tingeo::newBoundaryPolygon(chain, kind);
-    p->next = next;
-    return p;
-}
-
-double insidePlanArea(MtTIN& tin)
-{
-    double area = 0;
-    for (int t = 1; t <= tin.triangles.count; ++t) {
-        MtPoint* c[3];
-        if (!tin.Triangle(t) || !cornersOf(tin, t, c)) continue;
-        if (tin.Triangle(t)->inside)
-            area += tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
-    }
-    return area;
-}
-
 // The 3D-face road: the outline as a breakline, triangulated, clipped by the list.
 void triangulateOutline(MtTIN& tin, VertexNode* outline)
 {

@@ -84,14 +84,14 @@ TEST(TinCheck, StatisticsOfOneTriangle)
     const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 1};
     int t = tin.AddTriangleXYZ(a, b, c, 0);
     double area3d = -1, plan = -1, slope = -1, z = -1;
-    ASSERT_EQ(MtTIN::SurfaceStatistics(&tin, &area3d, &plan, &slope, &z), 1);
+    ASSERT_EQ(MtTIN::SurfaceStatistics(&tin, nullptr, 0, &area3d, &plan, &slope, &z), 1);
     EXPECT_NEAR(plan, 0.5, 1e-12);
     EXPECT_NEAR(area3d, std::sqrt(2.0) / 2.0, 1e-12);
     EXPECT_NEAR(slope, 1.0, 1e-9);
     EXPECT_NEAR(z, 1.0 / 3.0, 1e-12);
     tin.Triangle(t)->inside = 0;
     plan = -1;
-    EXPECT_EQ(MtTIN::SurfaceStatistics(&tin, &area3d, &plan, &slope, &z), 0);
+    EXPECT_EQ(MtTIN::SurfaceStatistics(&tin, nullptr, 0, &area3d, &plan, &slope, &z), 0);
     EXPECT_EQ(plan, -1);
 }
 
@@ -101,5 +101,65 @@ TEST(TinCheck, TinyTrianglesAreLeftOutOfTheStatistics)
     const double a[3] = {0, 0, 0}, b[3] = {1e-3, 0, 0}, c[3] = {0, 1e-3, 1};
     tin.AddTriangleXYZ(a, b, c, 0);
     double area3d, plan, slope, z;
-    EXPECT_EQ(MtTIN::SurfaceStatistics(&tin, &area3d, &plan, &slope, &z), 0);
+    EXPECT_EQ(MtTIN::SurfaceStatistics(&tin, nullptr, 0, &area3d, &plan, &slope, &z), 0);
+}
+
+TEST(TinCheck, StatisticsOverABoundaryList)
+{
+    // The plane z = x / 2 over [0, 10] x [0, 10]: slope 0.5 everywhere, mean z half the mean x.
+    CapturedOutput out;
+    MtTIN tin;
+    buildTriangulatedPlane(tin, 10, 0.5);
+    const int triangles = liveTriangles(tin), points = tin.points->Count();
+    auto square = [](double lo, double hi) { return ring({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}); };
+    struct Case {
+        const char* what;
+        tingeo::BoundaryPolygon* list;
+        int mode;
+        double plan, meanZ;
+    };
+    const Case cases[] = {
+        {"inclusion", polygon(square(2.5, 6.5), 0), 0, 16.0, 2.25},
+        {"inclusion around the TIN", polygon(square(-1, 11), 0), 0, 100.0, 2.5},
+        {"exclusion, mode 0", polygon(square(2.5, 6.5), 1), 0, 84.0, (100 * 2.5 - 16 * 2.25) / 84},
+        {"exclusion, mode 1", polygon(square(2.5, 6.5), 1), 1, 100.0, 2.5},
+        {"inclusion with a hole", polygon(square(1.5, 8.5), 0, polygon(square(3.5, 5.5), 1)), 0, 45.0,
+         (49 * 2.5 - 4 * 2.25) / 45},
+        {"nested inclusions, mode 1", polygon(square(1.5, 8.5), 0, polygon(square(3.5, 5.5), 0)), 1, 45.0,
+         (49 * 2.5 - 4 * 2.25) / 45},
+    };
+    for (const Case& c : cases) {
+        double area3d = -1, plan = -1, slope = -1, z = -1;
+        ASSERT_EQ(MtTIN::SurfaceStatistics(&tin, c.list, c.mode, &area3d, &plan, &slope, &z), 1) << c.what;
+        EXPECT_NEAR(plan, c.plan, 1e-9) << c.what;
+        EXPECT_NEAR(area3d, c.plan * std::sqrt(1.25), 1e-9) << c.what;
+        EXPECT_NEAR(slope, 0.5, 1e-9) << c.what;
+        EXPECT_NEAR(z, c.meanZ, 1e-9) << c.what;
+        tingeo::BoundaryPolygon* list = c.list;
+        tingeo::freePolygonList(&list);
+    }
+    // The source is measured, never clipped.
+    EXPECT_EQ(liveTriangles(tin), triangles);
+    EXPECT_EQ(tin.points->Count(), points);
+    double area3d, plan = -1, slope, z;
+    ASSERT_EQ(MtTIN::SurfaceStatistics(&tin, nullptr, 0, &area3d, &plan, &slope, &z), 1);
+    EXPECT_NEAR(plan, 100.0, 1e-9);
+    expectSoundStructure(tin);
+}
+
+TEST(TinCheck, StatisticsOverABoundaryOffTheTinOrOnAnEmptyTinAreNone)
+{
+    CapturedOutput out;
+    MtTIN tin;
+    buildTriangulatedPlane(tin, 4, 1.0);
+    tingeo::BoundaryPolygon* list = polygon(ring({{20, 20}, {30, 20}, {30, 30}, {20, 30}}), 0);
+    double area3d = -1, plan = -1, slope = -1, z = -1;
+    EXPECT_EQ(MtTIN::SurfaceStatistics(&tin, list, 0, &area3d, &plan, &slope, &z), 0);
+    EXPECT_EQ(plan, -1);
+    EXPECT_EQ(area3d, -1);
+    MtTIN empty;
+    EXPECT_EQ(MtTIN::SurfaceStatistics(&empty, list, 0, &area3d, &plan, &slope, &z), 0);
+    EXPECT_EQ(plan, -1);
+    tingeo::freePolygonList(&list);
+    expectSoundStructure(tin);
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +30,9 @@ struct CountingSink : MtDiagnosticSink {
     }
     int records = 0;
 };
+
+std::vector<std::string> callbackMessages;
+void keepMessage(const char* text) { callbackMessages.emplace_back(text); }
 
 }  // namespace
 
@@ -122,4 +126,123 @@ TEST(TinCopy, VertexChainsAsPointsAndEdges)
     EXPECT_EQ(tin.edges->Count(), 3);  // the closing edge added
     tin.AddVertexChain(nullptr, 1, 1);
     tingeo::freeNodes(chain);
+}
+
+TEST(TinCopy, CopyWithoutBoundariesHasEverythingInsideAndNoTriangles)
+{
+    MtTIN tin;
+    buildJitteredGrid(tin, 4, 4, 10.0, 0.1, 42);
+    for (int h = 1; h <= tin.points->count; ++h) tin.Point(h)->state = 0;
+    tin.Triangle(1)->inside = 0;
+    const int triangles = liveTriangles(tin), points = tin.points->Count(), edges = tin.edges->Count();
+    callbackMessages.clear();
+    tin.messageCallback = keepMessage;
+    std::unique_ptr<MtTIN> copy(tin.Copy(nullptr, tin.LastEdgeHandle(), 0));
+    EXPECT_EQ(callbackMessages, std::vector<std::string>{"Creating a copy of TIN..."});
+    EXPECT_EQ(copy->points->Count(), points);
+    EXPECT_EQ(copy->edges->Count(), edges);
+    EXPECT_EQ(copy->triangles.count, 0);
+    for (int h = 1; h <= copy->points->count; ++h) EXPECT_EQ(copy->Point(h)->state, 1);
+    for (int h = 1; h <= copy->edges->count; ++h) EXPECT_EQ(copy->Edge(h)->inside, 1);
+    expectSoundStructure(*copy);
+    // The source keeps its triangles and its marks.
+    EXPECT_EQ(liveTriangles(tin), triangles);
+    EXPECT_EQ(tin.Point(1)->state, 0);
+    EXPECT_EQ(tin.Triangle(1)->inside, 0);
+    expectSoundStructure(tin);
+}
+
+TEST(TinCopy, CopyClipsWithTheBoundaryEdgesForcedIn)
+{
+    CapturedOutput out;
+    MtTIN tin;
+    buildTriangulatedPlane(tin, 10, 0.5);
+    const int triangles = liveTriangles(tin), points = tin.points->Count();
+    tingeo::BoundaryPolygon* list = polygon(ring({{2.5, 2.5}, {6.5, 2.5}, {6.5, 6.5}, {2.5, 6.5}}), 0);
+    std::unique_ptr<MtTIN> copy(tin.Copy(list, tin.LastEdgeHandle(), 0));
+    EXPECT_NEAR(insidePlanArea(*copy), 16.0, 1e-9);
+    int boundaryEdges = 0;
+    for (int h = 1; h <= copy->edges->count; ++h)
+        if (MtUniEdge* e = copy->Edge(h); e && (e->breakFlags & 2)) {
+            ++boundaryEdges;
+            EXPECT_TRUE(e->posTri != 0 && e->negTri != 0) << "boundary edge " << h << " left out";
+        }
+    EXPECT_GE(boundaryEdges, 20);
+    expectSoundStructure(*copy);
+    tingeo::freePolygonList(&list);
+    // The source is not clipped.
+    EXPECT_EQ(liveTriangles(tin), triangles);
+    EXPECT_EQ(tin.points->Count(), points);
+    for (int h = 1; h <= tin.triangles.count; ++h)
+        if (MtTri* t = tin.Triangle(h)) {
+            EXPECT_EQ(t->inside, 1);
+        }
+    expectSoundStructure(tin);
+}
+
+namespace {
+
+// A TIN whose copies remember the first edge their boundary step was given.
+struct RecordingTin : MtTIN {
+    MtTIN* Duplicate() override
+    {
+        std::unique_ptr<MtTIN> plain(MtTIN::Duplicate());
+        auto* copy = new RecordingTin;
+        copy->tolerance = plain->tolerance;
+        for (int e = 1; e <= plain->edges->count; ++e) {
+            MtUniEdge* edge = plain->Edge(e);
+            MtPoint *a = plain->Point(edge->p1), *b = plain->Point(edge->p2);
+            const double pa[3] = {a->x, a->y, a->z}, pb[3] = {b->x, b->y, b->z};
+            copy->AddEdge(copy->AddPointXYZ(pa), copy->AddPointXYZ(pb), 0.0);
+        }
+        return copy;
+    }
+    int ApplyBoundaries(tingeo::BoundaryPolygon* list, int firstEdge, int mode, int fillMode,
+                        const char* companionPath) override
+    {
+        handedEdge = firstEdge;
+        return MtTIN::ApplyBoundaries(list, firstEdge, mode, fillMode, companionPath);
+    }
+    int handedEdge = -1;
+};
+
+}  // namespace
+
+TEST(TinCopy, CopyHandsOnItsOwnHandleOfTheEdge)
+{
+    // The frame's removal leaves gaps in the edge handles, so handles differ in the copy.
+    RecordingTin tin;
+    buildTriangulatedPlane(tin, 6, 1.0);
+    const int last = tin.LastEdgeHandle();
+    ASSERT_GT(last, tin.edges->Count());
+    int deleted = 0, middle = 0;
+    for (int h = 1; h < last; ++h) {
+        if (tin.Edge(h) == nullptr && deleted == 0) deleted = h;
+        if (tin.Edge(h) != nullptr) middle = h;
+    }
+    ASSERT_NE(deleted, 0);
+    auto copyHandleOf = [&tin](MtTIN& copy, int e) {
+        MtPoint *a = tin.Point(tin.Edge(e)->p1), *b = tin.Point(tin.Edge(e)->p2);
+        const double pa[3] = {a->x, a->y, a->z}, pb[3] = {b->x, b->y, b->z};
+        return copy.FindEdge(copy.FindPoint(pa), copy.FindPoint(pb));
+    };
+    struct Case {
+        const char* what;
+        int edge;
+        bool live;
+    };
+    for (Case c : {Case{"last edge", last, true}, Case{"an earlier edge", middle, true},
+                   Case{"a deleted edge", deleted, false}, Case{"no edge", 0, false}}) {
+        std::unique_ptr<MtTIN> copy(tin.Copy(nullptr, c.edge, 0));
+        auto* recorded = dynamic_cast<RecordingTin*>(copy.get());
+        ASSERT_NE(recorded, nullptr);
+        const int expected = c.live ? copyHandleOf(*copy, c.edge) : 0;
+        if (c.live) {
+            EXPECT_NE(expected, 0) << c.what;
+        }
+        EXPECT_EQ(recorded->handedEdge, expected) << c.what;
+        EXPECT_EQ(copy->points->Count(), tin.points->Count()) << c.what;
+        expectSoundStructure(*copy);
+    }
+    expectSoundStructure(tin);
 }

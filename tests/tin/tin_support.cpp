@@ -206,3 +206,49 @@ int nonDelaunayEdges(MtTIN& tin)
     }
     return bad;
 }
+
+VertexNode* ring(std::initializer_list<std::pair<double, double>> xy)
+{
+    VertexNode* head = nullptr;
+    VertexNode* last = nullptr;
+    auto append = [&](double x, double y) {
+        const double at[3] = {x, y, 0};
+        VertexNode* n = tingeo::newNode(at);
+        if (last) last->next = n;
+        else head = n;
+        last = n;
+    };
+    for (const auto& p : xy) append(p.first, p.second);
+    append(xy.begin()->first, xy.begin()->second);
+    return head;
+}
+
+tingeo::BoundaryPolygon* polygon(VertexNode* chain, int kind, tingeo::BoundaryPolygon* next)
+{
+    tingeo::BoundaryPolygon* p = tingeo::newBoundaryPolygon(chain, kind);
+    p->next = next;
+    return p;
+}
+
+double insidePlanArea(MtTIN& tin)
+{
+    double area = 0;
+    for (int t = 1; t <= tin.triangles.count; ++t) {
+        MtPoint* c[3];
+        if (!tin.Triangle(t) || !cornersOf(tin, t, c)) continue;
+        if (tin.Triangle(t)->inside)
+            area += tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
+    }
+    return area;
+}
+
+void buildTriangulatedPlane(MtTIN& tin, int n, double slope)
+{
+    tin.quiet = 1;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            const double at[3] = {double(i), double(j), slope * i};
+            tin.AddPointXYZ(at);
+        }
+    ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
+}

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Captures what the TIN library prints and the message boxes it shows while alive.
@@ -53,3 +55,16 @@ int nonDelaunayEdges(MtTIN& tin);
 
 // Live triangles.
 int liveTriangles(MtTIN& tin);
+
+// A closed chain through the plan positions (z 0), the first repeated at the end.
+VertexNode* ring(std::initializer_list<std::pair<double, double>> xy);
+
+// A boundary record of the kind over the chain (taken over), put in front of next.
+tingeo::BoundaryPolygon* polygon(VertexNode* chain, int kind, tingeo::BoundaryPolygon* next = nullptr);
+
+// Plan area of the triangles marked inside.
+double insidePlanArea(MtTIN& tin);
+
+// The n + 1 by n + 1 integer grid from the origin on the plane z = slope * x, triangulated
+// (quiet, frame removed).
+void buildTriangulatedPlane(MtTIN& tin, int n, double slope);

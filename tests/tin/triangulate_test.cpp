@@ -333,7 +333,7 @@ TEST(TinTriangulate, ResultCoversTheConvexHull)
     for (size_t i = 0; i + 1 < k; ++i) hullArea += hull[i].first * hull[i + 1].second - hull[i + 1].first * hull[i].second;
     hullArea /= 2;
     double area3d, plan, slope, z;
-    ASSERT_EQ(MtTIN::SurfaceStatistics(&tin, &area3d, &plan, &slope, &z), 1);
+    ASSERT_EQ(MtTIN::SurfaceStatistics(&tin, nullptr, 0, &area3d, &plan, &slope, &z), 1);
     EXPECT_NEAR(plan, hullArea, 1e-6 * hullArea);
     EXPECT_EQ(hullVertices(tin), static_cast<int>(k) - 1);
     expectCompleteTriangulation(tin);
