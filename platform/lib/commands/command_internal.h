@@ -1,5 +1,6 @@
 // Inside the command interpreter: answers, the answer stream, entity lists and the command table.
 #pragma once
+#include "../db/drawing.h"
 #include "cadhost/adscodes.h"
 
 #include <cstdint>
@@ -38,11 +39,13 @@ public:
     bool point(double out[3]);                    // a point (2D at ELEVATION) or "x,y[,z]"
     bool number(double& out);                     // a number or a numeric word
     bool entity(long out[2], double pick[3], bool* picked);  // a name or a selection
-    std::string echo;                             // what was consumed, for the transcript
+    // The transcript's echo: " answer" for each answer consumed since start_echo.
+    void start_echo() { echoFrom_ = pos_; }
+    std::string echo() const;
 private:
-    void consumed(const Token& t);
     std::vector<Token> tokens_;
     size_t pos_ = 0;
+    size_t echoFrom_ = 0;
 };
 
 // The outcome of running (part of) a command.
@@ -71,7 +74,6 @@ class EntityList {
 public:
     // withCurrent: add CECOLOR, CELTYPE and the paper-space flag (not for sub-entities).
     explicit EntityList(const char* type, bool withCurrent = true);
-    ~EntityList();
     EntityList(const EntityList&) = delete;
     EntityList& operator=(const EntityList&) = delete;
     EntityList& str(int code, const std::string& s);
@@ -79,13 +81,10 @@ public:
     EntityList& real(int code, double v);
     EntityList& point(int code, const double p[3]);
     EntityList& point(int code, double x, double y, double z);
-    // acdbEntMake; the list stays owned here.
+    // acdbEntMake of the list (made from the groups directly, as acdbEntMake reads its chain).
     int make();
-    const resbuf* chain() const { return head_; }
 private:
-    void append(resbuf* rb);
-    resbuf* head_ = nullptr;
-    resbuf* tail_ = nullptr;
+    db::Groups groups_;
     bool withCurrent_ = true;
 };
 

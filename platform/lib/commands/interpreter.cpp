@@ -9,6 +9,7 @@
 #include "command_internal.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -50,9 +51,9 @@ std::string bare_name(const std::string& word)
 
 std::string format_number(double v)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+    char buf[64];  // as "%.6g"
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
 }
 
 const CommandFn* find_command(const std::string& name)
@@ -62,10 +63,11 @@ const CommandFn* find_command(const std::string& name)
     return nullptr;
 }
 
-// The echo of a command and its answers; CMDECHO 0 keeps it off the command line.
-void echo(const std::string& text)
+// The echo of a command and its answers; CMDECHO 0 keeps it off the command line (and unmade).
+template <class MakeText>
+void echo(MakeText make)
 {
-    if (sysvar_int("CMDECHO", 1) != 0) print_command_echo(text);
+    if (sysvar_int("CMDECHO", 1) != 0) print_command_echo(make());
 }
 
 // Runs the commands of one call. RTNORM, or RTERROR after the first failure.
@@ -73,9 +75,9 @@ int run_answers(Answers& a)
 {
     InterpreterState& s = state();
     if (s.pending) {
-        a.echo.clear();
+        a.start_echo();
         Outcome o = s.pending->resume(a);
-        echo("\n" + s.pending->name() + a.echo + "\n");
+        echo([&] { return "\n" + s.pending->name() + a.echo() + "\n"; });
         if (o == Outcome::Failed) {
             s.pending->cancel();
             s.pending.reset();
@@ -87,21 +89,21 @@ int run_answers(Answers& a)
     while (!a.at_end()) {
         const Token* t = a.next();
         if (t->kind != Token::Word) {
-            echo("\nCommand: " + t->shown() + "\n");
+            echo([&] { return "\nCommand: " + t->shown() + "\n"; });
             fail("Unknown command \"" + t->shown() + "\".  Press F1 for help.");
             return RTERROR;
         }
         if (t->text.empty()) continue;  // Enter at the command prompt repeats nothing here
         const CommandFn* fn = find_command(bare_name(t->text));
         if (!fn) {
-            echo("\nCommand: " + t->text + "\n");
+            echo([&] { return "\nCommand: " + t->text + "\n"; });
             fail("Unknown command \"" + bare_name(t->text) + "\".  Press F1 for help.");
             return RTERROR;
         }
-        a.echo.clear();
+        a.start_echo();
         std::unique_ptr<PendingCommand> pending;
         Outcome o = (*fn)(a, &pending);
-        echo("\nCommand: " + t->text + a.echo + "\n");
+        echo([&] { return "\nCommand: " + t->text + a.echo() + "\n"; });
         if (o == Outcome::Failed) return RTERROR;
         if (o == Outcome::Pending) {
             s.pending = std::move(pending);
@@ -186,15 +188,17 @@ bool tokens_of_chain(const resbuf* rb, std::vector<Token>& out, std::string& err
 const Token* Answers::next()
 {
     if (at_end()) return nullptr;
-    const Token* t = &tokens_[pos_++];
-    consumed(*t);
-    return t;
+    return &tokens_[pos_++];
 }
 
-void Answers::consumed(const Token& t)
+std::string Answers::echo() const
 {
-    echo += ' ';
-    echo += t.shown();
+    std::string text;
+    for (size_t i = echoFrom_; i < pos_; ++i) {
+        text += ' ';
+        text += tokens_[i].shown();
+    }
+    return text;
 }
 
 bool Answers::enter()
@@ -316,40 +320,32 @@ int colour_number(const std::string& word)
 
 EntityList::EntityList(const char* type, bool withCurrent) : withCurrent_(withCurrent)
 {
-    append(acutBuildList(RTDXF0, type, 0));
+    groups_.push_back(db::make_str(0, type));
 }
 
-EntityList::~EntityList() { acutRelRb(head_); }
-
-void EntityList::append(resbuf* rb)
-{
-    if (!rb) return;
-    if (!head_) head_ = rb;
-    else tail_->rbnext = rb;
-    tail_ = rb;
-}
-
+// Each value as acutBuildList stores it for its code's kind.
 EntityList& EntityList::str(int code, const std::string& s)
 {
-    append(acutBuildList(code, s.c_str(), 0));
+    groups_.push_back(db::make_str(code, s));
     return *this;
 }
 
 EntityList& EntityList::integer(int code, int v)
 {
-    append(acutBuildList(code, v, 0));
+    int64_t n = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
+    groups_.push_back(db::make_int(code, n));
     return *this;
 }
 
 EntityList& EntityList::real(int code, double v)
 {
-    append(acutBuildList(code, v, 0));
+    groups_.push_back(db::make_real(code, v));
     return *this;
 }
 
 EntityList& EntityList::point(int code, const double p[3])
 {
-    append(acutBuildList(code, p, 0));
+    groups_.push_back(db::make_pt(code, p[0], p[1], p[2]));
     return *this;
 }
 
@@ -370,7 +366,7 @@ int EntityList::make()
         if (upper(lt) != "BYLAYER") str(6, lt);
         if (current_space() == Space::Paper) integer(67, 1);
     }
-    return acdbEntMake(head_);
+    return db::make_entity_from_groups(groups_, nullptr);
 }
 
 }  // namespace cadhost::cmd

@@ -351,7 +351,7 @@ Record* shape_style(const std::string& shx)
         Record* r = d.find(h);
         const Group* f = r ? db::first_group(r->data, 70) : nullptr;
         const Group* file = r ? db::first_group(r->data, 3) : nullptr;
-        if (f && (f->num & 1) && file && upper(file->text) == upper(shx)) return r;
+        if (f && (f->num & 1) && file && upper(file->text.str()) == upper(shx)) return r;
     }
     return d.add_table_record("STYLE", "STYLE", {db::make_str(2, ""), db::make_int(70, 1), db::make_real(40, 0.0),
                                                  db::make_real(41, 1.0), db::make_real(50, 0.0), db::make_int(71, 0),

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -199,8 +200,8 @@ struct PartState {
 bool same_groups(const db::Groups& a, const db::Groups& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const db::Group& x, const db::Group& y) {
-        return x.code == y.code && x.pt[0] == y.pt[0] && x.pt[1] == y.pt[1] && x.pt[2] == y.pt[2] && x.num == y.num &&
-               x.text == y.text && x.ref == y.ref;
+        // The numbers share their bytes (see Group): the same bytes are the same value.
+        return x.code == y.code && std::memcmp(x.pt, y.pt, sizeof x.pt) == 0 && x.text == y.text;
     });
 }
 

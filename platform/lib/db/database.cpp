@@ -64,10 +64,15 @@ Group make_ref(int code, uint64_t h)
     return g;
 }
 
+namespace {
+// std::toupper of the "C" locale (the host never sets another), without its call.
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 std::string upper(const std::string& s)
 {
     std::string u = s;
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : u) c = ascii_upper(c);
     return u;
 }
 
@@ -75,7 +80,7 @@ bool same_name(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
     return true;
 }
 

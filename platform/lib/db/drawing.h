@@ -7,6 +7,7 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/db.h"
+#include "group_text.h"
 
 #include <cstdint>
 #include <map>
@@ -20,12 +21,17 @@ namespace cadhost::db {
 
 // One DXF group. The kind follows value_kind(code): reals in pt[0], points in pt, 16/32-bit
 // integers in num, strings and binary chunks in text, references to other objects in ref (handle).
+// A group holds one kind of value, so the numbers share their place (read only the kind's member).
 struct Group {
     int code = 0;
-    double pt[3] = {0, 0, 0};
-    int64_t num = 0;
-    std::string text;
-    uint64_t ref = 0;
+    union {
+        double pt[3] = {0, 0, 0};
+        struct {
+            int64_t num;
+            uint64_t ref;
+        };
+    };
+    GroupText text;
 };
 using Groups = std::vector<Group>;
 
@@ -158,6 +164,8 @@ bool effectively_erased(const Drawing& d, const Record& r);  // erased itself or
 // Builds the entity data of a type from input groups in the host's order with subclass markers.
 // false with ERRNO set when a mandatory group is missing or a value is bad.
 bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Groups* out, int* err);
+// acdbEntMakeX of the groups groups_from_chain reads from an entity list (code 0: the type).
+int make_entity_from_groups(const Groups& all, ads_name result);
 // Validates extended data (registered apps, items) and splits it per application.
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 void set_errno(int e);

@@ -148,8 +148,9 @@ bool check_values(Drawing& d, const std::string& type, const Groups& in, int* er
     return *err == 0;
 }
 
-// Groups of one subclass taken from the input (each input group is used once).
-void emit_subclass(const Subclass& sc, const Groups& in, std::vector<bool>& used, Groups* out)
+// Groups of one subclass moved from the input (each input group is used once; a moved group keeps
+// its code for the later subclasses' search).
+void emit_subclass(const Subclass& sc, Groups& in, std::vector<bool>& used, Groups* out)
 {
     for (int code : sc.codes) {
         bool isRun = std::find(sc.run.begin(), sc.run.end(), code) != sc.run.end();
@@ -159,7 +160,7 @@ void emit_subclass(const Subclass& sc, const Groups& in, std::vector<bool>& used
                               : in[i].code == code;
             if (!take) continue;
             used[i] = true;
-            out->push_back(in[i]);
+            out->push_back(std::move(in[i]));
         }
     }
 }
@@ -257,7 +258,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
             if (used[i] || in[i].code != code) continue;
             used[i] = true;
             if (code == 67 && in[i].num == 0) continue;
-            out->push_back(in[i]);
+            out->push_back(std::move(in[i]));
             break;
         }
         if (code == 8 && !first_group(*out, 8)) out->push_back(make_str(8, sysvar_str("CLAYER", "0")));
@@ -524,11 +525,77 @@ int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, cons
 int make_entity(const resbuf* list, ads_name result)
 {
     if (result) result[0] = result[1] = 0;
+    if (!list) return reject(47);
+    return make_entity_from_groups(groups_from_chain(drawing(), list), result);
+}
+
+// A live entity of the current drawing, or null.
+Record* live_entity(const ads_name ent, int* err)
+{
+    Drawing& d = drawing();
+    uint64_t h = 0;
+    if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) {
+        *err = 2;
+        return nullptr;
+    }
+    Record* r = d.find(h);
+    if (effectively_erased(d, *r)) {
+        *err = 31;
+        return nullptr;
+    }
+    return r;
+}
+
+// One derived group of an entity list, as chain_from_groups gives it.
+resbuf* name_rb(const Drawing& d, int code, uint64_t h)
+{
+    resbuf* rb = acutNewRb(code);
+    if (rb && h) encode_name(d, h, rb->resval.rlname);
+    return rb;
+}
+resbuf* text_rb(int code, const std::string& s)
+{
+    resbuf* rb = acutNewRb(code);
+    if (rb) rb->resval.rstring = acad_strdup(s.c_str());
+    return rb;
+}
+
+// The derived groups (-1 0 330 5), then the record's data (read in place, not copied).
+resbuf* entity_list(Drawing& d, const Record& r)
+{
+    resbuf* head[] = {name_rb(d, -1, r.handle), text_rb(0, r.type), name_rb(d, 330, r.owner),
+                      text_rb(5, hex(r.handle))};
+    bool made = true;
+    for (size_t i = 0; i < 4; ++i) {
+        made = made && head[i];
+        if (i > 0 && head[i - 1]) head[i - 1]->rbnext = head[i];
+    }
+    if (made && !r.data.empty()) {
+        head[3]->rbnext = chain_from_groups(d, r.data);
+        made = head[3]->rbnext != nullptr;
+    }
+    if (made) return head[0];
+    for (resbuf* rb : head) {
+        if (rb) rb->rbnext = nullptr;
+        acutRelRb(rb);
+    }
+    return nullptr;
+}
+
+bool is_vertex_code(int code)
+{
+    return code == 10 || code == 40 || code == 41 || code == 42 || code == 91;
+}
+
+}  // namespace
+
+int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
+{
+    if (result) result[0] = result[1] = 0;
     ads_name scratch = {0, 0};
     if (!result) result = scratch;
-    if (!list) return reject(47);
+    if (all.empty()) return reject(47);
     Drawing& d = drawing();
-    Groups all = groups_from_chain(d, list);
     Groups main, after;
     split_at_xdata(all, &main, &after);
     std::string type = type_of(main);
@@ -558,37 +625,6 @@ int make_entity(const resbuf* list, ads_name result)
     if (!inBlock) encode_name(d, h, result);
     return RTNORM;
 }
-
-// A live entity of the current drawing, or null.
-Record* live_entity(const ads_name ent, int* err)
-{
-    Drawing& d = drawing();
-    uint64_t h = 0;
-    if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) {
-        *err = 2;
-        return nullptr;
-    }
-    Record* r = d.find(h);
-    if (effectively_erased(d, *r)) {
-        *err = 31;
-        return nullptr;
-    }
-    return r;
-}
-
-resbuf* entity_list(Drawing& d, const Record& r)
-{
-    Groups head = {make_ref(-1, r.handle), make_str(0, r.type), make_ref(330, r.owner), make_str(5, hex(r.handle))};
-    head.insert(head.end(), r.data.begin(), r.data.end());
-    return chain_from_groups(d, head);
-}
-
-bool is_vertex_code(int code)
-{
-    return code == 10 || code == 40 || code == 41 || code == 42 || code == 91;
-}
-
-}  // namespace
 
 int acdbEntMake(const resbuf* ent)
 {

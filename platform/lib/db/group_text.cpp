@@ -1,0 +1,114 @@
+#include "group_text.h"
+
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+
+namespace cadhost::db {
+
+struct GroupText::Entry {
+    std::string text;
+    size_t refs = 1;
+};
+
+namespace {
+
+using Entry = GroupText::Entry;
+
+struct EntryHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    size_t operator()(const Entry* e) const noexcept { return (*this)(std::string_view(e->text)); }
+};
+struct EntryEqual {
+    using is_transparent = void;
+    static std::string_view view(std::string_view s) { return s; }
+    static std::string_view view(const Entry* e) { return e->text; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept { return view(a) == view(b); }
+};
+using Pool = std::unordered_set<Entry*, EntryHash, EntryEqual>;
+
+// Lives as long as the process: groups of static objects may outlive any other static.
+Pool& pool()
+{
+    static Pool* p = new Pool;
+    return *p;
+}
+
+const std::string& empty_string()
+{
+    static const std::string* e = new std::string;
+    return *e;
+}
+
+}  // namespace
+
+GroupText::GroupText(const char* s) : entry_(acquire(s, s ? std::strlen(s) : 0)) {}
+
+GroupText& GroupText::operator=(const GroupText& o)
+{
+    retain(o.entry_);
+    release(entry_);
+    entry_ = o.entry_;
+    return *this;
+}
+
+GroupText& GroupText::operator=(GroupText&& o) noexcept
+{
+    if (this != &o) {
+        release(entry_);
+        entry_ = o.entry_;
+        o.entry_ = nullptr;
+    }
+    return *this;
+}
+
+GroupText& GroupText::operator=(const char* s) { return assign(s, s ? std::strlen(s) : 0); }
+
+GroupText& GroupText::assign(const char* s, size_t n)
+{
+    Entry* e = acquire(s, n);
+    release(entry_);
+    entry_ = e;
+    return *this;
+}
+
+GroupText& GroupText::append(const char* s, size_t n)
+{
+    std::string joined = str();
+    joined.append(s, n);
+    return assign(joined.data(), joined.size());
+}
+
+const std::string& GroupText::str() const { return entry_ ? entry_->text : empty_string(); }
+
+GroupText::Entry* GroupText::acquire(const char* s, size_t n)
+{
+    if (n == 0) return nullptr;
+    std::string_view key(s, n);
+    Pool& p = pool();
+    auto it = p.find(key);
+    if (it != p.end()) {
+        ++(*it)->refs;
+        return *it;
+    }
+    Entry* e = new Entry{std::string(key)};
+    p.insert(e);
+    return e;
+}
+
+void GroupText::retain(Entry* e)
+{
+    if (e) ++e->refs;
+}
+
+void GroupText::release(Entry* e)
+{
+    if (!e || --e->refs > 0) return;
+    pool().erase(e);
+    delete e;
+}
+
+}  // namespace cadhost::db

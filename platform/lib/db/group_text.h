@@ -1,0 +1,62 @@
+// The string of a drawing group: one pointer to a shared, reference-counted copy of the text, so that
+// the many equal strings of a drawing (subclass markers, layers, tags, application names) are held
+// once. Reads as a const std::string; every change makes or finds another shared copy.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace cadhost::db {
+
+class GroupText {
+public:
+    GroupText() = default;
+    GroupText(const std::string& s) : entry_(acquire(s.data(), s.size())) {}  // NOLINT: implicit
+    GroupText(const char* s);                                                   // NOLINT: implicit
+    GroupText(const GroupText& o) : entry_(o.entry_) { retain(entry_); }
+    GroupText(GroupText&& o) noexcept : entry_(o.entry_) { o.entry_ = nullptr; }
+    ~GroupText() { release(entry_); }
+    GroupText& operator=(const GroupText& o);
+    GroupText& operator=(GroupText&& o) noexcept;
+    GroupText& operator=(const std::string& s) { return assign(s.data(), s.size()); }
+    GroupText& operator=(const char* s);
+    GroupText& operator=(char c) { return assign(&c, 1); }
+    GroupText& assign(const char* s, size_t n);
+    GroupText& operator+=(const std::string& s) { return append(s.data(), s.size()); }
+    GroupText& operator+=(char c) { return append(&c, 1); }
+
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }  // NOLINT: implicit
+    const char* c_str() const { return str().c_str(); }
+    const char* data() const { return str().data(); }
+    size_t size() const { return str().size(); }
+    size_t length() const { return str().size(); }
+    bool empty() const { return entry_ == nullptr; }
+    char operator[](size_t i) const { return str()[i]; }
+    std::string::const_iterator begin() const { return str().begin(); }
+    std::string::const_iterator end() const { return str().end(); }
+    std::string substr(size_t pos, size_t n = std::string::npos) const { return str().substr(pos, n); }
+    size_t find(char c, size_t pos = 0) const { return str().find(c, pos); }
+    size_t find(const char* s, size_t pos = 0) const { return str().find(s, pos); }
+    size_t find_first_of(const char* s, size_t pos = 0) const { return str().find_first_of(s, pos); }
+    int compare(const std::string& s) const { return str().compare(s); }
+
+    // Equal texts share one copy, so equality is a pointer comparison.
+    friend bool operator==(const GroupText& a, const GroupText& b) { return a.entry_ == b.entry_; }
+    friend bool operator==(const GroupText& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const GroupText& a, const char* b) { return a.str() == b; }
+    friend std::string operator+(const GroupText& a, const std::string& b) { return a.str() + b; }
+    friend std::string operator+(const GroupText& a, const char* b) { return a.str() + b; }
+    friend std::string operator+(const std::string& a, const GroupText& b) { return a + b.str(); }
+    friend std::string operator+(const char* a, const GroupText& b) { return a + b.str(); }
+
+    struct Entry;
+
+private:
+    GroupText& append(const char* s, size_t n);
+    static Entry* acquire(const char* s, size_t n);
+    static void retain(Entry* e);
+    static void release(Entry* e);
+    Entry* entry_ = nullptr;  // null: the empty string
+};
+
+}  // namespace cadhost::db
