@@ -3,7 +3,7 @@
 #include "drawing/linework_makers.h"
 #include "drawing/point_xdata.h"
 #include "drawing/polyline_readback.h"
-#include "drawing/special_patterns.h"
+#include "drawing/line_patterns.h"
 #include "drawing/tags.h"
 #include "engine/settings.h"
 #include "util/qlstring.h"

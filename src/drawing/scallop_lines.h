@@ -1,7 +1,7 @@
 // Scallop lines: tree lines and hedges drawn as chains of arcs of equal chord that bulge away from
 // the feature, whatever the turning sense of its ring.
 #pragma once
-#include "drawing/special_lines.h"
+#include "drawing/program_lines.h"
 
 // Tree line: the base goes and one polyline of scallops of the chord replaces it (a chord of 1e-6
 // or less refuses and leaves the base).

@@ -3,7 +3,7 @@
 //
 // Rows 51-108 get a generated complex linetype. Rows 26-50 are drawn by the program: the base is
 // read into a plan chain with its arcs flattened and cut into pieces with labels, squares or plain
-// gaps at regular spacing (here), drawn over with a pattern of symbols (special_patterns.h) or
+// gaps at regular spacing (here), drawn over with a pattern of symbols (line_patterns.h) or
 // scalloped (scallop_lines.h). Every entity made is tagged with the figure's point numbers.
 // Sizes: the definition's line text size T and spacing S times LTSCALE.
 #pragma once

@@ -4,7 +4,7 @@
 
 #include "drawing/drawing_services.h"
 #include "drawing/scallop_lines.h"
-#include "drawing/special_lines.h"
+#include "drawing/program_lines.h"
 #include "drawing/tags.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"

@@ -1,9 +1,9 @@
 // Special lines: the dispatch over the linetype rows, base chains and the label-line cutting.
-#include "drawing/special_lines.h"
+#include "drawing/program_lines.h"
 #include "drawing/drawing_services.h"
 #include "drawing/polyline_readback.h"
 #include "drawing/scallop_lines.h"
-#include "drawing/special_patterns.h"
+#include "drawing/line_patterns.h"
 #include "drawing/tags.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"

@@ -107,7 +107,7 @@ protected:
     fs::path dir;
     void SetUp() override
     {
-        dir = fresh_test_folder("tarnex_special_lines_");
+        dir = fresh_test_folder("tarnex_program_lines_");
         fs::copy_file(source_path("examples/fld2tnx.ini"), dir / "fld2tnx.ini");
         write_definitions(dir / "survey.fld");
         write_points(dir / "site.crd");

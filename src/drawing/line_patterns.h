@@ -2,7 +2,7 @@
 // guard-rail and triangle marks, wall ellipses, the text "X"), the first one spacing after the
 // start. Sizes come scaled by LTSCALE. Every entity made is tagged with the figure's point numbers.
 #pragma once
-#include "drawing/special_lines.h"
+#include "drawing/program_lines.h"
 
 // Draws the pattern of the label over the chain; "railrd2" and "dash" first get their two rails
 // (offsets of the base at T / 4), the base going when the second rail was made; "wall" erases the

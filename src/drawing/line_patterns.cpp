@@ -1,5 +1,5 @@
 // Special line patterns through entity data lists and host commands.
-#include "drawing/special_patterns.h"
+#include "drawing/line_patterns.h"
 #include "drawing/tags.h"
 #include "engine/settings.h"
 #include "util/db_helpers.h"
