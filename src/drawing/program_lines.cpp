@@ -1,5 +1,6 @@
 // Special lines: the dispatch over the linetype rows, base chains and the label-line cutting.
 #include "drawing/program_lines.h"
+#include "drawing/curve_makers.h"
 #include "drawing/drawing_services.h"
 #include "drawing/polyline_readback.h"
 #include "drawing/scallop_lines.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr double kArcSteps = 145;
+constexpr int kArcSteps = 145;
 constexpr double kThinTolSq = 0.0002;
 constexpr int kTypedLabelSize = 512;  // more than the command line takes in one answer
 
@@ -80,32 +81,13 @@ void drop_collinear(BaseChain& c, double tolSq)
     }
 }
 
-// The points inside the arc a -> b (not a and b themselves).
-void arc_points(const BasePoint& a, const BasePoint& b, double chord, BaseChain& out)
+// The points inside the arc a -> b (not a and b themselves), every 1/145 of the arc.
+void arc_points(const BasePoint& a, const BasePoint& b, BaseChain& out)
 {
-    double bulge = a.bulge;
-    double s = std::fabs(chord * bulge / 2), h = 2 * std::atan(bulge);
-    double d = std::fabs(chord / (2 * std::tan(h)));
-    if (chord / 2 < s) d = -d;
-    double r = s + d;
-    double mid[2] = {(a.x + b.x) / 2, (a.y + b.y) / 2}, dir[2] = {b.x - a.x, b.y - a.y}, n[2];
-    unit_normal_right(dir, n);
-    double side = bulge > 0 ? -d : d;  // left of the chord for a positive bulge
-    double c[2] = {mid[0] + side * n[0], mid[1] + side * n[1]};
-    auto angle = [&](double x, double y) {
-        double ang = std::acos(std::clamp((x - c[0]) / r, -1.0, 1.0));
-        return (y - c[1]) < 0 ? 2 * M_PI - ang : ang;
-    };
-    double start = angle(a.x, a.y), end = angle(b.x, b.y);
-    if (bulge < 0) std::swap(start, end);
-    if (start > end) end += 2 * M_PI;
-    double sweep = end - start, length = sweep * r, step = length / kArcSteps;
-    if (!(step > 0)) return;
-    for (double at = step; at < length - step * 1e-9; at += step) {
-        double f = at / length;
-        double ang = bulge > 0 ? start + f * sweep : end - f * sweep;
-        out.push_back({c[0] + r * std::cos(ang), c[1] + r * std::sin(ang), a.z + f * (b.z - a.z), 0});
-    }
+    const double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+    std::vector<ArcSample> samples;
+    if (!arc_samples_by_bulge(pa, pb, a.bulge, kArcSteps, 0, &samples)) return;
+    for (const ArcSample& s : samples) out.push_back({s.p[0], s.p[1], s.p[2], 0});
 }
 
 // ---- label-line cutting ----
@@ -370,7 +352,7 @@ void flatten_arcs(BaseChain& chain)
             continue;
         }
         out.push_back(p);
-        arc_points(chain[i], chain[i + 1], c, out);
+        arc_points(chain[i], chain[i + 1], out);
     }
     chain = std::move(out);
     if (arcs) drop_collinear(chain, kThinTolSq);
