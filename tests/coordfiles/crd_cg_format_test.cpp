@@ -1,3 +1,4 @@
+#include "coordfiles/binary_fields.h"
 #include "coordfiles/crd_cg_format.h"
 #include "coordfiles/isam.h"
 
@@ -10,13 +11,12 @@ namespace {
 
 class CgTest : public CrdTest {
 protected:
-    static std::string bytes(const std::string& p) { return read_text(p); }
     CrdIoCg* io_of(CrdFile& f) { return static_cast<CrdIoCg*>(f.IO()); }
 };
 
-uint16_t le16(const std::string& b, size_t at)
+uint16_t le16(const std::string& bytes, size_t at)
 {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+    return get_le16(reinterpret_cast<const unsigned char*>(bytes.data() + at));
 }
 
 TEST_F(CgTest, NewNumericFileIsVersionOne)
@@ -39,7 +39,7 @@ TEST_F(CgTest, NewNumericFileIsVersionOne)
     ASSERT_EQ(isam::open_file(0, p.c_str(), 2), 0);
     EXPECT_EQ(isam::record_length(0), 64);  // R 33 + D 31
     isam::shut_down();
-    std::string d = bytes(p);
+    std::string d = read_text(p);
     ASSERT_GE(d.size(), 192u);
     const size_t h = 128;  // the header record, first after the header area
     EXPECT_EQ(d.substr(h, 2), "XX");
@@ -64,7 +64,7 @@ TEST_F(CgTest, NewAlphanumericFileIsVersionThree)
     EXPECT_STREQ(back.name, "ABC");
     ASSERT_TRUE(f.ReadPoint("abc", &back, 1)) << "names are found without regard to case";
     f.Close();
-    std::string d = bytes(p);
+    std::string d = read_text(p);
     const size_t h = 138;  // header area of 2 records of 69 bytes
     EXPECT_EQ(d.substr(h, 4), "XXXX");
     EXPECT_EQ(d.substr(h + 31, 5), "VER 3");

@@ -1,3 +1,4 @@
+#include "coordfiles/binary_fields.h"
 #include "coordfiles/isam.h"
 
 #include "common/test_folder.h"
@@ -21,13 +22,11 @@ constexpr int kData = 0, kIndex = 1;
 
 uint32_t le32(const std::string& bytes, size_t at)
 {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return v;
+    return get_le32(reinterpret_cast<const unsigned char*>(bytes.data() + at));
 }
 uint16_t le16(const std::string& bytes, size_t at)
 {
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
+    return get_le16(reinterpret_cast<const unsigned char*>(bytes.data() + at));
 }
 
 class IsamTest : public ::testing::Test {
@@ -55,11 +54,6 @@ protected:
         std::snprintf(k, sizeof k, "%5d", n);
         return std::string(k, 5);
     }
-    static std::string bytes_of(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 };
 
 TEST_F(IsamTest, NewFilesAndTheirFirstItems)
@@ -73,7 +67,7 @@ TEST_F(IsamTest, NewFilesAndTheirFirstItems)
     isam::close_file(kData);
     isam::close_file(kIndex);
 
-    std::string d = bytes_of(data), x = bytes_of(index);
+    std::string d = read_text(data), x = read_text(index);
     EXPECT_EQ(d[0], 'a');
     EXPECT_EQ(le16(d, 4), 64);
     EXPECT_EQ(le16(d, 6), 1024);
@@ -100,7 +94,7 @@ TEST_F(IsamTest, DeletedRecordsAreTakenAgain)
     EXPECT_EQ(isam::active_entries(kData), 1u);
     EXPECT_EQ(isam::new_record(kData), a);
     isam::close_file(kData);
-    EXPECT_EQ(le32(bytes_of(data), 24), 0u) << "the chain is empty again";
+    EXPECT_EQ(le32(read_text(data), 24), 0u) << "the chain is empty again";
     (void)b;
 }
 
@@ -125,7 +119,7 @@ TEST_F(IsamTest, AscendingLoadSplitsAtSixSevenths)
     make_pair(64, 5);
     for (int i = 1; i <= 112; ++i) ASSERT_EQ(isam::add_key(kIndex, key5(i).data(), 128 + 64u * i, 1), 0) << i;
     isam::close_file(kIndex);
-    std::string x = bytes_of(index);
+    std::string x = read_text(index);
     uint32_t root = le32(x, 40);
     ASSERT_NE(root, 1024u) << "the root split";
     EXPECT_EQ(x[root + 12], 0) << "a non-leaf root";
@@ -219,7 +213,7 @@ TEST_F(IsamTest, OpenRefusals)
     EXPECT_EQ(isam::close_file(kData), 26);
 
     std::string bad = (folder.path() / "BAD.IDX").string();
-    std::string bytes = bytes_of(index);
+    std::string bytes = read_text(index);
     bytes[0] = 'b';
     write_text(bad, bytes);
     EXPECT_EQ(isam::open_file(kIndex, bad.c_str(), 2), 43);
@@ -231,11 +225,11 @@ TEST_F(IsamTest, HeaderClaimingBytesBeyondTheFileIsRefused)
     make_pair(64, 5);
     isam::close_file(kData);
     isam::close_file(kIndex);
-    std::string bytes = bytes_of(data);
+    std::string bytes = read_text(data);
     bytes[30] = 0x7F;  // the last logical byte far past the end of the file
     write_text(data, bytes);
     EXPECT_EQ(isam::open_file(kData, data.c_str(), 2), 23);
-    EXPECT_EQ(bytes_of(data).size(), bytes.size()) << "nothing was written";
+    EXPECT_EQ(read_text(data).size(), bytes.size()) << "nothing was written";
 }
 
 TEST_F(IsamTest, FileLeftOpenIsRefusedButReadsReadOnly)
@@ -246,7 +240,7 @@ TEST_F(IsamTest, FileLeftOpenIsRefusedButReadsReadOnly)
     isam::write_record(kData, p, rec);
     // A crash: the file as it is on disk while open.
     std::string crashed = (folder.path() / "C.CRD").string();
-    write_text(crashed, bytes_of(data));
+    write_text(crashed, read_text(data));
     isam::close_file(kData);
     EXPECT_EQ(isam::open_file(kData, crashed.c_str(), 2), 14);
     ASSERT_EQ(isam::open_file(kData, crashed.c_str(), 2 | isam::kReadOnly), 0);
@@ -262,7 +256,7 @@ TEST_F(IsamTest, DamagedNodeIsAFatalError)
     make_pair(64, 5);
     ASSERT_EQ(isam::add_key(kIndex, key5(1).data(), 128, 0), 0);
     isam::close_file(kIndex);
-    std::string bytes = bytes_of(index);
+    std::string bytes = read_text(index);
     bytes[40] = 0x10;  // the root no longer points at a node
     bytes[41] = 0x00;
     write_text(index, bytes);
