@@ -17,5 +17,3 @@ extern int read_named_crd;
 // changed); RTERROR when the file does not open or the user breaks (the points read so far stay).
 int read_crd_file();
 
-// Releases every field point (pt_root null, num_pnts 0).
-void release_field_points();
