@@ -10,6 +10,7 @@
 #include "drawing/point_draw_mgr.h"
 #include "drawing/point_xdata.h"
 #include "drawing/symbol_blocks.h"
+#include "geometry/quadtree.h"
 #include "util/cstring_helpers.h"
 #include "util/db_helpers.h"
 #include "util/lisp_vars.h"
@@ -314,46 +315,43 @@ struct PartRecord {
     std::unique_ptr<PointDraw> point;  // null when the entity gave none
 };
 
-// Plan positions in square cells, so that a search at a place looks at a few cells only. The
-// cells are much larger than the search distance: a search looks at the cells its box touches.
-class PlanGrid {
+// Plan positions in the geometry library's quadtree (boxes widened by 0.0001); a search gives the
+// items within distance of a place on both axes, ascending.
+class PlanIndex {
 public:
-    explicit PlanGrid(double cellSize) : cell(cellSize) {}
-
-    void Add(double x, double y, int item) { cells[Key(Cell(x), Cell(y))].push_back(item); }
-    // The items whose positions lie within distance of (x, y) on both axes, ascending.
     template <class Position>
-    std::vector<int> Search(double x, double y, double distance, const Position& position) const
+    PlanIndex(int n, const Position& position) : hits(static_cast<size_t>(n))
     {
+        std::vector<QuadTreeBox> boxes(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            double x, y;
+            position(i, &x, &y);
+            boxes[static_cast<size_t>(i)].SetPoint(x, y, i);
+        }
+        tree.Build(boxes.data(), n, kLeafSize);
+    }
+
+    template <class Position>
+    std::vector<int> Search(double x, double y, double distance, const Position& position)
+    {
+        const double q[4] = {x - distance, y - distance, x + distance, y + distance};
+        int count = 0;
+        tree.Search(q, hits.data(), &count, static_cast<int>(hits.size()));
         std::vector<int> found;
-        for (long long cx = Cell(x - distance); cx <= Cell(x + distance); ++cx)
-            for (long long cy = Cell(y - distance); cy <= Cell(y + distance); ++cy) {
-                const auto it = cells.find(Key(cx, cy));
-                if (it == cells.end()) continue;
-                for (int item : it->second) {
-                    double px, py;
-                    position(item, &px, &py);
-                    if (std::fabs(px - x) <= distance && std::fabs(py - y) <= distance) found.push_back(item);
-                }
-            }
+        for (int k = 0; k < count; ++k) {
+            double px, py;
+            position(hits[static_cast<size_t>(k)], &px, &py);
+            if (std::fabs(px - x) <= distance && std::fabs(py - y) <= distance) found.push_back(hits[static_cast<size_t>(k)]);
+        }
         std::sort(found.begin(), found.end());
         return found;
     }
 
 private:
-    long long Cell(double v) const { return static_cast<long long>(std::floor(v / cell)); }
-    static unsigned long long Key(long long cx, long long cy)
-    {
-        return (static_cast<unsigned long long>(cx) * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(cy);
-    }
-    struct Cells {
-        size_t operator()(unsigned long long k) const { return std::hash<unsigned long long>()(k); }
-    };
-    double cell;
-    std::unordered_map<unsigned long long, std::vector<int>, Cells> cells;
+    static constexpr int kLeafSize = 16;
+    QuadTree tree;
+    std::vector<int> hits;
 };
-
-constexpr double kGridCell = 0.01;
 
 resbuf* point_kinds_filter(int insertsOnly)
 {
@@ -469,15 +467,14 @@ void pair_parts(PointDrawMgr& mgr, bool partial, const Extent& extent, std::vect
     if (partial) gather_search_area(mgr, extent, selected, area, items);
     else
         for (PartRecord& r : selected) items.push_back({&r, &r});
-    PlanGrid grid(kGridCell);
-    for (size_t i = 0; i < items.size(); ++i) grid.Add(items[i].part->point->x, items[i].part->point->y, static_cast<int>(i));
     const auto position = [&](int i, double* x, double* y) {
         *x = items[static_cast<size_t>(i)].part->point->x;
         *y = items[static_cast<size_t>(i)].part->point->y;
     };
+    PlanIndex index(static_cast<int>(items.size()), position);
     for (PartRecord& r : selected) {
         if (r.used || !r.point) continue;
-        const std::vector<int> found = grid.Search(r.point->x, r.point->y, kMergeDistance, position);
+        const std::vector<int> found = index.Search(r.point->x, r.point->y, kMergeDistance, position);
         if (found.empty()) acutPrintf("\nInternal error #2 in PointDrawMgr::_SelectPoints().");
         for (int i : found) {
             SearchItem& item = items[static_cast<size_t>(i)];
