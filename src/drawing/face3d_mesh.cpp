@@ -327,9 +327,11 @@ void Block3DMesh::Draw(EntityRecordList* records)
         double pu[3], qu[3];
         raise(p.p, h, pu);
         raise(q.p, h, qu);
-        if (make_3dface(p.p, pu, q.p, -1, flip, records, nullptr, CRDName) && acdbEntLast(last) == RTNORM)
+        if (make_3dface(p.p, pu, q.p, -1, flip, records, nullptr, CRDName) && !records &&
+            acdbEntLast(last) == RTNORM)
             acedSSAdd(last, set, set);
-        if (make_3dface(q.p, pu, qu, -1, flip, records, nullptr, CRDName) && acdbEntLast(last) == RTNORM)
+        if (make_3dface(q.p, pu, qu, -1, flip, records, nullptr, CRDName) && !records &&
+            acdbEntLast(last) == RTNORM)
             acedSSAdd(last, set, set);
     }
     draw_tin_faces(triangulate_outline(chain, nullptr).get(), h >= 0 ? 1 : 0, &set, records);

@@ -1,4 +1,5 @@
 #include "drawing/face3d_output.h"
+#include "drawing/entity_records.h"
 #include "drawing/tags.h"
 
 #include "geometry/chain_passes.h"
@@ -76,17 +77,40 @@ int tin_triangle_to_face(MtTIN* tin, int triangle, int colour, int keepOrder)
 int make_3dface(const double p1[3], const double p2[3], const double p3[3], int colour, int keepOrder,
                 EntityRecordList* records, PointNumberList* tag, const char* crdName)
 {
-    if (records) return 0;
+    if (records) {
+        records->Append(new CTriangle(p1, p2, p3, colour, keepOrder));
+        return 1;
+    }
     if (!add_3dface(p1, p2, p3, colour, keepOrder)) return 0;
     ads_name last;
     if (tag && acdbEntLast(last) == RTNORM) tag_entity(last, crdName, tag, nullptr);
     return 1;
 }
 
+// The triangle's corners as a record (second and third swapped unless keepOrder); 0 when a
+// corner is missing.
+int record_tin_triangle(MtTIN* tin, int triangle, int keepOrder, EntityRecordList* records)
+{
+    int a = 0, b = 0, c = 0;
+    if (!tin->TriangleVertices(triangle, &a, &b, &c)) return 0;
+    if (!keepOrder) std::swap(b, c);
+    const MtPoint* pa = tin->Point(a);
+    const MtPoint* pb = tin->Point(b);
+    const MtPoint* pc = tin->Point(c);
+    if (!pa || !pb || !pc) return 0;
+    const double p1[3] = {pa->x, pa->y, pa->z}, p2[3] = {pb->x, pb->y, pb->z}, p3[3] = {pc->x, pc->y, pc->z};
+    records->Append(new CTriangle(p1, p2, p3, -1, keepOrder));
+    return 1;
+}
+
 int draw_tin_faces(MtTIN* tin, int keepOrder, ads_name* set, EntityRecordList* records)
 {
-    if (records) return 0;
     int made = 0;
+    if (records) {
+        for (int t = 1; t <= tin->triangles.count; ++t)
+            if (tin->Triangle(t)) made += record_tin_triangle(tin, t, keepOrder, records);
+        return made;
+    }
     for (int t = 1; t <= tin->triangles.count; ++t) {
         if (!tin->Triangle(t) || !tin_triangle_to_face(tin, t, -1, keepOrder)) continue;
         ++made;

@@ -23,11 +23,12 @@ int add_3dface(const double p1[3], const double p2[3], const double p3[3], int c
 // The face of TIN points a, b, c; 0 when a handle gives no point.
 int tin_triangle_face(MtTIN* tin, int a, int b, int c, int colour);
 int tin_triangle_to_face(MtTIN* tin, int triangle, int colour, int keepOrder);
-// add_3dface, then the tag of the list on the new face when a list is given. With records nothing
-// is drawn (no record kind holds a face). 1 when a face was made.
+// add_3dface, then the tag of the list on the new face when a list is given. With records a
+// triangle record is appended instead and nothing is drawn. 1 when a face was made or recorded.
 int make_3dface(const double p1[3], const double p2[3], const double p3[3], int colour, int keepOrder,
                 EntityRecordList* records, PointNumberList* tag, const char* crdName);
-// A face of every triangle of the TIN (handles 1 .. count), each added to set when given; the number made.
+// A face of every triangle of the TIN (handles 1 .. count), each added to set when given; with records
+// a triangle record each instead. The number made or recorded.
 int draw_tin_faces(MtTIN* tin, int keepOrder, ads_name* set, EntityRecordList* records);
 
 struct PlaneMatrices {

@@ -5,6 +5,7 @@
 #include "drawing/code_parsing.h"
 #include "drawing/draw_command.h"
 #include "drawing/drawing_services.h"
+#include "drawing/entity_records.h"
 #include "drawing/offsets.h"
 #include "drawing/run_state.h"
 #include "drawing/tags.h"
@@ -112,7 +113,6 @@ void close_rectangle(LineworkFigure& fig)
 int make_circle(const double p1[3], const double* p2, const double* p3, double radius, PointNumberList* tag,
                 EntityRecordList* records)
 {
-    if (records) return RTNONE;
     double centre[3] = {p1[0], p1[1], p1[2]};
     double r = radius;
     if (r == 0 && !p2) return RTNONE;
@@ -126,6 +126,10 @@ int make_circle(const double p1[3], const double* p2, const double* p3, double r
         }
         centre[0] = at[0], centre[1] = at[1];
         r = dist2d(centre, p1);
+    }
+    if (records) {
+        records->Append(new CCircle(centre, r));
+        return RTNORM;
     }
     ads_name before;
     last_entity_or_null(before);

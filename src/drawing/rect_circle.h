@@ -16,6 +16,7 @@ int close_from_two_sides(VertexNode* chain);
 // A circle by "_.CIRCLE" on the current layer, tagged with CRDName and the tag list: a radius not 0
 // centred at p1; radius 0 with p2 and p3 through the three points (plan; collinear ones print
 // "Could not create circle because 3 points were colinear." and make nothing); radius 0 with p2
-// only centred at p1 through p2; nothing without p2. RTNORM when a circle was made.
+// only centred at p1 through p2; nothing without p2. With records a circle record is appended
+// instead and nothing is drawn. RTNORM when a circle was made or recorded.
 int make_circle(const double p1[3], const double* p2, const double* p3, double radius, PointNumberList* tag,
                 EntityRecordList* records);

@@ -222,3 +222,100 @@ TEST_F(CgTest, FileLeftOpenByACrashOpensReadOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// A C&G pair of an older version written field by field: version 0 (numeric, two-character code)
+// or version 2 (alphanumeric, three-character code), with the points given.
+struct OldPoint {
+    const char* name;
+    double north, east, elev;
+    const char* code;
+    const char* desc;
+};
+
+void write_old_cg(const std::string& data, const std::string& index, int version, const std::vector<OldPoint>& pts)
+{
+    const CgLayout L = cg_layout(version);
+    const int D = 20, e = L.s + L.K;
+    isam::initialise(6, 14, 8);
+    ASSERT_EQ(isam::create_data_file(0, data.c_str(), L.R + D, 1024, 2), 0);
+    ASSERT_EQ(isam::create_index_file(1, index.c_str(), L.K, 0, 0, 0, 2048, 2), 0);
+    std::vector<unsigned char> h(static_cast<size_t>(L.R + D), ' ');
+    std::memset(h.data(), 'X', static_cast<size_t>(L.s));
+    std::memset(&h[L.s], 0, static_cast<size_t>(L.K));
+    put_le16(&h[e], D);
+    if (L.K == 5) {
+        put_le16(&h[e + 2], static_cast<uint32_t>(pts.size()));
+        put_le16(&h[e + 4], 40);
+        put_le16(&h[13], static_cast<uint32_t>(L.C));
+    } else {
+        put_le32(&h[e + 2], static_cast<uint32_t>(pts.size()));
+        std::memcpy(&h[e + 2 + L.N], "       B12", 10);
+        h[e + 2 + L.N + L.K] = 0;
+        std::memcpy(&h[e + 3 + L.N + L.K], "VER 2", 5);
+    }
+    uint32_t at = isam::new_record(0);
+    ASSERT_EQ(isam::write_record(0, at, h.data()), 0);
+    ASSERT_EQ(isam::add_key(1, std::string(static_cast<size_t>(L.K), '\0').data(), at, 1), 0);
+    for (const OldPoint& p : pts) {
+        std::vector<unsigned char> r(static_cast<size_t>(L.R + D), ' ');
+        std::memcpy(r.data(), p.code, std::strlen(p.code));
+        std::string key = std::string(static_cast<size_t>(L.K) - std::strlen(p.name), ' ') + p.name;
+        std::memcpy(&r[L.s], key.data(), key.size());
+        put_le_double(&r[e], p.north);
+        put_le_double(&r[e + 8], p.east);
+        put_le_double(&r[e + 16], p.elev);
+        std::memcpy(&r[e + 24], p.desc, std::strlen(p.desc));
+        at = isam::new_record(0);
+        ASSERT_EQ(isam::write_record(0, at, r.data()), 0);
+        ASSERT_EQ(isam::add_key(1, key.data(), at, 1), 0);
+    }
+    isam::close_file(0);
+    isam::close_file(1);
+    isam::shut_down();
+}
+
+}  // namespace
+
+TEST_F(CgTest, OlderVersionsAreReadByTheirHeaders)
+{
+    const struct {
+        int version;
+        const char* data;
+        const char* index;
+        int format;
+        std::vector<OldPoint> points;
+        const char* highest;
+    } cases[] = {
+        {0, "old.crd", "old.idx", kCrdFormatCgCrd,
+         {{"7", 5000.25, 2000.5, 101.75, "TR", "OAK 12"}, {"40", 5010, 2010, -99999999.0, "MH", "SAN"}}, "40"},
+        {2, "old.cgc", "old.cgi", kCrdFormatCgc,
+         {{"A7", 5000.25, 2000.5, 101.75, "TRE", "OAK 12"}, {"B12", 5010, 2010, -99999999.0, "MH", "SAN"}}, "B12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        write_old_cg(path(c.data), path(c.index), c.version, c.points);
+        CrdFile f;
+        ASSERT_EQ(f.Open(path(c.data).c_str(), 0, c.format), 1);
+        ASSERT_TRUE(f.IsOpen());
+        EXPECT_EQ(f.IO()->GetCodeSize(), cg_layout(c.version).C + 1) << "the code length of the version";
+        EXPECT_EQ(f.IO()->GetPointCount(), 2);
+        EXPECT_STREQ(f.IO()->HighestName(), c.highest);
+        EXPECT_EQ(walk_names(f, nullptr), (std::vector<std::string>{c.points[0].name, c.points[1].name}));
+        for (const OldPoint& p : c.points) {
+            CrdPoint back;
+            ASSERT_TRUE(f.ReadPoint(p.name, &back, 1)) << p.name;
+            EXPECT_DOUBLE_EQ(back.x, p.east);
+            EXPECT_DOUBLE_EQ(back.y, p.north);
+            EXPECT_EQ(std::string(back.description), std::string(p.code) + "/" + p.desc) << "code before the description";
+            CrdPoint raw;
+            ASSERT_EQ(f.IO()->FindPoint(p.name, &raw, 0, 1, nullptr), 1);
+            EXPECT_EQ(raw.CodeText(), p.code);
+            EXPECT_STREQ(raw.description, p.desc);
+        }
+        CrdPoint first;
+        ASSERT_TRUE(f.ReadPoint(c.points[0].name, &first, 1));
+        EXPECT_DOUBLE_EQ(first.z, 101.75);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "common/transcript.h"
 #include "drawing/draw_command.h"
+#include "drawing/entity_records.h"
 #include "drawing/face3d_mesh.h"
 #include "drawing/face3d_output.h"
 #include "drawing/run_state.h"
@@ -449,4 +450,37 @@ TEST_F(FacesTest, ThreePointFaceIsOneFaceAndACollinearOneNone)
     EXPECT_EQ(fs[0].extra, "F");
     for (const Face& f : fs)
         for (const P3& c : f.c) EXPECT_NEAR(c[2], c[0] / 3 + c[1] / 2, 1e-9) << "the corners stay in their plane";
+}
+
+TEST_F(FacesTest, WithARecordListFacesAreRecordedAsTrianglesAndNotDrawn)
+{
+    // A block goes through both face makers: its sides one face at a time, bottom and top from a TIN.
+    const struct {
+        const char* what;
+        void (*start)(MeshList&);
+        size_t triangles;
+        double area;
+    } cases[] = {
+        {"block", [](MeshList& l) { l.StartBlock("A", "PAD", 2.0, "BLOCKS", 5); }, 12, 12 + 12 + 28},
+        {"face", [](MeshList& l) { l.StartFace("A", "F", "FACES", 1); }, 1, 6},
+    };
+    for (const auto& c : cases) {
+        MeshList list;
+        c.start(list);
+        add(list, {{"A", {0, 0, 0}}, {"B", {4, 0, 0}}, {"C", {4, 3, 0}}});
+        EntityRecordList records;
+        list.DrawAll(&records);
+        EXPECT_TRUE(faces().empty()) << c.what;
+        ASSERT_EQ(records.Count(), c.triangles) << c.what;
+        double sum = 0;
+        for (size_t i = 0; i < records.Count(); ++i) {
+            const auto* t = dynamic_cast<const CTriangle*>(records.At(i));
+            ASSERT_TRUE(t) << c.what;
+            Face f;
+            for (int k = 0; k < 3; ++k) f.c[k] = {t->corners[k][0], t->corners[k][1], t->corners[k][2]};
+            sum += area(f);
+            EXPECT_EQ(t->colour, -1);
+        }
+        EXPECT_NEAR(sum, c.area, 1e-9) << c.what;
+    }
 }

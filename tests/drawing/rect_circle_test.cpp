@@ -2,7 +2,10 @@
 // (RECT with a width), figures closed from two sides (RECT without a width).
 #include "figure_fixture.h"
 
+#include "drawing/entity_records.h"
 #include "drawing/rect_circle.h"
+
+#include <cmath>
 
 namespace {
 
@@ -170,3 +173,35 @@ TEST_F(RectCircleTest, CloseFromTwoSidesOfAChain)
 }
 
 }  // namespace
+
+TEST_F(RectCircleTest, WithARecordListCirclesAreRecordedAndNotDrawn)
+{
+    const double p1[3] = {0, 0, 2}, p2[3] = {4, 0, 2}, p3[3] = {0, 4, 2}, onLine[3] = {8, 0, 2};
+    const struct {
+        const double* p2;
+        const double* p3;
+        double radius;
+        size_t recorded;
+        double x, y, r;
+    } cases[] = {
+        {nullptr, nullptr, 2.5, 1, 0, 0, 2.5},           // by radius
+        {p2, nullptr, 0, 1, 0, 0, 4},                    // centred at p1 through p2
+        {p2, p3, 0, 1, 2, 2, std::sqrt(8.0)},            // through three points
+        {p2, onLine, 0, 0, 0, 0, 0},                     // collinear: nothing
+        {nullptr, nullptr, 0, 0, 0, 0, 0},               // nothing to go by
+    };
+    for (const auto& c : cases) {
+        EntityRecordList records;
+        make_circle(p1, c.p2, c.p3, c.radius, nullptr, &records);
+        ASSERT_EQ(records.Count(), c.recorded) << c.radius;
+        if (c.recorded) {
+            const auto* circle = dynamic_cast<const CCircle*>(records.At(0));
+            ASSERT_TRUE(circle);
+            EXPECT_NEAR(circle->centre[0], c.x, 1e-9);
+            EXPECT_NEAR(circle->centre[1], c.y, 1e-9);
+            EXPECT_EQ(circle->centre[2], 2.0);
+            EXPECT_NEAR(circle->radius, c.r, 1e-9);
+        }
+    }
+    EXPECT_TRUE(circles().empty());
+}

@@ -49,6 +49,8 @@ protected:
         set_lisp_text("lspdir$", (dir.string() + "/").c_str());
         defFile = (dir / "codes.fld").string();
         bounded_copy(DefName, defFile.c_str());
+        bounded_copy(usrdir, (dir.string() + "/").c_str());
+        CRDName[0] = '\0';  // the settings file goes here, not the working folder
     }
     void TearDown() override
     {
@@ -57,6 +59,7 @@ protected:
         free_defs_and_points();
         cadhost::set_message_box_answerer(nullptr);
         reset_host();
+        usrdir[0] = '\0';
         std::filesystem::remove_all(dir);
     }
     void answers(const std::string& text)
