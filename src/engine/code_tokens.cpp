@@ -296,6 +296,39 @@ const char* getcode(const char* desc, int* isSpecial)
     return getcode_in(g_tokenizer, current_code_words(), pt_root, desc, isSpecial);
 }
 
+namespace {
+
+// The walk getcode(desc, nullptr) and its following calls make through desc until a token
+// passes hit_at (or to the end), made directly: desc is cut into tok.text like getcode does,
+// the tokens are the runs of non-blank characters, and the walk's place and token buffer end as
+// getcode leaves them. The passing token is copied into hit; false when none passes.
+template <class HitAt>
+bool walk_blank_tokens(CodeTokenizer& tok, const char* desc, HitAt hit_at, char* hit, int hitSize)
+{
+    copy_slice(tok.text, sizeof tok.text, desc, static_cast<int>(std::strlen(desc)));
+    tok.walk.begin = tok.walk.place = tok.text;
+    tok.walk.end = tok.text + std::strlen(tok.text);
+    char* p = tok.text;
+    char* end = tok.walk.end;
+    const char* last = nullptr;
+    int lastLength = 0;
+    bool found = false;
+    while (p < end && !found) {
+        while (p < end && *p == ' ') ++p;
+        if (p == end) break;
+        last = p;
+        while (p < end && *p != ' ') ++p;
+        lastLength = static_cast<int>(p - last);
+        found = hit_at(last, lastLength);
+    }
+    tok.walk.place = p;
+    if (last) copy_slice(tok.token, sizeof tok.token, last, lastLength);
+    if (found) copy_slice(hit, hitSize, last, lastLength);
+    return found;
+}
+
+}  // namespace
+
 int find_special(const char* desc, const char* special, double* value, char** rest, int prefixOk)
 {
     if (!desc || !special) {
@@ -304,23 +337,18 @@ int find_special(const char* desc, const char* special, double* value, char** re
     }
     size_t n = std::strlen(special);
     if (std::strlen(desc) < n) return 0;
-    auto is_hit = [&](const char* candidate) {
-        return std::strncmp(candidate, special, n) == 0 &&
-               (prefixOk || !std::isalpha(static_cast<unsigned char>(candidate[n])));
+    // A token passes when it begins with special and, unless prefixOk, no letter follows.
+    auto token_hit = [&](const char* token, int length) {
+        if (static_cast<size_t>(length) < n || std::memcmp(token, special, n) != 0) return false;
+        char after = static_cast<size_t>(length) > n ? token[n] : '\0';
+        return prefixOk || !std::isalpha(static_cast<unsigned char>(after));
     };
     char hit[kTokenTextSize] = {};
-    bool found = false;
-    if (strcasecmp(desc, special) == 0 && is_hit(desc)) {
+    if (std::strcmp(desc, special) == 0) {
         copy_slice(hit, sizeof hit, desc, static_cast<int>(std::strlen(desc)));
-        found = true;
+    } else if (!walk_blank_tokens(g_tokenizer, desc, token_hit, hit, sizeof hit)) {
+        return 0;
     }
-    for (const char* token = getcode(desc, nullptr); !found && token; token = getcode(nullptr, nullptr)) {
-        if (is_hit(token)) {
-            copy_slice(hit, sizeof hit, token, static_cast<int>(std::strlen(token)));
-            found = true;
-        }
-    }
-    if (!found) return 0;
     if (value) *value = hit[n] ? std::atof(hit + n) : 0.0;
     if (rest) {
         const char* at = std::strstr(desc, hit);
