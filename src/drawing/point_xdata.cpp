@@ -3,7 +3,9 @@
 // State:
 //   remembered coordinate file (g_lastCrdPath, g_lastCrdIndex)  the last path crd_file_index
 //       resolved and its index; written by crd_file_index, cleared by crd_file_index_forget;
-//       checked against the current drawing's entry before every use.
+//       checked against the current drawing's entry before every use, except while a
+//       CrdIndexTrust lives and the check was made in it for the same database
+//       (g_crdTrustScopes, g_lastCrdTrusted).
 #include "drawing/point_xdata.h"
 
 #include "cadhost/dbobjects.h"
@@ -23,6 +25,10 @@ constexpr int kShortTextLimit = 503;
 
 std::string g_lastCrdPath;
 int g_lastCrdIndex = kNoCrdIndex;
+int g_crdTrustScopes = 0;
+const AcDbDatabase* g_lastCrdTrusted = nullptr;  // the database whose entry matched in trust
+
+const AcDbDatabase* working_database() { return acdbHostApplicationServices()->workingDatabase(); }
 
 void entry_path(char* out, int index) { std::snprintf(out, kCrdEntryPathSize, "CrdFiles\\%d\\name", index); }
 
@@ -65,6 +71,25 @@ resbuf* tarnex_chain(const char* crdName, const char* pointList, const char* ext
 }
 
 bool is_text(const resbuf* rb) { return rb && (rb->restype == 1000 || rb->restype == RTSTR); }
+
+// The remembered index stands for crdPath: trusted, or its entry still holds crdPath.
+bool remembered_index_holds(const char* crdPath)
+{
+    if (g_lastCrdIndex == kNoCrdIndex || g_lastCrdPath != crdPath) return false;
+    if (g_crdTrustScopes > 0 && g_lastCrdTrusted == working_database()) return true;
+    char text[kCrdPathReadSize];
+    if (strcmp(crd_file_name(text, g_lastCrdIndex), crdPath) != 0) return false;
+    if (g_crdTrustScopes > 0) g_lastCrdTrusted = working_database();
+    return true;
+}
+
+// read: the index's entry was just read holding crdPath (a written one is checked at its next use).
+void remember_index(const char* crdPath, int index, bool read)
+{
+    g_lastCrdPath = crdPath;
+    g_lastCrdIndex = index;
+    g_lastCrdTrusted = read && g_crdTrustScopes > 0 ? working_database() : nullptr;
+}
 
 }  // namespace
 
@@ -210,6 +235,14 @@ void crd_file_index_forget()
 {
     g_lastCrdPath.clear();
     g_lastCrdIndex = kNoCrdIndex;
+    g_lastCrdTrusted = nullptr;
+}
+
+CrdIndexTrust::CrdIndexTrust() { ++g_crdTrustScopes; }
+
+CrdIndexTrust::~CrdIndexTrust()
+{
+    if (--g_crdTrustScopes == 0) g_lastCrdTrusted = nullptr;
 }
 
 void crd_file_index(const char* crdPath, int* index)
@@ -219,11 +252,11 @@ void crd_file_index(const char* crdPath, int* index)
         *index = kEmptyCrdIndex;
         return;
     }
-    char text[kCrdPathReadSize];
-    if (g_lastCrdIndex != kNoCrdIndex && g_lastCrdPath == crdPath && strcmp(crd_file_name(text, g_lastCrdIndex), crdPath) == 0) {
+    if (remembered_index_holds(crdPath)) {
         *index = g_lastCrdIndex;
         return;
     }
+    char text[kCrdPathReadSize];
     int firstEmpty = kNoCrdIndex;
     for (int i = 1; i <= kMaxCrdFiles; ++i) {
         read_entry(i, text);
@@ -237,13 +270,13 @@ void crd_file_index(const char* crdPath, int* index)
             if (i > kCrdListFirstPass) break;
         }
     }
-    if (*index == kNoCrdIndex && firstEmpty != kNoCrdIndex) {
+    const bool read = *index != kNoCrdIndex;
+    if (!read && firstEmpty != kNoCrdIndex) {
         char path[kCrdEntryPathSize];
         entry_path(path, firstEmpty);
         set_dictionary_string(path, crdPath, nullptr);
         *index = firstEmpty;
     }
     if (*index == kNoCrdIndex) return;
-    g_lastCrdPath = crdPath;
-    g_lastCrdIndex = *index;
+    remember_index(crdPath, *index, read);
 }

@@ -8,6 +8,7 @@
 #include "drawing/point_draw.h"
 #include "drawing/point_draw_mgr.h"
 #include "drawing/point_groups.h"
+#include "drawing/point_xdata.h"
 #include "drawing/point_preparation.h"
 #include "drawing/points_phase_geometry.h"
 #include "drawing/run_state.h"
@@ -386,6 +387,10 @@ void end_notes(PhaseRun& s)
 
 int points_phase(RunState& run)
 {
+    // The phase removes no registered application and writes the coordinate-file list only
+    // through crd_file_index, so what those found holds for the whole phase.
+    RegisteredAppMemory registeredApps;
+    CrdIndexTrust crdIndexTrust;
     PhaseRun s{run};
     set_up(s);
     for (int i = 0; i < num_pnts; ++i) {
