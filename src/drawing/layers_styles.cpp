@@ -2,6 +2,8 @@
 //
 // State:
 //   space name buffer (current_space_name)  the text handed out by the last call.
+//   usable layers (g_usableLayers)  names and ids my_mlayer found usable while a UsableLayerMemory
+//       lives, with their database; emptied when the last scope ends.
 #include "drawing/layers_styles.h"
 
 #include "cadhost/console.h"
@@ -12,7 +14,10 @@
 #include "util/lisp_vars.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,35 @@ void make_current(AcDbObjectId id)
     if (db->clayer() != id) db->setClayer(id);
 }
 
+struct UsableLayers {
+    int scopes = 0;
+    const AcDbDatabase* database = nullptr;
+    std::vector<std::pair<std::string, AcDbObjectId>> layers;
+};
+
+UsableLayers g_usableLayers;
+
+// The remembered id of a usable layer, or null.
+const AcDbObjectId* remembered_usable_layer(const char* name)
+{
+    const UsableLayers& known = g_usableLayers;
+    if (known.scopes == 0 || known.database != working_db()) return nullptr;
+    for (const auto& layer : known.layers)
+        if (layer.first == name) return &layer.second;
+    return nullptr;
+}
+
+void remember_usable_layer(const char* name, AcDbObjectId id)
+{
+    UsableLayers& known = g_usableLayers;
+    if (known.scopes == 0 || id.isNull()) return;
+    if (known.database != working_db()) {
+        known.database = working_db();
+        known.layers.clear();
+    }
+    known.layers.emplace_back(name, id);
+}
+
 // Step 5: a usable layer that exists. True when nothing more is needed.
 bool use_existing_layer(const char* name, int makeCurrent, bool* tableOpened)
 {
@@ -44,6 +78,7 @@ bool use_existing_layer(const char* name, int makeCurrent, bool* tableOpened)
     if (table->getAt(name, rec, AcDb::kForRead) == Acad::eOk) {
         if (layer_usable(rec)) {
             done = true;
+            remember_usable_layer(name, rec->objectId());
             if (makeCurrent == 1) make_current(rec->objectId());
         }
         rec->close();
@@ -93,6 +128,7 @@ bool repair_or_create_layer(const char* name, int colour, int makeCurrent)
         else delete rec;
     }
     table->close();
+    remember_usable_layer(name, id);
     if (makeCurrent == 1 && !id.isNull()) make_current(id);
     return true;
 }
@@ -109,9 +145,22 @@ void my_mlayer(const char* name, int colour, int makeCurrent)
     if (strcasecmp(layer, "CLAYER") == 0) return;
     if (colour == kNoColourForLayer) colour = kDefaultLayerColour;
     if (!fix_layer_name(layer)) return;
+    if (const AcDbObjectId* known = remembered_usable_layer(layer)) {
+        if (makeCurrent == 1) make_current(*known);
+        return;
+    }
     bool opened = false;
     if (use_existing_layer(layer, makeCurrent, &opened)) return;
     if (!opened || !repair_or_create_layer(layer, colour, makeCurrent)) show_alert("my_mlayer() failed");
+}
+
+UsableLayerMemory::UsableLayerMemory() { ++g_usableLayers.scopes; }
+
+UsableLayerMemory::~UsableLayerMemory()
+{
+    if (--g_usableLayers.scopes > 0) return;
+    g_usableLayers.database = nullptr;
+    g_usableLayers.layers.clear();
 }
 
 void set_text_style(char* name)

@@ -73,17 +73,17 @@ void move_place(TokenWalk& walk, int step)
 // designator characters and a blank.
 void build_separators(const CodeWords& w, bool classify, char* out)
 {
-    out[0] = '\0';
+    size_t used = 0;
+    auto append = [&](const char* part) {
+        for (; *part && used + 1 < kSeparatorSetSize; ++part) out[used++] = *part;
+    };
     if (w.eaglePoint && classify) {
         const char* parts[] = {"..", w.epCode, w.epDescriptionInserter, w.epClose,
                                w.epLineEnd, w.epParallelogram, w.epArc};
-        for (const char* part : parts) {
-            size_t used = std::strlen(out);
-            std::snprintf(out + used, kSeparatorSetSize - used, "%s", text_or_empty(part));
-        }
+        for (const char* part : parts) append(text_or_empty(part));
     }
-    size_t used = std::strlen(out);
-    std::snprintf(out + used, kSeparatorSetSize - used, " ");
+    append(" ");
+    out[used] = '\0';
 }
 
 // Eagle Point designators that stand as tokens of their own, at the walk's place after white
@@ -109,8 +109,11 @@ void leading_word(const char* token, int length, char* out, int size)
 
 bool is_user_word(const CodeWords& w, const char* word)
 {
+    const int first = std::tolower(static_cast<unsigned char>(word[0]));
     for (const char* user : w.userWords)
-        if (user && user[0] && strcasecmp(word, user) == 0) return true;
+        if (user && user[0] && std::tolower(static_cast<unsigned char>(user[0])) == first &&
+            strcasecmp(word, user) == 0)
+            return true;
     return false;
 }
 
@@ -173,13 +176,20 @@ int is_special_keyword(const char* word)
 {
     if (!word || !word[0]) return 0;
     char probe[kKeywordProbeSize];
-    std::snprintf(probe, sizeof probe, " %s ", word);
+    probe[0] = ' ';
+    size_t n = std::strlen(word);
+    if (n > sizeof probe - 3) n = sizeof probe - 3;
+    std::memcpy(probe + 1, word, n);
+    probe[n + 1] = ' ';
+    probe[n + 2] = '\0';
     return std::strstr(kSpecialKeywords, probe) != nullptr;
 }
 
 int begins_with_sign_code(const char* text)
 {
     if (!text) return 0;
+    // Every sign code begins with '+', '*' or '-'.
+    if (text[0] != '+' && text[0] != '*' && text[0] != '-') return 0;
     for (const char* code : kSignCodes)
         if (std::strncmp(text, code, std::strlen(code)) == 0) return 1;
     return 0;
