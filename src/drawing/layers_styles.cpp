@@ -3,7 +3,7 @@
 // State:
 //   space name buffer (current_space_name)  the text handed out by the last call.
 //   usable layers (g_usableLayers)  names and ids my_mlayer found usable while a UsableLayerMemory
-//       lives, with their database; emptied when the last scope ends.
+//       lives; emptied when the last scope ends.
 #include "drawing/layers_styles.h"
 
 #include "cadhost/console.h"
@@ -40,7 +40,6 @@ void make_current(AcDbObjectId id)
 
 struct UsableLayers {
     int scopes = 0;
-    const AcDbDatabase* database = nullptr;
     std::vector<std::pair<std::string, AcDbObjectId>> layers;
 };
 
@@ -49,22 +48,15 @@ UsableLayers g_usableLayers;
 // The remembered id of a usable layer, or null.
 const AcDbObjectId* remembered_usable_layer(const char* name)
 {
-    const UsableLayers& known = g_usableLayers;
-    if (known.scopes == 0 || known.database != working_db()) return nullptr;
-    for (const auto& layer : known.layers)
+    if (g_usableLayers.scopes == 0) return nullptr;
+    for (const auto& layer : g_usableLayers.layers)
         if (layer.first == name) return &layer.second;
     return nullptr;
 }
 
 void remember_usable_layer(const char* name, AcDbObjectId id)
 {
-    UsableLayers& known = g_usableLayers;
-    if (known.scopes == 0 || id.isNull()) return;
-    if (known.database != working_db()) {
-        known.database = working_db();
-        known.layers.clear();
-    }
-    known.layers.emplace_back(name, id);
+    if (g_usableLayers.scopes > 0 && !id.isNull()) g_usableLayers.layers.emplace_back(name, id);
 }
 
 // Step 5: a usable layer that exists. True when nothing more is needed.
@@ -158,9 +150,7 @@ UsableLayerMemory::UsableLayerMemory() { ++g_usableLayers.scopes; }
 
 UsableLayerMemory::~UsableLayerMemory()
 {
-    if (--g_usableLayers.scopes > 0) return;
-    g_usableLayers.database = nullptr;
-    g_usableLayers.layers.clear();
+    if (--g_usableLayers.scopes == 0) g_usableLayers.layers.clear();
 }
 
 void set_text_style(char* name)

@@ -15,9 +15,9 @@ constexpr int kLayerNameMaxInList = 79;   // longest layer name kept in an entit
 // layer) or a name that is empty once its forbidden characters are fixed does nothing. The alert
 // "my_mlayer() failed" when the layer table cannot be opened.
 void my_mlayer(const char* name, int colour, int makeCurrent);
-// While one lives, my_mlayer remembers the layers of the working database it found usable or made
-// usable and only makes such a layer current again: for a run that freezes, turns off, locks,
-// renames and removes no layer. The memory goes with the last scope.
+// While one lives, my_mlayer remembers the layers it found usable or made usable and only makes
+// such a layer current again: for a run that freezes, turns off, locks, renames and removes no
+// layer and opens no other drawing. The memory goes with the last scope.
 class UsableLayerMemory {
 public:
     UsableLayerMemory();

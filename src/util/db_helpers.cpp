@@ -1,7 +1,7 @@
 // Drawing-database helpers: entities, selection sets, extended data, layer names, view and version.
 //
 // State: the registered-application names remembered while a RegisteredAppMemory lives
-// (g_registeredApps, with the database they belong to; emptied when the last scope ends).
+// (g_registeredApps; emptied when the last scope ends).
 #include "util/db_helpers.h"
 
 #include "cadhost/codepage.h"
@@ -51,10 +51,9 @@ bool is_all_apps(const char* app)
     return app == nullptr || std::strcmp(app, "*") == 0;
 }
 
-// The names register_app has seen registered while a RegisteredAppMemory lives, with their database.
+// The names register_app has seen registered while a RegisteredAppMemory lives.
 struct RegisteredApps {
     int scopes = 0;
-    const AcDbDatabase* database = nullptr;
     std::vector<std::string> names;
 };
 
@@ -64,22 +63,15 @@ AcDbDatabase* working_database() { return acdbHostApplicationServices()->working
 
 bool remembered_as_registered(const char* upperName)
 {
-    const RegisteredApps& known = g_registeredApps;
-    if (known.scopes == 0 || known.database != working_database()) return false;
-    for (const std::string& name : known.names)
+    if (g_registeredApps.scopes == 0) return false;
+    for (const std::string& name : g_registeredApps.names)
         if (name == upperName) return true;
     return false;
 }
 
 void remember_registered(const char* upperName)
 {
-    RegisteredApps& known = g_registeredApps;
-    if (known.scopes == 0) return;
-    if (known.database != working_database()) {
-        known.database = working_database();
-        known.names.clear();
-    }
-    known.names.emplace_back(upperName);
+    if (g_registeredApps.scopes > 0) g_registeredApps.names.emplace_back(upperName);
 }
 
 }  // namespace
@@ -88,9 +80,7 @@ RegisteredAppMemory::RegisteredAppMemory() { ++g_registeredApps.scopes; }
 
 RegisteredAppMemory::~RegisteredAppMemory()
 {
-    if (--g_registeredApps.scopes > 0) return;
-    g_registeredApps.database = nullptr;
-    g_registeredApps.names.clear();
+    if (--g_registeredApps.scopes == 0) g_registeredApps.names.clear();
 }
 
 int erase_entity(ads_name ent)

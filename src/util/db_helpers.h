@@ -36,9 +36,9 @@ int copy_selection_set(ads_name src, ads_name dst);
 int ssget_by_xdata_app(ads_name ss, const char* app);
 // Registers the application (its name upper-cased). 1, or 0 after the alert "register_app() failed".
 int register_app(const char* name);
-// While one lives, register_app remembers the names it found or added in the working database
-// and answers them again without opening the table: for a run that removes no registered
-// application. The memory goes with the last scope.
+// While one lives, register_app remembers the names it found or added and answers them again
+// without opening the table: for a run that removes no registered application and opens no
+// other drawing. The memory goes with the last scope.
 class RegisteredAppMemory {
 public:
     RegisteredAppMemory();
