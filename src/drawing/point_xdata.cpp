@@ -4,8 +4,7 @@
 //   remembered coordinate file (g_lastCrdPath, g_lastCrdIndex)  the last path crd_file_index
 //       resolved and its index; written by crd_file_index, cleared by crd_file_index_forget;
 //       checked against the current drawing's entry before every use, except while a
-//       CrdIndexTrust lives and the check was made in it for the same database
-//       (g_crdTrustScopes, g_lastCrdTrusted).
+//       CrdIndexTrust lives and the check was made in it (g_crdTrustScopes, g_lastCrdTrusted).
 #include "drawing/point_xdata.h"
 
 #include "cadhost/dbobjects.h"
@@ -26,9 +25,7 @@ constexpr int kShortTextLimit = 503;
 std::string g_lastCrdPath;
 int g_lastCrdIndex = kNoCrdIndex;
 int g_crdTrustScopes = 0;
-const AcDbDatabase* g_lastCrdTrusted = nullptr;  // the database whose entry matched in trust
-
-const AcDbDatabase* working_database() { return acdbHostApplicationServices()->workingDatabase(); }
+bool g_lastCrdTrusted = false;  // the remembered entry was read holding its path in trust
 
 void entry_path(char* out, int index) { std::snprintf(out, kCrdEntryPathSize, "CrdFiles\\%d\\name", index); }
 
@@ -56,9 +53,14 @@ void clear_outputs(qlString* a, qlString* b, qlString* c, int* flag)
 
 resbuf* tarnex_chain(const char* crdName, const char* pointList, const char* extra)
 {
-    resbuf* head = acutBuildList(1001, "TARNEX", 1000, crdName ? crdName : "", 0);
-    if (!head || !pointList || !*pointList) return head;
+    const char* crd = crdName ? crdName : "";
+    if (!pointList || !*pointList) return acutBuildList(1001, "TARNEX", 1000, crd, 0);
     const bool longText = static_cast<int>(strlen(pointList)) > kShortTextLimit;
+    // A short list is one item: the whole chain in one go.
+    if (!longText && extra) return acutBuildList(1001, "TARNEX", 1000, crd, 1000, pointList, 1000, extra, 0);
+    if (!longText) return acutBuildList(1001, "TARNEX", 1000, crd, 1000, pointList, 0);
+    resbuf* head = acutBuildList(1001, "TARNEX", 1000, crd, 0);
+    if (!head) return head;
     resbuf* last = head->rbnext;
     if (longText) last = last->rbnext = acutBuildList(1002, "{", 0);
     resbuf* pieces = rb_append_long_string(pointList, nullptr);
@@ -76,10 +78,10 @@ bool is_text(const resbuf* rb) { return rb && (rb->restype == 1000 || rb->restyp
 bool remembered_index_holds(const char* crdPath)
 {
     if (g_lastCrdIndex == kNoCrdIndex || g_lastCrdPath != crdPath) return false;
-    if (g_crdTrustScopes > 0 && g_lastCrdTrusted == working_database()) return true;
+    if (g_crdTrustScopes > 0 && g_lastCrdTrusted) return true;
     char text[kCrdPathReadSize];
     if (strcmp(crd_file_name(text, g_lastCrdIndex), crdPath) != 0) return false;
-    if (g_crdTrustScopes > 0) g_lastCrdTrusted = working_database();
+    g_lastCrdTrusted = g_crdTrustScopes > 0;
     return true;
 }
 
@@ -88,7 +90,7 @@ void remember_index(const char* crdPath, int index, bool read)
 {
     g_lastCrdPath = crdPath;
     g_lastCrdIndex = index;
-    g_lastCrdTrusted = read && g_crdTrustScopes > 0 ? working_database() : nullptr;
+    g_lastCrdTrusted = read && g_crdTrustScopes > 0;
 }
 
 }  // namespace
@@ -154,12 +156,22 @@ int read_tarnex_xdata(ads_name ent, qlString* crdName, qlString* pointList, qlSt
 
 void pntno_xdata_write(const char* pointName, const char* crdPath, ads_name ent, const char* text, short flag)
 {
-    register_app("PNTNO");
+    const bool registered = register_app("PNTNO") != 0;
     int index = kNoCrdIndex;
     crd_file_index(crdPath, &index);
-    resbuf* data = acutBuildList(1000, pointName ? pointName : "", 1070, index, 1000, text ? text : "", 1070,
-                                 static_cast<int>(flag), 0);
-    set_xdata(ent, "PNTNO", data);
+    const char* name = pointName ? pointName : "";
+    const char* shown = text ? text : "";
+    const int flagValue = static_cast<int>(flag);
+    if (!registered) {
+        // set_xdata tries the registration again (and alerts again).
+        resbuf* data = acutBuildList(1000, name, 1070, index, 1000, shown, 1070, flagValue, 0);
+        set_xdata(ent, "PNTNO", data);
+        acutRelRb(data);
+        return;
+    }
+    // The whole chain, application group first, as set_xdata would hand it over.
+    resbuf* data = acutBuildList(-3, 1001, "PNTNO", 1000, name, 1070, index, 1000, shown, 1070, flagValue, 0);
+    set_xdata(ent, nullptr, data);
     acutRelRb(data);
 }
 
@@ -235,14 +247,14 @@ void crd_file_index_forget()
 {
     g_lastCrdPath.clear();
     g_lastCrdIndex = kNoCrdIndex;
-    g_lastCrdTrusted = nullptr;
+    g_lastCrdTrusted = false;
 }
 
 CrdIndexTrust::CrdIndexTrust() { ++g_crdTrustScopes; }
 
 CrdIndexTrust::~CrdIndexTrust()
 {
-    if (--g_crdTrustScopes == 0) g_lastCrdTrusted = nullptr;
+    if (--g_crdTrustScopes == 0) g_lastCrdTrusted = false;
 }
 
 void crd_file_index(const char* crdPath, int* index)
