@@ -308,18 +308,20 @@ const char* getcode(const char* desc, int* isSpecial)
 
 namespace {
 
-// The walk getcode(desc, nullptr) and its following calls make through desc until a token
-// passes hit_at (or to the end), made directly: desc is cut into tok.text like getcode does,
-// the tokens are the runs of non-blank characters, and the walk's place and token buffer end as
-// getcode leaves them. The passing token is copied into hit; false when none passes.
+// The walk getcode(desc, nullptr) and its following calls make through desc (of length
+// characters) until a token passes hit_at (or to the end), made directly: desc is cut into
+// tok.text like getcode does, the tokens are the runs of non-blank characters, and the walk's
+// place and token buffer end as getcode leaves them (the passing token in tok.token). False when
+// no token passes.
 template <class HitAt>
-bool walk_blank_tokens(CodeTokenizer& tok, const char* desc, HitAt hit_at, char* hit, int hitSize)
+bool walk_blank_tokens(CodeTokenizer& tok, const char* desc, size_t length, HitAt hit_at)
 {
-    copy_slice(tok.text, sizeof tok.text, desc, static_cast<int>(std::strlen(desc)));
-    tok.walk.begin = tok.walk.place = tok.text;
-    tok.walk.end = tok.text + std::strlen(tok.text);
+    const int kept = length < sizeof tok.text ? static_cast<int>(length) : static_cast<int>(sizeof tok.text) - 1;
+    copy_slice(tok.text, sizeof tok.text, desc, kept);
     char* p = tok.text;
-    char* end = tok.walk.end;
+    char* end = tok.text + kept;
+    tok.walk.begin = tok.text;
+    tok.walk.end = end;
     const char* last = nullptr;
     int lastLength = 0;
     bool found = false;
@@ -333,7 +335,6 @@ bool walk_blank_tokens(CodeTokenizer& tok, const char* desc, HitAt hit_at, char*
     }
     tok.walk.place = p;
     if (last) copy_slice(tok.token, sizeof tok.token, last, lastLength);
-    if (found) copy_slice(hit, hitSize, last, lastLength);
     return found;
 }
 
@@ -345,20 +346,24 @@ int find_special(const char* desc, const char* special, double* value, char** re
         acutPrintf("\nERROR: 'find_special' in tarnex received bad arguments.");
         return 0;
     }
-    size_t n = std::strlen(special);
-    if (std::strlen(desc) < n) return 0;
+    const size_t n = std::strlen(special);
+    const size_t length = std::strlen(desc);
+    if (length < n) return 0;
+    if (std::strcmp(desc, special) == 0) {
+        // The whole description: no number follows, and the rest is its end.
+        if (value) *value = 0.0;
+        if (rest) *rest = const_cast<char*>(desc) + n;
+        return 1;
+    }
     // A token passes when it begins with special and, unless prefixOk, no letter follows.
-    auto token_hit = [&](const char* token, int length) {
-        if (static_cast<size_t>(length) < n || std::memcmp(token, special, n) != 0) return false;
-        char after = static_cast<size_t>(length) > n ? token[n] : '\0';
+    auto token_hit = [&](const char* token, int tokenLength) {
+        if (static_cast<size_t>(tokenLength) < n) return false;
+        if (n > 0 && (token[0] != special[0] || std::memcmp(token, special, n) != 0)) return false;
+        char after = static_cast<size_t>(tokenLength) > n ? token[n] : '\0';
         return prefixOk || !std::isalpha(static_cast<unsigned char>(after));
     };
-    char hit[kTokenTextSize] = {};
-    if (std::strcmp(desc, special) == 0) {
-        copy_slice(hit, sizeof hit, desc, static_cast<int>(std::strlen(desc)));
-    } else if (!walk_blank_tokens(g_tokenizer, desc, token_hit, hit, sizeof hit)) {
-        return 0;
-    }
+    if (!walk_blank_tokens(g_tokenizer, desc, length, token_hit)) return 0;
+    const char* hit = g_tokenizer.token;
     if (value) *value = hit[n] ? std::atof(hit + n) : 0.0;
     if (rest) {
         const char* at = std::strstr(desc, hit);
