@@ -83,10 +83,12 @@ TEST_F(PointLayers, RememberedLayersAreMadeCurrentAgainAndForgottenWithTheLastSc
             my_mlayer("road", 3, 1);
             EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "ROAD");
         }
-        my_mlayer(" Pond ", 3, 1);  // remembered, and current again
+        my_mlayer("pond", 3, 1);  // remembered, and current again
         EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "POND");
         my_mlayer("road", 3, 0);
         EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "POND");
+        my_mlayer(" Road ", 3, 1);  // another spelling of the same layer
+        EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "ROAD");
     }
     // Outside every scope the layer is looked at again: a frozen or locked one is repaired.
     make_layer("ROAD", 3, 1 | 4);
