@@ -37,15 +37,8 @@ void CrdPoint::Set(double px, double py, double pz, const char* pname, const cha
 void CrdPoint::Copy(const CrdPoint* src)
 {
     if (!src || src == this) return;
-    // The source texts are copied out first: Set zero-fills before it copies.
-    CrdPoint tmp;
-    memcpy(tmp.name, src->name, sizeof tmp.name);
-    memcpy(tmp.description, src->description, sizeof tmp.description);
-    memcpy(tmp.code, src->code, sizeof tmp.code);
-    tmp.name[kCrdNameSize - 1] = 0;
-    tmp.description[kCrdDescSize - 1] = 0;
-    std::string code = src->CodeText();
-    Set(src->x, src->y, src->z, tmp.name, tmp.description, code.c_str());
+    // Another point's fields never overlap these, and each text is read up to its field's limit.
+    Set(src->x, src->y, src->z, src->name, src->description, src->code);
 }
 
 void CrdPoint::SetName(const char* text) { fill_field(name, sizeof name, sizeof name - 1, text); }

@@ -2,6 +2,8 @@
 //
 // State:
 //   space name buffer (current_space_name)  the text handed out by the last call.
+//   usable layers (g_usableLayers)  the names my_mlayer was given and the ids of the layers it
+//       found usable for them while a UsableLayerMemory lives; emptied when the last scope ends.
 #include "drawing/layers_styles.h"
 
 #include "cadhost/console.h"
@@ -12,7 +14,10 @@
 #include "util/lisp_vars.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,8 +38,29 @@ void make_current(AcDbObjectId id)
     if (db->clayer() != id) db->setClayer(id);
 }
 
-// Step 5: a usable layer that exists. True when nothing more is needed.
-bool use_existing_layer(const char* name, int makeCurrent, bool* tableOpened)
+struct UsableLayers {
+    int scopes = 0;
+    std::vector<std::pair<std::string, AcDbObjectId>> layers;
+};
+
+UsableLayers g_usableLayers;
+
+// The remembered id of the usable layer of a name as my_mlayer was given it, or null.
+const AcDbObjectId* remembered_usable_layer(const char* given)
+{
+    if (g_usableLayers.scopes == 0) return nullptr;
+    for (const auto& layer : g_usableLayers.layers)
+        if (layer.first == given) return &layer.second;
+    return nullptr;
+}
+
+void remember_usable_layer(const char* given, AcDbObjectId id)
+{
+    if (g_usableLayers.scopes > 0 && !id.isNull()) g_usableLayers.layers.emplace_back(given, id);
+}
+
+// Step 5: a usable layer that exists (remembered for the name given). True when nothing more is needed.
+bool use_existing_layer(const char* name, const char* given, int makeCurrent, bool* tableOpened)
 {
     AcDbLayerTable* table = nullptr;
     *tableOpened = working_db()->getLayerTable(table, AcDb::kForRead) == Acad::eOk;
@@ -44,6 +70,7 @@ bool use_existing_layer(const char* name, int makeCurrent, bool* tableOpened)
     if (table->getAt(name, rec, AcDb::kForRead) == Acad::eOk) {
         if (layer_usable(rec)) {
             done = true;
+            remember_usable_layer(given, rec->objectId());
             if (makeCurrent == 1) make_current(rec->objectId());
         }
         rec->close();
@@ -64,7 +91,7 @@ AcDbObjectId continuous_linetype()
 }
 
 // Step 6: thaws, turns on and unlocks the layer, or creates it. False when the table cannot be opened.
-bool repair_or_create_layer(const char* name, int colour, int makeCurrent)
+bool repair_or_create_layer(const char* name, const char* given, int colour, int makeCurrent)
 {
     AcDbLayerTable* table = nullptr;
     if (working_db()->getLayerTable(table, AcDb::kForWrite) != Acad::eOk) return false;
@@ -93,6 +120,7 @@ bool repair_or_create_layer(const char* name, int colour, int makeCurrent)
         else delete rec;
     }
     table->close();
+    remember_usable_layer(given, id);
     if (makeCurrent == 1 && !id.isNull()) make_current(id);
     return true;
 }
@@ -102,6 +130,11 @@ bool repair_or_create_layer(const char* name, int colour, int makeCurrent)
 void my_mlayer(const char* name, int colour, int makeCurrent)
 {
     if (!name || !*name) return;
+    // The same name given always stands for the same layer.
+    if (const AcDbObjectId* known = remembered_usable_layer(name)) {
+        if (makeCurrent == 1) make_current(*known);
+        return;
+    }
     char layer[kLayerNameSize];
     bounded_copy(layer, name);
     upper_ascii(layer);
@@ -110,8 +143,15 @@ void my_mlayer(const char* name, int colour, int makeCurrent)
     if (colour == kNoColourForLayer) colour = kDefaultLayerColour;
     if (!fix_layer_name(layer)) return;
     bool opened = false;
-    if (use_existing_layer(layer, makeCurrent, &opened)) return;
-    if (!opened || !repair_or_create_layer(layer, colour, makeCurrent)) show_alert("my_mlayer() failed");
+    if (use_existing_layer(layer, name, makeCurrent, &opened)) return;
+    if (!opened || !repair_or_create_layer(layer, name, colour, makeCurrent)) show_alert("my_mlayer() failed");
+}
+
+UsableLayerMemory::UsableLayerMemory() { ++g_usableLayers.scopes; }
+
+UsableLayerMemory::~UsableLayerMemory()
+{
+    if (--g_usableLayers.scopes == 0) g_usableLayers.layers.clear();
 }
 
 void set_text_style(char* name)

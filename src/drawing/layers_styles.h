@@ -15,6 +15,16 @@ constexpr int kLayerNameMaxInList = 79;   // longest layer name kept in an entit
 // layer) or a name that is empty once its forbidden characters are fixed does nothing. The alert
 // "my_mlayer() failed" when the layer table cannot be opened.
 void my_mlayer(const char* name, int colour, int makeCurrent);
+// While one lives, my_mlayer remembers the layers it found usable or made usable and only makes
+// such a layer current again: for a run that freezes, turns off, locks, renames and removes no
+// layer and opens no other drawing. The memory goes with the last scope.
+class UsableLayerMemory {
+public:
+    UsableLayerMemory();
+    ~UsableLayerMemory();
+    UsableLayerMemory(const UsableLayerMemory&) = delete;
+    UsableLayerMemory& operator=(const UsableLayerMemory&) = delete;
+};
 
 // Upper-cases name in place and makes that style exist and current; an empty name or "CSTYLE" means
 // the style named by TEXTSTYLE. A style that exists gets the variable height 0; a new one the font

@@ -3,7 +3,8 @@
 // State:
 //   remembered coordinate file (g_lastCrdPath, g_lastCrdIndex)  the last path crd_file_index
 //       resolved and its index; written by crd_file_index, cleared by crd_file_index_forget;
-//       checked against the current drawing's entry before every use.
+//       checked against the current drawing's entry before every use, except while a
+//       CrdIndexTrust lives and the check was made in it (g_crdTrustScopes, g_lastCrdTrusted).
 #include "drawing/point_xdata.h"
 
 #include "cadhost/dbobjects.h"
@@ -23,6 +24,8 @@ constexpr int kShortTextLimit = 503;
 
 std::string g_lastCrdPath;
 int g_lastCrdIndex = kNoCrdIndex;
+int g_crdTrustScopes = 0;
+bool g_lastCrdTrusted = false;  // the remembered entry was read holding its path in trust
 
 void entry_path(char* out, int index) { std::snprintf(out, kCrdEntryPathSize, "CrdFiles\\%d\\name", index); }
 
@@ -50,9 +53,14 @@ void clear_outputs(qlString* a, qlString* b, qlString* c, int* flag)
 
 resbuf* tarnex_chain(const char* crdName, const char* pointList, const char* extra)
 {
-    resbuf* head = acutBuildList(1001, "TARNEX", 1000, crdName ? crdName : "", 0);
-    if (!head || !pointList || !*pointList) return head;
+    const char* crd = crdName ? crdName : "";
+    if (!pointList || !*pointList) return acutBuildList(1001, "TARNEX", 1000, crd, 0);
     const bool longText = static_cast<int>(strlen(pointList)) > kShortTextLimit;
+    // A short list is one item: the whole chain in one go.
+    if (!longText && extra) return acutBuildList(1001, "TARNEX", 1000, crd, 1000, pointList, 1000, extra, 0);
+    if (!longText) return acutBuildList(1001, "TARNEX", 1000, crd, 1000, pointList, 0);
+    resbuf* head = acutBuildList(1001, "TARNEX", 1000, crd, 0);
+    if (!head) return head;
     resbuf* last = head->rbnext;
     if (longText) last = last->rbnext = acutBuildList(1002, "{", 0);
     resbuf* pieces = rb_append_long_string(pointList, nullptr);
@@ -65,6 +73,25 @@ resbuf* tarnex_chain(const char* crdName, const char* pointList, const char* ext
 }
 
 bool is_text(const resbuf* rb) { return rb && (rb->restype == 1000 || rb->restype == RTSTR); }
+
+// The remembered index stands for crdPath: trusted, or its entry still holds crdPath.
+bool remembered_index_holds(const char* crdPath)
+{
+    if (g_lastCrdIndex == kNoCrdIndex || g_lastCrdPath != crdPath) return false;
+    if (g_crdTrustScopes > 0 && g_lastCrdTrusted) return true;
+    char text[kCrdPathReadSize];
+    if (strcmp(crd_file_name(text, g_lastCrdIndex), crdPath) != 0) return false;
+    g_lastCrdTrusted = g_crdTrustScopes > 0;
+    return true;
+}
+
+// read: the index's entry was just read holding crdPath (a written one is checked at its next use).
+void remember_index(const char* crdPath, int index, bool read)
+{
+    g_lastCrdPath = crdPath;
+    g_lastCrdIndex = index;
+    g_lastCrdTrusted = read && g_crdTrustScopes > 0;
+}
 
 }  // namespace
 
@@ -129,12 +156,22 @@ int read_tarnex_xdata(ads_name ent, qlString* crdName, qlString* pointList, qlSt
 
 void pntno_xdata_write(const char* pointName, const char* crdPath, ads_name ent, const char* text, short flag)
 {
-    register_app("PNTNO");
+    const bool registered = register_app("PNTNO") != 0;
     int index = kNoCrdIndex;
     crd_file_index(crdPath, &index);
-    resbuf* data = acutBuildList(1000, pointName ? pointName : "", 1070, index, 1000, text ? text : "", 1070,
-                                 static_cast<int>(flag), 0);
-    set_xdata(ent, "PNTNO", data);
+    const char* name = pointName ? pointName : "";
+    const char* shown = text ? text : "";
+    const int flagValue = static_cast<int>(flag);
+    if (!registered) {
+        // set_xdata tries the registration again (and alerts again).
+        resbuf* data = acutBuildList(1000, name, 1070, index, 1000, shown, 1070, flagValue, 0);
+        set_xdata(ent, "PNTNO", data);
+        acutRelRb(data);
+        return;
+    }
+    // The whole chain, application group first, as set_xdata would hand it over.
+    resbuf* data = acutBuildList(-3, 1001, "PNTNO", 1000, name, 1070, index, 1000, shown, 1070, flagValue, 0);
+    set_xdata(ent, nullptr, data);
     acutRelRb(data);
 }
 
@@ -210,6 +247,14 @@ void crd_file_index_forget()
 {
     g_lastCrdPath.clear();
     g_lastCrdIndex = kNoCrdIndex;
+    g_lastCrdTrusted = false;
+}
+
+CrdIndexTrust::CrdIndexTrust() { ++g_crdTrustScopes; }
+
+CrdIndexTrust::~CrdIndexTrust()
+{
+    if (--g_crdTrustScopes == 0) g_lastCrdTrusted = false;
 }
 
 void crd_file_index(const char* crdPath, int* index)
@@ -219,11 +264,11 @@ void crd_file_index(const char* crdPath, int* index)
         *index = kEmptyCrdIndex;
         return;
     }
-    char text[kCrdPathReadSize];
-    if (g_lastCrdIndex != kNoCrdIndex && g_lastCrdPath == crdPath && strcmp(crd_file_name(text, g_lastCrdIndex), crdPath) == 0) {
+    if (remembered_index_holds(crdPath)) {
         *index = g_lastCrdIndex;
         return;
     }
+    char text[kCrdPathReadSize];
     int firstEmpty = kNoCrdIndex;
     for (int i = 1; i <= kMaxCrdFiles; ++i) {
         read_entry(i, text);
@@ -237,13 +282,13 @@ void crd_file_index(const char* crdPath, int* index)
             if (i > kCrdListFirstPass) break;
         }
     }
-    if (*index == kNoCrdIndex && firstEmpty != kNoCrdIndex) {
+    const bool read = *index != kNoCrdIndex;
+    if (!read && firstEmpty != kNoCrdIndex) {
         char path[kCrdEntryPathSize];
         entry_path(path, firstEmpty);
         set_dictionary_string(path, crdPath, nullptr);
         *index = firstEmpty;
     }
     if (*index == kNoCrdIndex) return;
-    g_lastCrdPath = crdPath;
-    g_lastCrdIndex = *index;
+    remember_index(crdPath, *index, read);
 }

@@ -51,3 +51,13 @@ void crd_file_index(const char* crdPath, int* index);
 char* crd_file_name(char* out, int index);
 // Forgets the remembered path and index.
 void crd_file_index_forget();
+// While one lives, a remembered path once read from the drawing's entry is taken without reading
+// the entry again: for a run in which only crd_file_index writes the list and no other drawing is
+// opened. The trust ends with the last scope; the memory stays, checked as before.
+class CrdIndexTrust {
+public:
+    CrdIndexTrust();
+    ~CrdIndexTrust();
+    CrdIndexTrust(const CrdIndexTrust&) = delete;
+    CrdIndexTrust& operator=(const CrdIndexTrust&) = delete;
+};

@@ -5,9 +5,11 @@
 
 #include "drawing/code_parsing.h"
 #include "drawing/draw_command.h"
+#include "drawing/layers_styles.h"
 #include "drawing/point_draw.h"
 #include "drawing/point_draw_mgr.h"
 #include "drawing/point_groups.h"
+#include "drawing/point_xdata.h"
 #include "drawing/point_preparation.h"
 #include "drawing/points_phase_geometry.h"
 #include "drawing/run_state.h"
@@ -386,6 +388,12 @@ void end_notes(PhaseRun& s)
 
 int points_phase(RunState& run)
 {
+    // The phase removes no registered application, freezes, turns off, locks, renames and
+    // removes no layer and writes the coordinate-file list only through crd_file_index, so what
+    // those found holds for the whole phase.
+    RegisteredAppMemory registeredApps;
+    UsableLayerMemory usableLayers;
+    CrdIndexTrust crdIndexTrust;
     PhaseRun s{run};
     set_up(s);
     for (int i = 0; i < num_pnts; ++i) {

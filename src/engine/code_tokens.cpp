@@ -73,17 +73,17 @@ void move_place(TokenWalk& walk, int step)
 // designator characters and a blank.
 void build_separators(const CodeWords& w, bool classify, char* out)
 {
-    out[0] = '\0';
+    size_t used = 0;
+    auto append = [&](const char* part) {
+        for (; *part && used + 1 < kSeparatorSetSize; ++part) out[used++] = *part;
+    };
     if (w.eaglePoint && classify) {
         const char* parts[] = {"..", w.epCode, w.epDescriptionInserter, w.epClose,
                                w.epLineEnd, w.epParallelogram, w.epArc};
-        for (const char* part : parts) {
-            size_t used = std::strlen(out);
-            std::snprintf(out + used, kSeparatorSetSize - used, "%s", text_or_empty(part));
-        }
+        for (const char* part : parts) append(text_or_empty(part));
     }
-    size_t used = std::strlen(out);
-    std::snprintf(out + used, kSeparatorSetSize - used, " ");
+    append(" ");
+    out[used] = '\0';
 }
 
 // Eagle Point designators that stand as tokens of their own, at the walk's place after white
@@ -109,8 +109,11 @@ void leading_word(const char* token, int length, char* out, int size)
 
 bool is_user_word(const CodeWords& w, const char* word)
 {
+    const int first = std::tolower(static_cast<unsigned char>(word[0]));
     for (const char* user : w.userWords)
-        if (user && user[0] && strcasecmp(word, user) == 0) return true;
+        if (user && user[0] && std::tolower(static_cast<unsigned char>(user[0])) == first &&
+            strcasecmp(word, user) == 0)
+            return true;
     return false;
 }
 
@@ -173,13 +176,20 @@ int is_special_keyword(const char* word)
 {
     if (!word || !word[0]) return 0;
     char probe[kKeywordProbeSize];
-    std::snprintf(probe, sizeof probe, " %s ", word);
+    probe[0] = ' ';
+    size_t n = std::strlen(word);
+    if (n > sizeof probe - 3) n = sizeof probe - 3;
+    std::memcpy(probe + 1, word, n);
+    probe[n + 1] = ' ';
+    probe[n + 2] = '\0';
     return std::strstr(kSpecialKeywords, probe) != nullptr;
 }
 
 int begins_with_sign_code(const char* text)
 {
     if (!text) return 0;
+    // Every sign code begins with '+', '*' or '-'.
+    if (text[0] != '+' && text[0] != '*' && text[0] != '-') return 0;
     for (const char* code : kSignCodes)
         if (std::strncmp(text, code, std::strlen(code)) == 0) return 1;
     return 0;
@@ -296,31 +306,64 @@ const char* getcode(const char* desc, int* isSpecial)
     return getcode_in(g_tokenizer, current_code_words(), pt_root, desc, isSpecial);
 }
 
+namespace {
+
+// The walk getcode(desc, nullptr) and its following calls make through desc (of length
+// characters) until a token passes hit_at (or to the end), made directly: desc is cut into
+// tok.text like getcode does, the tokens are the runs of non-blank characters, and the walk's
+// place and token buffer end as getcode leaves them (the passing token in tok.token). False when
+// no token passes.
+template <class HitAt>
+bool walk_blank_tokens(CodeTokenizer& tok, const char* desc, size_t length, HitAt hit_at)
+{
+    const int kept = length < sizeof tok.text ? static_cast<int>(length) : static_cast<int>(sizeof tok.text) - 1;
+    copy_slice(tok.text, sizeof tok.text, desc, kept);
+    char* p = tok.text;
+    char* end = tok.text + kept;
+    tok.walk.begin = tok.text;
+    tok.walk.end = end;
+    const char* last = nullptr;
+    int lastLength = 0;
+    bool found = false;
+    while (p < end && !found) {
+        while (p < end && *p == ' ') ++p;
+        if (p == end) break;
+        last = p;
+        while (p < end && *p != ' ') ++p;
+        lastLength = static_cast<int>(p - last);
+        found = hit_at(last, lastLength);
+    }
+    tok.walk.place = p;
+    if (last) copy_slice(tok.token, sizeof tok.token, last, lastLength);
+    return found;
+}
+
+}  // namespace
+
 int find_special(const char* desc, const char* special, double* value, char** rest, int prefixOk)
 {
     if (!desc || !special) {
         acutPrintf("\nERROR: 'find_special' in tarnex received bad arguments.");
         return 0;
     }
-    size_t n = std::strlen(special);
-    if (std::strlen(desc) < n) return 0;
-    auto is_hit = [&](const char* candidate) {
-        return std::strncmp(candidate, special, n) == 0 &&
-               (prefixOk || !std::isalpha(static_cast<unsigned char>(candidate[n])));
+    const size_t n = std::strlen(special);
+    const size_t length = std::strlen(desc);
+    if (length < n) return 0;
+    if (std::strcmp(desc, special) == 0) {
+        // The whole description: no number follows, and the rest is its end.
+        if (value) *value = 0.0;
+        if (rest) *rest = const_cast<char*>(desc) + n;
+        return 1;
+    }
+    // A token passes when it begins with special and, unless prefixOk, no letter follows.
+    auto token_hit = [&](const char* token, int tokenLength) {
+        if (static_cast<size_t>(tokenLength) < n) return false;
+        if (n > 0 && (token[0] != special[0] || std::memcmp(token, special, n) != 0)) return false;
+        char after = static_cast<size_t>(tokenLength) > n ? token[n] : '\0';
+        return prefixOk || !std::isalpha(static_cast<unsigned char>(after));
     };
-    char hit[kTokenTextSize] = {};
-    bool found = false;
-    if (strcasecmp(desc, special) == 0 && is_hit(desc)) {
-        copy_slice(hit, sizeof hit, desc, static_cast<int>(std::strlen(desc)));
-        found = true;
-    }
-    for (const char* token = getcode(desc, nullptr); !found && token; token = getcode(nullptr, nullptr)) {
-        if (is_hit(token)) {
-            copy_slice(hit, sizeof hit, token, static_cast<int>(std::strlen(token)));
-            found = true;
-        }
-    }
-    if (!found) return 0;
+    if (!walk_blank_tokens(g_tokenizer, desc, length, token_hit)) return 0;
+    const char* hit = g_tokenizer.token;
     if (value) *value = hit[n] ? std::atof(hit + n) : 0.0;
     if (rest) {
         const char* at = std::strstr(desc, hit);

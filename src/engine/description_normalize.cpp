@@ -492,26 +492,52 @@ void extract_code_texts()
     for (FieldPoint* p = pt_root; p; p = p->next) extract_code_text(p, separators);
 }
 
-void normalize_description(FieldPoint* pt)
+namespace {
+
+// What normalizing a description takes from the settings: the same for every point of a run.
+struct NormalizeSettings {
+    std::vector<Slot> slots;
+    bool own = false;
+    const char* marker = nullptr;
+};
+
+// Upper-cases the special-code settings in place and orders their substitutions.
+NormalizeSettings normalize_settings()
 {
-    if (!pt) return;
+    NormalizeSettings settings;
     SubstitutionRow rows[kRowCount];
     substitution_rows(rows);
     for (SubstitutionRow& row : rows) upper_ascii(row.user);
-    std::vector<Slot> slots = longest_first_slots(rows);
-    bool own = own_coding();
-    const char* marker = eagle_point_toggle ? " " : (dc[0] ? dc : "/");
+    settings.slots = longest_first_slots(rows);
+    settings.own = own_coding();
+    settings.marker = eagle_point_toggle ? " " : (dc[0] ? dc : "/");
+    return settings;
+}
+
+void normalize_with(FieldPoint* pt, const NormalizeSettings& settings)
+{
     bounded_copy(pt->origDesc, pt->desc);
     pt->note[0] = '\0';
-    split_off_note(pt, marker, own);
-    substitute_user_texts(pt, slots, own);
+    split_off_note(pt, settings.marker, settings.own);
+    substitute_user_texts(pt, settings.slots, settings.own);
     to_upper(pt->desc);
+}
+
+}  // namespace
+
+void normalize_description(FieldPoint* pt)
+{
+    if (!pt) return;
+    normalize_with(pt, normalize_settings());
 }
 
 void normalize_point_codes(PopDialog* mainDialog)
 {
     (void)mainDialog;  // its progress tiles wait for the dialog framework
-    for (FieldPoint* p = pt_root; p; p = p->next) normalize_description(p);
+    if (pt_root) {
+        const NormalizeSettings settings = normalize_settings();
+        for (FieldPoint* p = pt_root; p; p = p->next) normalize_with(p, settings);
+    }
     split_multiple_codes();
     extract_code_texts();
 }

@@ -1,6 +1,7 @@
 // Drawing-database helpers: entities, selection sets, extended data, layer names, view and version.
 //
-// State: none.
+// State: the registered-application names remembered while a RegisteredAppMemory lives
+// (g_registeredApps; emptied when the last scope ends).
 #include "util/db_helpers.h"
 
 #include "cadhost/codepage.h"
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,7 +51,37 @@ bool is_all_apps(const char* app)
     return app == nullptr || std::strcmp(app, "*") == 0;
 }
 
+// The names register_app has seen registered while a RegisteredAppMemory lives.
+struct RegisteredApps {
+    int scopes = 0;
+    std::vector<std::string> names;
+};
+
+RegisteredApps g_registeredApps;
+
+AcDbDatabase* working_database() { return acdbHostApplicationServices()->workingDatabase(); }
+
+bool remembered_as_registered(const char* upperName)
+{
+    if (g_registeredApps.scopes == 0) return false;
+    for (const std::string& name : g_registeredApps.names)
+        if (name == upperName) return true;
+    return false;
+}
+
+void remember_registered(const char* upperName)
+{
+    if (g_registeredApps.scopes > 0) g_registeredApps.names.emplace_back(upperName);
+}
+
 }  // namespace
+
+RegisteredAppMemory::RegisteredAppMemory() { ++g_registeredApps.scopes; }
+
+RegisteredAppMemory::~RegisteredAppMemory()
+{
+    if (--g_registeredApps.scopes == 0) g_registeredApps.names.clear();
+}
 
 int erase_entity(ads_name ent)
 {
@@ -85,8 +118,9 @@ int register_app(const char* name)
     char upper[kAppNameSize];
     bounded_copy(upper, name);
     upper_ascii(upper);
+    if (remembered_as_registered(upper)) return 1;
     AcDbRegAppTable* table = nullptr;
-    Acad::ErrorStatus es = acdbHostApplicationServices()->workingDatabase()->getRegAppTable(table, AcDb::kForWrite);
+    Acad::ErrorStatus es = working_database()->getRegAppTable(table, AcDb::kForWrite);
     if (es != Acad::eOk || table == nullptr) {
         if (static_cast<int>(es) != kQuietOpenFailure) show_alert("register_app() failed");
         return 0;
@@ -102,6 +136,7 @@ int register_app(const char* name)
         }
     }
     table->close();
+    if (registered) remember_registered(upper);
     return registered;
 }
 

@@ -36,6 +36,16 @@ int copy_selection_set(ads_name src, ads_name dst);
 int ssget_by_xdata_app(ads_name ss, const char* app);
 // Registers the application (its name upper-cased). 1, or 0 after the alert "register_app() failed".
 int register_app(const char* name);
+// While one lives, register_app remembers the names it found or added and answers them again
+// without opening the table: for a run that removes no registered application and opens no
+// other drawing. The memory goes with the last scope.
+class RegisteredAppMemory {
+public:
+    RegisteredAppMemory();
+    ~RegisteredAppMemory();
+    RegisteredAppMemory(const RegisteredAppMemory&) = delete;
+    RegisteredAppMemory& operator=(const RegisteredAppMemory&) = delete;
+};
 // Extended data of the entity for app (all applications for null or "*"); the caller releases
 // the chain with acutRelRb. Registers app unless it is null or "*". Null when the entity cannot
 // be opened or holds none.

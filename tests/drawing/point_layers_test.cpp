@@ -73,6 +73,30 @@ TEST_F(PointLayers, ExistingLayerIsRepairedAndKeepsItsColour)
     EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "SHUT");
 }
 
+TEST_F(PointLayers, RememberedLayersAreMadeCurrentAgainAndForgottenWithTheLastScope)
+{
+    {
+        UsableLayerMemory outer;
+        {
+            UsableLayerMemory inner;
+            my_mlayer("pond", 3, 1);
+            my_mlayer("road", 3, 1);
+            EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "ROAD");
+        }
+        my_mlayer("pond", 3, 1);  // remembered, and current again
+        EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "POND");
+        my_mlayer("road", 3, 0);
+        EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "POND");
+        my_mlayer(" Road ", 3, 1);  // another spelling of the same layer
+        EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "ROAD");
+    }
+    // Outside every scope the layer is looked at again: a frozen or locked one is repaired.
+    make_layer("ROAD", 3, 1 | 4);
+    my_mlayer("road", 3, 1);
+    EXPECT_EQ(layer("ROAD").integer(70) & (1 | 4), 0);
+    EXPECT_EQ(cadhost::sysvar_str("CLAYER"), "ROAD");
+}
+
 TEST_F(PointLayers, TextStyleBecomesVariableHeightAndCurrent)
 {
     ASSERT_TRUE(cadhost::ensure_text_style("FIXED", "txt", 2.5));

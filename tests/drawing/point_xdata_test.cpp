@@ -217,6 +217,30 @@ TEST_F(PointXdata, RememberedIndexBelongsToItsDrawing)
     EXPECT_EQ(index_of("C:\\X.CRD"), 2);
 }
 
+TEST_F(PointXdata, TrustedIndexIsCheckedAgainAfterTheLastScope)
+{
+    {
+        CrdIndexTrust outer;
+        {
+            CrdIndexTrust inner;
+            EXPECT_EQ(index_of("C:\\X.CRD"), 1);  // written: checked at its next use
+            EXPECT_EQ(index_of("C:\\X.CRD"), 1);
+            EXPECT_EQ(index_of("C:\\Y.CRD"), 2);
+        }
+        EXPECT_EQ(index_of("C:\\Y.CRD"), 2);
+    }
+    // Another drawing: outside every scope the remembered 2 is checked and found wrong.
+    cadhost::reset_drawing();
+    EXPECT_EQ(index_of("C:\\Y.CRD"), 1);
+    {
+        CrdIndexTrust trust;
+        EXPECT_EQ(index_of("C:\\Y.CRD"), 1);
+        EXPECT_EQ(index_of("C:\\X.CRD"), 2);
+    }
+    char out[kCrdPathReadSize];
+    EXPECT_STREQ(crd_file_name(out, 2), "C:\\X.CRD");
+}
+
 TEST_F(PointXdata, DataAndListSurviveADxfRoundTrip)
 {
     pntno_xdata_write("P1", "C:\\R.CRD", ent, "", 0);

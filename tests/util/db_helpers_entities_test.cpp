@@ -65,6 +65,24 @@ TEST_F(EntityHelperTest, RegisterAppOfABadNameReportsFailure)
     EXPECT_EQ(cadhost::check_drawing(), "");
 }
 
+TEST_F(EntityHelperTest, RegisteredAppMemoryKeepsNoFailureAndEndsWithTheLastScope)
+{
+    {
+        RegisteredAppMemory outer;
+        {
+            RegisteredAppMemory inner;
+            EXPECT_EQ(register_app("tarnex"), 1);
+            EXPECT_EQ(register_app("BAD<NAME"), 0);
+        }
+        EXPECT_EQ(register_app("TARNEX"), 1);
+        EXPECT_EQ(register_app("BAD<NAME"), 0);  // a failure is tried again
+    }
+    // Outside every scope the table is asked again: a new drawing gets the application.
+    cadhost::reset_drawing();
+    EXPECT_EQ(register_app("tarnex"), 1);
+    EXPECT_TRUE(cadhost::table_has("APPID", "TARNEX"));
+}
+
 TEST_F(EntityHelperTest, SetAndGetXdataOfOneApplication)
 {
     ads_name ent;
