@@ -20,10 +20,13 @@ struct Token {
     double value = 0;                 // Number
     long name[2] = {0, 0};            // Name, Picks, Selection
     std::string shown() const;        // as the transcript echoes it
+    void append_shown(std::string& out) const;
 };
 
 // Reads a chain into tokens. False with a message for a type the command line cannot take.
 bool tokens_of_chain(const resbuf* rb, std::vector<Token>& out, std::string& error);
+// Runs the answers of one call as acedCmd does after reading its chain (none: Esc).
+int run_tokens(std::vector<Token> tokens);
 
 // The answers of one call, read by a command in order.
 class Answers {

@@ -3,6 +3,7 @@
 // State: the attribute definitions of the block inserted last with what they were read from,
 // taken again only while all of that is as it was (block_attdefs_cached).
 #include "../db/drawing.h"
+#include "cadhost/commands.h"
 #include "cadhost/db.h"
 #include "cadhost/sysvar.h"
 #include "command_internal.h"
@@ -225,13 +226,14 @@ struct AttDefSnapshot {
 };
 
 // block_attdefs without walking the block again while the block, its marker and its entities are
-// as the last walk found them.
-std::vector<AttDef> block_attdefs_cached(const std::string& name, double base[3])
+// as the last walk found them. The list stays valid until the next call.
+const std::vector<AttDef>& block_attdefs_cached(const std::string& name, double base[3])
 {
     static std::unordered_map<std::string, AttDefSnapshot> snapshots;  // by upper-case name
+    static std::vector<AttDef> walked;  // of a name that is no named block
     db::Drawing& d = db::drawing();
     const db::Record* br = d.block_record(name);
-    if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) return block_attdefs(name, base);
+    if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) return walked = block_attdefs(name, base);
     AttDefSnapshot& snap = snapshots[db::upper(name)];
     bool same = snap.serial == d.serial && snap.block == br->handle && snap.children == br->children &&
                 std::all_of(snap.parts.begin(), snap.parts.end(), [&](const PartState& p) { return unchanged(d, p); });
@@ -289,18 +291,22 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (xs == 0 || ys == 0) return fail("Value must be nonzero.");
     if (!rotation(a, ins, rot)) return missing(a);
     double base[3] = {0, 0, 0};
-    std::vector<AttDef> defs = block_attdefs_cached(name, base);
+    const std::vector<AttDef>& defs = block_attdefs_cached(name, base);
     bool ask = sysvar_int("ATTREQ", 1) == 1;
-    std::vector<AttDef> attribs;
-    for (AttDef& d : defs) {
-        if (d.flags & 2) continue;  // constant: shown by the block itself
+    // Each definition that is not constant (shown by the block itself) with its value: the answer,
+    // or the default for a preset one, ATTREQ 0 and Enter.
+    std::vector<std::pair<const AttDef*, const std::string*>> attribs;
+    attribs.reserve(defs.size());
+    for (const AttDef& d : defs) {
+        if (d.flags & 2) continue;
+        const std::string* value = &d.value;
         if (ask && !(d.flags & 8)) {
             const Token* t = a.peek();
             if (!t || t->kind != Token::Word) return missing(a);
-            if (!t->text.empty()) d.value = t->text;
+            if (!t->text.empty()) value = &t->text;
             a.next();
         }
-        attribs.push_back(d);
+        attribs.push_back({&d, value});
     }
     std::string layer = sysvar_str("CLAYER", "0");
     EntityList e("INSERT");
@@ -308,13 +314,14 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (!attribs.empty()) e.integer(66, 1);
     if (e.make() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
-    for (const AttDef& d : attribs) {
+    for (const auto& [def, value] : attribs) {
+        const AttDef& d = *def;
         double at[3], align[3];
         to_world(d.at, base, ins, xs, ys, rot, at);
         EntityList x("ATTRIB", false);
         x.str(8, d.layer.empty() || d.layer == "0" ? layer : d.layer);
         if (d.colour >= 0) x.integer(62, d.colour);
-        x.point(10, at).real(40, d.height * std::fabs(ys)).str(1, d.value).str(2, d.tag).integer(70, d.flags & ~2);
+        x.point(10, at).real(40, d.height * std::fabs(ys)).str(1, *value).str(2, d.tag).integer(70, d.flags & ~2);
         x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(xs / ys));
         if (!d.style.empty()) x.str(7, d.style);
         if (d.aligned) {
@@ -337,3 +344,74 @@ void register_text_commands(std::vector<std::pair<std::string, CommandFn>>& tabl
 }
 
 }  // namespace cadhost::cmd
+
+namespace cadhost {
+namespace {
+
+cmd::Token word_token(const char* text)
+{
+    cmd::Token t;
+    t.text = text ? text : "";
+    return t;
+}
+
+cmd::Token point_token(const double p[3])
+{
+    cmd::Token t;
+    t.kind = cmd::Token::Point;
+    t.is3d = true;
+    for (int i = 0; i < 3; ++i) t.pt[i] = p ? p[i] : 0.0;
+    return t;
+}
+
+cmd::Token number_token(double v)
+{
+    cmd::Token t;
+    t.kind = cmd::Token::Number;
+    t.value = v;
+    return t;
+}
+
+}  // namespace
+
+int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
+                         const double toward[3], const char* answersOf, const AttributeAnswer& answer)
+{
+    std::vector<cmd::Token> tokens;
+    tokens.reserve(12);
+    tokens.push_back(word_token("_.INSERT"));
+    tokens.push_back(word_token(name));
+    tokens.push_back(point_token(at));
+    tokens.push_back(number_token(xscale));
+    tokens.push_back(number_token(yscale));
+    tokens.push_back(point_token(toward));
+    if (sysvar_int("ATTREQ", 1) == 1) {
+        double base[3];
+        for (const cmd::AttDef& d : cmd::block_attdefs_cached(answersOf ? answersOf : "", base))
+            if (!(d.flags & (2 | 8))) tokens.push_back(word_token(answer(d.tag.c_str(), d.value.c_str())));
+    }
+    return cmd::run_tokens(std::move(tokens));
+}
+
+std::vector<BlockAttribute> block_attributes(const ads_name insert)
+{
+    std::vector<BlockAttribute> out;
+    db::Drawing& d = db::drawing();
+    uint64_t h = 0;
+    if (!insert || ads_name_nil(insert) || !db::decode_name(d, insert, &h)) return out;
+    const db::Record* r = d.find(h);
+    const std::vector<uint64_t>* list = r && db::is_entity_type(r->type) ? d.list_of(*r) : nullptr;
+    if (!list) return out;
+    for (size_t i = d.position_in(*list, h) + 1; i < list->size(); ++i) {
+        const db::Record* s = d.find((*list)[i]);
+        if (!s || db::effectively_erased(d, *s)) continue;
+        if (s->type != "ATTRIB") break;
+        BlockAttribute a;
+        db::encode_name(d, s->handle, a.ent);
+        if (const db::Group* tag = db::first_group(s->data, 2)) a.tag = tag->text.str();
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+}  // namespace cadhost
