@@ -8,6 +8,7 @@
 #include "cadhost/sysvar.h"
 #include "command_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -49,9 +50,82 @@ std::string bare_name(const std::string& word)
     return i == std::string::npos ? "" : upper(word.substr(i));
 }
 
-// Appends v as "%.6g" writes it.
+constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+
+// The decimal exponent of a (10^e <= a < 10^(e+1)), 1e-3 <= a < 1e14; one off near a power of ten.
+int decade_of(double a)
+{
+    int e = 0;
+    if (a >= 1) {
+        while (e < 13 && a >= kTens[e + 1]) ++e;
+    } else {
+        while (e > -3 && a * kTens[-e] < 1) --e;
+    }
+    return e;
+}
+
+// a scaled by 10^(5-e) with one rounding (the powers are exact).
+double scaled_to_six(double a, int e) { return e <= 5 ? a * kTens[5 - e] : a / kTens[e - 5]; }
+
+// Six significant digits of a with their exponent, rounded as the exact value would be; false
+// where the scaled value lies too close to a half for its rounding error (or a is out of range).
+bool six_digits(double a, long& digits, int& exponent)
+{
+    if (!(a >= 1e-3 && a < 1e14)) return false;
+    int e = decade_of(a);
+    double m = scaled_to_six(a, e);
+    if (m >= 1e6) m = scaled_to_six(a, ++e);
+    else if (m < 1e5) m = scaled_to_six(a, --e);
+    if (m < 1e5 || m >= 1e6) return false;
+    double whole = std::floor(m);
+    double frac = m - whole;
+    if (std::fabs(frac - 0.5) < 1e-6) return false;  // the error of m is below 1e-9
+    digits = static_cast<long>(whole) + (frac > 0.5 ? 1 : 0);
+    if (digits == 1000000) {
+        digits = 100000;
+        ++e;
+    }
+    exponent = e;
+    return true;
+}
+
+// "%.6g" of six digits d (100000..999999) at exponent e, -4 <= e < 100.
+void append_six_digits(std::string& out, bool negative, long d, int e)
+{
+    char digit[6];
+    for (int i = 5; i >= 0; --i, d /= 10) digit[i] = static_cast<char>('0' + d % 10);
+    int used = 6;
+    while (used > 1 && digit[used - 1] == '0') --used;  // %g drops trailing zeros
+    if (negative) out += '-';
+    if (e >= 6) {
+        out += digit[0];
+        if (used > 1) {
+            out += '.';
+            out.append(digit + 1, used - 1);
+        }
+        out += "e+";
+        out += static_cast<char>('0' + e / 10);
+        out += static_cast<char>('0' + e % 10);
+    } else if (e >= 0) {
+        out.append(digit, std::min(used, e + 1));
+        if (used > e + 1) {
+            out += '.';
+            out.append(digit + e + 1, used - e - 1);
+        }
+        if (used < e + 1) out.append(e + 1 - used, '0');
+    } else {
+        out += "0.";
+        out.append(-e - 1, '0');
+        out.append(digit, used);
+    }
+}
+
+// Appends v as "%.6g" writes it: by integer digits where they are sure, else through to_chars.
 void append_number(std::string& out, double v)
 {
+    long digits = 0;
+    int exponent = 0;
+    if (six_digits(std::fabs(v), digits, exponent)) return append_six_digits(out, v < 0, digits, exponent);
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
     out.append(buf, r.ptr);
