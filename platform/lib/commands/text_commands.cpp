@@ -1,7 +1,7 @@
 // TEXT and INSERT.
 //
-// State: the attribute definitions of the block inserted last with what they were read from,
-// taken again only while all of that is as it was (block_attdefs_cached).
+// State: the attribute definitions of each block inserted (by block record) with what they were
+// read from, taken again only while all of that is as it was (block_attdefs_cached).
 #include "../db/drawing.h"
 #include "cadhost/commands.h"
 #include "cadhost/db.h"
@@ -189,7 +189,8 @@ std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
     return out;
 }
 
-// One record a block's attribute definitions were read from, as it was then.
+// One record a block's attribute definitions were read from, as it was then: its data only for
+// the BLOCK marker (the base point) and attribute definitions, the rest matter by their type.
 struct PartState {
     uint64_t handle = 0;
     bool erased = false;
@@ -197,6 +198,8 @@ struct PartState {
     std::string type;
     db::Groups data;
 };
+
+bool data_matters(const std::string& type) { return type == "ATTDEF" || type == "BLOCK"; }
 
 bool same_groups(const db::Groups& a, const db::Groups& b)
 {
@@ -210,42 +213,54 @@ bool unchanged(const db::Drawing& d, const PartState& part)
 {
     const db::Record* r = d.find(part.handle);
     return r && r->erased == part.erased && r->parent == part.parent && r->type == part.type &&
-           same_groups(r->data, part.data);
+           (!data_matters(r->type) || same_groups(r->data, part.data));
 }
 
-PartState state_of(const db::Record& r) { return {r.handle, r.erased, r.parent, r.type, r.data}; }
+PartState state_of(const db::Record& r)
+{
+    return {r.handle, r.erased, r.parent, r.type, data_matters(r.type) ? r.data : db::Groups()};
+}
 
 // What block_attdefs gave for a block, with the block's marker and entities it read.
 struct AttDefSnapshot {
     uint64_t serial = 0;  // of the drawing
-    uint64_t block = 0;   // block record
     std::vector<uint64_t> children;
     std::vector<PartState> parts;  // the BLOCK marker, then every entity of the block
     std::vector<AttDef> defs;
     double base[3] = {0, 0, 0};
 };
 
-// block_attdefs without walking the block again while the block, its marker and its entities are
-// as the last walk found them. The list stays valid until the next call.
-const std::vector<AttDef>& block_attdefs_cached(const std::string& name, double base[3])
+// The record of a named block (the spaces are none), or null.
+const db::Record* named_block(db::Drawing& d, const std::string& name)
 {
-    static std::unordered_map<std::string, AttDefSnapshot> snapshots;  // by upper-case name
-    static std::vector<AttDef> walked;  // of a name that is no named block
-    db::Drawing& d = db::drawing();
     const db::Record* br = d.block_record(name);
-    if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) return walked = block_attdefs(name, base);
-    AttDefSnapshot& snap = snapshots[db::upper(name)];
-    bool same = snap.serial == d.serial && snap.block == br->handle && snap.children == br->children &&
-                std::all_of(snap.parts.begin(), snap.parts.end(), [&](const PartState& p) { return unchanged(d, p); });
-    if (!same) {
+    return br && br->handle != d.modelSpace && br->handle != d.paperSpace ? br : nullptr;
+}
+
+bool still_as_read(const db::Drawing& d, const db::Record& block, const AttDefSnapshot& snap)
+{
+    return snap.serial == d.serial && snap.children == block.children &&
+           std::all_of(snap.parts.begin(), snap.parts.end(), [&](const PartState& p) { return unchanged(d, p); });
+}
+
+// block_attdefs of a block without walking it again while the block, its marker and its entities
+// are as the last walk found them; block is the named block of name, or null. The list stays
+// valid until the next call.
+const std::vector<AttDef>& block_attdefs_cached(const db::Record* block, const std::string& name, double base[3])
+{
+    static std::unordered_map<uint64_t, AttDefSnapshot> snapshots;  // by block record
+    static std::vector<AttDef> walked;                               // of a name that is no named block
+    if (!block) return walked = block_attdefs(name, base);
+    const db::Drawing& d = db::drawing();
+    AttDefSnapshot& snap = snapshots[block->handle];
+    if (!still_as_read(d, *block, snap)) {
         snap = AttDefSnapshot();
         snap.defs = block_attdefs(name, snap.base);
         snap.serial = d.serial;
-        snap.block = br->handle;
-        snap.children = br->children;
-        const db::Record* begin = d.find(br->blockBegin);
+        snap.children = block->children;
+        const db::Record* begin = d.find(block->blockBegin);
         snap.parts.push_back(begin ? state_of(*begin) : PartState());
-        for (uint64_t h : br->children)
+        for (uint64_t h : block->children)
             if (const db::Record* r = d.find(h)) snap.parts.push_back(state_of(*r));
             else snap.parts.push_back(PartState());  // a missing record never matches again
     }
@@ -281,8 +296,9 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (!a.word(given)) return missing(a);
     std::string folder, name;
     split_block_name(given, folder, name);
-    if (!block_exists(name) && !load_block_file(name, folder))
-        return fail("\"" + name + ".dwg\": Can't find file in search path.");
+    const db::Record* block = named_block(db::drawing(), name);
+    if (!block && load_block_file(name, folder)) block = named_block(db::drawing(), name);
+    if (!block) return fail("\"" + name + ".dwg\": Can't find file in search path.");
     double ins[3], xs = 1, ys = 1, rot = 0;
     if (!a.point(ins)) return missing(a);
     if (!a.enter() && !a.number(xs)) return missing(a);
@@ -291,7 +307,7 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (xs == 0 || ys == 0) return fail("Value must be nonzero.");
     if (!rotation(a, ins, rot)) return missing(a);
     double base[3] = {0, 0, 0};
-    const std::vector<AttDef>& defs = block_attdefs_cached(name, base);
+    const std::vector<AttDef>& defs = block_attdefs_cached(block, name, base);
     bool ask = sysvar_int("ATTREQ", 1) == 1;
     // Each definition that is not constant (shown by the block itself) with its value: the answer,
     // or the default for a preset one, ATTREQ 0 and Enter.
@@ -387,7 +403,8 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     tokens.push_back(point_token(toward));
     if (sysvar_int("ATTREQ", 1) == 1) {
         double base[3];
-        for (const cmd::AttDef& d : cmd::block_attdefs_cached(answersOf ? answersOf : "", base))
+        const std::string block = answersOf ? answersOf : "";
+        for (const cmd::AttDef& d : cmd::block_attdefs_cached(cmd::named_block(db::drawing(), block), block, base))
             if (!(d.flags & (2 | 8))) tokens.push_back(word_token(answer(d.tag.c_str(), d.value.c_str())));
     }
     return cmd::run_tokens(std::move(tokens));
