@@ -77,9 +77,11 @@ class EntityList {
 public:
     // withCurrent: add CECOLOR, CELTYPE and the paper-space flag (not for sub-entities).
     explicit EntityList(const char* type, bool withCurrent = true);
+    explicit EntityList(const db::Group& type, bool withCurrent = true);  // the (0 . type) group made once
     EntityList(const EntityList&) = delete;
     EntityList& operator=(const EntityList&) = delete;
     EntityList& str(int code, const std::string& s);
+    EntityList& group(const db::Group& g);  // a group made before (its text already shared)
     EntityList& integer(int code, int v);
     EntityList& real(int code, double v);
     EntityList& point(int code, const double p[3]);

@@ -413,6 +413,18 @@ EntityList::EntityList(const char* type, bool withCurrent) : withCurrent_(withCu
     groups_.push_back(db::make_str(0, type));
 }
 
+EntityList::EntityList(const db::Group& type, bool withCurrent) : withCurrent_(withCurrent)
+{
+    groups_.reserve(16);
+    groups_.push_back(type);
+}
+
+EntityList& EntityList::group(const db::Group& g)
+{
+    groups_.push_back(g);
+    return *this;
+}
+
 // Each value as acutBuildList stores it for its code's kind.
 EntityList& EntityList::str(int code, const std::string& s)
 {

@@ -147,6 +147,7 @@ struct AttDef {
     bool aligned = false;
     double height = 0, rotation = 0, width = 1;
     int flags = 0, horizontal = 0, vertical = 0, colour = -1;
+    db::Group tagGroup, valueGroup, styleGroup, layerGroup;  // 2, 1, 7 and 8 as an ATTRIB takes them
 };
 
 std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
@@ -179,7 +180,11 @@ std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
             x.horizontal = d.integer(72, 0);
             x.vertical = d.integer(74, 0);
             x.colour = d.integer(62, -1);
-            out.push_back(x);
+            x.tagGroup = db::make_str(2, x.tag);
+            x.valueGroup = db::make_str(1, x.value);
+            x.styleGroup = db::make_str(7, x.style);
+            x.layerGroup = db::make_str(8, x.layer);
+            out.push_back(std::move(x));
         }
         ads_name next;
         if (acdbEntNext(ent, next) != RTNORM) break;
@@ -325,28 +330,35 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
         attribs.push_back({&d, value});
     }
     std::string layer = sysvar_str("CLAYER", "0");
-    EntityList e("INSERT");
+    static const db::Group kInsert = db::make_str(0, "INSERT");
+    EntityList e(kInsert);
     e.str(2, name).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
     if (!attribs.empty()) e.integer(66, 1);
     if (e.make() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
+    static const db::Group kAttrib = db::make_str(0, "ATTRIB");
+    const db::Group currentLayer = db::make_str(8, layer);
     for (const auto& [def, value] : attribs) {
         const AttDef& d = *def;
         double at[3], align[3];
         to_world(d.at, base, ins, xs, ys, rot, at);
-        EntityList x("ATTRIB", false);
-        x.str(8, d.layer.empty() || d.layer == "0" ? layer : d.layer);
+        EntityList x(kAttrib, false);
+        x.group(d.layer.empty() || d.layer == "0" ? currentLayer : d.layerGroup);
         if (d.colour >= 0) x.integer(62, d.colour);
-        x.point(10, at).real(40, d.height * std::fabs(ys)).str(1, *value).str(2, d.tag).integer(70, d.flags & ~2);
+        x.point(10, at).real(40, d.height * std::fabs(ys));
+        if (value == &d.value) x.group(d.valueGroup);
+        else x.str(1, *value);
+        x.group(d.tagGroup).integer(70, d.flags & ~2);
         x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(xs / ys));
-        if (!d.style.empty()) x.str(7, d.style);
+        if (!d.style.empty()) x.group(d.styleGroup);
         if (d.aligned) {
             to_world(d.align, base, ins, xs, ys, rot, align);
             x.integer(72, d.horizontal).point(11, align).integer(74, d.vertical);
         }
         if (x.make() != RTNORM) return fail("*Invalid*");
     }
-    EntityList end("SEQEND", false);
+    static const db::Group kSeqend = db::make_str(0, "SEQEND");
+    EntityList end(kSeqend, false);
     return end.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
 }
 
