@@ -303,18 +303,20 @@ void PointDrawMgr::SetAttributeLayers(PointDraw* point)
         {kTagElevation, "PNTELEV", &point->elevLayer, colour_or(point->elevColour, kElevColour), point->elevAttrib},
         {kTagDescription, "PNTDESC", &point->descLayer, colour_or(point->descColour, kDescColour), point->descAttrib},
     };
-    for_each_attribute(point->pointBlock, [&](const ads_name ent, resbuf* data, const char* tag) {
-        bool moved = false;
+    // The attributes come with their tags; only one that moves is read and changed.
+    for (const cadhost::BlockAttribute& attribute : cadhost::block_attributes(point->pointBlock)) {
+        resbuf* data = nullptr;
         for (const Part& part : parts) {
-            if (!tag || std::strcmp(tag, part.tag) != 0) continue;
-            ads_name_set(ent, part.name);
+            if (attribute.tag != part.tag) continue;
+            ads_name_set(attribute.ent, part.name);
             if (*part.layer == part.ownLayer || part.layer->GetLength() == 0) continue;
             my_mlayer(part.layer->buffer, part.colour, 0);
+            if (!data) data = acdbEntGet(attribute.ent);
             replace_layer(data, part.layer->buffer);
-            moved = true;
         }
-        if (moved) entmod_regen(data);  // an attribute left on its layer is as it was
-    });
+        if (data) entmod_regen(data);  // an attribute left on its layer is as it was
+        acutRelRb(data);
+    }
 }
 
 void PointDrawMgr::GroupPoint(const PointDraw* point)

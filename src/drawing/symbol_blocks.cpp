@@ -53,13 +53,7 @@ SplitName split_block_name(const char* name)
 }
 
 // The block table holds the name (case ignored).
-bool block_defined(const char* name)
-{
-    resbuf* rec = acdbTblSearch("BLOCK", name, 0);
-    const bool found = rec != nullptr;
-    acutRelRb(rec);
-    return found;
-}
+bool block_defined(const char* name) { return cadhost::block_exists(name); }
 
 // The DXF file that stands for a drawing path "...NAME.dwg"; empty when it does not exist.
 std::string drawing_file(const std::string& dwgPath)
@@ -171,12 +165,6 @@ const char* answer_for(const char* tag, const char* defaultText, const char* num
     return defaultText;
 }
 
-resbuf* chain_end(resbuf* rb)
-{
-    while (rb && rb->rbnext) rb = rb->rbnext;
-    return rb;
-}
-
 }  // namespace
 
 void free_attribute_list(AttributePair* list)
@@ -210,28 +198,16 @@ int InsertBlock(const char* name, const double at[3], double xscale, double ysca
         return 0;
     }
     const SplitName s = split_block_name(name);
-    resbuf* list = nullptr;
-    if (ensure_block(s, "\\"))
-        list = acutBuildList(RTSTR, "_.INSERT", RTSTR, name, RT3DPOINT, at, RTREAL, xscale, RTREAL, yscale, RT3DPOINT,
-                             rotationPoint, 0);
-    if (!list) {
+    if (!ensure_block(s, "\\")) {
         acutPrintf("\nSymbol %s failed to be inserted.\n", s.file);
         return 0;
     }
-    int attreq = 1;
-    get_sysvar_int(&attreq, "ATTREQ");
-    if (attreq == 1) {
-        resbuf* tail = chain_end(list);
-        for_each_block_entity(s.file, [&](const resbuf* data) {
-            if (!is_prompted_attdef(data)) return;
-            const char* value =
-                answer_for(group_text(data, 2), group_text(data, 1), numberText, elevText, descText, attributes);
-            tail->rbnext = acutBuildList(RTSTR, value, 0);
-            tail = chain_end(tail);
-        });
-    }
-    const int rc = acedCmd(list);
-    acutRelRb(list);
+    // The host answers the prompts of the block's attribute definitions as they stand.
+    const int rc = cadhost::insert_block_command(name, at, xscale, yscale, rotationPoint, s.file,
+                                                 [&](const char* tag, const char* defaultText) {
+                                                     return answer_for(tag, defaultText, numberText, elevText,
+                                                                       descText, attributes);
+                                                 });
     return rc == RTNORM ? 1 : 0;
 }
 

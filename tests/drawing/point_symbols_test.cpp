@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,79 @@ TEST_F(PointSymbols, EveryLibraryBlockInserts)
         EXPECT_GT(cadhost::block_entity_count(name), 0) << name;
     }
     EXPECT_EQ(cadhost::check_drawing(), "");
+}
+
+namespace {
+
+// The first entity of a block definition.
+bool first_of_block(const char* name, ads_name out)
+{
+    Chain block(acdbTblSearch("BLOCK", name, 0));
+    const resbuf* first = block.find(-2);
+    if (!first) return false;
+    ads_name_set(first->resval.rlname, out);
+    return true;
+}
+
+// Sets group `code` of the n-th ATTDEF of a block definition (counted from 0).
+void change_attdef(const char* block, int nth, int code, const char* text, int flags)
+{
+    ads_name ent, next;
+    ASSERT_TRUE(first_of_block(block, ent));
+    for (;;) {
+        Chain d(acdbEntGet(ent));
+        if (d.str(0) == "ATTDEF" && nth-- == 0) {
+            for (resbuf* r = d.rb; r; r = r->rbnext) {
+                if (r->restype == code && code == 70) r->resval.rint = static_cast<short>(flags);
+                else if (r->restype == code) {
+                    acad_free(r->resval.rstring);
+                    r->resval.rstring = acad_strdup(text);
+                }
+            }
+            ASSERT_EQ(acdbEntMod(d.rb), RTNORM);
+            return;
+        }
+        ASSERT_EQ(acdbEntNext(ent, next), RTNORM) << "no such ATTDEF";
+        ads_name_set(next, ent);
+    }
+}
+
+}  // namespace
+
+// The prompts of a block are answered from its definitions as they stand at each insert: a
+// definition changed or the block redefined between two inserts, or a new drawing, is seen.
+TEST_F(PointSymbols, InsertSeesTheBlockAsItIsNow)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> second;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [] {}, {"PT#=7", "DESC2=X", "NOTE=n"}},
+        {"a default changed", [] { change_attdef("CHANGING", 2, 1, "new", 0); }, {"PT#=7", "DESC2=X", "NOTE=new"}},
+        {"a tag changed", [] { change_attdef("CHANGING", 1, 2, "ELEV2", 0); }, {"PT#=7", "ELEV2=1.5", "NOTE=n"}},
+        {"a definition made constant", [] { change_attdef("CHANGING", 0, 70, nullptr, 2); }, {"DESC2=X", "NOTE=n"}},
+        {"a definition made preset", [] { change_attdef("CHANGING", 0, 70, nullptr, 8); }, {"PT#=", "DESC2=X", "NOTE=n"}},
+        {"the block redefined",
+         [] { define_block("CHANGING", {{"NOTE", "r", 0}, {"PT#", "", 0}}); },
+         {"NOTE=r", "PT#=7"}},
+        {"a new drawing",
+         [] {
+             cadhost::reset_drawing();
+             define_block("CHANGING", {{"DESC2", "", 0}});
+         },
+         {"DESC2=X"}},
+    };
+    for (const Case& c : cases) {
+        cadhost::reset_drawing();
+        define_block("CHANGING", {{"PT#", "", 0}, {"DESC2", "", 0}, {"NOTE", "n", 0}});
+        ASSERT_EQ(InsertBlock("CHANGING", at, 1, 1, east, "7", "1.5", "X", nullptr), 1) << c.what;
+        EXPECT_EQ(attributes_of_last(), (std::vector<std::string>{"PT#=7", "DESC2=X", "NOTE=n"})) << c.what;
+        c.change();
+        ASSERT_EQ(InsertBlock("CHANGING", at, 1, 1, east, "7", "1.5", "X", nullptr), 1) << c.what;
+        EXPECT_EQ(attributes_of_last(), c.second) << c.what;
+    }
 }
 
 TEST_F(PointSymbols, BlockAlreadyInTheDrawingIsNotReadAgain)

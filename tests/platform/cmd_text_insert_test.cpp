@@ -209,3 +209,74 @@ TEST_F(TextInsertTest, InsertSeesChangedAttributeDefinitions)
     ASSERT_EQ(insert(), RTNORM);
     EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"OTHER", "x"}}));
 }
+
+// The module's INSERT without a chain: the same entities and transcript as the chain with the same
+// answers; the answers asked for exactly the prompted definitions.
+TEST_F(TextInsertTest, InsertWithoutAChainIsTheChainsInsert)
+{
+    std::string folder = write_symbol(::testing::UnitTest::GetInstance()->current_test_info()->name(), "SIGN");
+    const std::string path = folder + "/SIGN.dwg";
+    double at[3] = {5, 5, 0}, toward[3] = {4.5, 6.25, 0};
+    cadhost::clear_transcript();
+    ASSERT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, path.c_str(), RT3DPOINT, at, RTREAL, 2.0, RTREAL, 3.0, RT3DPOINT,
+                          toward, RTSTR, "one", RTSTR, "", 0),
+              RTNORM);
+    const std::string chainEcho = cadhost::transcript();
+    const auto chainAttributes = attributes();
+    std::vector<std::string> asked;
+    cadhost::clear_transcript();
+    ASSERT_EQ(cadhost::insert_block_command(path.c_str(), at, 2.0, 3.0, toward, "sign",
+                                            [&](const char* tag, const char* value) {
+                                                asked.push_back(std::string(tag) + "=" + value);
+                                                return asked.size() == 1 ? "one" : "";
+                                            }),
+              RTNORM);
+    EXPECT_EQ(cadhost::transcript(), chainEcho);
+    EXPECT_EQ(attributes(), chainAttributes);
+    EXPECT_EQ(asked, (std::vector<std::string>{"A=first", "B=second"})) << "neither the constant nor the preset one";
+    // A block without definitions: no answers; ATTREQ 0: none asked.
+    EXPECT_EQ(cadhost::insert_block_command("INNER", at, 1, 1, toward, "INNER", [&](const char*, const char*) {
+                  ADD_FAILURE() << "asked";
+                  return "";
+              }),
+              RTNORM);
+    resbuf zero;
+    zero.restype = RTSHORT;
+    zero.resval.rint = 0;
+    cadhost::force_sysvar("ATTREQ", zero);
+    EXPECT_EQ(cadhost::insert_block_command("SIGN", at, 1, 1, toward, "SIGN", [&](const char*, const char*) {
+                  ADD_FAILURE() << "asked";
+                  return "";
+              }),
+              RTNORM);
+    EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"A", "first"}, {"P", "pre"}, {"B", "second"}}));
+    fs::remove_all(folder);
+}
+
+TEST_F(TextInsertTest, BlockAttributesAreTheAttribsThatFollowTheInsert)
+{
+    double at[3] = {10, 10, 0}, toward[3] = {11, 10, 0};
+    ASSERT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, "SRVPNO0", RT3DPOINT, at, RTREAL, 1.0, RTREAL, 1.0, RT3DPOINT,
+                          toward, RTSTR, "101", RTSTR, "12.35", RTSTR, "MH", 0),
+              RTNORM);
+    ads_name insert;
+    ASSERT_EQ(acdbEntLast(insert), RTNORM);
+    ASSERT_EQ(acedCommand(RTSTR, "_.LINE", RT3DPOINT, at, RT3DPOINT, toward, RTSTR, "", 0), RTNORM);
+    std::vector<std::string> seen;
+    ads_name ent, next;
+    ads_name_set(insert, ent);
+    for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
+        ASSERT_EQ(acdbEntNext(ent, next), RTNORM);
+        EXPECT_TRUE(ads_name_equal(a.ent, next)) << a.tag;
+        ads_name_set(next, ent);
+        seen.push_back(a.tag);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"PT#", "ELEV2", "DESC2"}));
+    ads_name line;
+    ASSERT_EQ(acdbEntLast(line), RTNORM);
+    EXPECT_TRUE(cadhost::block_attributes(line).empty()) << "no ATTRIB follows";
+    ads_name none = {0, 0};
+    EXPECT_TRUE(cadhost::block_attributes(none).empty());
+    ads_name stale = {insert[0], insert[1] + 1};
+    EXPECT_TRUE(cadhost::block_attributes(stale).empty()) << "a name of another drawing";
+}

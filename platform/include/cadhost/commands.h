@@ -34,10 +34,33 @@
 #pragma once
 #include "cadhost/adscodes.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 int acedCommand(int rtype, ...);
 int acedCmd(const struct resbuf* rbp);
 
 namespace cadhost {
+
+// The answer to an attribute prompt of INSERT, given the definition's tag and default; the text
+// is copied at once. It must not change the drawing.
+using AttributeAnswer = std::function<const char*(const char* tag, const char* defaultValue)>;
+// What acedCmd of ("_.INSERT" name at xscale yscale toward answers...) does (3D points, reals),
+// without the chain: with ATTREQ 1 the answers are answer(tag, default) for each attribute
+// definition of block answersOf (case ignored) that is neither constant nor preset, in definition
+// order. The same result and transcript.
+int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
+                         const double toward[3], const char* answersOf, const AttributeAnswer& answer);
+
+// An ATTRIB of a block reference.
+struct BlockAttribute {
+    ads_name ent = {0, 0};
+    std::string tag;  // group 2
+};
+// The ATTRIB entities acdbEntNext walks to from a block reference before the first entity that is
+// no ATTRIB, in order; empty for a bad or null name.
+std::vector<BlockAttribute> block_attributes(const ads_name insert);
 
 // True while a command (PLINE) waits for more answers.
 bool command_pending();

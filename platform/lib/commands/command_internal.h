@@ -20,10 +20,13 @@ struct Token {
     double value = 0;                 // Number
     long name[2] = {0, 0};            // Name, Picks, Selection
     std::string shown() const;        // as the transcript echoes it
+    void append_shown(std::string& out) const;
 };
 
 // Reads a chain into tokens. False with a message for a type the command line cannot take.
 bool tokens_of_chain(const resbuf* rb, std::vector<Token>& out, std::string& error);
+// Runs the answers of one call as acedCmd does after reading its chain (none: Esc).
+int run_tokens(std::vector<Token> tokens);
 
 // The answers of one call, read by a command in order.
 class Answers {
@@ -74,9 +77,11 @@ class EntityList {
 public:
     // withCurrent: add CECOLOR, CELTYPE and the paper-space flag (not for sub-entities).
     explicit EntityList(const char* type, bool withCurrent = true);
+    explicit EntityList(const db::Group& type, bool withCurrent = true);  // the (0 . type) group made once
     EntityList(const EntityList&) = delete;
     EntityList& operator=(const EntityList&) = delete;
     EntityList& str(int code, const std::string& s);
+    EntityList& group(const db::Group& g);  // a group made before (its text already shared)
     EntityList& integer(int code, int v);
     EntityList& real(int code, double v);
     EntityList& point(int code, const double p[3]);

@@ -8,6 +8,7 @@
 #include "cadhost/sysvar.h"
 #include "command_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -49,11 +50,85 @@ std::string bare_name(const std::string& word)
     return i == std::string::npos ? "" : upper(word.substr(i));
 }
 
-std::string format_number(double v)
+constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+
+// The decimal exponent of a (10^e <= a < 10^(e+1)), 1e-3 <= a < 1e14; one off near a power of ten.
+int decade_of(double a)
 {
-    char buf[64];  // as "%.6g"
+    int e = 0;
+    if (a >= 1) {
+        while (e < 13 && a >= kTens[e + 1]) ++e;
+    } else {
+        while (e > -3 && a * kTens[-e] < 1) --e;
+    }
+    return e;
+}
+
+// a scaled by 10^(5-e) with one rounding (the powers are exact).
+double scaled_to_six(double a, int e) { return e <= 5 ? a * kTens[5 - e] : a / kTens[e - 5]; }
+
+// Six significant digits of a with their exponent, rounded as the exact value would be; false
+// where the scaled value lies too close to a half for its rounding error (or a is out of range).
+bool six_digits(double a, long& digits, int& exponent)
+{
+    if (!(a >= 1e-3 && a < 1e14)) return false;
+    int e = decade_of(a);
+    double m = scaled_to_six(a, e);
+    if (m >= 1e6) m = scaled_to_six(a, ++e);
+    else if (m < 1e5) m = scaled_to_six(a, --e);
+    if (m < 1e5 || m >= 1e6) return false;
+    double whole = std::floor(m);
+    double frac = m - whole;
+    if (std::fabs(frac - 0.5) < 1e-6) return false;  // the error of m is below 1e-9
+    digits = static_cast<long>(whole) + (frac > 0.5 ? 1 : 0);
+    if (digits == 1000000) {
+        digits = 100000;
+        ++e;
+    }
+    exponent = e;
+    return true;
+}
+
+// "%.6g" of six digits d (100000..999999) at exponent e, -4 <= e < 100.
+void append_six_digits(std::string& out, bool negative, long d, int e)
+{
+    char digit[6];
+    for (int i = 5; i >= 0; --i, d /= 10) digit[i] = static_cast<char>('0' + d % 10);
+    int used = 6;
+    while (used > 1 && digit[used - 1] == '0') --used;  // %g drops trailing zeros
+    if (negative) out += '-';
+    if (e >= 6) {
+        out += digit[0];
+        if (used > 1) {
+            out += '.';
+            out.append(digit + 1, used - 1);
+        }
+        out += "e+";
+        out += static_cast<char>('0' + e / 10);
+        out += static_cast<char>('0' + e % 10);
+    } else if (e >= 0) {
+        out.append(digit, std::min(used, e + 1));
+        if (used > e + 1) {
+            out += '.';
+            out.append(digit + e + 1, used - e - 1);
+        }
+        if (used < e + 1) out.append(e + 1 - used, '0');
+    } else {
+        out += "0.";
+        out.append(-e - 1, '0');
+        out.append(digit, used);
+    }
+}
+
+// Appends v as "%.6g" writes it: by integer digits where they are sure, else through to_chars.
+void append_number(std::string& out, double v)
+{
+    long digits = 0;
+    int exponent = 0;
+    if (six_digits(std::fabs(v), digits, exponent)) return append_six_digits(out, v < 0, digits, exponent);
+    char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-    return std::string(buf, r.ptr);
+    out.append(buf, r.ptr);
 }
 
 const CommandFn* find_command(const std::string& name)
@@ -117,15 +192,29 @@ int run_answers(Answers& a)
 
 std::string Token::shown() const
 {
+    std::string out;
+    append_shown(out);
+    return out;
+}
+
+void Token::append_shown(std::string& out) const
+{
     switch (kind) {
-    case Word: return text.empty() ? "\"\"" : text;
-    case Point: return format_number(pt[0]) + "," + format_number(pt[1]) + (is3d ? "," + format_number(pt[2]) : "");
-    case Number: return format_number(value);
+    case Word: out += text.empty() ? "\"\"" : text; break;
+    case Point:
+        append_number(out, pt[0]);
+        out += ',';
+        append_number(out, pt[1]);
+        if (is3d) {
+            out += ',';
+            append_number(out, pt[2]);
+        }
+        break;
+    case Number: append_number(out, value); break;
     case Name:
-    case Selection: return "<Entity name: " + handle_text(name) + ">";
-    case Picks: return "<Selection set>";
+    case Selection: out += "<Entity name: " + handle_text(name) + ">"; break;
+    case Picks: out += "<Selection set>"; break;
     }
-    return "";
 }
 
 bool tokens_of_chain(const resbuf* rb, std::vector<Token>& out, std::string& error)
@@ -196,7 +285,7 @@ std::string Answers::echo() const
     std::string text;
     for (size_t i = echoFrom_; i < pos_; ++i) {
         text += ' ';
-        text += tokens_[i].shown();
+        tokens_[i].append_shown(text);
     }
     return text;
 }
@@ -320,7 +409,20 @@ int colour_number(const std::string& word)
 
 EntityList::EntityList(const char* type, bool withCurrent) : withCurrent_(withCurrent)
 {
+    groups_.reserve(16);  // room for the groups of a simple entity
     groups_.push_back(db::make_str(0, type));
+}
+
+EntityList::EntityList(const db::Group& type, bool withCurrent) : withCurrent_(withCurrent)
+{
+    groups_.reserve(16);
+    groups_.push_back(type);
+}
+
+EntityList& EntityList::group(const db::Group& g)
+{
+    groups_.push_back(g);
+    return *this;
 }
 
 // Each value as acutBuildList stores it for its code's kind.
@@ -369,18 +471,8 @@ int EntityList::make()
     return db::make_entity_from_groups(groups_, nullptr);
 }
 
-}  // namespace cadhost::cmd
-
-using namespace cadhost::cmd;
-
-int acedCmd(const struct resbuf* rbp)
+int run_tokens(std::vector<Token> tokens)
 {
-    std::vector<Token> tokens;
-    std::string error;
-    if (!tokens_of_chain(rbp, tokens, error)) {
-        fail("Error: " + error);
-        return RTERROR;
-    }
     if (tokens.empty()) {  // only the terminator: Esc
         if (state().pending) {
             cadhost::print("\n*Cancel*\n");
@@ -393,43 +485,69 @@ int acedCmd(const struct resbuf* rbp)
     return run_answers(a);
 }
 
+}  // namespace cadhost::cmd
+
+using namespace cadhost::cmd;
+
+int acedCmd(const struct resbuf* rbp)
+{
+    std::vector<Token> tokens;
+    std::string error;
+    if (!tokens_of_chain(rbp, tokens, error)) {
+        fail("Error: " + error);
+        return RTERROR;
+    }
+    return run_tokens(std::move(tokens));
+}
+
+// acedCommand reads its arguments into resbufs of its own (strings not copied) as acutBuildList
+// would build them, then the chain as acedCmd does.
 int acedCommand(int rtype, ...)
 {
     va_list ap;
     va_start(ap, rtype);
-    resbuf* head = nullptr;
-    resbuf* tail = nullptr;
-    int rc = RTNORM;
-    for (int type = rtype; type != 0 && type != RTNONE; type = va_arg(ap, int)) {
-        resbuf* rb = nullptr;
+    std::vector<resbuf> items;
+    bool known = true;
+    for (int type = rtype; type != 0 && type != RTNONE && known; type = va_arg(ap, int)) {
+        resbuf rb{};
+        rb.restype = static_cast<short>(type);
         switch (type) {
-        case RTSTR: rb = acutBuildList(RTSTR, va_arg(ap, const char*), 0); break;
-        case RTREAL:
-        case RTANG: rb = acutBuildList(type, va_arg(ap, double), 0); break;
-        case RTPOINT:
-        case RT3DPOINT: rb = acutBuildList(type, va_arg(ap, const double*), 0); break;
-        case RTSHORT:
-        case RTLONG: rb = acutBuildList(type, va_arg(ap, int), 0); break;
-        case RTENAME:
-        case RTPICKS: rb = acutBuildList(type, va_arg(ap, const long*), 0); break;
-        case RTLB:
-        case RTLE: rb = acutBuildList(type, 0); break;
-        default: rc = RTERROR; break;
+        case RTSTR: {
+            const char* text = va_arg(ap, const char*);
+            rb.resval.rstring = const_cast<char*>(text ? text : "");  // read only
+            break;
         }
-        if (rc != RTNORM) break;
-        if (!head) head = rb;
-        else tail->rbnext = rb;
-        tail = rb;
+        case RTREAL:
+        case RTANG: rb.resval.rreal = va_arg(ap, double); break;
+        case RTPOINT:
+        case RT3DPOINT: {
+            const double* p = va_arg(ap, const double*);
+            for (int i = 0; i < 3; ++i) rb.resval.rpoint[i] = p ? p[i] : 0.0;
+            if (type == RTPOINT) rb.resval.rpoint[2] = 0.0;
+            break;
+        }
+        case RTSHORT: rb.resval.rint = static_cast<short>(va_arg(ap, int)); break;
+        case RTLONG: rb.resval.rlong = static_cast<int32_t>(va_arg(ap, int)); break;
+        case RTENAME:
+        case RTPICKS: {
+            const long* n = va_arg(ap, const long*);
+            rb.resval.rlname[0] = n ? n[0] : 0;
+            rb.resval.rlname[1] = n ? n[1] : 0;
+            break;
+        }
+        case RTLB:
+        case RTLE: break;
+        default: known = false; break;
+        }
+        if (known) items.push_back(rb);
     }
     va_end(ap);
-    if (rc != RTNORM) {
-        acutRelRb(head);
+    if (!known) {
         fail("Error: the command line takes no value of this type");
         return RTERROR;
     }
-    rc = acedCmd(head);
-    acutRelRb(head);
-    return rc;
+    for (size_t i = 0; i + 1 < items.size(); ++i) items[i].rbnext = &items[i + 1];
+    return acedCmd(items.empty() ? nullptr : items.data());
 }
 
 namespace cadhost {

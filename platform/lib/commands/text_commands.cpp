@@ -1,8 +1,9 @@
 // TEXT and INSERT.
 //
-// State: the attribute definitions of the block inserted last with what they were read from,
-// taken again only while all of that is as it was (block_attdefs_cached).
+// State: the attribute definitions of each block inserted (by block record) with what they were
+// read from, taken again only while all of that is as it was (block_attdefs_cached).
 #include "../db/drawing.h"
+#include "cadhost/commands.h"
 #include "cadhost/db.h"
 #include "cadhost/sysvar.h"
 #include "command_internal.h"
@@ -146,6 +147,7 @@ struct AttDef {
     bool aligned = false;
     double height = 0, rotation = 0, width = 1;
     int flags = 0, horizontal = 0, vertical = 0, colour = -1;
+    db::Group tagGroup, valueGroup, styleGroup, layerGroup;  // 2, 1, 7 and 8 as an ATTRIB takes them
 };
 
 std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
@@ -178,7 +180,11 @@ std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
             x.horizontal = d.integer(72, 0);
             x.vertical = d.integer(74, 0);
             x.colour = d.integer(62, -1);
-            out.push_back(x);
+            x.tagGroup = db::make_str(2, x.tag);
+            x.valueGroup = db::make_str(1, x.value);
+            x.styleGroup = db::make_str(7, x.style);
+            x.layerGroup = db::make_str(8, x.layer);
+            out.push_back(std::move(x));
         }
         ads_name next;
         if (acdbEntNext(ent, next) != RTNORM) break;
@@ -188,7 +194,8 @@ std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
     return out;
 }
 
-// One record a block's attribute definitions were read from, as it was then.
+// One record a block's attribute definitions were read from, as it was then: its data only for
+// the BLOCK marker (the base point) and attribute definitions, the rest matter by their type.
 struct PartState {
     uint64_t handle = 0;
     bool erased = false;
@@ -196,6 +203,8 @@ struct PartState {
     std::string type;
     db::Groups data;
 };
+
+bool data_matters(const std::string& type) { return type == "ATTDEF" || type == "BLOCK"; }
 
 bool same_groups(const db::Groups& a, const db::Groups& b)
 {
@@ -209,41 +218,54 @@ bool unchanged(const db::Drawing& d, const PartState& part)
 {
     const db::Record* r = d.find(part.handle);
     return r && r->erased == part.erased && r->parent == part.parent && r->type == part.type &&
-           same_groups(r->data, part.data);
+           (!data_matters(r->type) || same_groups(r->data, part.data));
 }
 
-PartState state_of(const db::Record& r) { return {r.handle, r.erased, r.parent, r.type, r.data}; }
+PartState state_of(const db::Record& r)
+{
+    return {r.handle, r.erased, r.parent, r.type, data_matters(r.type) ? r.data : db::Groups()};
+}
 
 // What block_attdefs gave for a block, with the block's marker and entities it read.
 struct AttDefSnapshot {
     uint64_t serial = 0;  // of the drawing
-    uint64_t block = 0;   // block record
     std::vector<uint64_t> children;
     std::vector<PartState> parts;  // the BLOCK marker, then every entity of the block
     std::vector<AttDef> defs;
     double base[3] = {0, 0, 0};
 };
 
-// block_attdefs without walking the block again while the block, its marker and its entities are
-// as the last walk found them.
-std::vector<AttDef> block_attdefs_cached(const std::string& name, double base[3])
+// The record of a named block (the spaces are none), or null.
+const db::Record* named_block(db::Drawing& d, const std::string& name)
 {
-    static std::unordered_map<std::string, AttDefSnapshot> snapshots;  // by upper-case name
-    db::Drawing& d = db::drawing();
     const db::Record* br = d.block_record(name);
-    if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) return block_attdefs(name, base);
-    AttDefSnapshot& snap = snapshots[db::upper(name)];
-    bool same = snap.serial == d.serial && snap.block == br->handle && snap.children == br->children &&
-                std::all_of(snap.parts.begin(), snap.parts.end(), [&](const PartState& p) { return unchanged(d, p); });
-    if (!same) {
+    return br && br->handle != d.modelSpace && br->handle != d.paperSpace ? br : nullptr;
+}
+
+bool still_as_read(const db::Drawing& d, const db::Record& block, const AttDefSnapshot& snap)
+{
+    return snap.serial == d.serial && snap.children == block.children &&
+           std::all_of(snap.parts.begin(), snap.parts.end(), [&](const PartState& p) { return unchanged(d, p); });
+}
+
+// block_attdefs of a block without walking it again while the block, its marker and its entities
+// are as the last walk found them; block is the named block of name, or null. The list stays
+// valid until the next call.
+const std::vector<AttDef>& block_attdefs_cached(const db::Record* block, const std::string& name, double base[3])
+{
+    static std::unordered_map<uint64_t, AttDefSnapshot> snapshots;  // by block record
+    static std::vector<AttDef> walked;                               // of a name that is no named block
+    if (!block) return walked = block_attdefs(name, base);
+    const db::Drawing& d = db::drawing();
+    AttDefSnapshot& snap = snapshots[block->handle];
+    if (!still_as_read(d, *block, snap)) {
         snap = AttDefSnapshot();
         snap.defs = block_attdefs(name, snap.base);
         snap.serial = d.serial;
-        snap.block = br->handle;
-        snap.children = br->children;
-        const db::Record* begin = d.find(br->blockBegin);
+        snap.children = block->children;
+        const db::Record* begin = d.find(block->blockBegin);
         snap.parts.push_back(begin ? state_of(*begin) : PartState());
-        for (uint64_t h : br->children)
+        for (uint64_t h : block->children)
             if (const db::Record* r = d.find(h)) snap.parts.push_back(state_of(*r));
             else snap.parts.push_back(PartState());  // a missing record never matches again
     }
@@ -279,8 +301,9 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (!a.word(given)) return missing(a);
     std::string folder, name;
     split_block_name(given, folder, name);
-    if (!block_exists(name) && !load_block_file(name, folder))
-        return fail("\"" + name + ".dwg\": Can't find file in search path.");
+    const db::Record* block = named_block(db::drawing(), name);
+    if (!block && load_block_file(name, folder)) block = named_block(db::drawing(), name);
+    if (!block) return fail("\"" + name + ".dwg\": Can't find file in search path.");
     double ins[3], xs = 1, ys = 1, rot = 0;
     if (!a.point(ins)) return missing(a);
     if (!a.enter() && !a.number(xs)) return missing(a);
@@ -289,41 +312,53 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (xs == 0 || ys == 0) return fail("Value must be nonzero.");
     if (!rotation(a, ins, rot)) return missing(a);
     double base[3] = {0, 0, 0};
-    std::vector<AttDef> defs = block_attdefs_cached(name, base);
+    const std::vector<AttDef>& defs = block_attdefs_cached(block, name, base);
     bool ask = sysvar_int("ATTREQ", 1) == 1;
-    std::vector<AttDef> attribs;
-    for (AttDef& d : defs) {
-        if (d.flags & 2) continue;  // constant: shown by the block itself
+    // Each definition that is not constant (shown by the block itself) with its value: the answer,
+    // or the default for a preset one, ATTREQ 0 and Enter.
+    std::vector<std::pair<const AttDef*, const std::string*>> attribs;
+    attribs.reserve(defs.size());
+    for (const AttDef& d : defs) {
+        if (d.flags & 2) continue;
+        const std::string* value = &d.value;
         if (ask && !(d.flags & 8)) {
             const Token* t = a.peek();
             if (!t || t->kind != Token::Word) return missing(a);
-            if (!t->text.empty()) d.value = t->text;
+            if (!t->text.empty()) value = &t->text;
             a.next();
         }
-        attribs.push_back(d);
+        attribs.push_back({&d, value});
     }
     std::string layer = sysvar_str("CLAYER", "0");
-    EntityList e("INSERT");
+    static const db::Group kInsert = db::make_str(0, "INSERT");
+    EntityList e(kInsert);
     e.str(2, name).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
     if (!attribs.empty()) e.integer(66, 1);
     if (e.make() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
-    for (const AttDef& d : attribs) {
+    static const db::Group kAttrib = db::make_str(0, "ATTRIB");
+    const db::Group currentLayer = db::make_str(8, layer);
+    for (const auto& [def, value] : attribs) {
+        const AttDef& d = *def;
         double at[3], align[3];
         to_world(d.at, base, ins, xs, ys, rot, at);
-        EntityList x("ATTRIB", false);
-        x.str(8, d.layer.empty() || d.layer == "0" ? layer : d.layer);
+        EntityList x(kAttrib, false);
+        x.group(d.layer.empty() || d.layer == "0" ? currentLayer : d.layerGroup);
         if (d.colour >= 0) x.integer(62, d.colour);
-        x.point(10, at).real(40, d.height * std::fabs(ys)).str(1, d.value).str(2, d.tag).integer(70, d.flags & ~2);
+        x.point(10, at).real(40, d.height * std::fabs(ys));
+        if (value == &d.value) x.group(d.valueGroup);
+        else x.str(1, *value);
+        x.group(d.tagGroup).integer(70, d.flags & ~2);
         x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(xs / ys));
-        if (!d.style.empty()) x.str(7, d.style);
+        if (!d.style.empty()) x.group(d.styleGroup);
         if (d.aligned) {
             to_world(d.align, base, ins, xs, ys, rot, align);
             x.integer(72, d.horizontal).point(11, align).integer(74, d.vertical);
         }
         if (x.make() != RTNORM) return fail("*Invalid*");
     }
-    EntityList end("SEQEND", false);
+    static const db::Group kSeqend = db::make_str(0, "SEQEND");
+    EntityList end(kSeqend, false);
     return end.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
 }
 
@@ -337,3 +372,75 @@ void register_text_commands(std::vector<std::pair<std::string, CommandFn>>& tabl
 }
 
 }  // namespace cadhost::cmd
+
+namespace cadhost {
+namespace {
+
+cmd::Token word_token(const char* text)
+{
+    cmd::Token t;
+    t.text = text ? text : "";
+    return t;
+}
+
+cmd::Token point_token(const double p[3])
+{
+    cmd::Token t;
+    t.kind = cmd::Token::Point;
+    t.is3d = true;
+    for (int i = 0; i < 3; ++i) t.pt[i] = p ? p[i] : 0.0;
+    return t;
+}
+
+cmd::Token number_token(double v)
+{
+    cmd::Token t;
+    t.kind = cmd::Token::Number;
+    t.value = v;
+    return t;
+}
+
+}  // namespace
+
+int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
+                         const double toward[3], const char* answersOf, const AttributeAnswer& answer)
+{
+    std::vector<cmd::Token> tokens;
+    tokens.reserve(12);
+    tokens.push_back(word_token("_.INSERT"));
+    tokens.push_back(word_token(name));
+    tokens.push_back(point_token(at));
+    tokens.push_back(number_token(xscale));
+    tokens.push_back(number_token(yscale));
+    tokens.push_back(point_token(toward));
+    if (sysvar_int("ATTREQ", 1) == 1) {
+        double base[3];
+        const std::string block = answersOf ? answersOf : "";
+        for (const cmd::AttDef& d : cmd::block_attdefs_cached(cmd::named_block(db::drawing(), block), block, base))
+            if (!(d.flags & (2 | 8))) tokens.push_back(word_token(answer(d.tag.c_str(), d.value.c_str())));
+    }
+    return cmd::run_tokens(std::move(tokens));
+}
+
+std::vector<BlockAttribute> block_attributes(const ads_name insert)
+{
+    std::vector<BlockAttribute> out;
+    db::Drawing& d = db::drawing();
+    uint64_t h = 0;
+    if (!insert || ads_name_nil(insert) || !db::decode_name(d, insert, &h)) return out;
+    const db::Record* r = d.find(h);
+    const std::vector<uint64_t>* list = r && db::is_entity_type(r->type) ? d.list_of(*r) : nullptr;
+    if (!list) return out;
+    for (size_t i = d.position_in(*list, h) + 1; i < list->size(); ++i) {
+        const db::Record* s = d.find((*list)[i]);
+        if (!s || db::effectively_erased(d, *s)) continue;
+        if (s->type != "ATTRIB") break;
+        BlockAttribute a;
+        db::encode_name(d, s->handle, a.ent);
+        if (const db::Group* tag = db::first_group(s->data, 2)) a.tag = tag->text.str();
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+}  // namespace cadhost
