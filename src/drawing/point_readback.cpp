@@ -27,6 +27,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -526,16 +528,95 @@ struct SearchItem {
     int used = 0;
 };
 
-// Reads the entity into a record; false when it gives no part. The record of an entity that gave
-// none is kept in spare, cleared, for the next entity.
+// The record's part, cleared, is kept in spare for the next entity.
+void keep_spare(PartRecord* r, std::unique_ptr<PointDraw>* spare)
+{
+    r->point->Reset();
+    *spare = std::move(r->point);
+}
+
+// Reads the entity into a record; false when it gives no part.
 bool read_part(PointDrawMgr& mgr, const ads_name ent, std::unique_ptr<PointDraw>* spare, PartRecord* r)
 {
     ads_name_set(ent, r->ent);
     r->point = *spare ? std::move(*spare) : std::make_unique<PointDraw>();
     if (mgr.ReadPoint(r->ent, r->point.get(), false) == kPartRead) return true;
-    r->point->Reset();
-    *spare = std::move(r->point);
+    keep_spare(r, spare);
     return false;
+}
+
+// The places of the records kept so far, ordered by x, then y, for the records near a place.
+class RecordPlaces {
+public:
+    void Add(double x, double y, size_t record) { places_.emplace(std::pair{x, y}, record); }
+
+    // The records within distance of (x, y) on both axes, ascending; valid until the next call.
+    const std::vector<size_t>& Near(double x, double y, double distance)
+    {
+        // The map is asked twice as far as the exact test, which decides. Within the x range, a
+        // place below or above the y range skips to the first place in range of its x or to the
+        // next x.
+        const double reach = 2 * distance;
+        const double lowest = -std::numeric_limits<double>::infinity();
+        found_.clear();
+        auto it = places_.lower_bound({x - reach, lowest});
+        while (it != places_.end() && it->first.first <= x + reach) {
+            const auto [px, py] = it->first;
+            if (py < y - reach) {
+                it = places_.lower_bound({px, y - reach});
+            } else if (py > y + reach) {
+                it = places_.upper_bound({px, -lowest});
+            } else {
+                if (std::fabs(px - x) <= distance && std::fabs(py - y) <= distance) found_.push_back(it->second);
+                ++it;
+            }
+        }
+        std::sort(found_.begin(), found_.end());
+        return found_;
+    }
+
+private:
+    std::multimap<std::pair<double, double>, size_t> places_;  // finite places only
+    std::vector<size_t> found_;
+};
+
+// True when a record before the part absorbs it: the first near it, in order, that merges it. A
+// record of the part's own entity ends the search; the part then stays a record of its own.
+bool absorbed_by_earlier(RecordPlaces& places, std::vector<PartRecord>& selected, const PartRecord& part)
+{
+    for (size_t i : places.Near(part.point->x, part.point->y, kMergeDistance)) {
+        PartRecord& r = selected[i];
+        if (same_name(r.ent, part.ent)) return false;
+        if (r.point->Merge(*part.point)) return true;
+    }
+    return false;
+}
+
+// Reads a selection that is its own search area and pairs its parts as it reads them. Over such a
+// selection pair_parts has every part before a record used up at the record's turn (absorbed, or
+// a record that took its own), so a record absorbs only later parts: each part goes to the first
+// earlier record near it that merges it, and the parts absorbed need not be kept.
+void read_and_pair(PointDrawMgr& mgr, const ads_name ss, long length, std::vector<PartRecord>& selected)
+{
+    RecordPlaces places;
+    int placeless = 0;  // records at no place (not a number) pair with nothing
+    std::unique_ptr<PointDraw> spare;
+    for (long i = 0; i < length; ++i) {
+        ads_name ent;
+        PartRecord r;
+        if (acedSSName(ss, i, ent) != RTNORM || !read_part(mgr, ent, &spare, &r)) continue;
+        const PointDraw* p = r.point.get();
+        if (!near_in_plan(p, p, kMergeDistance)) {
+            ++placeless;
+        } else if (absorbed_by_earlier(places, selected, r)) {
+            keep_spare(&r, &spare);
+            continue;
+        } else {
+            places.Add(p->x, p->y, selected.size());
+        }
+        selected.push_back(std::move(r));
+    }
+    for (int k = 0; k < placeless; ++k) acutPrintf("\nInternal error #2 in PointDrawMgr::_SelectPoints().");
 }
 
 // A selection record stands for its entity in the search area: it holds what a second reading
@@ -587,17 +668,14 @@ void gather_search_area(PointDrawMgr& mgr, const Extent& extent, std::vector<Par
         if (!f) acutPrintf("\nInternal error in PointDrawMgr::_SelectPoints().");
 }
 
-// Merges the parts that lie at one place: each selection record in order absorbs the search items
-// near it; a record whose entity's item was absorbed is used up.
-void pair_parts(PointDrawMgr& mgr, bool partial, const Extent& extent, std::vector<PartRecord>& selected)
+// Merges the parts that lie at one place, for a selection of part of the drawing: each selection
+// record in order absorbs the items of the search area near it; a record whose entity's item was
+// absorbed is used up.
+void pair_parts(PointDrawMgr& mgr, const Extent& extent, std::vector<PartRecord>& selected)
 {
     std::vector<PartRecord> area;
     std::vector<SearchItem> items;
-    if (partial) gather_search_area(mgr, extent, selected, area, items);
-    else {
-        items.reserve(selected.size());
-        for (PartRecord& r : selected) items.push_back({&r, &r});
-    }
+    gather_search_area(mgr, extent, selected, area, items);
     std::vector<double> xs, ys;
     xs.reserve(items.size()), ys.reserve(items.size());
     for (const SearchItem& item : items) xs.push_back(item.part->point->x), ys.push_back(item.part->point->y);
@@ -667,23 +745,25 @@ int PointDrawMgr::SelectPointsIn(const char* mode, const char* prompt, const dou
         return kNothingSelected;
     }
 
-    // The parts of the selection, in selection order.
+    // The parts of the selection, in selection order, paired unless only block references are read.
     std::vector<PartRecord> selected;
     selected.reserve(static_cast<size_t>(length));
-    Extent extent;
-    std::unique_ptr<PointDraw> spare;
-    for (long i = 0; i < length; ++i) {
-        ads_name ent;
-        PartRecord r;
-        if (acedSSName(ss, i, ent) != RTNORM || !read_part(*this, ent, &spare, &r)) continue;
-        extent.Grow(r.point->x, r.point->y);
-        selected.push_back(std::move(r));
-    }
-    acedSSFree(ss);
-
-    if (!insertsOnly && !selected.empty()) {
-        const bool partial = mode && (!std::strcmp(mode, ":$") || !std::strcmp(mode, "C"));
-        pair_parts(*this, partial, extent, selected);
+    const bool partial = mode && (!std::strcmp(mode, ":$") || !std::strcmp(mode, "C"));
+    if (!insertsOnly && !partial) {
+        read_and_pair(*this, ss, length, selected);
+        acedSSFree(ss);
+    } else {
+        Extent extent;
+        std::unique_ptr<PointDraw> spare;
+        for (long i = 0; i < length; ++i) {
+            ads_name ent;
+            PartRecord r;
+            if (acedSSName(ss, i, ent) != RTNORM || !read_part(*this, ent, &spare, &r)) continue;
+            extent.Grow(r.point->x, r.point->y);
+            selected.push_back(std::move(r));
+        }
+        acedSSFree(ss);
+        if (!insertsOnly && !selected.empty()) pair_parts(*this, extent, selected);
     }
 
     // The list from the records that absorbed or stayed alone, in selection order.
