@@ -2,8 +2,10 @@
 // symbol marked with PNTNO data, read back whole (SelectPoints over the drawing) and through a
 // crossing window over a tenth of it. Prints the times; nothing is checked against a goal here.
 //
-//   bench_point_readback [N] [window]   (N = 100000 by default; "window" adds the crossing window,
-//                                        whose selection by the host grows with the square of N)
+//   bench_point_readback [N] [window] [attributes]
+//       N = 100000 by default; "window" adds the crossing window, whose selection by the host grows
+//       with the square of N; "attributes" gives the point blocks their PT#, ELEV2 and DESC2
+//       attributes, as drawn points have them.
 #include "drawing/point_draw.h"
 #include "drawing/point_draw_mgr.h"
 #include "util/db_helpers.h"
@@ -43,14 +45,35 @@ void make(resbuf* data)
     acutRelRb(data);
 }
 
+void make_attribute(const double at[3], const char* tag, const char* value)
+{
+    make(acutBuildList(RTDXF0, "ATTRIB", 8, "PNTS", 10, at, 40, 0.1, 1, value, 2, tag, 70, 0, 0));
+}
+
+// The point block, with its attributes when asked.
+void draw_point_block(const double at[3], const std::string& name, bool attributes)
+{
+    if (!attributes) {
+        make(acutBuildList(RTDXF0, "INSERT", 2, "SRVPNO1", 8, "PNTS", 10, at, 0));
+        return;
+    }
+    make(acutBuildList(RTDXF0, "INSERT", 2, "SRVPNO1", 8, "PNTS", 66, 1, 10, at, 0));
+    char elev[32];
+    std::snprintf(elev, sizeof elev, "%.3f", at[2]);
+    make_attribute(at, "PT#", name.c_str());
+    make_attribute(at, "ELEV2", elev);
+    make_attribute(at, "DESC2", "TREE");
+    make(acutBuildList(RTDXF0, "SEQEND", 0));
+}
+
 // One drawn point: POINT and symbol with PNTNO data, the point block without it (as drawn).
-void draw_point(int i, int columns)
+void draw_point(int i, int columns, bool attributes)
 {
     const double at[3] = {(i % columns) * 2.0, (i / columns) * 2.0, 100.0 + i * 0.001};
     const std::string name = std::to_string(i + 1);
     make(acutBuildList(RTDXF0, "POINT", 8, "PNTS", 10, at, -3, 1001, "PNTNO", 1000, name.c_str(), 1070, 0, 1000, "",
                        1070, 0, 0));
-    make(acutBuildList(RTDXF0, "INSERT", 2, "SRVPNO1", 8, "PNTS", 10, at, 0));
+    draw_point_block(at, name, attributes);
     make(acutBuildList(RTDXF0, "INSERT", 2, "SYM", 8, "SYM", 10, at, -3, 1001, "PNTNO", 1000, name.c_str(), 1070, 0,
                        1000, "", 1070, 0, 0));
 }
@@ -69,9 +92,17 @@ int count(const PointDrawMgr& mgr)
 
 }  // namespace
 
+bool asked(int argc, char** argv, const char* word)
+{
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == word) return true;
+    return false;
+}
+
 int main(int argc, char** argv)
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const bool attributes = asked(argc, argv, "attributes");
     cadhost::set_echo(false);
     cadhost::reset_drawing();
     register_app("PNTNO");
@@ -79,7 +110,7 @@ int main(int argc, char** argv)
     define_block("SYM");
     const int columns = 1000;
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) draw_point(i, columns);
+    for (int i = 0; i < n; ++i) draw_point(i, columns, attributes);
     std::printf("drawing %d points (%d entities): %.2f s\n", n, 3 * n, seconds_since(start));
 
     // The host's own share: the selection of the point kinds of the whole drawing.
@@ -110,7 +141,7 @@ int main(int argc, char** argv)
     const double whole = seconds_since(start);
     std::printf("read back the whole drawing: %d points in %.2f s\n", count(mgr), whole);
 
-    if (argc < 3 || std::string(argv[2]) != "window") {
+    if (!asked(argc, argv, "window")) {
         mgr.ClearPoints();
         cadhost::reset_drawing();
         return 0;

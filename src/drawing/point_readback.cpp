@@ -27,8 +27,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <unordered_map>
 #include <vector>
@@ -74,10 +78,10 @@ bool layer_visible(AcDbEntity* entity)
     return visible;
 }
 
-bool block_name_of(AcDbBlockReference* ref, std::string* out)
+bool block_name_of(AcDbObjectId blockId, std::string* out)
 {
     AcDbBlockTableRecord* block = nullptr;
-    if (acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead) != Acad::eOk || !block) return false;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk || !block) return false;
     const char* name = nullptr;
     const bool ok = block->getName(name) == Acad::eOk && name;
     if (ok) *out = name;
@@ -85,13 +89,18 @@ bool block_name_of(AcDbBlockReference* ref, std::string* out)
     return ok;
 }
 
-std::string layer_of(AcDbEntity* entity)
-{
-    char* layer = entity->layer();
-    std::string out = layer ? layer : "";
-    acad_free(layer);
-    return out;
-}
+// The entity's layer name (a copy of the host's, freed with the holder; never null).
+class LayerName {
+public:
+    explicit LayerName(AcDbEntity* entity) : name_(entity->layer()) {}
+    ~LayerName() { acad_free(name_); }
+    LayerName(const LayerName&) = delete;
+    LayerName& operator=(const LayerName&) = delete;
+    const char* get() const { return name_ ? name_ : ""; }
+
+private:
+    char* name_;
+};
 
 const char* text_of(const resbuf* data, int code)
 {
@@ -99,11 +108,14 @@ const char* text_of(const resbuf* data, int code)
     return rb ? rb->resval.rstring : nullptr;
 }
 
-// The texts and layers of the point block's attributes PT#, ELEV2 and DESC2.
+// The texts and layers of the point block's attributes PT#, ELEV2 and DESC2 (short texts need no
+// allocation).
 struct BlockTexts {
-    qlString number, elev, desc;
-    qlString numberLayer, elevLayer, descLayer;
+    std::string number, elev, desc;
+    std::string numberLayer, elevLayer, descLayer;
 };
+
+void keep_text(std::string* to, const char* text) { to->assign(text ? text : ""); }
 
 void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
 {
@@ -112,13 +124,13 @@ void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
         const char* layer = text_of(data, 8);
         if (tag && !std::strcmp(tag, kTagNumber)) {
             ads_name_set(ent, out->numberAttrib);
-            texts->number = value, texts->numberLayer = layer;
+            keep_text(&texts->number, value), keep_text(&texts->numberLayer, layer);
         } else if (tag && !std::strcmp(tag, kTagElevation)) {
             ads_name_set(ent, out->elevAttrib);
-            texts->elev = value, texts->elevLayer = layer;
+            keep_text(&texts->elev, value), keep_text(&texts->elevLayer, layer);
         } else if (tag && !std::strcmp(tag, kTagDescription)) {
             ads_name_set(ent, out->descAttrib);
-            texts->desc = value, texts->descLayer = layer;
+            keep_text(&texts->desc, value), keep_text(&texts->descLayer, layer);
         }
     });
 }
@@ -134,8 +146,7 @@ resbuf* leader_items(AcDbObject* obj)
     return items;
 }
 
-void read_point_block(AcDbBlockReference* ref, const ads_name ent, const std::string& block, double angbase,
-                      PointDraw* out)
+void read_point_block(AcDbBlockReference* ref, const ads_name ent, const char* block, double angbase, PointDraw* out)
 {
     ads_name_set(ent, out->pointBlock);
     BlockTexts t;
@@ -143,7 +154,7 @@ void read_point_block(AcDbBlockReference* ref, const ads_name ent, const std::st
     const AcGePoint3d at = ref->position();
     double xyz[3] = {at.x, at.y, at.z};
     if (xyz[2] == 0.0) {
-        const double z = parse_number_text(t.elev.buffer, nullptr, nullptr, nullptr, nullptr);
+        const double z = parse_number_text(t.elev.c_str(), nullptr, nullptr, nullptr, nullptr);
         if (z != kNoValue) {
             xyz[2] = z;
             out->SetFlatten(1);
@@ -151,29 +162,59 @@ void read_point_block(AcDbBlockReference* ref, const ads_name ent, const std::st
     }
     if (resbuf* leaders = leader_items(ref)) out->SetLeaderHandles(leaders);
     const AcGeScale3d scale = ref->scaleFactors();
-    out->SetPoint(block.c_str(), xyz, scale.sx, scale.sy, ref->rotation() + angbase, t.number.buffer,
-                  t.number.buffer, t.elev.buffer, t.desc.buffer, t.numberLayer.buffer, t.elevLayer.buffer,
-                  t.descLayer.buffer, "", xyz[2]);
+    out->SetPoint(block, xyz, scale.sx, scale.sy, ref->rotation() + angbase, t.number.c_str(), t.number.c_str(),
+                  t.elev.c_str(), t.desc.c_str(), t.numberLayer.c_str(), t.elevLayer.c_str(), t.descLayer.c_str(), "",
+                  xyz[2]);
 }
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 }  // namespace
 
-// The answers of layer_visible by layer, kept for the time of one selection.
+// What one selection has already looked up, kept for its time (the drawing does not change
+// meanwhile): the answers of layer_visible by layer and by the layer name entities give, and the
+// names of the blocks by block record (none for a block that cannot be read).
 struct LayerVisibility {
     std::unordered_map<uint64_t, bool> byLayer;
+    std::unordered_map<std::string, bool, TextHash, std::equal_to<>> byLayerName;
+    std::unordered_map<uint64_t, std::optional<std::string>> blockNames;
 };
 
 namespace {
 
-bool on_visible_layer(AcDbEntity* entity, LayerVisibility* known)
+bool visible_by_layer_id(AcDbEntity* entity, LayerVisibility* known)
 {
-    if (!known) return layer_visible(entity);
     const uint64_t layer = entity->layerId().handle();
     const auto it = known->byLayer.find(layer);
     if (it != known->byLayer.end()) return it->second;
     const bool visible = layer_visible(entity);
     known->byLayer[layer] = visible;
     return visible;
+}
+
+// One entity's layer name stands for one layer: the name answers without the layer's look-up.
+bool on_visible_layer(AcDbEntity* entity, const char* layerName, LayerVisibility* known)
+{
+    if (!known) return layer_visible(entity);
+    const auto it = known->byLayerName.find(std::string_view(layerName));
+    if (it != known->byLayerName.end()) return it->second;
+    const bool visible = visible_by_layer_id(entity, known);
+    known->byLayerName.emplace(layerName, visible);
+    return visible;
+}
+
+// The name of the block the reference shows (in *scratch or in the selection's cache); null when
+// the block cannot be read.
+const char* referenced_block(AcDbBlockReference* ref, LayerVisibility* known, std::string* scratch)
+{
+    const AcDbObjectId block = ref->blockTableRecord();
+    if (!known) return block_name_of(block, scratch) ? scratch->c_str() : nullptr;
+    auto [it, fresh] = known->blockNames.try_emplace(block.handle());
+    if (fresh && block_name_of(block, scratch)) it->second = *scratch;
+    return it->second ? it->second->c_str() : nullptr;
 }
 
 }  // namespace
@@ -184,6 +225,8 @@ void for_each_attribute(const ads_name insert, const std::function<void(const ad
     ads_name_set(insert, ent);
     while (acdbEntNext(ent, next) == RTNORM) {
         ads_name_set(next, ent);
+        // The type alone first: the entity after the last attribute is not read whole.
+        if (cadhost::entity_type(ent) != "ATTRIB") break;
         resbuf* data = acdbEntGet(ent);
         const char* type = text_of(data, 0);
         if (!type || std::strcmp(type, "ATTRIB") != 0) {
@@ -232,65 +275,88 @@ int read_aecc_point(const resbuf* data, const ads_name ent, PointDraw* out)
     return 1;
 }
 
+namespace {
+
+// A marked block reference other than a point block: its symbol part. kNotMarked without PNTNO data.
+int read_symbol(AcDbBlockReference* ref, ads_name ent, const char* block, const char* layer,
+                const PointDrawMgr& mgr, PointDraw* out)
+{
+    resbuf* data = ref->xData("PNTNO");
+    if (!pntno_xdata_item(data)) {
+        acutRelRb(data);
+        return kNotMarked;
+    }
+    ads_name_set(ent, out->symbol);
+    const AcGePoint3d at = ref->position();
+    const double xyz[3] = {at.x, at.y, at.z};
+    const AcGeScale3d scale = ref->scaleFactors();
+    out->SetSymbol(block, xyz, scale.sx, scale.sy, ref->rotation() + mgr.savedAngbase, layer);
+    out->SetPosition(xyz);
+    if (const char* name = text_of(data, 1000)) out->pointName = name;
+    if (mgr.compareCrdNames) {
+        qlString override;
+        pntno_crd_override(data, ent, mgr.crdFile.buffer, &override);
+        if (override.GetLength() > 0) out->SetCrdFile(override.buffer, mgr.linkon1);
+    }
+    acutRelRb(data);
+    return kPartRead;
+}
+
+// A point entity: its position, layer, PNTNO name and flag (and the extra text of its TARNEX data
+// with tags), and the coordinate file of its data when it is not the manager's.
+void read_point_entity(AcDbPoint* point, const ads_name ent, const char* layer, const PointDrawMgr& mgr,
+                       PointDraw* out)
+{
+    const AcGePoint3d at = point->position();
+    const double xyz[3] = {at.x, at.y, at.z};
+    out->SetPosition(xyz);
+    out->SetPointLayer(layer);
+    qlString crd;
+    int flag = 0;
+    const int found = pntno_xdata_read(point, mgr.compareCrdNames ? &crd : nullptr, &out->pointName, nullptr, &flag);
+    if (found) out->pntnoFlag = static_cast<unsigned char>(flag);
+    if (mgr.tags == 1) tarnex_xdata_read_object(point, nullptr, nullptr, &out->extraText, nullptr);
+    ads_name_set(ent, out->pointEntity);
+    if (found && mgr.compareCrdNames && strcasecmp(crd.buffer, mgr.crdFile.buffer) != 0 && crd.GetLength() > 0)
+        out->SetCrdFile(crd.buffer, mgr.linkon1);
+}
+
+// Any other entity marked with PNTNO data: a Land Desktop point when its data says so.
+int read_other_entity(AcDbObject* obj, const ads_name ent, PointDraw* out)
+{
+    resbuf* marked = obj->xData("PNTNO");
+    if (!marked) return kNotAPart;
+    acutRelRb(marked);
+    resbuf* apps = acutBuildList(RTSTR, "PNTNO", 0);
+    resbuf* data = acdbEntGetX(ent, apps);
+    acutRelRb(apps);
+    const int result = read_aecc_point(data, ent, out) ? kPartRead : kNotAPart;
+    acutRelRb(data);
+    return result;
+}
+
+}  // namespace
+
 int PointDrawMgr::GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, bool reset)
 {
     if (reset) out->Reset();
     auto* entity = AcDbEntity::cast(obj);
-    if (!entity || !on_visible_layer(entity, visibleLayers)) return kNotAPart;
-    qlString override;
-    int result = kNotAPart;
+    if (!entity) return kNotAPart;
+    const LayerName layer(entity);
+    if (!on_visible_layer(entity, layer.get(), visibleLayers)) return kNotAPart;
     if (auto* ref = AcDbBlockReference::cast(obj)) {
-        std::string block;
-        if (!block_name_of(ref, &block)) return kNotAPart;
-        if (strncasecmp(block.c_str(), "SRVPN", 5) == 0) {
-            read_point_block(ref, ent, block, savedAngbase, out);
-            return kPartRead;
-        }
-        resbuf* data = obj->xData("PNTNO");
-        if (!pntno_xdata_item(data)) {
-            acutRelRb(data);
-            return kNotMarked;
-        }
-        ads_name_set(ent, out->symbol);
-        const AcGePoint3d at = ref->position();
-        const double xyz[3] = {at.x, at.y, at.z};
-        const AcGeScale3d scale = ref->scaleFactors();
-        out->SetSymbol(block.c_str(), xyz, scale.sx, scale.sy, ref->rotation() + savedAngbase, layer_of(entity).c_str());
-        out->SetPosition(xyz);
-        if (const char* name = text_of(data, 1000)) out->pointName = name;
-        if (compareCrdNames) pntno_crd_override(data, ent, crdFile.buffer, &override);
-        acutRelRb(data);
-        result = kPartRead;
-    } else if (auto* point = AcDbPoint::cast(obj)) {
-        const AcGePoint3d at = point->position();
-        const double xyz[3] = {at.x, at.y, at.z};
-        out->SetPosition(xyz);
-        out->SetPointLayer(layer_of(entity).c_str());
-        qlString crd, name;
-        int flag = 0;
-        const int found = pntno_xdata_read(obj, compareCrdNames ? &crd : nullptr, &name, nullptr, &flag);
-        out->pointName = name;
-        if (found) {
-            out->pntnoFlag = static_cast<unsigned char>(flag);
-            if (compareCrdNames && strcasecmp(crd.buffer, crdFile.buffer) != 0) override = crd;
-        }
-        if (tags == 1) {
-            qlString extra;
-            tarnex_xdata_read_object(obj, nullptr, nullptr, &extra, nullptr);
-            out->extraText = extra;
-        }
-        ads_name_set(ent, out->pointEntity);
-        result = kPartRead;
-    } else if (resbuf* marked = obj->xData("PNTNO")) {
-        acutRelRb(marked);
-        resbuf* apps = acutBuildList(RTSTR, "PNTNO", 0);
-        resbuf* data = acdbEntGetX(ent, apps);
-        acutRelRb(apps);
-        if (read_aecc_point(data, ent, out)) result = kPartRead;
-        acutRelRb(data);
+        std::string scratch;
+        const char* block = referenced_block(ref, visibleLayers, &scratch);
+        if (!block) return kNotAPart;
+        if (strncasecmp(block, "SRVPN", 5) != 0) return read_symbol(ref, ent, block, layer.get(), *this, out);
+        read_point_block(ref, ent, block, savedAngbase, out);
+        return kPartRead;
     }
-    if (override.GetLength() > 0) out->SetCrdFile(override.buffer, linkon1);
-    return result;
+    if (auto* point = AcDbPoint::cast(obj)) {
+        read_point_entity(point, ent, layer.get(), *this, out);
+        return kPartRead;
+    }
+    return read_other_entity(obj, ent, out);
 }
 
 int PointDrawMgr::ReadPoint(ads_name ent, PointDraw* out, bool reset)
@@ -311,46 +377,51 @@ namespace {
 struct PartRecord {
     int used = 0;
     ads_name ent = {0, 0};
-    PartRecord* link = nullptr;        // the selection record of the same entity
     std::unique_ptr<PointDraw> point;  // null when the entity gave none
 };
 
-// Plan positions in the geometry library's quadtree (boxes widened by 0.0001); a search gives the
-// items within distance of a place on both axes, ascending.
+// Plan positions in the geometry library's quadtree; a search gives the items within distance of
+// a place on both axes, ascending. The boxes have no size: a box across a dividing line would stay
+// in the node above and be tried by every search that passes there (points of a grid lie on those
+// lines).
 class PlanIndex {
 public:
-    template <class Position>
-    PlanIndex(int n, const Position& position) : hits(static_cast<size_t>(n))
+    PlanIndex(std::vector<double> xs, std::vector<double> ys)
+        : xs_(std::move(xs)), ys_(std::move(ys)), hits_(xs_.size())
     {
-        std::vector<QuadTreeBox> boxes(static_cast<size_t>(n));
+        const int n = static_cast<int>(xs_.size());
+        std::vector<QuadTreeBox> boxes(xs_.size());
         for (int i = 0; i < n; ++i) {
-            double x, y;
-            position(i, &x, &y);
-            boxes[static_cast<size_t>(i)].SetPoint(x, y, i);
+            QuadTreeBox& b = boxes[static_cast<size_t>(i)];
+            b.xmin = b.xmax = xs_[static_cast<size_t>(i)];
+            b.ymin = b.ymax = ys_[static_cast<size_t>(i)];
+            b.payload = i;
         }
-        tree.Build(boxes.data(), n, kLeafSize);
+        tree_.Build(boxes.data(), n, kLeafSize);
     }
 
-    template <class Position>
-    std::vector<int> Search(double x, double y, double distance, const Position& position)
+    // Valid until the next search.
+    const std::vector<int>& Search(double x, double y, double distance)
     {
-        const double q[4] = {x - distance, y - distance, x + distance, y + distance};
+        // The tree is asked twice as far as the exact test below, which decides.
+        const double reach = 2 * distance;
+        const double q[4] = {x - reach, y - reach, x + reach, y + reach};
         int count = 0;
-        tree.Search(q, hits.data(), &count, static_cast<int>(hits.size()));
-        std::vector<int> found;
+        tree_.Search(q, hits_.data(), &count, static_cast<int>(hits_.size()));
+        found_.clear();
         for (int k = 0; k < count; ++k) {
-            double px, py;
-            position(hits[static_cast<size_t>(k)], &px, &py);
-            if (std::fabs(px - x) <= distance && std::fabs(py - y) <= distance) found.push_back(hits[static_cast<size_t>(k)]);
+            const size_t i = static_cast<size_t>(hits_[static_cast<size_t>(k)]);
+            if (std::fabs(xs_[i] - x) <= distance && std::fabs(ys_[i] - y) <= distance) found_.push_back(hits_[static_cast<size_t>(k)]);
         }
-        std::sort(found.begin(), found.end());
-        return found;
+        std::sort(found_.begin(), found_.end());
+        return found_;
     }
 
 private:
     static constexpr int kLeafSize = 16;
-    QuadTree tree;
-    std::vector<int> hits;
+    std::vector<double> xs_, ys_;
+    QuadTree tree_;
+    std::vector<int> hits_, found_;
 };
 
 resbuf* point_kinds_filter(int insertsOnly)
@@ -401,17 +472,51 @@ void drop_points(PointDraw** list, bool (*drop)(const PointDraw*))
     }
 }
 
+// A name natural_compare orders as its number: empty (before every number, key -1) or up to 18
+// digits without a leading zero. False for any other name.
+bool plain_number_key(const char* name, long long* key)
+{
+    constexpr size_t kMaxDigits = 18;
+    const size_t length = std::strlen(name);
+    if (length == 0) return *key = -1, true;
+    if (length > kMaxDigits || (name[0] == '0' && length > 1)) return false;
+    long long value = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        value = value * 10 + (name[i] - '0');
+    }
+    *key = value;
+    return true;
+}
+
+// One point of the list to sort: its key when every name is a plain number, else its name.
+struct NamedPoint {
+    long long key;
+    const char* name;
+    PointDraw* point;
+};
+
 PointDraw* sorted_by_name(PointDraw* list)
 {
-    std::vector<PointDraw*> all;
-    for (PointDraw* p = list; p; p = p->next) all.push_back(p);
-    std::stable_sort(all.begin(), all.end(), [](const PointDraw* a, const PointDraw* b) {
-        return natural_compare(a->pointName.buffer, b->pointName.buffer) < 0;
-    });
+    std::vector<NamedPoint> all;
+    bool plain = true;
+    for (PointDraw* p = list; p; p = p->next) {
+        NamedPoint n{0, p->pointName.buffer, p};
+        plain = plain && plain_number_key(n.name, &n.key);
+        all.push_back(n);
+    }
+    // Plain numbers compare by their keys exactly as natural_compare compares their names, so the
+    // stable sort takes the same steps.
+    if (plain)
+        std::stable_sort(all.begin(), all.end(), [](const NamedPoint& a, const NamedPoint& b) { return a.key < b.key; });
+    else
+        std::stable_sort(all.begin(), all.end(), [](const NamedPoint& a, const NamedPoint& b) {
+            return natural_compare(a.name, b.name) < 0;
+        });
     PointDraw* head = nullptr;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        (*it)->next = head;
-        head = *it;
+        it->point->next = head;
+        head = it->point;
     }
     return head;
 }
@@ -423,58 +528,161 @@ struct SearchItem {
     int used = 0;
 };
 
-// Reads every point kind of the search area into area and links each item to the selection
-// record of its entity.
+// The record's part, cleared, is kept in spare for the next entity.
+void keep_spare(PartRecord* r, std::unique_ptr<PointDraw>* spare)
+{
+    r->point->Reset();
+    *spare = std::move(r->point);
+}
+
+// Reads the entity into a record; false when it gives no part.
+bool read_part(PointDrawMgr& mgr, const ads_name ent, std::unique_ptr<PointDraw>* spare, PartRecord* r)
+{
+    ads_name_set(ent, r->ent);
+    r->point = *spare ? std::move(*spare) : std::make_unique<PointDraw>();
+    if (mgr.ReadPoint(r->ent, r->point.get(), false) == kPartRead) return true;
+    keep_spare(r, spare);
+    return false;
+}
+
+// The places of the records kept so far, ordered by x, then y, for the records near a place.
+class RecordPlaces {
+public:
+    void Add(double x, double y, size_t record) { places_.emplace(std::pair{x, y}, record); }
+
+    // The records within distance of (x, y) on both axes, ascending; valid until the next call.
+    const std::vector<size_t>& Near(double x, double y, double distance)
+    {
+        // The map is asked twice as far as the exact test, which decides. Within the x range, a
+        // place below or above the y range skips to the first place in range of its x or to the
+        // next x.
+        const double reach = 2 * distance;
+        const double lowest = -std::numeric_limits<double>::infinity();
+        found_.clear();
+        auto it = places_.lower_bound({x - reach, lowest});
+        while (it != places_.end() && it->first.first <= x + reach) {
+            const auto [px, py] = it->first;
+            if (py < y - reach) {
+                it = places_.lower_bound({px, y - reach});
+            } else if (py > y + reach) {
+                it = places_.upper_bound({px, -lowest});
+            } else {
+                if (std::fabs(px - x) <= distance && std::fabs(py - y) <= distance) found_.push_back(it->second);
+                ++it;
+            }
+        }
+        std::sort(found_.begin(), found_.end());
+        return found_;
+    }
+
+private:
+    std::multimap<std::pair<double, double>, size_t> places_;  // finite places only
+    std::vector<size_t> found_;
+};
+
+// True when a record before the part absorbs it: the first near it, in order, that merges it. A
+// record of the part's own entity ends the search; the part then stays a record of its own.
+bool absorbed_by_earlier(RecordPlaces& places, std::vector<PartRecord>& selected, const PartRecord& part)
+{
+    for (size_t i : places.Near(part.point->x, part.point->y, kMergeDistance)) {
+        PartRecord& r = selected[i];
+        if (same_name(r.ent, part.ent)) return false;
+        if (r.point->Merge(*part.point)) return true;
+    }
+    return false;
+}
+
+// Reads a selection that is its own search area and pairs its parts as it reads them. Over such a
+// selection pair_parts has every part before a record used up at the record's turn (absorbed, or
+// a record that took its own), so a record absorbs only later parts: each part goes to the first
+// earlier record near it that merges it, and the parts absorbed need not be kept.
+void read_and_pair(PointDrawMgr& mgr, const ads_name ss, long length, std::vector<PartRecord>& selected)
+{
+    RecordPlaces places;
+    int placeless = 0;  // records at no place (not a number) pair with nothing
+    std::unique_ptr<PointDraw> spare;
+    for (long i = 0; i < length; ++i) {
+        ads_name ent;
+        PartRecord r;
+        if (acedSSName(ss, i, ent) != RTNORM || !read_part(mgr, ent, &spare, &r)) continue;
+        const PointDraw* p = r.point.get();
+        if (!near_in_plan(p, p, kMergeDistance)) {
+            ++placeless;
+        } else if (absorbed_by_earlier(places, selected, r)) {
+            keep_spare(&r, &spare);
+            continue;
+        } else {
+            places.Add(p->x, p->y, selected.size());
+        }
+        selected.push_back(std::move(r));
+    }
+    for (int k = 0; k < placeless; ++k) acutPrintf("\nInternal error #2 in PointDrawMgr::_SelectPoints().");
+}
+
+// A selection record stands for its entity in the search area: it holds what a second reading
+// would give, and it is untouched until its own turn in the pairing, which uses up its item.
+// Only a record at no place (not a number) is read again, as it pairs with nothing.
+PartRecord* record_for_area_entity(const std::unordered_map<unsigned long long, PartRecord*>& byName,
+                                   const ads_name ent)
+{
+    const auto it = byName.find(name_key(ent));
+    if (it == byName.end() || !same_name(it->second->ent, ent)) return nullptr;
+    const PointDraw* p = it->second->point.get();
+    return near_in_plan(p, p, kFindDistance) ? it->second : nullptr;
+}
+
+// Reads every point kind of the search area not in the selection into area and links each item
+// of the selection's entities to its selection record.
 void gather_search_area(PointDrawMgr& mgr, const Extent& extent, std::vector<PartRecord>& selected,
                         std::vector<PartRecord>& area, std::vector<SearchItem>& items)
 {
+    std::unordered_map<unsigned long long, PartRecord*> byName;
+    byName.reserve(selected.size());
+    for (PartRecord& r : selected) byName[name_key(r.ent)] = &r;
+    std::vector<char> found(selected.size(), 0);
+    std::vector<PartRecord*> order;  // the item parts in the area's order; null for area records
     ads_name more = {0, 0};
     if (select_search_area(extent, more) == RTNORM) {
         long n = 0;
         acedSSLength(more, &n);
         area.reserve(static_cast<size_t>(n));
+        std::unique_ptr<PointDraw> spare;
         for (long i = 0; i < n; ++i) {
+            ads_name ent;
+            if (acedSSName(more, i, ent) != RTNORM) continue;
+            if (PartRecord* link = record_for_area_entity(byName, ent)) {
+                found[static_cast<size_t>(link - selected.data())] = 1;
+                order.push_back(link);
+                continue;
+            }
             PartRecord r;
-            r.point = std::make_unique<PointDraw>();
-            if (acedSSName(more, i, r.ent) != RTNORM || mgr.ReadPoint(r.ent, r.point.get(), false) != kPartRead) continue;
+            if (!read_part(mgr, ent, &spare, &r)) continue;
             area.push_back(std::move(r));
+            order.push_back(nullptr);
         }
         acedSSFree(more);
     }
-    std::unordered_map<unsigned long long, PartRecord*> byName;
-    for (PartRecord& r : selected) byName[name_key(r.ent)] = &r;
-    std::vector<char> found(selected.size(), 0);
-    for (PartRecord& part : area) {
-        PartRecord* link = nullptr;
-        const auto it = byName.find(name_key(part.ent));
-        if (it != byName.end() && same_name(it->second->ent, part.ent) &&
-            near_in_plan(it->second->point.get(), part.point.get(), kFindDistance)) {
-            link = it->second;
-            found[static_cast<size_t>(link - selected.data())] = 1;
-        }
-        items.push_back({&part, link});
-    }
+    size_t next = 0;
+    for (PartRecord* link : order) items.push_back(link ? SearchItem{link, link} : SearchItem{&area[next++], nullptr});
     for (char f : found)
         if (!f) acutPrintf("\nInternal error in PointDrawMgr::_SelectPoints().");
 }
 
-// Merges the parts that lie at one place: each selection record in order absorbs the search items
-// near it; a record whose entity's item was absorbed is used up.
-void pair_parts(PointDrawMgr& mgr, bool partial, const Extent& extent, std::vector<PartRecord>& selected)
+// Merges the parts that lie at one place, for a selection of part of the drawing: each selection
+// record in order absorbs the items of the search area near it; a record whose entity's item was
+// absorbed is used up.
+void pair_parts(PointDrawMgr& mgr, const Extent& extent, std::vector<PartRecord>& selected)
 {
     std::vector<PartRecord> area;
     std::vector<SearchItem> items;
-    if (partial) gather_search_area(mgr, extent, selected, area, items);
-    else
-        for (PartRecord& r : selected) items.push_back({&r, &r});
-    const auto position = [&](int i, double* x, double* y) {
-        *x = items[static_cast<size_t>(i)].part->point->x;
-        *y = items[static_cast<size_t>(i)].part->point->y;
-    };
-    PlanIndex index(static_cast<int>(items.size()), position);
+    gather_search_area(mgr, extent, selected, area, items);
+    std::vector<double> xs, ys;
+    xs.reserve(items.size()), ys.reserve(items.size());
+    for (const SearchItem& item : items) xs.push_back(item.part->point->x), ys.push_back(item.part->point->y);
+    PlanIndex index(std::move(xs), std::move(ys));
     for (PartRecord& r : selected) {
         if (r.used || !r.point) continue;
-        const std::vector<int> found = index.Search(r.point->x, r.point->y, kMergeDistance, position);
+        const std::vector<int>& found = index.Search(r.point->x, r.point->y, kMergeDistance);
         if (found.empty()) acutPrintf("\nInternal error #2 in PointDrawMgr::_SelectPoints().");
         for (int i : found) {
             SearchItem& item = items[static_cast<size_t>(i)];
@@ -537,22 +745,25 @@ int PointDrawMgr::SelectPointsIn(const char* mode, const char* prompt, const dou
         return kNothingSelected;
     }
 
-    // The parts of the selection, in selection order.
+    // The parts of the selection, in selection order, paired unless only block references are read.
     std::vector<PartRecord> selected;
     selected.reserve(static_cast<size_t>(length));
-    Extent extent;
-    for (long i = 0; i < length; ++i) {
-        PartRecord r;
-        r.point = std::make_unique<PointDraw>();
-        if (acedSSName(ss, i, r.ent) != RTNORM || ReadPoint(r.ent, r.point.get(), false) != kPartRead) continue;
-        extent.Grow(r.point->x, r.point->y);
-        selected.push_back(std::move(r));
-    }
-    acedSSFree(ss);
-
-    if (!insertsOnly && !selected.empty()) {
-        const bool partial = mode && (!std::strcmp(mode, ":$") || !std::strcmp(mode, "C"));
-        pair_parts(*this, partial, extent, selected);
+    const bool partial = mode && (!std::strcmp(mode, ":$") || !std::strcmp(mode, "C"));
+    if (!insertsOnly && !partial) {
+        read_and_pair(*this, ss, length, selected);
+        acedSSFree(ss);
+    } else {
+        Extent extent;
+        std::unique_ptr<PointDraw> spare;
+        for (long i = 0; i < length; ++i) {
+            ads_name ent;
+            PartRecord r;
+            if (acedSSName(ss, i, ent) != RTNORM || !read_part(*this, ent, &spare, &r)) continue;
+            extent.Grow(r.point->x, r.point->y);
+            selected.push_back(std::move(r));
+        }
+        acedSSFree(ss);
+        if (!insertsOnly && !selected.empty()) pair_parts(*this, extent, selected);
     }
 
     // The list from the records that absorbed or stayed alone, in selection order.

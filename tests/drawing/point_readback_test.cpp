@@ -146,6 +146,42 @@ TEST_F(PointReadbackTest, TwoNamesAtOnePlaceStayTwoAndAnUnnamedPartJoins)
     EXPECT_TRUE(set(points[0]->pointEntity) && set(points[0]->pointBlock));
 }
 
+TEST_F(PointReadbackTest, ListFollowsTheNaturalOrderOfNames)
+{
+    // Drawn in this order, one place each ("-" an unnamed POINT); listed in the expected order.
+    struct Case {
+        std::vector<const char*> drawn, listed;
+    };
+    const Case cases[] = {
+        {{"10", "9", "100", "2", "1"}, {"1", "2", "9", "10", "100"}},
+        {{"30", "-", "4"}, {"", "4", "30"}},
+        {{"5", "05"}, {"05", "5"}},  // equal numbers: the leading zero comes first
+        {{"10", "9A", "07", "2"}, {"2", "07", "9A", "10"}},
+        {{"123456789012345678", "99", "1234567890123456789"}, {"99", "123456789012345678", "1234567890123456789"}},
+    };
+    for (const Case& c : cases) {
+        reset_host();
+        start_fresh_host();
+        PointDrawMgr mgr(0, false);
+        double x = 0;
+        for (const char* name : c.drawn) {
+            x += 10;
+            if (std::strcmp(name, "-") != 0) {
+                draw(mgr, name, x, 0, 1, nullptr);
+                continue;
+            }
+            const double at[3] = {x, 0, 1};
+            resbuf* point = acutBuildList(RTDXF0, "POINT", 8, "LOOSE", 10, at, 0);
+            ASSERT_EQ(acdbEntMake(point), RTNORM);
+            acutRelRb(point);
+        }
+        ASSERT_EQ(mgr.SelectPoints(0, nullptr, nullptr, nullptr, nullptr, 0), 0);
+        std::vector<std::string> names;
+        for (const PointDraw* p : listed(mgr)) names.push_back(p->pointName.buffer);
+        EXPECT_EQ(names, std::vector<std::string>(c.listed.begin(), c.listed.end())) << c.drawn[0];
+    }
+}
+
 TEST_F(PointReadbackTest, BlockAtZeroTakesItsElevationText)
 {
     PointDrawMgr mgr(0, false);
