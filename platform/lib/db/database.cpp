@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 namespace cadhost::db {
 
@@ -154,10 +155,12 @@ std::vector<uint64_t> Drawing::subs_in(const std::vector<uint64_t>& list, uint64
     return out;
 }
 
+// A walk over the few tables, comparing without an upper-case copy of the name.
 Record* Drawing::table(const std::string& tbl)
 {
-    auto it = tables.find(upper(tbl));
-    return it == tables.end() ? nullptr : find(it->second);
+    for (const auto& [name, h] : tables)
+        if (same_name(name, tbl)) return find(h);
+    return nullptr;
 }
 
 Record* Drawing::scan_table(Record& table, const std::string& name)
@@ -171,6 +174,25 @@ Record* Drawing::scan_table(Record& table, const std::string& name)
     return nullptr;
 }
 
+// FNV-1a of the upper-case name.
+size_t Drawing::NameHash::operator()(std::string_view s) const noexcept
+{
+    uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(ascii_upper(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<size_t>(h);
+}
+
+bool Drawing::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
+}
+
 // Records are only ever appended to a table, so a record found stays the first one of its name
 // until a record is renamed or erased (or unerased); a name not found stays unknown until then or
 // until a record is added.
@@ -178,7 +200,10 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
 {
     Record* t = table(tbl);
     if (!t) return nullptr;
-    NameLookup& known = nameLookups_[t->handle][upper(name)];
+    auto& names = nameLookups_[t->handle];
+    auto at = names.find(name);
+    if (at == names.end()) at = names.emplace(name, NameLookup{}).first;
+    NameLookup& known = at->second;
     if (known.edits == recordEdits && (known.handle || known.records == t->children.size())) {
         if (!known.handle) return nullptr;
         Record* r = find(known.handle);
@@ -358,8 +383,9 @@ bool parse_hex(const std::string& s, uint64_t* h)
 Groups groups_from_chain(const Drawing& d, const resbuf* rb)
 {
     Groups out;
+    out.reserve(static_cast<size_t>(chain_length(rb)));
     for (; rb; rb = rb->rbnext) {
-        Group g;
+        Group& g = out.emplace_back();
         g.code = rb->restype == RTDXF0 ? 0 : rb->restype;
         switch (value_kind(g.code)) {
         case ValueKind::Real: g.pt[0] = rb->resval.rreal; break;
@@ -380,15 +406,26 @@ Groups groups_from_chain(const Drawing& d, const resbuf* rb)
         }
         case ValueKind::None: break;
         }
-        out.push_back(std::move(g));
     }
     return out;
 }
 
+// A copy of a group's text for a resbuf (its length is known: no strlen).
+static char* text_copy(const GroupText& t)
+{
+    const std::string& s = t.str();
+    auto* c = static_cast<char*>(acad_malloc(s.size() + 1));
+    if (c) std::memcpy(c, s.c_str(), s.size() + 1);
+    return c;
+}
+
 static resbuf* rb_of_group(const Drawing& d, const Group& g)
 {
-    resbuf* rb = acutNewRb(g.code);
+    // Every member is set below: no zeroing allocation.
+    auto* rb = static_cast<resbuf*>(acad_malloc(sizeof(resbuf)));
     if (!rb) return nullptr;
+    rb->rbnext = nullptr;
+    rb->resval = {};
     rb->restype = static_cast<short>(g.code);
     switch (value_kind(g.code)) {
     case ValueKind::Real: rb->resval.rreal = g.pt[0]; break;
@@ -397,7 +434,7 @@ static resbuf* rb_of_group(const Drawing& d, const Group& g)
         break;
     case ValueKind::Short: rb->resval.rint = static_cast<short>(g.num); break;
     case ValueKind::Long: rb->resval.rlong = static_cast<int32_t>(g.num); break;
-    case ValueKind::String: rb->resval.rstring = acad_strdup(g.text.c_str()); break;
+    case ValueKind::String: rb->resval.rstring = text_copy(g.text); break;
     case ValueKind::Binary:
         rb->resval.rbinary.clen = static_cast<short>(g.text.size());
         rb->resval.rbinary.buf = nullptr;
@@ -458,10 +495,13 @@ bool is_sub_type(const std::string& t)
 
 bool is_entity_type(const std::string& t)
 {
-    static const std::set<std::string> notEntities = {"TABLE", "DICTIONARY", "XRECORD", "BLOCK", "ENDBLK",
-                                                      "BLOCK_RECORD", "LAYER", "LTYPE", "STYLE", "APPID",
-                                                      "VPORT", "VIEW", "UCS", "DIMSTYLE", "LAYOUT"};
-    return !t.empty() && !notEntities.count(t);
+    static constexpr std::string_view kNotEntities[] = {"TABLE", "DICTIONARY", "XRECORD", "BLOCK", "ENDBLK",
+                                                        "BLOCK_RECORD", "LAYER", "LTYPE", "STYLE", "APPID",
+                                                        "VPORT", "VIEW", "UCS", "DIMSTYLE", "LAYOUT"};
+    if (t.empty()) return false;
+    for (std::string_view n : kNotEntities)
+        if (n.size() == t.size() && n == t) return false;
+    return true;
 }
 
 bool effectively_erased(const Drawing& d, const Record& r)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -132,7 +133,17 @@ private:
         size_t records = 0;
         uint64_t edits = 0;
     };
-    std::unordered_map<uint64_t, std::unordered_map<std::string, NameLookup>> nameLookups_;
+    // Names hashed and compared with case ignored, looked up without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    using NameLookups = std::unordered_map<std::string, NameLookup, NameHash, NameEqual>;
+    std::unordered_map<uint64_t, NameLookups> nameLookups_;
     Record* scan_table(Record& table, const std::string& name);
 };
 

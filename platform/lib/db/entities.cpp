@@ -5,7 +5,10 @@
 #include "cadhost/sysvar.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace cadhost::db {
@@ -15,10 +18,33 @@ namespace {
 // One subclass of an entity type: its marker and its groups in the host's order. Codes in `run`
 // repeat as a block (vertices) and keep their input order where the first of them stands.
 struct Subclass {
+    Subclass(const char* m, std::vector<int> c, std::vector<int> r);
     const char* marker;
     std::vector<int> codes;
     std::vector<int> run;
+    // Place of a code in the order (the run's codes share the place of the first of them in codes),
+    // or -1 for a code the subclass does not take.
+    int rank(int code) const { return code >= 0 && code < kRanked ? ranks[static_cast<size_t>(code)] : -1; }
+
+private:
+    static constexpr int kRanked = 256;  // every code of a subclass is below
+    std::array<int8_t, kRanked> ranks;
 };
+
+Subclass::Subclass(const char* m, std::vector<int> c, std::vector<int> r)
+    : marker(m), codes(std::move(c)), run(std::move(r))
+{
+    ranks.fill(-1);
+    int runRank = -1;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        bool inRun = std::find(run.begin(), run.end(), codes[i]) != run.end();
+        auto at = static_cast<size_t>(codes[i]);
+        if (inRun && runRank < 0) runRank = static_cast<int>(i);
+        if (!inRun && ranks[at] < 0) ranks[at] = static_cast<int8_t>(i);
+    }
+    if (runRank >= 0)
+        for (int code : run) ranks[static_cast<size_t>(code)] = static_cast<int8_t>(runRank);
+}
 
 struct TypeSpec {
     const char* type;
@@ -92,6 +118,14 @@ const char* vertex_marker(int64_t flags)
     return "AcDb2dVertex";
 }
 
+// The marker of a subclass of a type (POLYLINE and VERTEX take theirs from their flags).
+const char* subclass_marker(const std::string& type, const Subclass& sc, int64_t flags)
+{
+    if (type == "POLYLINE") return polyline_marker(flags);
+    if (type == "VERTEX" && std::strcmp(sc.marker, "AcDbVertex") != 0) return vertex_marker(flags);
+    return sc.marker;
+}
+
 bool linetype_ok(const Drawing& d, const std::string& name)
 {
     return const_cast<Drawing&>(d).table_record("LTYPE", name) != nullptr;
@@ -148,21 +182,28 @@ bool check_values(Drawing& d, const std::string& type, const Groups& in, int* er
     return *err == 0;
 }
 
-// Groups of one subclass moved from the input (each input group is used once; a moved group keeps
-// its code for the later subclasses' search).
-void emit_subclass(const Subclass& sc, Groups& in, std::vector<bool>& used, Groups* out)
+// The input groups of one subclass in its order (each input group is used once), as indexes into
+// the input; a stable order by rank keeps repeated codes in their input order.
+void plan_subclass(const Subclass& sc, const Groups& in, std::vector<bool>& used, std::vector<int>* plan)
 {
-    for (int code : sc.codes) {
-        bool isRun = std::find(sc.run.begin(), sc.run.end(), code) != sc.run.end();
-        for (size_t i = 0; i < in.size(); ++i) {
-            if (used[i]) continue;
-            bool take = isRun ? std::find(sc.run.begin(), sc.run.end(), in[i].code) != sc.run.end()
-                              : in[i].code == code;
-            if (!take) continue;
-            used[i] = true;
-            out->push_back(std::move(in[i]));
-        }
+    size_t first = plan->size();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (used[i] || sc.rank(in[i].code) < 0) continue;
+        used[i] = true;
+        plan->push_back(static_cast<int>(i));
     }
+    std::stable_sort(plan->begin() + static_cast<std::ptrdiff_t>(first), plan->end(),
+                     [&](int x, int y) { return sc.rank(in[static_cast<size_t>(x)].code) < sc.rank(in[static_cast<size_t>(y)].code); });
+}
+
+// The marker group of a subclass name, made once per name.
+const Group& marker_group(const char* marker)
+{
+    static auto* made = new std::deque<std::pair<const char*, Group>>;  // stays where it is made
+    for (const auto& [name, g] : *made)
+        if (name == marker) return g;
+    made->emplace_back(marker, make_str(100, marker));
+    return made->back().second;
 }
 
 void add_defaults(Drawing& d, const std::string& type, Groups* in)
@@ -224,6 +265,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     if (!shape) {
         // Kept as given; the derived groups and a layer are the drawing's own.
         bool seenMarker = false;
+        out->reserve(given.size() + 1);
         for (const Group& g : given) {
             if (g.code == 100) seenMarker = true;
             if (g.code == -1 || g.code == 0 || g.code == 5 || (g.code == 330 && !seenMarker)) continue;
@@ -250,34 +292,57 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     if (!check_values(d, type, in, err)) return false;
     add_defaults(d, type, &in);
 
+    // The output as steps: an index into `in`, or kMarker + subclass, or kDefaultLayer.
+    constexpr int kEntityMarker = -1, kDefaultLayer = -2, kMarker = -1000;
     std::vector<bool> used(in.size(), false);
-    out->reserve(in.size() + 2 + shape->subclasses.size());  // the groups, the markers and a layer
-    out->push_back(make_str(100, "AcDbEntity"));
+    std::vector<int> plan;
+    plan.reserve(in.size() + 2 + shape->subclasses.size());
+    plan.push_back(kEntityMarker);
+    bool hasLayer = false;
     for (int code : kCommonCodes) {
         for (size_t i = 0; i < in.size(); ++i) {
             if (used[i] || in[i].code != code) continue;
             used[i] = true;
             if (code == 67 && in[i].num == 0) continue;
-            out->push_back(std::move(in[i]));
+            plan.push_back(static_cast<int>(i));
+            hasLayer = hasLayer || code == 8;
             break;
         }
-        if (code == 8 && !first_group(*out, 8)) out->push_back(make_str(8, sysvar_str("CLAYER", "0")));
+        if (code == 8 && !hasLayer) plan.push_back(kDefaultLayer);
     }
+    for (size_t k = 0; k < shape->subclasses.size(); ++k) {
+        plan.push_back(kMarker + static_cast<int>(k));
+        plan_subclass(shape->subclasses[k], in, used, &plan);
+    }
+
     int64_t flags = num_of(in, 70, 0);
-    for (const Subclass& sc : shape->subclasses) {
-        std::string marker = sc.marker;
-        if (type == "POLYLINE") marker = polyline_marker(flags);
-        if (type == "VERTEX" && marker != "AcDbVertex") marker = vertex_marker(flags);
-        out->push_back(make_str(100, marker));
-        emit_subclass(sc, in, used, out);
+    Group defaultLayer = hasLayer ? Group() : make_str(8, sysvar_str("CLAYER", "0"));
+    out->reserve(plan.size());
+    for (int step : plan) {
+        if (step >= 0) out->push_back(std::move(in[static_cast<size_t>(step)]));
+        else if (step == kEntityMarker) out->push_back(marker_group("AcDbEntity"));
+        else if (step == kDefaultLayer) out->push_back(defaultLayer);
+        else out->push_back(marker_group(subclass_marker(type, shape->subclasses[static_cast<size_t>(step - kMarker)], flags)));
     }
-    std::string layer = first_group(*out, 8)->text;
-    if (!d.table_record("LAYER", layer) && !ensure_layer(layer)) {
-        *err = 25;
-        return false;
-    }
-    return true;
+    // A given layer was looked up by check_common (newLayer names it when missing).
+    const std::string& layer = hasLayer ? newLayer : defaultLayer.text.str();
+    bool exists = hasLayer ? newLayer.empty() : d.table_record("LAYER", layer) != nullptr;
+    if (exists || ensure_layer(layer)) return true;
+    *err = 25;
+    return false;
 }
+
+namespace {
+
+// The number of groups from `from` to the next application's 1001 group or the end.
+size_t items_of_app(const Groups& g, size_t from)
+{
+    size_t n = 0;
+    while (from + n < g.size() && g[from + n].code != 1001) ++n;
+    return n;
+}
+
+}  // namespace
 
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err)
 {
@@ -286,14 +351,16 @@ bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out,
     for (const Group& g : after) {
         if (g.code == 1001) {
             if (depth != 0) break;
-            if (!const_cast<Drawing&>(d).table_record("APPID", g.text)) {
+            const Record* appid = const_cast<Drawing&>(d).table_record("APPID", g.text);
+            if (!appid) {
                 *err = 48;
                 return false;
             }
-            std::string app = first_group(const_cast<Drawing&>(d).table_record("APPID", g.text)->data, 2)->text;
+            const std::string& app = first_group(appid->data, 2)->text;
             auto it = std::find_if(out->begin(), out->end(), [&](const XData& x) { return same_name(x.app, app); });
             if (it != out->end()) out->erase(it);
             out->push_back({app, {}});
+            out->back().items.reserve(items_of_app(after, static_cast<size_t>(&g - after.data()) + 1));
             continue;
         }
         if (out->empty() || g.code < 1000 || g.code > 1071 || value_kind(g.code) == ValueKind::None) {
@@ -356,6 +423,9 @@ int fail(int err)
 // Splits a list at -3 into the entity groups and the extended data after it.
 void split_at_xdata(const Groups& all, Groups* main, Groups* after)
 {
+    auto mark = std::find_if(all.begin(), all.end(), [](const Group& g) { return g.code == -3; });
+    main->reserve(static_cast<size_t>(mark - all.begin()));
+    if (mark != all.end()) after->reserve(static_cast<size_t>(all.end() - mark));
     bool x = false;
     for (const Group& g : all) {
         if (g.code == -3) {
