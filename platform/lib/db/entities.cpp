@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 namespace cadhost::db {
 
@@ -47,7 +48,7 @@ Subclass::Subclass(const char* m, std::vector<int> c, std::vector<int> r)
 }
 
 struct TypeSpec {
-    const char* type;
+    std::string_view type;
     std::vector<Subclass> subclasses;
     std::vector<int> required;
 };
@@ -82,7 +83,7 @@ const std::vector<TypeSpec>& type_specs()
     return specs;
 }
 
-const TypeSpec* spec_of(const std::string& type)
+const TypeSpec* spec_of(std::string_view type)
 {
     for (const TypeSpec& s : type_specs())
         if (type == s.type) return &s;
@@ -119,7 +120,7 @@ const char* vertex_marker(int64_t flags)
 }
 
 // The marker of a subclass of a type (POLYLINE and VERTEX take theirs from their flags).
-const char* subclass_marker(const std::string& type, const Subclass& sc, int64_t flags)
+const char* subclass_marker(std::string_view type, const Subclass& sc, int64_t flags)
 {
     if (type == "POLYLINE") return polyline_marker(flags);
     if (type == "VERTEX" && std::strcmp(sc.marker, "AcDbVertex") != 0) return vertex_marker(flags);
@@ -156,7 +157,7 @@ bool check_common(Drawing& d, const Groups& in, std::string* newLayer, int* err)
     return true;
 }
 
-bool check_values(Drawing& d, const std::string& type, const Groups& in, int* err)
+bool check_values(Drawing& d, std::string_view type, const Groups& in, int* err)
 {
     auto positive = [&](int code) {
         const Group* g = first_group(in, code);
@@ -184,12 +185,12 @@ bool check_values(Drawing& d, const std::string& type, const Groups& in, int* er
 
 // The input groups of one subclass in its order (each input group is used once), as indexes into
 // the input; a stable order by rank keeps repeated codes in their input order.
-void plan_subclass(const Subclass& sc, const Groups& in, std::vector<bool>& used, std::vector<int>* plan)
+void plan_subclass(const Subclass& sc, const Groups& in, std::vector<char>& used, std::vector<int>* plan)
 {
     size_t first = plan->size();
     for (size_t i = 0; i < in.size(); ++i) {
         if (used[i] || sc.rank(in[i].code) < 0) continue;
-        used[i] = true;
+        used[i] = 1;
         plan->push_back(static_cast<int>(i));
     }
     std::stable_sort(plan->begin() + static_cast<std::ptrdiff_t>(first), plan->end(),
@@ -206,7 +207,7 @@ const Group& marker_group(const char* marker)
     return made->back().second;
 }
 
-void add_defaults(Drawing& d, const std::string& type, Groups* in)
+void add_defaults(Drawing& d, std::string_view type, Groups* in)
 {
     auto has = [&](int code) { return first_group(*in, code) != nullptr; };
     if (type == "3DFACE" || type == "SOLID") {
@@ -294,7 +295,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
 
     // The output as steps: an index into `in`, or kMarker + subclass, or kDefaultLayer.
     constexpr int kEntityMarker = -1, kDefaultLayer = -2, kMarker = -1000;
-    std::vector<bool> used(in.size(), false);
+    std::vector<char> used(in.size(), 0);
     std::vector<int> plan;
     plan.reserve(in.size() + 2 + shape->subclasses.size());
     plan.push_back(kEntityMarker);
@@ -302,7 +303,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     for (int code : kCommonCodes) {
         for (size_t i = 0; i < in.size(); ++i) {
             if (used[i] || in[i].code != code) continue;
-            used[i] = true;
+            used[i] = 1;
             if (code == 67 && in[i].num == 0) continue;
             plan.push_back(static_cast<int>(i));
             hasLayer = hasLayer || code == 8;

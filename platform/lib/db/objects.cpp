@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string_view>
 
 using namespace cadhost::db;
 
@@ -349,7 +350,7 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const
 AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
 {
     AcDbObject* o = nullptr;
-    const std::string& t = r.type;
+    const std::string_view t = r.type;  // compared by size first
     if (t == "DICTIONARY") o = new AcDbDictionary(AcDbDictionary::Open{});
     else if (t == "XRECORD") o = new AcDbXrecord(AcDbXrecord::Open{});
     else if (t == "LAYER") o = new AcDbLayerTableRecord(AcDbLayerTableRecord::Open{});
@@ -360,7 +361,7 @@ AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
     else if (t == "VPORT" || t == "VIEW" || t == "UCS" || t == "DIMSTYLE") o = new AcDbSymbolTableRecord();
     else if (t == "TABLE") {
         const Group* n = first_group(r.data, 2);
-        std::string name = n ? n->text : "";
+        const std::string_view name = n ? std::string_view(n->text.str()) : std::string_view();
         if (name == "LAYER") o = new AcDbLayerTable();
         else if (name == "STYLE") o = new AcDbTextStyleTable();
         else if (name == "APPID") o = new AcDbRegAppTable();
@@ -388,7 +389,7 @@ AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
         if (flags & (64 | 128)) o = new AcDbEntity();
         else if (flags & 32) o = new AcDb3dPolylineVertex(AcDb3dPolylineVertex::Open{});
         else o = new AcDb2dVertex(AcDb2dVertex::Open{});
-    } else if (is_entity_type(t)) {
+    } else if (is_entity_type(r.type)) {
         o = new AcDbEntity();
     } else {
         o = new GenericObject();
