@@ -585,7 +585,7 @@ bool is_erased(const ads_name ent)
 std::string entity_type(const ads_name ent)
 {
     uint64_t h = handle_of_name(ent);
-    return h ? drawing().find(h)->type : std::string();
+    return h ? drawing().find(h)->type.str() : std::string();
 }
 
 Space current_space()

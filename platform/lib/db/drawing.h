@@ -43,16 +43,16 @@ Group make_pt(int code, double x, double y, double z);
 Group make_ref(int code, uint64_t h);
 
 // Extended data of one application: the items after its 1001 group.
+// (The application name is held once for all its data, like the strings of groups.)
 struct XData {
-    std::string app;
+    GroupText app;
     Groups items;
 };
 
 struct Record {
     uint64_t handle = 0;
-    std::string type;       // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
+    GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
     uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
-    bool erased = false;
     Groups data;            // see the file comment
     std::vector<XData> xdata;
     // Dictionaries: entries in insertion order (key, handle of the entry).
@@ -61,6 +61,7 @@ struct Record {
     std::vector<uint64_t> children;
     uint64_t blockBegin = 0, blockEnd = 0;  // block records: the BLOCK and ENDBLK markers
     uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
+    bool erased = false;
 };
 
 // A complex entity or block definition being made with acdbEntMake.

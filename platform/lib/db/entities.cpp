@@ -760,7 +760,7 @@ int acdbEntMod(const resbuf* ent)
             merged.push_back(g);
             given.insert(g.code);
         }
-    if (!spec_of(r->type)) {
+    if (!spec_of(r->type.str())) {
         merged = main;  // kept as its data list: the new list replaces the old one
     } else {
         bool newVertices = r->type == "LWPOLYLINE" && given.count(10);

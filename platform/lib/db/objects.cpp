@@ -157,7 +157,7 @@ bool AcDbObject::isErased() const
 std::string AcDbObject::dxfName() const
 {
     Record* r = rec();
-    return r ? r->type : std::string();
+    return r ? r->type.str() : std::string();
 }
 
 Acad::ErrorStatus AcDbObject::erase(bool erasing)
@@ -350,7 +350,7 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const
 AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
 {
     AcDbObject* o = nullptr;
-    const std::string_view t = r.type;  // compared by size first
+    const std::string_view t = r.type.str();  // compared by size first
     if (t == "DICTIONARY") o = new AcDbDictionary(AcDbDictionary::Open{});
     else if (t == "XRECORD") o = new AcDbXrecord(AcDbXrecord::Open{});
     else if (t == "LAYER") o = new AcDbLayerTableRecord(AcDbLayerTableRecord::Open{});
