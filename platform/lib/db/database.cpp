@@ -105,6 +105,41 @@ void set_errno(int e)
 
 Drawing::Drawing() : serial(++g_serial) {}
 
+void SequencePositions::set(uint64_t h, size_t pos)
+{
+    // The vector grows to cover handles up to about twice what it covers (dense ones), not to a far one.
+    size_t reach = 2 * near_.size() + 1024;
+    if (h < reach && pos < kNone) {
+        if (!near(h)) cover(static_cast<size_t>(h) + 1);
+        near_[static_cast<size_t>(h)] = static_cast<uint32_t>(pos);
+        if (!far_.empty()) far_.erase(h);
+        return;
+    }
+    if (near(h)) near_[static_cast<size_t>(h)] = kNone;
+    far_[h] = pos;
+}
+
+// Grows the vector (at least by half) and moves the far positions it now covers into it.
+void SequencePositions::cover(size_t handles)
+{
+    near_.resize(std::max(handles, near_.size() + near_.size() / 2), kNone);
+    for (auto it = far_.begin(); it != far_.end();) {
+        if (it->first >= near_.size() || it->second >= kNone) {
+            ++it;
+            continue;
+        }
+        near_[static_cast<size_t>(it->first)] = static_cast<uint32_t>(it->second);
+        it = far_.erase(it);
+    }
+}
+
+size_t SequencePositions::get(uint64_t h) const
+{
+    if (near(h) && near_[static_cast<size_t>(h)] != kNone) return near_[static_cast<size_t>(h)];
+    auto it = far_.find(h);
+    return it == far_.end() ? npos : it->second;
+}
+
 Record* Drawing::find(uint64_t h)
 {
     auto it = objects.find(h);
@@ -138,8 +173,8 @@ std::vector<uint64_t> Drawing::handles() const
 size_t Drawing::position_in(const std::vector<uint64_t>& list, uint64_t h) const
 {
     if (&list == &sequence) {
-        auto it = seqPos.find(h);
-        return it == seqPos.end() ? list.size() : it->second;
+        size_t at = seqPos.get(h);
+        return at == SequencePositions::npos ? list.size() : at;
     }
     return static_cast<size_t>(std::find(list.begin(), list.end(), h) - list.begin());
 }

@@ -69,6 +69,23 @@ struct Pending {
     std::vector<std::unique_ptr<Record>> parts;  // header first
 };
 
+// The position of each entity in the drawing's sequence. The handles a drawing hands out run
+// densely from 1, so their positions are held in a vector by handle; far handles (a read file may
+// bring any) go to a map.
+class SequencePositions {
+public:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    void set(uint64_t h, size_t pos);
+    size_t get(uint64_t h) const;  // npos when h has no position
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    bool near(uint64_t h) const { return h < near_.size(); }
+    void cover(size_t handles);
+    std::vector<uint32_t> near_;  // by handle; kNone: no position
+    std::unordered_map<uint64_t, size_t> far_;
+};
+
 class Drawing {
 public:
     Drawing();
@@ -79,7 +96,7 @@ public:
     uint64_t nextHandle = 1;         // HANDSEED
     std::unordered_map<uint64_t, std::unique_ptr<Record>> objects;  // in no order: see handles()
     std::vector<uint64_t> sequence;  // model- and paper-space entities, subs after their owner
-    std::unordered_map<uint64_t, size_t> seqPos;  // position of each handle in sequence
+    SequencePositions seqPos;        // position of each handle in sequence
     std::map<std::string, uint64_t> tables;  // table name (upper case) -> TABLE record
     uint64_t namedDictionary = 0;
     uint64_t modelSpace = 0, paperSpace = 0;  // BLOCK_RECORD handles
@@ -121,7 +138,7 @@ public:
 
     void append_to_sequence(uint64_t h)
     {
-        seqPos[h] = sequence.size();
+        seqPos.set(h, sequence.size());
         sequence.push_back(h);
     }
     void make_standard_contents();

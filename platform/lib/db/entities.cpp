@@ -819,7 +819,9 @@ int acdbEntNext(const ads_name ent, ads_name result)
         list = d.list_of(*r);
         if (!list) return fail(2);
         if (list == &d.sequence) {
-            start = d.seqPos.at(h) + 1;
+            size_t at = d.seqPos.get(h);
+            if (at == SequencePositions::npos) return fail(2);
+            start = at + 1;
         } else {
             auto it = std::find(list->begin(), list->end(), h);
             start = static_cast<size_t>(it - list->begin()) + 1;
