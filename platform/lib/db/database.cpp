@@ -194,7 +194,7 @@ std::vector<uint64_t> Drawing::subs_in(const std::vector<uint64_t>& list, uint64
 Record* Drawing::table(const std::string& tbl)
 {
     for (const auto& [name, h] : tables)
-        if (same_name(name, tbl)) return find(h);
+        if (name.size() == tbl.size() && same_name(name, tbl)) return find(h);
     return nullptr;
 }
 
@@ -395,7 +395,7 @@ std::string hex(uint64_t h)
 {
     char buf[24];
     char* end = std::to_chars(buf, buf + sizeof buf, h, 16).ptr;
-    for (char* c = buf; c != end; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    for (char* c = buf; c != end; ++c) *c = ascii_upper(*c);
     return std::string(buf, end);
 }
 
@@ -454,14 +454,20 @@ static char* text_copy(const GroupText& t)
     return c;
 }
 
-static resbuf* rb_of_group(const Drawing& d, const Group& g)
+resbuf* new_rb(int code)
 {
-    // Every member is set below: no zeroing allocation.
     auto* rb = static_cast<resbuf*>(acad_malloc(sizeof(resbuf)));
     if (!rb) return nullptr;
     rb->rbnext = nullptr;
-    rb->resval = {};
-    rb->restype = static_cast<short>(g.code);
+    std::memset(&rb->resval, 0, sizeof rb->resval);
+    rb->restype = static_cast<short>(code);
+    return rb;
+}
+
+static resbuf* rb_of_group(const Drawing& d, const Group& g)
+{
+    resbuf* rb = new_rb(g.code);
+    if (!rb) return nullptr;
     switch (value_kind(g.code)) {
     case ValueKind::Real: rb->resval.rreal = g.pt[0]; break;
     case ValueKind::Point:

@@ -177,6 +177,9 @@ void encode_name(const Drawing& d, uint64_t h, ads_name n);
 std::string hex(uint64_t h);
 bool parse_hex(const std::string& s, uint64_t* h);
 
+// A resbuf of a code with a zero value, as acutNewRb makes it but set member by member (no zeroing
+// allocation).
+resbuf* new_rb(int code);
 // Conversions between resbuf chains and groups (names resolve against d; bad names give ref 0).
 Groups groups_from_chain(const Drawing& d, const resbuf* rb);
 resbuf* chain_from_groups(const Drawing& d, const Groups& g);

@@ -256,7 +256,10 @@ void add_defaults(Drawing& d, std::string_view type, Groups* in)
 
 }  // namespace
 
-bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, Groups* out, int* err)
+namespace {
+
+// normalize_entity of input groups it may take apart (room for a few defaults helps).
+bool normalize_owned(Drawing& d, const std::string& type, Groups&& given, Groups* out, int* err)
 {
     *err = 0;
     out->clear();
@@ -267,10 +270,10 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
         // Kept as given; the derived groups and a layer are the drawing's own.
         bool seenMarker = false;
         out->reserve(given.size() + 1);
-        for (const Group& g : given) {
+        for (Group& g : given) {
             if (g.code == 100) seenMarker = true;
             if (g.code == -1 || g.code == 0 || g.code == 5 || (g.code == 330 && !seenMarker)) continue;
-            out->push_back(g);
+            out->push_back(std::move(g));
         }
         if (!first_group(*out, 8)) {
             auto at = out->begin();
@@ -280,10 +283,8 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
         if (!newLayer.empty()) ensure_layer(newLayer);
         return true;
     }
-    Groups in;
-    in.reserve(given.size() + 2);  // and a default or two
-    for (const Group& g : given)
-        if (!is_derived_code(g.code)) in.push_back(g);
+    Groups in = std::move(given);
+    in.erase(std::remove_if(in.begin(), in.end(), [](const Group& g) { return is_derived_code(g.code); }), in.end());
     for (int code : shape->required) {
         if (!first_group(in, code)) {
             *err = 47;
@@ -331,6 +332,19 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     if (exists || ensure_layer(layer)) return true;
     *err = 25;
     return false;
+}
+
+// Defaults an entity type may add to its input.
+constexpr size_t kDefaultRoom = 3;
+
+}  // namespace
+
+bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, Groups* out, int* err)
+{
+    Groups in;
+    in.reserve(given.size() + kDefaultRoom);
+    in.insert(in.end(), given.begin(), given.end());
+    return normalize_owned(d, type, std::move(in), out, err);
 }
 
 namespace {
@@ -425,7 +439,7 @@ int fail(int err)
 void split_at_xdata(const Groups& all, Groups* main, Groups* after)
 {
     auto mark = std::find_if(all.begin(), all.end(), [](const Group& g) { return g.code == -3; });
-    main->reserve(static_cast<size_t>(mark - all.begin()));
+    main->reserve(static_cast<size_t>(mark - all.begin()) + kDefaultRoom);
     if (mark != all.end()) after->reserve(static_cast<size_t>(all.end() - mark));
     bool x = false;
     for (const Group& g : all) {
@@ -578,7 +592,7 @@ int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, cons
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    if (!normalize_entity(d, type, in, &data, &err) || !parse_xdata(d, after, &x, &err)) {
+    if (!normalize_owned(d, type, std::move(in), &data, &err) || !parse_xdata(d, after, &x, &err)) {
         d.pendingComplex.reset();
         return reject(err);
     }
@@ -620,14 +634,16 @@ Record* live_entity(const ads_name ent, int* err)
 // One derived group of an entity list, as chain_from_groups gives it.
 resbuf* name_rb(const Drawing& d, int code, uint64_t h)
 {
-    resbuf* rb = acutNewRb(code);
+    resbuf* rb = new_rb(code);
     if (rb && h) encode_name(d, h, rb->resval.rlname);
     return rb;
 }
 resbuf* text_rb(int code, const std::string& s)
 {
-    resbuf* rb = acutNewRb(code);
-    if (rb) rb->resval.rstring = acad_strdup(s.c_str());
+    resbuf* rb = new_rb(code);
+    if (!rb) return nullptr;
+    rb->resval.rstring = static_cast<char*>(acad_malloc(s.size() + 1));
+    if (rb->resval.rstring) std::memcpy(rb->resval.rstring, s.c_str(), s.size() + 1);
     return rb;
 }
 
@@ -681,7 +697,7 @@ int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    if (!normalize_entity(d, type, main, &data, &err) || !parse_xdata(d, after, &x, &err)) return reject(err);
+    if (!normalize_owned(d, type, std::move(main), &data, &err) || !parse_xdata(d, after, &x, &err)) return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
     auto r = new_entity(type, std::move(data), std::move(x));
     if (complex) {
@@ -772,7 +788,7 @@ int acdbEntMod(const resbuf* ent)
     }
     Groups data;
     std::vector<XData> x;
-    if (!normalize_entity(d, r->type, merged, &data, &err)) return reject(err);
+    if (!normalize_owned(d, r->type, std::move(merged), &data, &err)) return reject(err);
     if (!parse_xdata(d, after, &x, &err)) return reject(err);
     r->data = std::move(data);
     for (XData& nx : x) {
