@@ -7,6 +7,7 @@
 #include "dxf_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string_view>
 
@@ -180,13 +181,25 @@ resbuf* AcDbObject::xData(const char* regappName) const
 {
     Record* r = rec();
     if (!r) return nullptr;
-    Groups g;
+    const bool every = !regappName || !*regappName || std::strcmp(regappName, "*") == 0;
+    resbuf* head = nullptr;
+    resbuf** tail = &head;
     for (const XData& x : r->xdata) {
-        if (regappName && *regappName && std::string(regappName) != "*" && !same_name(x.app, regappName)) continue;
-        g.push_back(make_str(1001, x.app));
-        g.insert(g.end(), x.items.begin(), x.items.end());
+        if (!every && !same_name(x.app, regappName)) continue;
+        // (1001 . app) and the items, converted in place.
+        resbuf* app = new_rb(1001);
+        if (app) app->resval.rstring = acad_strdup(x.app.c_str());
+        resbuf* items = x.items.empty() ? nullptr : chain_from_groups(drawing(), x.items);
+        if (!app || (!items && !x.items.empty())) {
+            acutRelRb(app);
+            acutRelRb(head);
+            return nullptr;
+        }
+        app->rbnext = items;
+        *tail = app;
+        tail = &cadhost::chain_last(app)->rbnext;
     }
-    return g.empty() ? nullptr : chain_from_groups(drawing(), g);
+    return head;
 }
 
 Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata)
@@ -269,7 +282,8 @@ char* AcDbEntity::layer() const
 AcDbObjectId AcDbEntity::layerId() const
 {
     Record* r = rec();
-    Record* l = r ? drawing().table_record("LAYER", entity_layer(*r)) : nullptr;
+    const Group* name = r ? first_group(r->data, 8) : nullptr;
+    Record* l = r ? drawing().table_record("LAYER", name ? name->text.str() : std::string("0")) : nullptr;
     return l ? AcDbObjectAccess::id_of(l->handle) : AcDbObjectId::kNull;
 }
 
