@@ -233,12 +233,10 @@ bool Drawing::NameEqual::operator()(std::string_view a, std::string_view b) cons
 // until a record is added.
 Record* Drawing::table_record(const std::string& tbl, const std::string& name)
 {
-    Record* t = table(tbl);
-    if (!t) return nullptr;
-    auto& names = nameLookups_[t->handle];
-    auto at = names.find(name);
-    if (at == names.end()) at = names.emplace(name, NameLookup{}).first;
-    NameLookup& known = at->second;
+    Record* t = nullptr;
+    NameLookup* entry = recent_lookup(tbl, name, &t);
+    if (!entry) return nullptr;
+    NameLookup& known = *entry;
     if (known.edits == recordEdits && (known.handle || known.records == t->children.size())) {
         if (!known.handle) return nullptr;
         Record* r = find(known.handle);
@@ -248,6 +246,27 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
     Record* r = scan_table(*t, name);
     known = {r ? r->handle : 0, t->children.size(), recordEdits};
     return r;
+}
+
+// The same few names are asked for over and over: the last ones asked (as written) keep where their
+// lookup is, so that neither the table nor the name is searched again. A table's handle never
+// changes once the table is there, and lookups stay where they are made.
+Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::string& name, Record** table)
+{
+    size_t slot = (name.size() * 31 + (name.empty() ? 0 : static_cast<unsigned char>(name.back())) + tbl.size()) %
+                  kRecentLookups;
+    RecentLookup& recent = recent_[slot];
+    if (recent.lookup && recent.tbl == tbl && recent.name == name) {
+        *table = find(recent.table);
+        if (*table) return recent.lookup;
+    }
+    *table = this->table(tbl);
+    if (!*table) return nullptr;
+    auto& names = nameLookups_[(*table)->handle];
+    auto at = names.find(name);
+    if (at == names.end()) at = names.emplace(name, NameLookup{}).first;
+    recent = {(*table)->handle, tbl, name, &at->second};
+    return &at->second;
 }
 
 Record* Drawing::add_table_record(const std::string& tbl, const std::string& type, Groups data)

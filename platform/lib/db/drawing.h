@@ -162,6 +162,15 @@ private:
     };
     using NameLookups = std::unordered_map<std::string, NameLookup, NameHash, NameEqual>;
     std::unordered_map<uint64_t, NameLookups> nameLookups_;
+    struct RecentLookup {
+        uint64_t table = 0;
+        std::string tbl, name;
+        NameLookup* lookup = nullptr;  // in nameLookups_ (its entries stay where they are)
+    };
+    static constexpr size_t kRecentLookups = 16;
+    RecentLookup recent_[kRecentLookups];
+    // The lookup entry of a name in a table (made when new), and the table; null without the table.
+    NameLookup* recent_lookup(const std::string& tbl, const std::string& name, Record** table);
     Record* scan_table(Record& table, const std::string& name);
 };
 
