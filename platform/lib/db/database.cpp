@@ -8,6 +8,7 @@
 #include "cadhost/sysvar.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -87,11 +88,16 @@ bool same_name(const std::string& a, const std::string& b)
 
 bool valid_table_name(const std::string& s)
 {
+    // The characters a name may not hold: controls and <>/\":;?,*|=`.
+    static const std::array<bool, 256> kBad = [] {
+        std::array<bool, 256> bad{};
+        for (int c = 0; c < 32; ++c) bad[static_cast<size_t>(c)] = true;
+        for (const char* c = "<>/\\\":;?,*|=`"; *c; ++c) bad[static_cast<unsigned char>(*c)] = true;
+        return bad;
+    }();
     if (s.empty() || s.size() > 255) return false;
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || std::strchr("<>/\\\":;?,*|=`", c)) return false;
-    }
+    for (char c : s)
+        if (kBad[static_cast<unsigned char>(c)]) return false;
     return s.front() != ' ' && s.back() != ' ';
 }
 
