@@ -259,10 +259,11 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
 // changes once the table is there, and lookups stay where they are made.
 Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::string& name, Record** table)
 {
-    size_t slot = (name.size() * 31 + (name.empty() ? 0 : static_cast<unsigned char>(name.back())) + tbl.size()) %
-                  kRecentLookups;
-    RecentLookup& recent = recent_[slot];
-    if (recent.lookup && recent.tbl == tbl && recent.name == name) {
+    // Two ways per set of slots: the newer first.
+    size_t set = (NameHash()(name) ^ (tbl.size() * 0x9E3779B97F4A7C15ull)) % (kRecentLookups / 2) * 2;
+    for (size_t way = set; way < set + 2; ++way) {
+        const RecentLookup& recent = recent_[way];
+        if (!recent.lookup || recent.tbl != tbl || recent.name != name) continue;
         *table = find(recent.table);
         if (*table) return recent.lookup;
     }
@@ -271,7 +272,8 @@ Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::s
     auto& names = nameLookups_[(*table)->handle];
     auto at = names.find(name);
     if (at == names.end()) at = names.emplace(name, NameLookup{}).first;
-    recent = {(*table)->handle, tbl, name, &at->second};
+    std::swap(recent_[set], recent_[set + 1]);
+    recent_[set] = {(*table)->handle, tbl, name, &at->second};
     return &at->second;
 }
 

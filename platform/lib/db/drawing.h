@@ -167,7 +167,7 @@ private:
         std::string tbl, name;
         NameLookup* lookup = nullptr;  // in nameLookups_ (its entries stay where they are)
     };
-    static constexpr size_t kRecentLookups = 16;
+    static constexpr size_t kRecentLookups = 32;
     RecentLookup recent_[kRecentLookups];
     // The lookup entry of a name in a table (made when new), and the table; null without the table.
     NameLookup* recent_lookup(const std::string& tbl, const std::string& name, Record** table);
