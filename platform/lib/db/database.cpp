@@ -81,6 +81,7 @@ std::string upper(const std::string& s)
 bool same_name(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;  // mostly written alike
     for (size_t i = 0; i < a.size(); ++i)
         if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
     return true;
