@@ -37,8 +37,10 @@ TEST(SequencePositions, ReadBackWhatWasSetWhereverTheHandlesLie)
             expected[h] = pos;
         }
         for (auto [h, pos] : expected) EXPECT_EQ(p.get(h), pos) << c.what << ": handle " << h;
-        for (uint64_t h : {uint64_t{7}, uint64_t{2500}, far + 1})
-            if (!expected.count(h)) EXPECT_EQ(p.get(h), SequencePositions::npos) << c.what << ": handle " << h;
+        for (uint64_t h : {uint64_t{7}, uint64_t{2500}, far + 1}) {
+            if (expected.count(h)) continue;
+            EXPECT_EQ(p.get(h), SequencePositions::npos) << c.what << ": handle " << h;
+        }
     }
 }
 
