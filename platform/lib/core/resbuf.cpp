@@ -24,7 +24,7 @@ namespace cadhost {
 
 namespace {
 
-ValueKind kind_by_rules(int t)
+constexpr ValueKind kind_by_rules(int t)
 {
     switch (t) {
     case RTREAL: case RTANG: case RTORINT: return ValueKind::Real;
@@ -80,19 +80,21 @@ ValueKind kind_by_rules(int t)
 
 constexpr int kFirstTabledCode = -5, kLastTabledCode = 1071;
 
+// The rules tabled for the group codes of drawings, when the program is compiled.
+constexpr std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> kTabledKinds = [] {
+    std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> k{};
+    for (int c = kFirstTabledCode; c <= kLastTabledCode; ++c)
+        k[static_cast<size_t>(c - kFirstTabledCode)] = kind_by_rules(c);
+    return k;
+}();
+
 }  // namespace
 
 // The group codes of drawings looked up in a table of the rules (asked for every group of every
 // conversion and write).
 ValueKind value_kind(int t)
 {
-    static const std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> kinds = [] {
-        std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> k{};
-        for (int c = kFirstTabledCode; c <= kLastTabledCode; ++c)
-            k[static_cast<size_t>(c - kFirstTabledCode)] = kind_by_rules(c);
-        return k;
-    }();
-    if (t >= kFirstTabledCode && t <= kLastTabledCode) return kinds[static_cast<size_t>(t - kFirstTabledCode)];
+    if (t >= kFirstTabledCode && t <= kLastTabledCode) return kTabledKinds[static_cast<size_t>(t - kFirstTabledCode)];
     return kind_by_rules(t);
 }
 

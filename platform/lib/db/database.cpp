@@ -8,11 +8,13 @@
 #include "cadhost/sysvar.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 namespace cadhost::db {
 
@@ -79,6 +81,7 @@ std::string upper(const std::string& s)
 bool same_name(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;  // mostly written alike
     for (size_t i = 0; i < a.size(); ++i)
         if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
     return true;
@@ -86,11 +89,16 @@ bool same_name(const std::string& a, const std::string& b)
 
 bool valid_table_name(const std::string& s)
 {
+    // The characters a name may not hold: controls and <>/\":;?,*|=`.
+    static const std::array<bool, 256> kBad = [] {
+        std::array<bool, 256> bad{};
+        for (int c = 0; c < 32; ++c) bad[static_cast<size_t>(c)] = true;
+        for (const char* c = "<>/\\\":;?,*|=`"; *c; ++c) bad[static_cast<unsigned char>(*c)] = true;
+        return bad;
+    }();
     if (s.empty() || s.size() > 255) return false;
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || std::strchr("<>/\\\":;?,*|=`", c)) return false;
-    }
+    for (char c : s)
+        if (kBad[static_cast<unsigned char>(c)]) return false;
     return s.front() != ' ' && s.back() != ' ';
 }
 
@@ -103,6 +111,41 @@ void set_errno(int e)
 }
 
 Drawing::Drawing() : serial(++g_serial) {}
+
+void SequencePositions::set(uint64_t h, size_t pos)
+{
+    // The vector grows to cover handles up to about twice what it covers (dense ones), not to a far one.
+    size_t reach = 2 * near_.size() + 1024;
+    if (h < reach && pos < kNone) {
+        if (!near(h)) cover(static_cast<size_t>(h) + 1);
+        near_[static_cast<size_t>(h)] = static_cast<uint32_t>(pos);
+        if (!far_.empty()) far_.erase(h);
+        return;
+    }
+    if (near(h)) near_[static_cast<size_t>(h)] = kNone;
+    far_[h] = pos;
+}
+
+// Grows the vector (at least by half) and moves the far positions it now covers into it.
+void SequencePositions::cover(size_t handles)
+{
+    near_.resize(std::max(handles, near_.size() + near_.size() / 2), kNone);
+    for (auto it = far_.begin(); it != far_.end();) {
+        if (it->first >= near_.size() || it->second >= kNone) {
+            ++it;
+            continue;
+        }
+        near_[static_cast<size_t>(it->first)] = static_cast<uint32_t>(it->second);
+        it = far_.erase(it);
+    }
+}
+
+size_t SequencePositions::get(uint64_t h) const
+{
+    if (near(h) && near_[static_cast<size_t>(h)] != kNone) return near_[static_cast<size_t>(h)];
+    auto it = far_.find(h);
+    return it == far_.end() ? npos : it->second;
+}
 
 Record* Drawing::find(uint64_t h)
 {
@@ -137,8 +180,8 @@ std::vector<uint64_t> Drawing::handles() const
 size_t Drawing::position_in(const std::vector<uint64_t>& list, uint64_t h) const
 {
     if (&list == &sequence) {
-        auto it = seqPos.find(h);
-        return it == seqPos.end() ? list.size() : it->second;
+        size_t at = seqPos.get(h);
+        return at == SequencePositions::npos ? list.size() : at;
     }
     return static_cast<size_t>(std::find(list.begin(), list.end(), h) - list.begin());
 }
@@ -154,10 +197,12 @@ std::vector<uint64_t> Drawing::subs_in(const std::vector<uint64_t>& list, uint64
     return out;
 }
 
+// A walk over the few tables, comparing without an upper-case copy of the name.
 Record* Drawing::table(const std::string& tbl)
 {
-    auto it = tables.find(upper(tbl));
-    return it == tables.end() ? nullptr : find(it->second);
+    for (const auto& [name, h] : tables)
+        if (name.size() == tbl.size() && same_name(name, tbl)) return find(h);
+    return nullptr;
 }
 
 Record* Drawing::scan_table(Record& table, const std::string& name)
@@ -171,14 +216,34 @@ Record* Drawing::scan_table(Record& table, const std::string& name)
     return nullptr;
 }
 
+// FNV-1a of the upper-case name.
+size_t Drawing::NameHash::operator()(std::string_view s) const noexcept
+{
+    uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(ascii_upper(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<size_t>(h);
+}
+
+bool Drawing::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
+}
+
 // Records are only ever appended to a table, so a record found stays the first one of its name
 // until a record is renamed or erased (or unerased); a name not found stays unknown until then or
 // until a record is added.
 Record* Drawing::table_record(const std::string& tbl, const std::string& name)
 {
-    Record* t = table(tbl);
-    if (!t) return nullptr;
-    NameLookup& known = nameLookups_[t->handle][upper(name)];
+    Record* t = nullptr;
+    NameLookup* entry = recent_lookup(tbl, name, &t);
+    if (!entry) return nullptr;
+    NameLookup& known = *entry;
     if (known.edits == recordEdits && (known.handle || known.records == t->children.size())) {
         if (!known.handle) return nullptr;
         Record* r = find(known.handle);
@@ -188,6 +253,29 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
     Record* r = scan_table(*t, name);
     known = {r ? r->handle : 0, t->children.size(), recordEdits};
     return r;
+}
+
+// The same few names are asked for over and over: the last ones asked (as written) keep where their
+// lookup is, so that neither the table nor the name is searched again. A table's handle never
+// changes once the table is there, and lookups stay where they are made.
+Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::string& name, Record** table)
+{
+    // Two ways per set of slots: the newer first.
+    size_t set = (NameHash()(name) ^ (tbl.size() * 0x9E3779B97F4A7C15ull)) % (kRecentLookups / 2) * 2;
+    for (size_t way = set; way < set + 2; ++way) {
+        const RecentLookup& recent = recent_[way];
+        if (!recent.lookup || recent.tbl != tbl || recent.name != name) continue;
+        *table = find(recent.table);
+        if (*table) return recent.lookup;
+    }
+    *table = this->table(tbl);
+    if (!*table) return nullptr;
+    auto& names = nameLookups_[(*table)->handle];
+    auto at = names.find(name);
+    if (at == names.end()) at = names.emplace(name, NameLookup{}).first;
+    std::swap(recent_[set], recent_[set + 1]);
+    recent_[set] = {(*table)->handle, tbl, name, &at->second};
+    return &at->second;
 }
 
 Record* Drawing::add_table_record(const std::string& tbl, const std::string& type, Groups data)
@@ -335,7 +423,7 @@ std::string hex(uint64_t h)
 {
     char buf[24];
     char* end = std::to_chars(buf, buf + sizeof buf, h, 16).ptr;
-    for (char* c = buf; c != end; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    for (char* c = buf; c != end; ++c) *c = ascii_upper(*c);
     return std::string(buf, end);
 }
 
@@ -358,8 +446,9 @@ bool parse_hex(const std::string& s, uint64_t* h)
 Groups groups_from_chain(const Drawing& d, const resbuf* rb)
 {
     Groups out;
+    out.reserve(static_cast<size_t>(chain_length(rb)));
     for (; rb; rb = rb->rbnext) {
-        Group g;
+        Group& g = out.emplace_back();
         g.code = rb->restype == RTDXF0 ? 0 : rb->restype;
         switch (value_kind(g.code)) {
         case ValueKind::Real: g.pt[0] = rb->resval.rreal; break;
@@ -380,16 +469,33 @@ Groups groups_from_chain(const Drawing& d, const resbuf* rb)
         }
         case ValueKind::None: break;
         }
-        out.push_back(std::move(g));
     }
     return out;
 }
 
+// A copy of a group's text for a resbuf (its length is known: no strlen).
+static char* text_copy(const GroupText& t)
+{
+    const std::string& s = t.str();
+    auto* c = static_cast<char*>(acad_malloc(s.size() + 1));
+    if (c) std::memcpy(c, s.c_str(), s.size() + 1);
+    return c;
+}
+
+resbuf* new_rb(int code)
+{
+    auto* rb = static_cast<resbuf*>(acad_malloc(sizeof(resbuf)));
+    if (!rb) return nullptr;
+    rb->rbnext = nullptr;
+    std::memset(&rb->resval, 0, sizeof rb->resval);
+    rb->restype = static_cast<short>(code);
+    return rb;
+}
+
 static resbuf* rb_of_group(const Drawing& d, const Group& g)
 {
-    resbuf* rb = acutNewRb(g.code);
+    resbuf* rb = new_rb(g.code);
     if (!rb) return nullptr;
-    rb->restype = static_cast<short>(g.code);
     switch (value_kind(g.code)) {
     case ValueKind::Real: rb->resval.rreal = g.pt[0]; break;
     case ValueKind::Point:
@@ -397,7 +503,7 @@ static resbuf* rb_of_group(const Drawing& d, const Group& g)
         break;
     case ValueKind::Short: rb->resval.rint = static_cast<short>(g.num); break;
     case ValueKind::Long: rb->resval.rlong = static_cast<int32_t>(g.num); break;
-    case ValueKind::String: rb->resval.rstring = acad_strdup(g.text.c_str()); break;
+    case ValueKind::String: rb->resval.rstring = text_copy(g.text); break;
     case ValueKind::Binary:
         rb->resval.rbinary.clen = static_cast<short>(g.text.size());
         rb->resval.rbinary.buf = nullptr;
@@ -458,10 +564,13 @@ bool is_sub_type(const std::string& t)
 
 bool is_entity_type(const std::string& t)
 {
-    static const std::set<std::string> notEntities = {"TABLE", "DICTIONARY", "XRECORD", "BLOCK", "ENDBLK",
-                                                      "BLOCK_RECORD", "LAYER", "LTYPE", "STYLE", "APPID",
-                                                      "VPORT", "VIEW", "UCS", "DIMSTYLE", "LAYOUT"};
-    return !t.empty() && !notEntities.count(t);
+    static constexpr std::string_view kNotEntities[] = {"TABLE", "DICTIONARY", "XRECORD", "BLOCK", "ENDBLK",
+                                                        "BLOCK_RECORD", "LAYER", "LTYPE", "STYLE", "APPID",
+                                                        "VPORT", "VIEW", "UCS", "DIMSTYLE", "LAYOUT"};
+    if (t.empty()) return false;
+    for (std::string_view n : kNotEntities)
+        if (n.size() == t.size() && n == t) return false;
+    return true;
 }
 
 bool effectively_erased(const Drawing& d, const Record& r)
@@ -545,7 +654,7 @@ bool is_erased(const ads_name ent)
 std::string entity_type(const ads_name ent)
 {
     uint64_t h = handle_of_name(ent);
-    return h ? drawing().find(h)->type : std::string();
+    return h ? drawing().find(h)->type.str() : std::string();
 }
 
 Space current_space()

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,16 +43,16 @@ Group make_pt(int code, double x, double y, double z);
 Group make_ref(int code, uint64_t h);
 
 // Extended data of one application: the items after its 1001 group.
+// (The application name is held once for all its data, like the strings of groups.)
 struct XData {
-    std::string app;
+    GroupText app;
     Groups items;
 };
 
 struct Record {
     uint64_t handle = 0;
-    std::string type;       // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
+    GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
     uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
-    bool erased = false;
     Groups data;            // see the file comment
     std::vector<XData> xdata;
     // Dictionaries: entries in insertion order (key, handle of the entry).
@@ -60,11 +61,29 @@ struct Record {
     std::vector<uint64_t> children;
     uint64_t blockBegin = 0, blockEnd = 0;  // block records: the BLOCK and ENDBLK markers
     uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
+    bool erased = false;
 };
 
 // A complex entity or block definition being made with acdbEntMake.
 struct Pending {
     std::vector<std::unique_ptr<Record>> parts;  // header first
+};
+
+// The position of each entity in the drawing's sequence. The handles a drawing hands out run
+// densely from 1, so their positions are held in a vector by handle; far handles (a read file may
+// bring any) go to a map.
+class SequencePositions {
+public:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    void set(uint64_t h, size_t pos);
+    size_t get(uint64_t h) const;  // npos when h has no position
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    bool near(uint64_t h) const { return h < near_.size(); }
+    void cover(size_t handles);
+    std::vector<uint32_t> near_;  // by handle; kNone: no position
+    std::unordered_map<uint64_t, size_t> far_;
 };
 
 class Drawing {
@@ -77,7 +96,7 @@ public:
     uint64_t nextHandle = 1;         // HANDSEED
     std::unordered_map<uint64_t, std::unique_ptr<Record>> objects;  // in no order: see handles()
     std::vector<uint64_t> sequence;  // model- and paper-space entities, subs after their owner
-    std::unordered_map<uint64_t, size_t> seqPos;  // position of each handle in sequence
+    SequencePositions seqPos;        // position of each handle in sequence
     std::map<std::string, uint64_t> tables;  // table name (upper case) -> TABLE record
     uint64_t namedDictionary = 0;
     uint64_t modelSpace = 0, paperSpace = 0;  // BLOCK_RECORD handles
@@ -119,7 +138,7 @@ public:
 
     void append_to_sequence(uint64_t h)
     {
-        seqPos[h] = sequence.size();
+        seqPos.set(h, sequence.size());
         sequence.push_back(h);
     }
     void make_standard_contents();
@@ -132,7 +151,26 @@ private:
         size_t records = 0;
         uint64_t edits = 0;
     };
-    std::unordered_map<uint64_t, std::unordered_map<std::string, NameLookup>> nameLookups_;
+    // Names hashed and compared with case ignored, looked up without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    using NameLookups = std::unordered_map<std::string, NameLookup, NameHash, NameEqual>;
+    std::unordered_map<uint64_t, NameLookups> nameLookups_;
+    struct RecentLookup {
+        uint64_t table = 0;
+        std::string tbl, name;
+        NameLookup* lookup = nullptr;  // in nameLookups_ (its entries stay where they are)
+    };
+    static constexpr size_t kRecentLookups = 32;
+    RecentLookup recent_[kRecentLookups];
+    // The lookup entry of a name in a table (made when new), and the table; null without the table.
+    NameLookup* recent_lookup(const std::string& tbl, const std::string& name, Record** table);
     Record* scan_table(Record& table, const std::string& name);
 };
 
@@ -148,6 +186,9 @@ void encode_name(const Drawing& d, uint64_t h, ads_name n);
 std::string hex(uint64_t h);
 bool parse_hex(const std::string& s, uint64_t* h);
 
+// A resbuf of a code with a zero value, as acutNewRb makes it but set member by member (no zeroing
+// allocation).
+resbuf* new_rb(int code);
 // Conversions between resbuf chains and groups (names resolve against d; bad names give ref 0).
 Groups groups_from_chain(const Drawing& d, const resbuf* rb);
 resbuf* chain_from_groups(const Drawing& d, const Groups& g);

@@ -5,8 +5,12 @@
 #include "cadhost/sysvar.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <string_view>
 
 namespace cadhost::db {
 
@@ -15,13 +19,36 @@ namespace {
 // One subclass of an entity type: its marker and its groups in the host's order. Codes in `run`
 // repeat as a block (vertices) and keep their input order where the first of them stands.
 struct Subclass {
+    Subclass(const char* m, std::vector<int> c, std::vector<int> r);
     const char* marker;
     std::vector<int> codes;
     std::vector<int> run;
+    // Place of a code in the order (the run's codes share the place of the first of them in codes),
+    // or -1 for a code the subclass does not take.
+    int rank(int code) const { return code >= 0 && code < kRanked ? ranks[static_cast<size_t>(code)] : -1; }
+
+private:
+    static constexpr int kRanked = 256;  // every code of a subclass is below
+    std::array<int8_t, kRanked> ranks;
 };
 
+Subclass::Subclass(const char* m, std::vector<int> c, std::vector<int> r)
+    : marker(m), codes(std::move(c)), run(std::move(r))
+{
+    ranks.fill(-1);
+    int runRank = -1;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        bool inRun = std::find(run.begin(), run.end(), codes[i]) != run.end();
+        auto at = static_cast<size_t>(codes[i]);
+        if (inRun && runRank < 0) runRank = static_cast<int>(i);
+        if (!inRun && ranks[at] < 0) ranks[at] = static_cast<int8_t>(i);
+    }
+    if (runRank >= 0)
+        for (int code : run) ranks[static_cast<size_t>(code)] = static_cast<int8_t>(runRank);
+}
+
 struct TypeSpec {
-    const char* type;
+    std::string_view type;
     std::vector<Subclass> subclasses;
     std::vector<int> required;
 };
@@ -56,7 +83,7 @@ const std::vector<TypeSpec>& type_specs()
     return specs;
 }
 
-const TypeSpec* spec_of(const std::string& type)
+const TypeSpec* spec_of(std::string_view type)
 {
     for (const TypeSpec& s : type_specs())
         if (type == s.type) return &s;
@@ -92,6 +119,14 @@ const char* vertex_marker(int64_t flags)
     return "AcDb2dVertex";
 }
 
+// The marker of a subclass of a type (POLYLINE and VERTEX take theirs from their flags).
+const char* subclass_marker(std::string_view type, const Subclass& sc, int64_t flags)
+{
+    if (type == "POLYLINE") return polyline_marker(flags);
+    if (type == "VERTEX" && std::strcmp(sc.marker, "AcDbVertex") != 0) return vertex_marker(flags);
+    return sc.marker;
+}
+
 bool linetype_ok(const Drawing& d, const std::string& name)
 {
     return const_cast<Drawing&>(d).table_record("LTYPE", name) != nullptr;
@@ -122,7 +157,7 @@ bool check_common(Drawing& d, const Groups& in, std::string* newLayer, int* err)
     return true;
 }
 
-bool check_values(Drawing& d, const std::string& type, const Groups& in, int* err)
+bool check_values(Drawing& d, std::string_view type, const Groups& in, int* err)
 {
     auto positive = [&](int code) {
         const Group* g = first_group(in, code);
@@ -148,24 +183,31 @@ bool check_values(Drawing& d, const std::string& type, const Groups& in, int* er
     return *err == 0;
 }
 
-// Groups of one subclass moved from the input (each input group is used once; a moved group keeps
-// its code for the later subclasses' search).
-void emit_subclass(const Subclass& sc, Groups& in, std::vector<bool>& used, Groups* out)
+// The input groups of one subclass in its order (each input group is used once), as indexes into
+// the input; a stable order by rank keeps repeated codes in their input order.
+void plan_subclass(const Subclass& sc, const Groups& in, std::vector<char>& used, std::vector<int>* plan)
 {
-    for (int code : sc.codes) {
-        bool isRun = std::find(sc.run.begin(), sc.run.end(), code) != sc.run.end();
-        for (size_t i = 0; i < in.size(); ++i) {
-            if (used[i]) continue;
-            bool take = isRun ? std::find(sc.run.begin(), sc.run.end(), in[i].code) != sc.run.end()
-                              : in[i].code == code;
-            if (!take) continue;
-            used[i] = true;
-            out->push_back(std::move(in[i]));
-        }
+    size_t first = plan->size();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (used[i] || sc.rank(in[i].code) < 0) continue;
+        used[i] = 1;
+        plan->push_back(static_cast<int>(i));
     }
+    std::stable_sort(plan->begin() + static_cast<std::ptrdiff_t>(first), plan->end(),
+                     [&](int x, int y) { return sc.rank(in[static_cast<size_t>(x)].code) < sc.rank(in[static_cast<size_t>(y)].code); });
 }
 
-void add_defaults(Drawing& d, const std::string& type, Groups* in)
+// The marker group of a subclass name, made once per name.
+const Group& marker_group(const char* marker)
+{
+    static auto* made = new std::deque<std::pair<const char*, Group>>;  // stays where it is made
+    for (const auto& [name, g] : *made)
+        if (name == marker) return g;
+    made->emplace_back(marker, make_str(100, marker));
+    return made->back().second;
+}
+
+void add_defaults(Drawing& d, std::string_view type, Groups* in)
 {
     auto has = [&](int code) { return first_group(*in, code) != nullptr; };
     if (type == "3DFACE" || type == "SOLID") {
@@ -214,7 +256,10 @@ void add_defaults(Drawing& d, const std::string& type, Groups* in)
 
 }  // namespace
 
-bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, Groups* out, int* err)
+namespace {
+
+// normalize_entity of input groups it may take apart (room for a few defaults helps).
+bool normalize_owned(Drawing& d, const std::string& type, Groups&& given, Groups* out, int* err)
 {
     *err = 0;
     out->clear();
@@ -224,10 +269,11 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     if (!shape) {
         // Kept as given; the derived groups and a layer are the drawing's own.
         bool seenMarker = false;
-        for (const Group& g : given) {
+        out->reserve(given.size() + 1);
+        for (Group& g : given) {
             if (g.code == 100) seenMarker = true;
             if (g.code == -1 || g.code == 0 || g.code == 5 || (g.code == 330 && !seenMarker)) continue;
-            out->push_back(g);
+            out->push_back(std::move(g));
         }
         if (!first_group(*out, 8)) {
             auto at = out->begin();
@@ -237,10 +283,8 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
         if (!newLayer.empty()) ensure_layer(newLayer);
         return true;
     }
-    Groups in;
-    in.reserve(given.size() + 2);  // and a default or two
-    for (const Group& g : given)
-        if (!is_derived_code(g.code)) in.push_back(g);
+    Groups in = std::move(given);
+    in.erase(std::remove_if(in.begin(), in.end(), [](const Group& g) { return is_derived_code(g.code); }), in.end());
     for (int code : shape->required) {
         if (!first_group(in, code)) {
             *err = 47;
@@ -250,34 +294,70 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     if (!check_values(d, type, in, err)) return false;
     add_defaults(d, type, &in);
 
-    std::vector<bool> used(in.size(), false);
-    out->reserve(in.size() + 2 + shape->subclasses.size());  // the groups, the markers and a layer
-    out->push_back(make_str(100, "AcDbEntity"));
+    // The output as steps: an index into `in`, or kMarker + subclass, or kDefaultLayer.
+    constexpr int kEntityMarker = -1, kDefaultLayer = -2, kMarker = -1000;
+    std::vector<char> used(in.size(), 0);
+    std::vector<int> plan;
+    plan.reserve(in.size() + 2 + shape->subclasses.size());
+    plan.push_back(kEntityMarker);
+    bool hasLayer = false;
     for (int code : kCommonCodes) {
         for (size_t i = 0; i < in.size(); ++i) {
             if (used[i] || in[i].code != code) continue;
-            used[i] = true;
+            used[i] = 1;
             if (code == 67 && in[i].num == 0) continue;
-            out->push_back(std::move(in[i]));
+            plan.push_back(static_cast<int>(i));
+            hasLayer = hasLayer || code == 8;
             break;
         }
-        if (code == 8 && !first_group(*out, 8)) out->push_back(make_str(8, sysvar_str("CLAYER", "0")));
+        if (code == 8 && !hasLayer) plan.push_back(kDefaultLayer);
     }
+    for (size_t k = 0; k < shape->subclasses.size(); ++k) {
+        plan.push_back(kMarker + static_cast<int>(k));
+        plan_subclass(shape->subclasses[k], in, used, &plan);
+    }
+
     int64_t flags = num_of(in, 70, 0);
-    for (const Subclass& sc : shape->subclasses) {
-        std::string marker = sc.marker;
-        if (type == "POLYLINE") marker = polyline_marker(flags);
-        if (type == "VERTEX" && marker != "AcDbVertex") marker = vertex_marker(flags);
-        out->push_back(make_str(100, marker));
-        emit_subclass(sc, in, used, out);
+    Group defaultLayer = hasLayer ? Group() : make_str(8, sysvar_str("CLAYER", "0"));
+    out->reserve(plan.size());
+    for (int step : plan) {
+        if (step >= 0) out->push_back(std::move(in[static_cast<size_t>(step)]));
+        else if (step == kEntityMarker) out->push_back(marker_group("AcDbEntity"));
+        else if (step == kDefaultLayer) out->push_back(defaultLayer);
+        else out->push_back(marker_group(subclass_marker(type, shape->subclasses[static_cast<size_t>(step - kMarker)], flags)));
     }
-    std::string layer = first_group(*out, 8)->text;
-    if (!d.table_record("LAYER", layer) && !ensure_layer(layer)) {
-        *err = 25;
-        return false;
-    }
-    return true;
+    // A given layer was looked up by check_common (newLayer names it when missing).
+    const std::string& layer = hasLayer ? newLayer : defaultLayer.text.str();
+    bool exists = hasLayer ? newLayer.empty() : d.table_record("LAYER", layer) != nullptr;
+    if (exists || ensure_layer(layer)) return true;
+    *err = 25;
+    return false;
 }
+
+// Defaults an entity type may add to its input.
+constexpr size_t kDefaultRoom = 3;
+
+}  // namespace
+
+bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, Groups* out, int* err)
+{
+    Groups in;
+    in.reserve(given.size() + kDefaultRoom);
+    in.insert(in.end(), given.begin(), given.end());
+    return normalize_owned(d, type, std::move(in), out, err);
+}
+
+namespace {
+
+// The number of groups from `from` to the next application's 1001 group or the end.
+size_t items_of_app(const Groups& g, size_t from)
+{
+    size_t n = 0;
+    while (from + n < g.size() && g[from + n].code != 1001) ++n;
+    return n;
+}
+
+}  // namespace
 
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err)
 {
@@ -286,14 +366,16 @@ bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out,
     for (const Group& g : after) {
         if (g.code == 1001) {
             if (depth != 0) break;
-            if (!const_cast<Drawing&>(d).table_record("APPID", g.text)) {
+            const Record* appid = const_cast<Drawing&>(d).table_record("APPID", g.text);
+            if (!appid) {
                 *err = 48;
                 return false;
             }
-            std::string app = first_group(const_cast<Drawing&>(d).table_record("APPID", g.text)->data, 2)->text;
+            const std::string& app = first_group(appid->data, 2)->text;
             auto it = std::find_if(out->begin(), out->end(), [&](const XData& x) { return same_name(x.app, app); });
             if (it != out->end()) out->erase(it);
             out->push_back({app, {}});
+            out->back().items.reserve(items_of_app(after, static_cast<size_t>(&g - after.data()) + 1));
             continue;
         }
         if (out->empty() || g.code < 1000 || g.code > 1071 || value_kind(g.code) == ValueKind::None) {
@@ -356,6 +438,9 @@ int fail(int err)
 // Splits a list at -3 into the entity groups and the extended data after it.
 void split_at_xdata(const Groups& all, Groups* main, Groups* after)
 {
+    auto mark = std::find_if(all.begin(), all.end(), [](const Group& g) { return g.code == -3; });
+    main->reserve(static_cast<size_t>(mark - all.begin()) + kDefaultRoom);
+    if (mark != all.end()) after->reserve(static_cast<size_t>(all.end() - mark));
     bool x = false;
     for (const Group& g : all) {
         if (g.code == -3) {
@@ -507,7 +592,7 @@ int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, cons
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    if (!normalize_entity(d, type, in, &data, &err) || !parse_xdata(d, after, &x, &err)) {
+    if (!normalize_owned(d, type, std::move(in), &data, &err) || !parse_xdata(d, after, &x, &err)) {
         d.pendingComplex.reset();
         return reject(err);
     }
@@ -549,14 +634,16 @@ Record* live_entity(const ads_name ent, int* err)
 // One derived group of an entity list, as chain_from_groups gives it.
 resbuf* name_rb(const Drawing& d, int code, uint64_t h)
 {
-    resbuf* rb = acutNewRb(code);
+    resbuf* rb = new_rb(code);
     if (rb && h) encode_name(d, h, rb->resval.rlname);
     return rb;
 }
 resbuf* text_rb(int code, const std::string& s)
 {
-    resbuf* rb = acutNewRb(code);
-    if (rb) rb->resval.rstring = acad_strdup(s.c_str());
+    resbuf* rb = new_rb(code);
+    if (!rb) return nullptr;
+    rb->resval.rstring = static_cast<char*>(acad_malloc(s.size() + 1));
+    if (rb->resval.rstring) std::memcpy(rb->resval.rstring, s.c_str(), s.size() + 1);
     return rb;
 }
 
@@ -610,7 +697,7 @@ int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    if (!normalize_entity(d, type, main, &data, &err) || !parse_xdata(d, after, &x, &err)) return reject(err);
+    if (!normalize_owned(d, type, std::move(main), &data, &err) || !parse_xdata(d, after, &x, &err)) return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
     auto r = new_entity(type, std::move(data), std::move(x));
     if (complex) {
@@ -689,7 +776,7 @@ int acdbEntMod(const resbuf* ent)
             merged.push_back(g);
             given.insert(g.code);
         }
-    if (!spec_of(r->type)) {
+    if (!spec_of(r->type.str())) {
         merged = main;  // kept as its data list: the new list replaces the old one
     } else {
         bool newVertices = r->type == "LWPOLYLINE" && given.count(10);
@@ -701,7 +788,7 @@ int acdbEntMod(const resbuf* ent)
     }
     Groups data;
     std::vector<XData> x;
-    if (!normalize_entity(d, r->type, merged, &data, &err)) return reject(err);
+    if (!normalize_owned(d, r->type, std::move(merged), &data, &err)) return reject(err);
     if (!parse_xdata(d, after, &x, &err)) return reject(err);
     r->data = std::move(data);
     for (XData& nx : x) {
@@ -748,7 +835,9 @@ int acdbEntNext(const ads_name ent, ads_name result)
         list = d.list_of(*r);
         if (!list) return fail(2);
         if (list == &d.sequence) {
-            start = d.seqPos.at(h) + 1;
+            size_t at = d.seqPos.get(h);
+            if (at == SequencePositions::npos) return fail(2);
+            start = at + 1;
         } else {
             auto it = std::find(list->begin(), list->end(), h);
             start = static_cast<size_t>(it - list->begin()) + 1;

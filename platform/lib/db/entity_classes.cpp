@@ -129,7 +129,7 @@ Acad::ErrorStatus append_vertex(AcDbEntity* poly, Record* header, bool resident,
     size_t at = before ? d.position_in(*list, before) : list->size();
     list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), vh);
     if (list == &d.sequence)  // the entities from the new vertex on moved by one
-        for (size_t i = at; i < d.sequence.size(); ++i) d.seqPos[d.sequence[i]] = i;
+        for (size_t i = at; i < d.sequence.size(); ++i) d.seqPos.set(d.sequence[i], i);
     outId = vertex->objectId();
     return Acad::eOk;
 }

@@ -1,5 +1,6 @@
 #include "group_text.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -9,24 +10,27 @@ namespace cadhost::db {
 
 struct GroupText::Entry {
     std::string text;
-    size_t refs = 1;
+    uint32_t refs = 1;
+    uint32_t hash = 0;  // of text, kept for the pool (in the room the count leaves)
 };
 
 namespace {
 
 using Entry = GroupText::Entry;
 
+uint32_t hash_of(std::string_view s) { return static_cast<uint32_t>(std::hash<std::string_view>()(s)); }
+
 struct EntryHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
-    size_t operator()(const Entry* e) const noexcept { return (*this)(std::string_view(e->text)); }
+    size_t operator()(std::string_view s) const noexcept { return hash_of(s); }
+    size_t operator()(const Entry* e) const noexcept { return e->hash; }
 };
+// Entries in the pool differ in their texts, so two entries are equal only when they are one.
 struct EntryEqual {
     using is_transparent = void;
-    static std::string_view view(std::string_view s) { return s; }
-    static std::string_view view(const Entry* e) { return e->text; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const noexcept { return view(a) == view(b); }
+    bool operator()(const Entry* a, const Entry* b) const noexcept { return a == b; }
+    bool operator()(std::string_view a, const Entry* b) const noexcept { return a == std::string_view(b->text); }
+    bool operator()(const Entry* a, std::string_view b) const noexcept { return std::string_view(a->text) == b; }
 };
 using Pool = std::unordered_set<Entry*, EntryHash, EntryEqual>;
 
@@ -91,10 +95,10 @@ GroupText::Entry* GroupText::acquire(const char* s, size_t n)
     Pool& p = pool();
     auto it = p.find(key);
     if (it != p.end()) {
-        ++(*it)->refs;
+        retain(*it);
         return *it;
     }
-    Entry* e = new Entry{std::string(key)};
+    Entry* e = new Entry{std::string(key), 1, hash_of(key)};
     p.insert(e);
     return e;
 }

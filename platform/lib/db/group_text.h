@@ -38,6 +38,7 @@ public:
     size_t find(char c, size_t pos = 0) const { return str().find(c, pos); }
     size_t find(const char* s, size_t pos = 0) const { return str().find(s, pos); }
     size_t find_first_of(const char* s, size_t pos = 0) const { return str().find_first_of(s, pos); }
+    size_t rfind(const char* s, size_t pos = std::string::npos) const { return str().rfind(s, pos); }
     int compare(const std::string& s) const { return str().compare(s); }
 
     // Equal texts share one copy, so equality is a pointer comparison.

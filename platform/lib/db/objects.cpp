@@ -7,7 +7,9 @@
 #include "dxf_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <string_view>
 
 using namespace cadhost::db;
 
@@ -156,7 +158,7 @@ bool AcDbObject::isErased() const
 std::string AcDbObject::dxfName() const
 {
     Record* r = rec();
-    return r ? r->type : std::string();
+    return r ? r->type.str() : std::string();
 }
 
 Acad::ErrorStatus AcDbObject::erase(bool erasing)
@@ -179,13 +181,25 @@ resbuf* AcDbObject::xData(const char* regappName) const
 {
     Record* r = rec();
     if (!r) return nullptr;
-    Groups g;
+    const bool every = !regappName || !*regappName || std::strcmp(regappName, "*") == 0;
+    resbuf* head = nullptr;
+    resbuf** tail = &head;
     for (const XData& x : r->xdata) {
-        if (regappName && *regappName && std::string(regappName) != "*" && !same_name(x.app, regappName)) continue;
-        g.push_back(make_str(1001, x.app));
-        g.insert(g.end(), x.items.begin(), x.items.end());
+        if (!every && !same_name(x.app, regappName)) continue;
+        // (1001 . app) and the items, converted in place.
+        resbuf* app = new_rb(1001);
+        if (app) app->resval.rstring = acad_strdup(x.app.c_str());
+        resbuf* items = x.items.empty() ? nullptr : chain_from_groups(drawing(), x.items);
+        if (!app || (!items && !x.items.empty())) {
+            acutRelRb(app);
+            acutRelRb(head);
+            return nullptr;
+        }
+        app->rbnext = items;
+        *tail = app;
+        tail = &cadhost::chain_last(app)->rbnext;
     }
-    return g.empty() ? nullptr : chain_from_groups(drawing(), g);
+    return head;
 }
 
 Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata)
@@ -268,7 +282,8 @@ char* AcDbEntity::layer() const
 AcDbObjectId AcDbEntity::layerId() const
 {
     Record* r = rec();
-    Record* l = r ? drawing().table_record("LAYER", entity_layer(*r)) : nullptr;
+    const Group* name = r ? first_group(r->data, 8) : nullptr;
+    Record* l = r ? drawing().table_record("LAYER", name ? name->text.str() : std::string("0")) : nullptr;
     return l ? AcDbObjectAccess::id_of(l->handle) : AcDbObjectId::kNull;
 }
 
@@ -349,7 +364,7 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const
 AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
 {
     AcDbObject* o = nullptr;
-    const std::string& t = r.type;
+    const std::string_view t = r.type.str();  // compared by size first
     if (t == "DICTIONARY") o = new AcDbDictionary(AcDbDictionary::Open{});
     else if (t == "XRECORD") o = new AcDbXrecord(AcDbXrecord::Open{});
     else if (t == "LAYER") o = new AcDbLayerTableRecord(AcDbLayerTableRecord::Open{});
@@ -360,7 +375,7 @@ AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
     else if (t == "VPORT" || t == "VIEW" || t == "UCS" || t == "DIMSTYLE") o = new AcDbSymbolTableRecord();
     else if (t == "TABLE") {
         const Group* n = first_group(r.data, 2);
-        std::string name = n ? n->text : "";
+        const std::string_view name = n ? std::string_view(n->text.str()) : std::string_view();
         if (name == "LAYER") o = new AcDbLayerTable();
         else if (name == "STYLE") o = new AcDbTextStyleTable();
         else if (name == "APPID") o = new AcDbRegAppTable();
@@ -388,7 +403,7 @@ AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
         if (flags & (64 | 128)) o = new AcDbEntity();
         else if (flags & 32) o = new AcDb3dPolylineVertex(AcDb3dPolylineVertex::Open{});
         else o = new AcDb2dVertex(AcDb2dVertex::Open{});
-    } else if (is_entity_type(t)) {
+    } else if (is_entity_type(r.type)) {
         o = new AcDbEntity();
     } else {
         o = new GenericObject();

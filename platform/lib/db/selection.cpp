@@ -62,7 +62,14 @@ struct Filter {
     Group value;
     std::string op = "=";
     std::vector<std::string> apps;
+    bool plain = false;  // a text value without wildcard characters: matches by name alone
 };
+
+bool is_plain_pattern(const Group& value)
+{
+    return cadhost::value_kind(value.code) == cadhost::ValueKind::String &&
+           value.text.find_first_of(",~`#@.*?[") == std::string::npos;
+}
 
 bool valid_op(const std::string& op)
 {
@@ -104,6 +111,7 @@ bool parse_item(const Groups& g, size_t& i, Filter& out)
         out.kind = Filter::Kind::Test;
         out.op = op;
         out.value = g[i + 1];
+        out.plain = is_plain_pattern(out.value);
         i += 2;
         return true;
     }
@@ -115,6 +123,7 @@ bool parse_item(const Groups& g, size_t& i, Filter& out)
     }
     out.kind = Filter::Kind::Test;
     out.value = x;
+    out.plain = is_plain_pattern(out.value);
     ++i;
     return true;
 }
@@ -148,12 +157,21 @@ bool compare_number(double a, const std::string& op, double b)
     return false;
 }
 
-bool compare(const Group& have, const std::string& op, const Group& want)
+// wc_match with case ignored; a pattern without wildcards is a name (equal shared texts are one).
+bool text_matches(const GroupText& have, const Filter& f)
 {
+    if (!f.plain) return wc_match(have, f.value.text, true);
+    return have == f.value.text || same_name(have, f.value.text);
+}
+
+bool compare(const Group& have, const Filter& f)
+{
+    const std::string& op = f.op;
+    const Group& want = f.value;
     switch (cadhost::value_kind(want.code)) {
     case cadhost::ValueKind::String: {
         if (op == "*") return true;
-        bool m = wc_match(have.text, want.text, true);
+        bool m = text_matches(have.text, f);
         if (op == "=") return m;
         if (op == "!=" || op == "/=" || op == "<>") return !m;
         return false;
@@ -211,16 +229,20 @@ bool passes(const Drawing& d, const Record& r, const Filter& f)
         return true;
     case Filter::Kind::Test: {
         int code = f.value.code;
-        if (code == 0) return compare(make_str(0, r.type), f.op, f.value);
-        if (code == 5) return compare(make_str(5, hex(r.handle)), f.op, f.value);
+        if (code == 0) {
+            Group type;
+            type.text = r.type;  // shared: no lookup
+            return compare(type, f);
+        }
+        if (code == 5) return compare(make_str(5, hex(r.handle)), f);
         bool any = false;
         for (const Group& g : r.data) {
             if (g.code != code) continue;
             any = true;
-            if (compare(g, f.op, f.value)) return true;
+            if (compare(g, f)) return true;
         }
         Group def;
-        if (!any && default_group(code, &def)) return compare(def, f.op, f.value);
+        if (!any && default_group(code, &def)) return compare(def, f);
         return false;
     }
     }

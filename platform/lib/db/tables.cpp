@@ -24,9 +24,16 @@ bool listed(const Drawing& d, const std::string& key, const Record& r)
 resbuf* record_list(Drawing& d, const std::string& key, const Record& r)
 {
     if (key != "BLOCK_RECORD") {
-        Groups g = {make_str(0, r.type)};
-        g.insert(g.end(), r.data.begin(), r.data.end());
-        return chain_from_groups(d, g);
+        // (0 . type), then the record's data read in place.
+        resbuf* head = new_rb(0);
+        if (!head) return nullptr;
+        head->resval.rstring = acad_strdup(r.type.c_str());
+        head->rbnext = r.data.empty() ? nullptr : chain_from_groups(d, r.data);
+        if (!head->resval.rstring || (!r.data.empty() && !head->rbnext)) {
+            acutRelRb(head);
+            return nullptr;
+        }
+        return head;
     }
     const Record* begin = d.find(r.blockBegin);
     Groups g = {make_str(0, "BLOCK"), make_str(2, first_group(r.data, 2)->text)};
