@@ -21,6 +21,14 @@ std::string decode_dxf_string(const std::string& s);
 // drawing (one table, dxf_angles.cpp); real_to_file and real_from_file convert one real group's
 // value and leave every other group as it is.
 bool angle_in_degrees(const std::string& type, int code);
+// The same for a whole record: the degree groups of a type, bit 0 for code 50 up to bit 3 for 53.
+unsigned degree_codes(const std::string& type);
+inline bool in_degree_codes(unsigned codes, int code)
+{
+    return code >= 50 && code <= 53 && ((codes >> (code - 50)) & 1) != 0;
+}
+// Degrees of an angle group for the file (the value real_to_file gives for a degree group).
+double angle_to_file(double radians);
 double real_to_file(const std::string& type, int code, double value);
 double real_from_file(const std::string& type, int code, double value);
 // Takes the next piece of a file's content; false when it could not be written.

@@ -4,13 +4,16 @@
 #include "cadhost/sysvar.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,35 +22,103 @@ namespace cadhost::db {
 
 namespace {
 
-// What encode_dxf_string changes: the caret and the control characters.
-constexpr char kCaretChars[] = "^\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13"
-                               "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
+// The bytes encode_dxf_string changes: the caret and the control characters.
+constexpr std::array<bool, 256> kCaretBytes = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 32; ++c) t[static_cast<size_t>(c)] = true;
+    t['^'] = true;
+    return t;
+}();
 
-// The text in large pieces for the sink: a write per group costs more than the group. After a
-// failed write the rest is dropped.
+bool needs_carets(const char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (kCaretBytes[static_cast<unsigned char>(p[i])]) return true;
+    return false;
+}
+
+// The text in large pieces for the sink: a write per group costs more than the group. Groups are
+// formatted straight into the buffer (room, then done). After a failed write the rest is dropped.
 class Chunked {
 public:
-    explicit Chunked(const DxfSink& put) : put_(put) {}
-    Chunked& write(const char* p, std::streamsize n)
+    // The most a caller may ask room for at once.
+    static constexpr size_t kMaxRoom = 256;
+
+    explicit Chunked(const DxfSink& put) : put_(put), buf_(new char[kSize]) {}
+    // Space for at least n (<= kMaxRoom) more bytes; done(end) takes what was written there.
+    char* room(size_t n)
     {
-        buf_.append(p, static_cast<size_t>(n));
-        if (buf_.size() >= kChunk) flush();
-        return *this;
+        if (kSize - used_ < n) flush();
+        return buf_.get() + used_;
     }
-    Chunked& operator<<(const std::string& s) { return write(s.data(), static_cast<std::streamsize>(s.size())); }
-    Chunked& operator<<(const char* s) { return write(s, static_cast<std::streamsize>(std::strlen(s))); }
+    void done(char* end) { used_ = static_cast<size_t>(end - buf_.get()); }
+    void write(const char* p, size_t n)
+    {
+        if (kSize - used_ < n) {
+            flush();
+            if (n > kSize) {
+                ok_ = ok_ && put_(p, n);
+                return;
+            }
+        }
+        std::memcpy(buf_.get() + used_, p, n);
+        used_ += n;
+    }
     bool flush()
     {
-        ok_ = ok_ && (buf_.empty() || put_(buf_.data(), buf_.size()));
-        buf_.clear();
+        ok_ = ok_ && (used_ == 0 || put_(buf_.get(), used_));
+        used_ = 0;
         return ok_;
     }
 
 private:
-    static constexpr size_t kChunk = 1 << 16;
+    static constexpr size_t kSize = 1 << 18;
     const DxfSink& put_;
-    std::string buf_;
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0;
     bool ok_ = true;
+};
+
+// An integer in decimal and a line end at p; the end.
+char* put_int_line(char* p, int64_t v)
+{
+    p = std::to_chars(p, p + 24, v).ptr;
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
+// A handle in upper-case hexadecimal and a line end at p; the end.
+char* put_hex_line(char* p, uint64_t h)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = kDigits[h & 15];
+        h >>= 4;
+    } while (h);
+    while (n) *p++ = digits[--n];
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
+// The value kinds of the group codes the writer meets, looked up once.
+class KindTable {
+public:
+    KindTable()
+    {
+        for (int c = 0; c < kCodes; ++c) kinds_[static_cast<size_t>(c)] = value_kind(c);
+    }
+    ValueKind operator()(int code) const
+    {
+        return code >= 0 && code < kCodes ? kinds_[static_cast<size_t>(code)] : value_kind(code);
+    }
+
+private:
+    static constexpr int kCodes = 1072;
+    std::array<ValueKind, kCodes> kinds_{};
 };
 
 struct TableInfo {
@@ -63,77 +134,63 @@ const TableInfo kTables[] = {
     {"BLOCK_RECORD", "AcDbBlockTableRecord"},
 };
 
-const std::string kNoType;  // header and extended-data groups: no angle conversion
-
 class Writer {
 public:
     Writer(const Drawing& d, const DxfSink& put) : d_(d), out_(put) {}
 
-    void code(int c) { line(c); }
-    void str(int c, const std::string& s)
+    void code(int c) { out_.done(put_int_line(out_.room(24), c)); }
+    void str(int c, const char* s, size_t n)
     {
-        code(c);
-        if (s.find_first_of(kCaretChars, 0, sizeof kCaretChars - 1) == std::string::npos) out_.write(s.data(), static_cast<std::streamsize>(s.size()));
-        else out_ << encode_dxf_string(s);
-        out_.write("\r\n", 2);
+        if (needs_carets(s, n)) {
+            const std::string encoded = encode_dxf_string(std::string(s, n));
+            return text_line(c, encoded.data(), encoded.size());
+        }
+        text_line(c, s, n);
     }
+    void str(int c, const std::string& s) { str(c, s.data(), s.size()); }
+    void str(int c, const char* s) { str(c, s, std::strlen(s)); }
     void num(int c, int64_t v)
     {
-        code(c);
-        line(v);
+        char* p = put_int_line(out_.room(48), c);
+        out_.done(put_int_line(p, v));
     }
     void real(int c, double v)
     {
-        code(c);
-        char buf[64];
-        size_t n = format_real_into(v, buf);
-        buf[n++] = '\r';
-        buf[n++] = '\n';
-        out_.write(buf, static_cast<std::streamsize>(n));
+        char* p = put_int_line(out_.room(96), c);
+        p += format_real_into(v, p);
+        *p++ = '\r';
+        *p++ = '\n';
+        out_.done(p);
     }
-    // An integer and a line end.
-    void line(int64_t v)
+    void handle(int c, uint64_t h)
     {
-        char buf[32];
-        char* end = std::to_chars(buf, buf + 30, v).ptr;
-        *end++ = '\r';
-        *end++ = '\n';
-        out_.write(buf, end - buf);
+        char* p = put_int_line(out_.room(48), c);
+        out_.done(put_hex_line(p, h));
     }
-    void handle(int c, uint64_t h) { str(c, hex(h)); }
 
-    // One group of a record of the given type (empty for header and extended data).
-    void group(const Group& g, bool planPoint, const std::string& type = kNoType)
+    // One group of a record whose angle groups in degrees are degreeCodes (degree_codes; 0 for
+    // header and extended data).
+    void group(const Group& g, bool planPoint, unsigned degreeCodes = 0)
     {
-        switch (value_kind(g.code)) {
-        case ValueKind::Real: real(g.code, real_to_file(type, g.code, g.pt[0])); break;
-        case ValueKind::Point:
-            real(g.code, g.pt[0]);
-            real(g.code + 10, g.pt[1]);
-            if (!planPoint) real(g.code + 20, g.pt[2]);
+        switch (kind_(g.code)) {
+        case ValueKind::Real:
+            real(g.code, in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0]);
             break;
+        case ValueKind::Point: point(g, planPoint); break;
         case ValueKind::Short:
         case ValueKind::Long: num(g.code, g.num); break;
-        case ValueKind::String: str(g.code, g.text); break;
-        case ValueKind::Binary: {
-            static const char* digits = "0123456789ABCDEF";
-            std::string h;
-            for (unsigned char c : g.text) {
-                h += digits[c >> 4];
-                h += digits[c & 15];
-            }
-            code(g.code);
-            out_ << h << "\r\n";
-            break;
-        }
+        case ValueKind::String: str(g.code, g.text.str()); break;
+        case ValueKind::Binary: binary(g.code, g.text.str()); break;
         case ValueKind::Name: handle(g.code, g.ref); break;
-        case ValueKind::None: code(g.code), out_ << "\r\n"; break;
+        case ValueKind::None: out_.done(put_line_end(put_int_line(out_.room(24), g.code))); break;
         }
     }
 
     void groups(const Groups& gs, const std::string& type)
     {
-        for (const Group& g : gs) group(g, type == "LWPOLYLINE" && g.code == 10, type);
+        const unsigned degreeCodes = degree_codes(type);
+        const bool lwpolyline = type == "LWPOLYLINE";
+        for (const Group& g : gs) group(g, lwpolyline && g.code == 10, degreeCodes);
     }
 
     void xdata(const Record& r)
@@ -156,6 +213,44 @@ public:
         object_head(r);
         groups(r.data, r.type);
         xdata(r);
+    }
+
+    // A code line, then n bytes and a line end.
+    void text_line(int c, const char* s, size_t n)
+    {
+        if (n <= Chunked::kMaxRoom - 32) {
+            char* p = put_int_line(out_.room(n + 32), c);
+            std::memcpy(p, s, n);
+            out_.done(put_line_end(p + n));
+            return;
+        }
+        code(c);
+        out_.write(s, n);
+        out_.done(put_line_end(out_.room(2)));
+    }
+    static char* put_line_end(char* p)
+    {
+        *p++ = '\r';
+        *p++ = '\n';
+        return p;
+    }
+    void point(const Group& g, bool planPoint)
+    {
+        real(g.code, g.pt[0]);
+        real(g.code + 10, g.pt[1]);
+        if (!planPoint) real(g.code + 20, g.pt[2]);
+    }
+    // Binary chunks in hexadecimal, two digits a byte.
+    void binary(int c, const std::string& bytes)
+    {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string h;
+        h.reserve(bytes.size() * 2);
+        for (unsigned char b : bytes) {
+            h += kDigits[b >> 4];
+            h += kDigits[b & 15];
+        }
+        text_line(c, h.data(), h.size());
     }
 
     void header()
@@ -306,13 +401,85 @@ public:
 private:
     const Drawing& d_;
     Chunked out_;
+    const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
 };
 
 }  // namespace
 
+namespace {
+
+// Powers of ten that doubles hold exactly, for the decimals of short_decimal_into.
+constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr int kMostDecimals = 9;
+
+int digit_count(uint64_t m)
+{
+    int n = 1;
+    while (m >= 10) m /= 10, ++n;
+    return n;
+}
+
+// m / 10^d in fixed form ("-" when negative, "0." before a fraction below one, ".0" after an
+// integer), or 0 when the exponent form of its digits is no longer.
+size_t fixed_text_into(bool negative, uint64_t m, int d, char* buf)
+{
+    if (m == 0) {
+        std::memcpy(buf, negative ? "-0.0" : "0.0", negative ? 4 : 3);
+        return negative ? 4 : 3;
+    }
+    const int digits = digit_count(m);
+    int significant = digits;
+    if (d == 0)
+        for (uint64_t t = m; t % 10 == 0; t /= 10) --significant;
+    const int exponent = digits - 1 - d;
+    const int exponentDigits = (exponent <= -100 || exponent >= 100) ? 3 : 2;
+    const int scientificLength = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
+    const int fixedLength = d == 0 ? digits : (digits > d ? digits + 1 : d + 2);
+    if (scientificLength <= fixedLength) return 0;
+    char* p = buf;
+    if (negative) *p++ = '-';
+    if (d == 0) {
+        p = std::to_chars(p, p + 24, m).ptr;
+        *p++ = '.';
+        *p++ = '0';
+        return static_cast<size_t>(p - buf);
+    }
+    const uint64_t scale = static_cast<uint64_t>(kTens[d]);
+    p = std::to_chars(p, p + 24, m / scale).ptr;
+    *p++ = '.';
+    uint64_t fraction = m % scale;
+    for (int i = d - 1; i >= 0; --i, fraction /= 10) p[i] = static_cast<char>('0' + fraction % 10);
+    return static_cast<size_t>(p + d - buf);
+}
+
+// Below this a value times ten to its decimals is within a quarter of the one integer that can
+// read back as it, so rounding finds that integer and the decimal is the only one of its length.
+constexpr double kExactScaled = 0x1p50;
+
+// The text std::to_chars gives a value of at most kMostDecimals decimals in its fixed form, without
+// going through the shortest-digit search: the fewest decimals d whose rounded v * 10^d reads back
+// as v are the shortest digits. 0 (nothing written) for the values left to std::to_chars: others,
+// and those its exponent form writes no longer than the fixed one.
+size_t short_decimal_into(double v, char* buf)
+{
+    const double a = std::fabs(v);
+    if (!(a < kExactScaled)) return 0;  // also infinities and NaN
+    for (int d = 0; d <= kMostDecimals; ++d) {
+        const double scaled = a * kTens[d];
+        if (scaled >= kExactScaled) return 0;
+        const uint64_t m = static_cast<uint64_t>(scaled + 0.5);
+        if (static_cast<double>(m) / kTens[d] != a) continue;
+        return fixed_text_into(std::signbit(v), m, d, buf);
+    }
+    return 0;
+}
+
+}  // namespace
+
 size_t format_real_into(double v, char* buf)
 {
+    if (size_t n = short_decimal_into(v, buf)) return n;
     char* end = std::to_chars(buf, buf + 60, v).ptr;
     static constexpr char kMarks[] = ".eEn";  // a text without any of these reads as an integer
     if (std::find_first_of(buf, end, kMarks, kMarks + 4) == end) {
