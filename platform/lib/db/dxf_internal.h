@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace cadhost::db {
@@ -31,6 +32,23 @@ inline bool in_degree_codes(unsigned codes, int code)
 double angle_to_file(double radians);
 double real_to_file(const std::string& type, int code, double value);
 double real_from_file(const std::string& type, int code, double value);
+// The boxes of the blocks that inserts show, kept while extents of many entities of an unchanged
+// drawing are taken (the DXF header's); a change to the drawing makes them stale.
+class BlockBoxes {
+public:
+    BlockBoxes();
+    ~BlockBoxes();
+    BlockBoxes(const BlockBoxes&) = delete;
+    BlockBoxes& operator=(const BlockBoxes&) = delete;
+    struct Boxes;
+    Boxes& boxes() { return *boxes_; }
+
+private:
+    std::unique_ptr<Boxes> boxes_;
+};
+// entity_extents with the block boxes kept in blocks (null: none kept).
+bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks);
+
 // Takes the next piece of a file's content; false when it could not be written.
 using DxfSink = std::function<bool(const char* data, size_t size)>;
 // The whole drawing as DXF text, in pieces; false when the sink failed.

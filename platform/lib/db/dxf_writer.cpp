@@ -30,9 +30,25 @@ constexpr std::array<bool, 256> kCaretBytes = [] {
     return t;
 }();
 
+// True when one of the 8 bytes of w is a control character or a caret.
+bool word_needs_carets(uint64_t w)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    const uint64_t below32 = (w - 32 * kOnes) & ~w & kHighs;
+    const uint64_t caret = w ^ ('^' * kOnes);
+    const uint64_t isCaret = (caret - kOnes) & ~caret & kHighs;
+    return (below32 | isCaret) != 0;
+}
+
 bool needs_carets(const char* p, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (word_needs_carets(w)) return true;
+    }
+    for (; i < n; ++i)
         if (kCaretBytes[static_cast<unsigned char>(p[i])]) return true;
     return false;
 }
@@ -88,6 +104,32 @@ char* put_int_line(char* p, int64_t v)
     return p;
 }
 
+// The lines of the group codes 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length.
+class CodeLines {
+public:
+    CodeLines()
+    {
+        for (int c = 0; c < kCodes; ++c) {
+            char* line = lines_[static_cast<size_t>(c)].data();
+            line[7] = static_cast<char>(put_int_line(line, c) - line);
+        }
+    }
+    // The line of code c at p; the end.
+    char* put(char* p, int c) const
+    {
+        if (c < 0 || c >= kCodes) return put_int_line(p, c);
+        const std::array<char, 8>& line = lines_[static_cast<size_t>(c)];
+        std::memcpy(p, line.data(), 8);
+        return p + line[7];
+    }
+
+private:
+    static constexpr int kCodes = 1072;
+    std::array<std::array<char, 8>, kCodes> lines_{};
+};
+
+const CodeLines kCodeLines;
+
 // A handle in upper-case hexadecimal and a line end at p; the end.
 char* put_hex_line(char* p, uint64_t h)
 {
@@ -138,7 +180,7 @@ class Writer {
 public:
     Writer(const Drawing& d, const DxfSink& put) : d_(d), out_(put) {}
 
-    void code(int c) { out_.done(put_int_line(out_.room(24), c)); }
+    void code(int c) { out_.done(kCodeLines.put(out_.room(24), c)); }
     void str(int c, const char* s, size_t n)
     {
         if (needs_carets(s, n)) {
@@ -151,12 +193,12 @@ public:
     void str(int c, const char* s) { str(c, s, std::strlen(s)); }
     void num(int c, int64_t v)
     {
-        char* p = put_int_line(out_.room(48), c);
+        char* p = kCodeLines.put(out_.room(48), c);
         out_.done(put_int_line(p, v));
     }
     void real(int c, double v)
     {
-        char* p = put_int_line(out_.room(96), c);
+        char* p = kCodeLines.put(out_.room(96), c);
         p += format_real_into(v, p);
         *p++ = '\r';
         *p++ = '\n';
@@ -164,7 +206,7 @@ public:
     }
     void handle(int c, uint64_t h)
     {
-        char* p = put_int_line(out_.room(48), c);
+        char* p = kCodeLines.put(out_.room(48), c);
         out_.done(put_hex_line(p, h));
     }
 
@@ -182,7 +224,7 @@ public:
         case ValueKind::String: str(g.code, g.text.str()); break;
         case ValueKind::Binary: binary(g.code, g.text.str()); break;
         case ValueKind::Name: handle(g.code, g.ref); break;
-        case ValueKind::None: out_.done(put_line_end(put_int_line(out_.room(24), g.code))); break;
+        case ValueKind::None: out_.done(put_line_end(kCodeLines.put(out_.room(24), g.code))); break;
         }
     }
 
@@ -219,7 +261,7 @@ public:
     void text_line(int c, const char* s, size_t n)
     {
         if (n <= Chunked::kMaxRoom - 32) {
-            char* p = put_int_line(out_.room(n + 32), c);
+            char* p = kCodeLines.put(out_.room(n + 32), c);
             std::memcpy(p, s, n);
             out_.done(put_line_end(p + n));
             return;
@@ -281,10 +323,11 @@ public:
     void extents()
     {
         double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
+        BlockBoxes blocks;
         for (uint64_t h : d_.sequence) {
             const Record* r = d_.find(h);
             double a[3], b[3];
-            if (!r || r->parent || r->erased || !entity_extents(d_, *r, a, b)) continue;
+            if (!r || r->parent || r->erased || !entity_extents(d_, *r, a, b, &blocks)) continue;
             for (int i = 0; i < 3; ++i) {
                 lo[i] = std::min(lo[i], a[i]);
                 hi[i] = std::max(hi[i], b[i]);
@@ -410,15 +453,9 @@ private:
 namespace {
 
 // Powers of ten that doubles hold exactly, for the decimals of short_decimal_into.
-constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-constexpr int kMostDecimals = 9;
-
-int digit_count(uint64_t m)
-{
-    int n = 1;
-    while (m >= 10) m /= 10, ++n;
-    return n;
-}
+constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                            1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+constexpr int kMostDecimals = 17;
 
 // m / 10^d in fixed form ("-" when negative, "0." before a fraction below one, ".0" after an
 // integer), or 0 when the exponent form of its digits is no longer.
@@ -428,10 +465,11 @@ size_t fixed_text_into(bool negative, uint64_t m, int d, char* buf)
         std::memcpy(buf, negative ? "-0.0" : "0.0", negative ? 4 : 3);
         return negative ? 4 : 3;
     }
-    const int digits = digit_count(m);
+    char text[24];
+    const int digits = static_cast<int>(std::to_chars(text, text + sizeof text, m).ptr - text);
     int significant = digits;
     if (d == 0)
-        for (uint64_t t = m; t % 10 == 0; t /= 10) --significant;
+        while (text[significant - 1] == '0') --significant;
     const int exponent = digits - 1 - d;
     const int exponentDigits = (exponent <= -100 || exponent >= 100) ? 3 : 2;
     const int scientificLength = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
@@ -440,27 +478,34 @@ size_t fixed_text_into(bool negative, uint64_t m, int d, char* buf)
     char* p = buf;
     if (negative) *p++ = '-';
     if (d == 0) {
-        p = std::to_chars(p, p + 24, m).ptr;
+        std::memcpy(p, text, static_cast<size_t>(digits));
+        p += digits;
         *p++ = '.';
         *p++ = '0';
-        return static_cast<size_t>(p - buf);
+    } else if (digits > d) {
+        std::memcpy(p, text, static_cast<size_t>(digits - d));
+        p += digits - d;
+        *p++ = '.';
+        std::memcpy(p, text + digits - d, static_cast<size_t>(d));
+        p += d;
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = digits; i < d; ++i) *p++ = '0';
+        std::memcpy(p, text, static_cast<size_t>(digits));
+        p += digits;
     }
-    const uint64_t scale = static_cast<uint64_t>(kTens[d]);
-    p = std::to_chars(p, p + 24, m / scale).ptr;
-    *p++ = '.';
-    uint64_t fraction = m % scale;
-    for (int i = d - 1; i >= 0; --i, fraction /= 10) p[i] = static_cast<char>('0' + fraction % 10);
-    return static_cast<size_t>(p + d - buf);
+    return static_cast<size_t>(p - buf);
 }
 
 // Below this a value times ten to its decimals is within a quarter of the one integer that can
 // read back as it, so rounding finds that integer and the decimal is the only one of its length.
 constexpr double kExactScaled = 0x1p50;
 
-// The text std::to_chars gives a value of at most kMostDecimals decimals in its fixed form, without
-// going through the shortest-digit search: the fewest decimals d whose rounded v * 10^d reads back
-// as v are the shortest digits. 0 (nothing written) for the values left to std::to_chars: others,
-// and those its exponent form writes no longer than the fixed one.
+// The text std::to_chars gives a value in its fixed form, without the shortest-digit search: the
+// fewest decimals d whose rounded v * 10^d reads back as v are the shortest digits, as long as
+// v * 10^d stays below kExactScaled. 0 (nothing written) for the values left to std::to_chars:
+// others, and those its exponent form writes no longer than the fixed one.
 size_t short_decimal_into(double v, char* buf)
 {
     const double a = std::fabs(v);
@@ -468,9 +513,8 @@ size_t short_decimal_into(double v, char* buf)
     for (int d = 0; d <= kMostDecimals; ++d) {
         const double scaled = a * kTens[d];
         if (scaled >= kExactScaled) return 0;
-        const uint64_t m = static_cast<uint64_t>(scaled + 0.5);
-        if (static_cast<double>(m) / kTens[d] != a) continue;
-        return fixed_text_into(std::signbit(v), m, d, buf);
+        const int64_t m = static_cast<int64_t>(scaled + 0.5);
+        if (static_cast<double>(m) / kTens[d] == a) return fixed_text_into(std::signbit(v), static_cast<uint64_t>(m), d, buf);
     }
     return 0;
 }
