@@ -1,6 +1,7 @@
-// Numbers in DXF text: the writer's own formatting of reals and angles gives the same text as the
-// shortest std::to_chars form it stands in for.
+// Values in DXF text: the writer's own formatting of reals and angles gives the same text as the
+// shortest std::to_chars form it stands in for, and strings their caret form wherever it is needed.
 #include "../../platform/lib/db/dxf_internal.h"
+#include "db_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,48 @@ TEST(DxfNumbers, AnglesInDegreesAreTheShortestThatReadBack)
     EXPECT_EQ(cadhost::db::real_to_file("INSERT", 51, M_PI_2), M_PI_2);
     EXPECT_EQ(cadhost::db::real_to_file("MTEXT", 50, M_PI_2), M_PI_2);
     EXPECT_EQ(cadhost::db::real_to_file("DIMENSION", 53, M_PI), 180.0);
+}
+
+class DxfStringTest : public DrawingTest {};
+
+// The texts (group 1) of the TEXT records of DXF text, in file order.
+std::vector<std::string> text_values(const std::string& dxf)
+{
+    std::istringstream in(dxf);
+    std::string code, value, type;
+    std::vector<std::string> out;
+    while (std::getline(in, code) && std::getline(in, value)) {
+        code.pop_back(), value.pop_back();  // the '\r' of the line end
+        if (code == "0") type = value;
+        else if (type == "TEXT" && code == "1") out.push_back(value);
+    }
+    return out;
+}
+
+// Every length up to past a word and two long ones, with a byte that needs a caret (or one that
+// does not) at every place: the file holds the text's caret form.
+TEST_F(DxfStringTest, StringsAreWrittenInCaretFormWhereverTheByteIs)
+{
+    std::vector<std::string> texts;
+    for (size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 230, 300})
+        for (size_t at = 0; at < length; at += length > 30 ? 37 : 1)
+            for (char c : {'\x01', '\x1f', '^', ' ', '\x7f', '\xe9'}) {
+                std::string t(length, 'a');
+                t[at] = c;
+                t[length - 1] = at + 1 == length ? c : 'z';
+                texts.push_back(t);
+            }
+    const double o[3] = {0, 0, 0};
+    for (const std::string& t : texts)
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "TEXT", 10, o, 40, 1.0, 1, t.c_str(), 0)), RTNORM) << t;
+    std::string dxf;
+    ASSERT_TRUE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char* data, size_t size) {
+        dxf.append(data, size);
+        return true;
+    }));
+    const std::vector<std::string> written = text_values(dxf);
+    ASSERT_EQ(written.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(written[i], cadhost::db::encode_dxf_string(texts[i])) << i;
 }
 
 }  // namespace

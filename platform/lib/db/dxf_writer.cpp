@@ -30,25 +30,67 @@ constexpr std::array<bool, 256> kCaretBytes = [] {
     return t;
 }();
 
-// True when one of the 8 bytes of w is a control character or a caret.
-bool word_needs_carets(uint64_t w)
+// Nonzero when one of the 8 bytes of w is a control character or a caret.
+uint64_t caret_flags(uint64_t w)
 {
     constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
     const uint64_t below32 = (w - 32 * kOnes) & ~w & kHighs;
     const uint64_t caret = w ^ ('^' * kOnes);
-    const uint64_t isCaret = (caret - kOnes) & ~caret & kHighs;
-    return (below32 | isCaret) != 0;
+    return below32 | ((caret - kOnes) & ~caret & kHighs);
+}
+
+template <class T>
+T load(const char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T>
+void store(char* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Copies the n bytes of text at src to dst in moves of 8, 4, 2 or 1 bytes (the last overlapping
+// the one before) and tells whether one of them needs a caret (encode_dxf_string).
+bool copy_telling_carets(char* dst, const char* src, size_t n)
+{
+    constexpr uint64_t kPlain = 0x4141414141414141ULL;  // "AAAAAAAA" fills short texts' words
+    if (n >= 8) {
+        uint64_t flags = 0;
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            const uint64_t w = load<uint64_t>(src + i);
+            flags |= caret_flags(w);
+            store(dst + i, w);
+        }
+        const uint64_t last = load<uint64_t>(src + n - 8);
+        store(dst + n - 8, last);
+        return (flags | caret_flags(last)) != 0;
+    }
+    if (n >= 4) {
+        const uint32_t head = load<uint32_t>(src), tail = load<uint32_t>(src + n - 4);
+        store(dst, head);
+        store(dst + n - 4, tail);
+        return caret_flags(head | (uint64_t{tail} << 32)) != 0;
+    }
+    if (n >= 2) {
+        const uint16_t head = load<uint16_t>(src), tail = load<uint16_t>(src + n - 2);
+        store(dst, head);
+        store(dst + n - 2, tail);
+        return caret_flags((kPlain << 32) | head | (uint64_t{tail} << 16)) != 0;
+    }
+    if (n == 1) {
+        dst[0] = src[0];
+        return caret_flags((kPlain << 8) | static_cast<unsigned char>(src[0])) != 0;
+    }
+    return false;
 }
 
 bool needs_carets(const char* p, size_t n)
 {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (word_needs_carets(w)) return true;
-    }
-    for (; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
         if (kCaretBytes[static_cast<unsigned char>(p[i])]) return true;
     return false;
 }
@@ -181,13 +223,17 @@ public:
     Writer(const Drawing& d, const DxfSink& put) : d_(d), out_(put) {}
 
     void code(int c) { out_.done(kCodeLines.put(out_.room(24), c)); }
+    // A string group, with carets for control characters (encode_dxf_string).
     void str(int c, const char* s, size_t n)
     {
-        if (needs_carets(s, n)) {
-            const std::string encoded = encode_dxf_string(std::string(s, n));
-            return text_line(c, encoded.data(), encoded.size());
+        if (n <= Chunked::kMaxRoom - 32) {
+            char* p = kCodeLines.put(out_.room(n + 32), c);
+            if (!copy_telling_carets(p, s, n)) return out_.done(put_line_end(p + n));
+        } else if (!needs_carets(s, n)) {
+            return text_line(c, s, n);
         }
-        text_line(c, s, n);
+        const std::string encoded = encode_dxf_string(std::string(s, n));
+        text_line(c, encoded.data(), encoded.size());
     }
     void str(int c, const std::string& s) { str(c, s.data(), s.size()); }
     void str(int c, const char* s) { str(c, s, std::strlen(s)); }
