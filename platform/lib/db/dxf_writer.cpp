@@ -503,43 +503,67 @@ constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                             1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 constexpr int kMostDecimals = 17;
 
-// m / 10^d in fixed form ("-" when negative, "0." before a fraction below one, ".0" after an
-// integer), or 0 when the exponent form of its digits is no longer.
+// Two decimal digits of each number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+// The decimal digits of m ending at end (and '0's before them as far as the caller filled); their count.
+int put_digits_before(char* end, uint64_t m)
+{
+    char* p = end;
+    while (m >= 100) {
+        const size_t pair = static_cast<size_t>(m % 100) * 2;
+        m /= 100;
+        p -= 2;
+        p[0] = kDigitPairs[pair];
+        p[1] = kDigitPairs[pair + 1];
+    }
+    if (m >= 10) {
+        p -= 2;
+        p[0] = kDigitPairs[static_cast<size_t>(m) * 2];
+        p[1] = kDigitPairs[static_cast<size_t>(m) * 2 + 1];
+    } else {
+        *--p = static_cast<char>('0' + m);
+    }
+    return static_cast<int>(end - p);
+}
+
+// m / 10^d (m below 2^53, d at most kMostDecimals) in fixed form: "-" when negative, "0." before a
+// fraction below one, ".0" after an integer. 0 when the exponent form of its digits is no longer.
+// Writes up to 48 bytes at buf, past the text's end.
 size_t fixed_text_into(bool negative, uint64_t m, int d, char* buf)
 {
     if (m == 0) {
         std::memcpy(buf, negative ? "-0.0" : "0.0", negative ? 4 : 3);
         return negative ? 4 : 3;
     }
-    char text[24];
-    const int digits = static_cast<int>(std::to_chars(text, text + sizeof text, m).ptr - text);
+    char text[64];
+    std::memset(text, '0', sizeof text);  // also the zeros between the point and a small fraction's digits
+    char* const end = text + 40;
+    const int digits = put_digits_before(end, m);
     int significant = digits;
     if (d == 0)
-        while (text[significant - 1] == '0') --significant;
-    const int exponent = digits - 1 - d;
-    const int exponentDigits = (exponent <= -100 || exponent >= 100) ? 3 : 2;
-    const int scientificLength = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
+        while (end[significant - digits - 1] == '0') --significant;
+    const int scientificLength = significant + (significant > 1 ? 1 : 0) + 4;  // "e+dd": the exponent is -17 to 15
     const int fixedLength = d == 0 ? digits : (digits > d ? digits + 1 : d + 2);
     if (scientificLength <= fixedLength) return 0;
     char* p = buf;
     if (negative) *p++ = '-';
+    const int whole = digits > d ? digits - d : 0;
+    if (whole == 0) *p++ = '0';
+    else std::memcpy(p, end - digits, 16), p += whole;  // whole has at most 16 digits
+    *p++ = '.';
     if (d == 0) {
-        std::memcpy(p, text, static_cast<size_t>(digits));
-        p += digits;
-        *p++ = '.';
         *p++ = '0';
-    } else if (digits > d) {
-        std::memcpy(p, text, static_cast<size_t>(digits - d));
-        p += digits - d;
-        *p++ = '.';
-        std::memcpy(p, text + digits - d, static_cast<size_t>(d));
-        p += d;
     } else {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = digits; i < d; ++i) *p++ = '0';
-        std::memcpy(p, text, static_cast<size_t>(digits));
-        p += digits;
+        std::memcpy(p, end - d, 24);
+        p += d;
     }
     return static_cast<size_t>(p - buf);
 }
