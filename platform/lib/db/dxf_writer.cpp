@@ -370,8 +370,7 @@ public:
     {
         double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
         BlockBoxes blocks;
-        for (uint64_t h : d_.sequence) {
-            const Record* r = d_.find(h);
+        for (const Record* r : sequence_records()) {
             double a[3], b[3];
             if (!r || r->parent || r->erased || !entity_extents(d_, *r, a, b, &blocks)) continue;
             for (int i = 0; i < 3; ++i) {
@@ -419,11 +418,42 @@ public:
         endsec();
     }
 
+    // The records of the model- and paper-space sequence (null for a missing one), found once for
+    // the header's extents and the entities.
+    const std::vector<const Record*>& sequence_records()
+    {
+        if (sequenceRecords_.size() != d_.sequence.size()) {
+            sequenceRecords_.clear();
+            sequenceRecords_.reserve(d_.sequence.size());
+            for (uint64_t h : d_.sequence) sequenceRecords_.push_back(d_.find(h));
+        }
+        return sequenceRecords_;
+    }
+
+    // Erased itself or through its owner (effectively_erased). The sub-entities of a list follow
+    // their owner, so owner (the last entity of the list that is no sub-entity) mostly is it.
+    bool erased_in_list(const Record& r, const Record*& owner) const
+    {
+        if (!r.parent) {
+            owner = &r;
+            return r.erased;
+        }
+        if (owner && owner->handle == r.parent) return r.erased || owner->erased;
+        return effectively_erased(d_, r);
+    }
+
+    void entity_list(const std::vector<const Record*>& records)
+    {
+        const Record* owner = nullptr;
+        for (const Record* r : records)
+            if (r && !erased_in_list(*r, owner)) entity(*r);
+    }
     void entity_list(const std::vector<uint64_t>& list)
     {
+        const Record* owner = nullptr;
         for (uint64_t h : list) {
             const Record* r = d_.find(h);
-            if (r && !effectively_erased(d_, *r)) entity(*r);
+            if (r && !erased_in_list(*r, owner)) entity(*r);
         }
     }
 
@@ -444,7 +474,7 @@ public:
     void entities()
     {
         section("ENTITIES");
-        entity_list(d_.sequence);
+        entity_list(sequence_records());
         endsec();
     }
 
@@ -492,6 +522,7 @@ private:
     Chunked out_;
     const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
+    std::vector<const Record*> sequenceRecords_;
 };
 
 }  // namespace
