@@ -13,7 +13,7 @@ namespace cadhost::db {
 
 // Shortest text that reads back as the same double (always with a '.' or an exponent).
 std::string format_real(double v);
-// The same into buf (at least 64 bytes), unterminated; its length.
+// The same into buf (at least 64 bytes; it may use them past the text), unterminated; its length.
 size_t format_real_into(double v, char* buf);
 // Caret form of control characters ("^G" for byte 7, "^ " for '^') and back.
 std::string encode_dxf_string(const std::string& s);
