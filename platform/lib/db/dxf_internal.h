@@ -6,13 +6,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace cadhost::db {
 
 // Shortest text that reads back as the same double (always with a '.' or an exponent).
 std::string format_real(double v);
-// The same into buf (at least 64 bytes), unterminated; its length.
+// The same into buf (at least 64 bytes; it may use them past the text), unterminated; its length.
 size_t format_real_into(double v, char* buf);
 // Caret form of control characters ("^G" for byte 7, "^ " for '^') and back.
 std::string encode_dxf_string(const std::string& s);
@@ -21,8 +22,33 @@ std::string decode_dxf_string(const std::string& s);
 // drawing (one table, dxf_angles.cpp); real_to_file and real_from_file convert one real group's
 // value and leave every other group as it is.
 bool angle_in_degrees(const std::string& type, int code);
+// The same for a whole record: the degree groups of a type, bit 0 for code 50 up to bit 3 for 53.
+unsigned degree_codes(const std::string& type);
+inline bool in_degree_codes(unsigned codes, int code)
+{
+    return code >= 50 && code <= 53 && ((codes >> (code - 50)) & 1) != 0;
+}
+// Degrees of an angle group for the file (the value real_to_file gives for a degree group).
+double angle_to_file(double radians);
 double real_to_file(const std::string& type, int code, double value);
 double real_from_file(const std::string& type, int code, double value);
+// The boxes of the blocks that inserts show, kept while extents of many entities of an unchanged
+// drawing are taken (the DXF header's); a change to the drawing makes them stale.
+class BlockBoxes {
+public:
+    BlockBoxes();
+    ~BlockBoxes();
+    BlockBoxes(const BlockBoxes&) = delete;
+    BlockBoxes& operator=(const BlockBoxes&) = delete;
+    struct Boxes;
+    Boxes& boxes() { return *boxes_; }
+
+private:
+    std::unique_ptr<Boxes> boxes_;
+};
+// entity_extents with the block boxes kept in blocks (null: none kept).
+bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks);
+
 // Takes the next piece of a file's content; false when it could not be written.
 using DxfSink = std::function<bool(const char* data, size_t size)>;
 // The whole drawing as DXF text, in pieces; false when the sink failed.

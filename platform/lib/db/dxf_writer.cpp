@@ -4,13 +4,16 @@
 #include "cadhost/sysvar.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,35 +22,187 @@ namespace cadhost::db {
 
 namespace {
 
-// What encode_dxf_string changes: the caret and the control characters.
-constexpr char kCaretChars[] = "^\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13"
-                               "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
+// The bytes encode_dxf_string changes: the caret and the control characters.
+constexpr std::array<bool, 256> kCaretBytes = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 32; ++c) t[static_cast<size_t>(c)] = true;
+    t['^'] = true;
+    return t;
+}();
 
-// The text in large pieces for the sink: a write per group costs more than the group. After a
-// failed write the rest is dropped.
+// Nonzero when one of the 8 bytes of w is a control character or a caret.
+uint64_t caret_flags(uint64_t w)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    const uint64_t below32 = (w - 32 * kOnes) & ~w & kHighs;
+    const uint64_t caret = w ^ ('^' * kOnes);
+    return below32 | ((caret - kOnes) & ~caret & kHighs);
+}
+
+template <class T>
+T load(const char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T>
+void store(char* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Copies the n bytes of text at src to dst in moves of 8, 4, 2 or 1 bytes (the last overlapping
+// the one before) and tells whether one of them needs a caret (encode_dxf_string).
+bool copy_telling_carets(char* dst, const char* src, size_t n)
+{
+    constexpr uint64_t kPlain = 0x4141414141414141ULL;  // "AAAAAAAA" fills short texts' words
+    if (n >= 8) {
+        uint64_t flags = 0;
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            const uint64_t w = load<uint64_t>(src + i);
+            flags |= caret_flags(w);
+            store(dst + i, w);
+        }
+        const uint64_t last = load<uint64_t>(src + n - 8);
+        store(dst + n - 8, last);
+        return (flags | caret_flags(last)) != 0;
+    }
+    if (n >= 4) {
+        const uint32_t head = load<uint32_t>(src), tail = load<uint32_t>(src + n - 4);
+        store(dst, head);
+        store(dst + n - 4, tail);
+        return caret_flags(head | (uint64_t{tail} << 32)) != 0;
+    }
+    if (n >= 2) {
+        const uint16_t head = load<uint16_t>(src), tail = load<uint16_t>(src + n - 2);
+        store(dst, head);
+        store(dst + n - 2, tail);
+        return caret_flags((kPlain << 32) | head | (uint64_t{tail} << 16)) != 0;
+    }
+    if (n == 1) {
+        dst[0] = src[0];
+        return caret_flags((kPlain << 8) | static_cast<unsigned char>(src[0])) != 0;
+    }
+    return false;
+}
+
+bool needs_carets(const char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (kCaretBytes[static_cast<unsigned char>(p[i])]) return true;
+    return false;
+}
+
+// The text in large pieces for the sink: a write per group costs more than the group. Groups are
+// formatted straight into the buffer (room, then done). After a failed write the rest is dropped.
 class Chunked {
 public:
-    explicit Chunked(const DxfSink& put) : put_(put) {}
-    Chunked& write(const char* p, std::streamsize n)
+    // The most a caller may ask room for at once.
+    static constexpr size_t kMaxRoom = 256;
+
+    explicit Chunked(const DxfSink& put) : put_(put), buf_(new char[kSize]) {}
+    // Space for at least n (<= kMaxRoom) more bytes; done(end) takes what was written there.
+    char* room(size_t n)
     {
-        buf_.append(p, static_cast<size_t>(n));
-        if (buf_.size() >= kChunk) flush();
-        return *this;
+        if (kSize - used_ < n) flush();
+        return buf_.get() + used_;
     }
-    Chunked& operator<<(const std::string& s) { return write(s.data(), static_cast<std::streamsize>(s.size())); }
-    Chunked& operator<<(const char* s) { return write(s, static_cast<std::streamsize>(std::strlen(s))); }
+    void done(char* end) { used_ = static_cast<size_t>(end - buf_.get()); }
+    void write(const char* p, size_t n)
+    {
+        if (kSize - used_ < n) {
+            flush();
+            if (n > kSize) {
+                ok_ = ok_ && put_(p, n);
+                return;
+            }
+        }
+        std::memcpy(buf_.get() + used_, p, n);
+        used_ += n;
+    }
     bool flush()
     {
-        ok_ = ok_ && (buf_.empty() || put_(buf_.data(), buf_.size()));
-        buf_.clear();
+        ok_ = ok_ && (used_ == 0 || put_(buf_.get(), used_));
+        used_ = 0;
         return ok_;
     }
 
 private:
-    static constexpr size_t kChunk = 1 << 16;
+    static constexpr size_t kSize = 1 << 18;
     const DxfSink& put_;
-    std::string buf_;
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0;
     bool ok_ = true;
+};
+
+// An integer in decimal and a line end at p; the end.
+char* put_int_line(char* p, int64_t v)
+{
+    p = std::to_chars(p, p + 24, v).ptr;
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
+// The lines of the group codes 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length.
+class CodeLines {
+public:
+    CodeLines()
+    {
+        for (int c = 0; c < kCodes; ++c) {
+            char* line = lines_[static_cast<size_t>(c)].data();
+            line[7] = static_cast<char>(put_int_line(line, c) - line);
+        }
+    }
+    // The line of code c at p; the end.
+    char* put(char* p, int c) const
+    {
+        if (c < 0 || c >= kCodes) return put_int_line(p, c);
+        const std::array<char, 8>& line = lines_[static_cast<size_t>(c)];
+        std::memcpy(p, line.data(), 8);
+        return p + line[7];
+    }
+
+private:
+    static constexpr int kCodes = 1072;
+    std::array<std::array<char, 8>, kCodes> lines_{};
+};
+
+const CodeLines kCodeLines;
+
+// A handle in upper-case hexadecimal and a line end at p; the end.
+char* put_hex_line(char* p, uint64_t h)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = kDigits[h & 15];
+        h >>= 4;
+    } while (h);
+    while (n) *p++ = digits[--n];
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
+// The value kinds of the group codes the writer meets, looked up once.
+class KindTable {
+public:
+    KindTable()
+    {
+        for (int c = 0; c < kCodes; ++c) kinds_[static_cast<size_t>(c)] = value_kind(c);
+    }
+    ValueKind operator()(int code) const
+    {
+        return code >= 0 && code < kCodes ? kinds_[static_cast<size_t>(code)] : value_kind(code);
+    }
+
+private:
+    static constexpr int kCodes = 1072;
+    std::array<ValueKind, kCodes> kinds_{};
 };
 
 struct TableInfo {
@@ -63,77 +218,67 @@ const TableInfo kTables[] = {
     {"BLOCK_RECORD", "AcDbBlockTableRecord"},
 };
 
-const std::string kNoType;  // header and extended-data groups: no angle conversion
-
 class Writer {
 public:
     Writer(const Drawing& d, const DxfSink& put) : d_(d), out_(put) {}
 
-    void code(int c) { line(c); }
-    void str(int c, const std::string& s)
+    void code(int c) { out_.done(kCodeLines.put(out_.room(24), c)); }
+    // A string group, with carets for control characters (encode_dxf_string).
+    void str(int c, const char* s, size_t n)
     {
-        code(c);
-        if (s.find_first_of(kCaretChars, 0, sizeof kCaretChars - 1) == std::string::npos) out_.write(s.data(), static_cast<std::streamsize>(s.size()));
-        else out_ << encode_dxf_string(s);
-        out_.write("\r\n", 2);
+        if (n <= Chunked::kMaxRoom - 32) {
+            char* p = kCodeLines.put(out_.room(n + 32), c);
+            if (!copy_telling_carets(p, s, n)) return out_.done(put_line_end(p + n));
+        } else if (!needs_carets(s, n)) {
+            return text_line(c, s, n);
+        }
+        const std::string encoded = encode_dxf_string(std::string(s, n));
+        text_line(c, encoded.data(), encoded.size());
     }
+    void str(int c, const std::string& s) { str(c, s.data(), s.size()); }
+    void str(int c, const char* s) { str(c, s, std::strlen(s)); }
     void num(int c, int64_t v)
     {
-        code(c);
-        line(v);
+        char* p = kCodeLines.put(out_.room(48), c);
+        out_.done(put_int_line(p, v));
     }
     void real(int c, double v)
     {
-        code(c);
-        char buf[64];
-        size_t n = format_real_into(v, buf);
-        buf[n++] = '\r';
-        buf[n++] = '\n';
-        out_.write(buf, static_cast<std::streamsize>(n));
+        char* p = kCodeLines.put(out_.room(96), c);
+        p += format_real_into(v, p);
+        *p++ = '\r';
+        *p++ = '\n';
+        out_.done(p);
     }
-    // An integer and a line end.
-    void line(int64_t v)
+    void handle(int c, uint64_t h)
     {
-        char buf[32];
-        char* end = std::to_chars(buf, buf + 30, v).ptr;
-        *end++ = '\r';
-        *end++ = '\n';
-        out_.write(buf, end - buf);
+        char* p = kCodeLines.put(out_.room(48), c);
+        out_.done(put_hex_line(p, h));
     }
-    void handle(int c, uint64_t h) { str(c, hex(h)); }
 
-    // One group of a record of the given type (empty for header and extended data).
-    void group(const Group& g, bool planPoint, const std::string& type = kNoType)
+    // One group of a record whose angle groups in degrees are degreeCodes (degree_codes; 0 for
+    // header and extended data).
+    void group(const Group& g, bool planPoint, unsigned degreeCodes = 0)
     {
-        switch (value_kind(g.code)) {
-        case ValueKind::Real: real(g.code, real_to_file(type, g.code, g.pt[0])); break;
-        case ValueKind::Point:
-            real(g.code, g.pt[0]);
-            real(g.code + 10, g.pt[1]);
-            if (!planPoint) real(g.code + 20, g.pt[2]);
+        switch (kind_(g.code)) {
+        case ValueKind::Real:
+            real(g.code, in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0]);
             break;
+        case ValueKind::Point: point(g, planPoint); break;
         case ValueKind::Short:
         case ValueKind::Long: num(g.code, g.num); break;
-        case ValueKind::String: str(g.code, g.text); break;
-        case ValueKind::Binary: {
-            static const char* digits = "0123456789ABCDEF";
-            std::string h;
-            for (unsigned char c : g.text) {
-                h += digits[c >> 4];
-                h += digits[c & 15];
-            }
-            code(g.code);
-            out_ << h << "\r\n";
-            break;
-        }
+        case ValueKind::String: str(g.code, g.text.str()); break;
+        case ValueKind::Binary: binary(g.code, g.text.str()); break;
         case ValueKind::Name: handle(g.code, g.ref); break;
-        case ValueKind::None: code(g.code), out_ << "\r\n"; break;
+        case ValueKind::None: out_.done(put_line_end(kCodeLines.put(out_.room(24), g.code))); break;
         }
     }
 
     void groups(const Groups& gs, const std::string& type)
     {
-        for (const Group& g : gs) group(g, type == "LWPOLYLINE" && g.code == 10, type);
+        const unsigned degreeCodes = degree_codes(type);
+        const bool lwpolyline = type == "LWPOLYLINE";
+        for (const Group& g : gs) group(g, lwpolyline && g.code == 10, degreeCodes);
     }
 
     void xdata(const Record& r)
@@ -156,6 +301,44 @@ public:
         object_head(r);
         groups(r.data, r.type);
         xdata(r);
+    }
+
+    // A code line, then n bytes and a line end.
+    void text_line(int c, const char* s, size_t n)
+    {
+        if (n <= Chunked::kMaxRoom - 32) {
+            char* p = kCodeLines.put(out_.room(n + 32), c);
+            std::memcpy(p, s, n);
+            out_.done(put_line_end(p + n));
+            return;
+        }
+        code(c);
+        out_.write(s, n);
+        out_.done(put_line_end(out_.room(2)));
+    }
+    static char* put_line_end(char* p)
+    {
+        *p++ = '\r';
+        *p++ = '\n';
+        return p;
+    }
+    void point(const Group& g, bool planPoint)
+    {
+        real(g.code, g.pt[0]);
+        real(g.code + 10, g.pt[1]);
+        if (!planPoint) real(g.code + 20, g.pt[2]);
+    }
+    // Binary chunks in hexadecimal, two digits a byte.
+    void binary(int c, const std::string& bytes)
+    {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string h;
+        h.reserve(bytes.size() * 2);
+        for (unsigned char b : bytes) {
+            h += kDigits[b >> 4];
+            h += kDigits[b & 15];
+        }
+        text_line(c, h.data(), h.size());
     }
 
     void header()
@@ -186,10 +369,10 @@ public:
     void extents()
     {
         double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
-        for (uint64_t h : d_.sequence) {
-            const Record* r = d_.find(h);
+        BlockBoxes blocks;
+        for (const Record* r : sequence_records()) {
             double a[3], b[3];
-            if (!r || r->parent || r->erased || !entity_extents(d_, *r, a, b)) continue;
+            if (!r || r->parent || r->erased || !entity_extents(d_, *r, a, b, &blocks)) continue;
             for (int i = 0; i < 3; ++i) {
                 lo[i] = std::min(lo[i], a[i]);
                 hi[i] = std::max(hi[i], b[i]);
@@ -235,11 +418,42 @@ public:
         endsec();
     }
 
+    // The records of the model- and paper-space sequence (null for a missing one), found once for
+    // the header's extents and the entities.
+    const std::vector<const Record*>& sequence_records()
+    {
+        if (sequenceRecords_.size() != d_.sequence.size()) {
+            sequenceRecords_.clear();
+            sequenceRecords_.reserve(d_.sequence.size());
+            for (uint64_t h : d_.sequence) sequenceRecords_.push_back(d_.find(h));
+        }
+        return sequenceRecords_;
+    }
+
+    // Erased itself or through its owner (effectively_erased). The sub-entities of a list follow
+    // their owner, so owner (the last entity of the list that is no sub-entity) mostly is it.
+    bool erased_in_list(const Record& r, const Record*& owner) const
+    {
+        if (!r.parent) {
+            owner = &r;
+            return r.erased;
+        }
+        if (owner && owner->handle == r.parent) return r.erased || owner->erased;
+        return effectively_erased(d_, r);
+    }
+
+    void entity_list(const std::vector<const Record*>& records)
+    {
+        const Record* owner = nullptr;
+        for (const Record* r : records)
+            if (r && !erased_in_list(*r, owner)) entity(*r);
+    }
     void entity_list(const std::vector<uint64_t>& list)
     {
+        const Record* owner = nullptr;
         for (uint64_t h : list) {
             const Record* r = d_.find(h);
-            if (r && !effectively_erased(d_, *r)) entity(*r);
+            if (r && !erased_in_list(*r, owner)) entity(*r);
         }
     }
 
@@ -260,7 +474,7 @@ public:
     void entities()
     {
         section("ENTITIES");
-        entity_list(d_.sequence);
+        entity_list(sequence_records());
         endsec();
     }
 
@@ -306,13 +520,111 @@ public:
 private:
     const Drawing& d_;
     Chunked out_;
+    const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
+    std::vector<const Record*> sequenceRecords_;
 };
+
+}  // namespace
+
+namespace {
+
+// Powers of ten that doubles hold exactly, for the decimals of short_decimal_into.
+constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                            1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+constexpr int kMostDecimals = 17;
+
+// Two decimal digits of each number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+// The decimal digits of m ending at end (and '0's before them as far as the caller filled); their count.
+int put_digits_before(char* end, uint64_t m)
+{
+    char* p = end;
+    while (m >= 100) {
+        const size_t pair = static_cast<size_t>(m % 100) * 2;
+        m /= 100;
+        p -= 2;
+        p[0] = kDigitPairs[pair];
+        p[1] = kDigitPairs[pair + 1];
+    }
+    if (m >= 10) {
+        p -= 2;
+        p[0] = kDigitPairs[static_cast<size_t>(m) * 2];
+        p[1] = kDigitPairs[static_cast<size_t>(m) * 2 + 1];
+    } else {
+        *--p = static_cast<char>('0' + m);
+    }
+    return static_cast<int>(end - p);
+}
+
+// m / 10^d (m below 2^53, d at most kMostDecimals) in fixed form: "-" when negative, "0." before a
+// fraction below one, ".0" after an integer. 0 when the exponent form of its digits is no longer.
+// Writes up to 48 bytes at buf, past the text's end.
+size_t fixed_text_into(bool negative, uint64_t m, int d, char* buf)
+{
+    if (m == 0) {
+        std::memcpy(buf, negative ? "-0.0" : "0.0", negative ? 4 : 3);
+        return negative ? 4 : 3;
+    }
+    char text[64];
+    std::memset(text, '0', sizeof text);  // also the zeros between the point and a small fraction's digits
+    char* const end = text + 40;
+    const int digits = put_digits_before(end, m);
+    int significant = digits;
+    if (d == 0)
+        while (end[significant - digits - 1] == '0') --significant;
+    const int scientificLength = significant + (significant > 1 ? 1 : 0) + 4;  // "e+dd": the exponent is -17 to 15
+    const int fixedLength = d == 0 ? digits : (digits > d ? digits + 1 : d + 2);
+    if (scientificLength <= fixedLength) return 0;
+    char* p = buf;
+    if (negative) *p++ = '-';
+    const int whole = digits > d ? digits - d : 0;
+    if (whole == 0) *p++ = '0';
+    else std::memcpy(p, end - digits, 16), p += whole;  // whole has at most 16 digits
+    *p++ = '.';
+    if (d == 0) {
+        *p++ = '0';
+    } else {
+        std::memcpy(p, end - d, 24);
+        p += d;
+    }
+    return static_cast<size_t>(p - buf);
+}
+
+// Below this a value times ten to its decimals is within a quarter of the one integer that can
+// read back as it, so rounding finds that integer and the decimal is the only one of its length.
+constexpr double kExactScaled = 0x1p50;
+
+// The text std::to_chars gives a value in its fixed form, without the shortest-digit search: the
+// fewest decimals d whose rounded v * 10^d reads back as v are the shortest digits, as long as
+// v * 10^d stays below kExactScaled. 0 (nothing written) for the values left to std::to_chars:
+// others, and those its exponent form writes no longer than the fixed one.
+size_t short_decimal_into(double v, char* buf)
+{
+    const double a = std::fabs(v);
+    if (!(a < kExactScaled)) return 0;  // also infinities and NaN
+    for (int d = 0; d <= kMostDecimals; ++d) {
+        const double scaled = a * kTens[d];
+        if (scaled >= kExactScaled) return 0;
+        const int64_t m = static_cast<int64_t>(scaled + 0.5);
+        if (static_cast<double>(m) / kTens[d] == a) return fixed_text_into(std::signbit(v), static_cast<uint64_t>(m), d, buf);
+    }
+    return 0;
+}
 
 }  // namespace
 
 size_t format_real_into(double v, char* buf)
 {
+    if (size_t n = short_decimal_into(v, buf)) return n;
     char* end = std::to_chars(buf, buf + 60, v).ptr;
     static constexpr char kMarks[] = ".eEn";  // a text without any of these reads as an integer
     if (std::find_first_of(buf, end, kMarks, kMarks + 4) == end) {

@@ -1,5 +1,6 @@
 // Geometric extents of entities (world coordinates, entities assumed in the world plane).
 #include "drawing.h"
+#include "dxf_internal.h"
 
 #include "cadhost/geometry.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace cadhost::db {
 
@@ -126,24 +128,74 @@ void mtext_box(const Record& r, Box& b)
         for (double y : ys) b.add(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c, ins->pt[2]);
 }
 
-bool extents_of(const Drawing& d, const Record& r, Box& b, int depth);
+// Calls f with each sub-entity record that follows the complex entity r in the list that holds
+// it (the records subs_in names), in order, until f returns false.
+template <class F>
+void for_each_sub(const Drawing& d, const Record& r, F f)
+{
+    const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
+    if (!list) return;
+    for (size_t i = d.position_in(*list, r.handle) + 1; i < list->size(); ++i) {
+        const Record* s = d.find((*list)[i]);
+        if (!s || s->parent != r.handle || !f(*s)) break;
+    }
+}
 
-void insert_box(const Drawing& d, const Record& r, Box& b, int depth)
+// What an insert at the top of the block nesting shows of its block: the box of the block's
+// entities (empty when there are none or no block of that name) and the block's base point.
+struct BlockBox {
+    Box inner;
+    double base[3] = {0, 0, 0};
+};
+
+bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks);
+
+BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBoxes* blocks)
+{
+    BlockBox out;
+    const Record* br = const_cast<Drawing&>(d).block_record(name);
+    if (!br) return out;
+    for (uint64_t h : br->children) {
+        const Record* e = d.find(h);
+        if (e && !e->parent && !e->erased && e->type != "ATTDEF") extents_of(d, *e, out.inner, depth + 1, blocks);
+    }
+    if (out.inner.empty) return out;
+    const Record* begin = d.find(br->blockBegin);
+    if (const Group* base = begin ? first_group(begin->data, 10) : nullptr) std::memcpy(out.base, base->pt, sizeof out.base);
+    return out;
+}
+
+}  // namespace
+
+// Block boxes by the address of the shared text of the block name (equal names share one), for
+// the inserts at the top of the nesting (deeper ones meet the depth limit and are not kept).
+struct BlockBoxes::Boxes {
+    std::unordered_map<const std::string*, BlockBox> byName;
+};
+
+BlockBoxes::BlockBoxes() : boxes_(std::make_unique<Boxes>()) {}
+BlockBoxes::~BlockBoxes() = default;
+
+namespace {
+
+const BlockBox& known_block_box(const Drawing& d, const std::string& name, BlockBoxes::Boxes& known)
+{
+    auto it = known.byName.find(&name);
+    if (it == known.byName.end()) it = known.byName.emplace(&name, block_box(d, name, 0, nullptr)).first;
+    return it->second;
+}
+
+void insert_box(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks)
 {
     const Group* name = first_group(r.data, 2);
     const Group* ins = first_group(r.data, 10);
     if (!name || !ins || depth >= kMaxBlockDepth) return;
-    const Record* br = const_cast<Drawing&>(d).block_record(name->text);
-    if (!br) return;
-    Box inner;
-    for (uint64_t h : br->children) {
-        const Record* e = d.find(h);
-        if (e && !e->parent && !e->erased && e->type != "ATTDEF") extents_of(d, *e, inner, depth + 1);
-    }
+    BlockBox uncached;
+    if (!blocks || depth != 0) uncached = block_box(d, name->text.str(), depth, blocks);
+    const BlockBox& block = blocks && depth == 0 ? known_block_box(d, name->text.str(), blocks->boxes()) : uncached;
+    const Box& inner = block.inner;
     if (inner.empty) return;
-    const Record* begin = d.find(br->blockBegin);
-    const Group* base = begin ? first_group(begin->data, 10) : nullptr;
-    double bx = base ? base->pt[0] : 0, by = base ? base->pt[1] : 0, bz = base ? base->pt[2] : 0;
+    const double bx = block.base[0], by = block.base[1], bz = block.base[2];
     double sx = real_of(r.data, 41, 1.0), sy = real_of(r.data, 42, 1.0), sz = real_of(r.data, 43, 1.0);
     double rot = real_of(r.data, 50, 0.0);
     double c = std::cos(rot), s = std::sin(rot);
@@ -159,13 +211,11 @@ void insert_box(const Drawing& d, const Record& r, Box& b, int depth)
 void polyline_box(const Drawing& d, const Record& r, Box& b)
 {
     std::vector<const Record*> verts;
-    const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
-    if (!list) return;
-    for (uint64_t h : d.subs_in(*list, r.handle)) {
-        const Record* v = d.find(h);
-        if (v->type == "SEQEND") break;
-        if (!v->erased && first_group(v->data, 10)) verts.push_back(v);
-    }
+    for_each_sub(d, r, [&](const Record& v) {
+        if (v.type == "SEQEND") return false;
+        if (!v.erased && first_group(v.data, 10)) verts.push_back(&v);
+        return true;
+    });
     bool closed = first_group(r.data, 70) && (first_group(r.data, 70)->num & 1);
     for (size_t i = 0; i < verts.size(); ++i) {
         const double* p = first_group(verts[i]->data, 10)->pt;
@@ -193,7 +243,7 @@ void lwpolyline_box(const Record& r, Box& b)
     }
 }
 
-bool extents_of(const Drawing& d, const Record& r, Box& b, int depth)
+bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks)
 {
     const std::string& t = r.type;
     const Groups& g = r.data;
@@ -212,14 +262,12 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth)
     } else if (t == "MTEXT") {
         mtext_box(r, b);
     } else if (t == "INSERT") {
-        insert_box(d, r, b, depth);
+        insert_box(d, r, b, depth, blocks);
         // The attributes follow their insert.
-        if (const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r)) {
-            for (uint64_t h : d.subs_in(*list, r.handle)) {
-                const Record* a = d.find(h);
-                if (a->type == "ATTRIB" && !a->erased) text_box(*a, b);
-            }
-        }
+        for_each_sub(d, r, [&](const Record& a) {
+            if (a.type == "ATTRIB" && !a.erased) text_box(a, b);
+            return true;
+        });
     } else if (t == "POLYLINE") {
         polyline_box(d, r, b);
     } else if (t == "LWPOLYLINE") {
@@ -244,8 +292,13 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth)
 
 bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3])
 {
+    return entity_extents(d, r, lo, hi, nullptr);
+}
+
+bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks)
+{
     Box b;
-    if (!extents_of(d, r, b, 0)) return false;
+    if (!extents_of(d, r, b, 0, blocks)) return false;
     std::memcpy(lo, b.lo, sizeof b.lo);
     std::memcpy(hi, b.hi, sizeof b.hi);
     return true;
