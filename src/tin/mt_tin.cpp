@@ -151,6 +151,10 @@ int MtTIN::AddEdgeObject(MtUniEdge* edge)
     edge->id = h;
     Point(edge->p1)->AddConnect(h);
     Point(edge->p2)->AddConnect(h);
+    if (edgePairsIndexed && !edgeIndex.Add(edge->p1, edge->p2, h)) {
+        edgePairsIndexed = false;
+        edgeIndex.Clear();
+    }
     return h;
 }
 
@@ -168,8 +172,22 @@ int MtTIN::FindEdge(int p1, int p2)
 {
     MtPoint* p = Point(p1);
     if (p == nullptr) return 0;
-    // One edge at most joins two points: it is sought from the end with fewer edges.
     MtPoint* q = Point(p2);
+    if (!edgePairsIndexed || p1 == p2) return ScanForEdge(p, q, p1, p2);
+    int e = edgeIndex.Find(p1, p2);
+    if (e == 0) return 0;
+    MtUniEdge* edge = Edge(e);
+    return edge != nullptr && edge->HasEnd(p1) && edge->HasEnd(p2) ? e : ScanForEdge(p, q, p1, p2);
+}
+
+void MtTIN::ForgetEdgePair(MtUniEdge* edge)
+{
+    if (edgePairsIndexed) edgeIndex.Remove(edge->p1, edge->p2, edge->id);
+}
+
+int MtTIN::ScanForEdge(MtPoint* p, MtPoint* q, int p1, int p2)
+{
+    // One edge at most joins two points: it is sought from the end with fewer edges.
     int other = p2;
     if (q != nullptr && q->edges.count < p->edges.count) {
         std::swap(p, q);
@@ -194,6 +212,7 @@ void MtTIN::DeleteEdge(int h)
     if (MtPoint* a = Point(edge->p1)) a->RemoveConnect(h);
     if (MtPoint* b = Point(edge->p2)) b->RemoveConnect(h);
     if (int at = edgeSet.Find(h)) edgeSet.Remove(at);
+    ForgetEdgePair(edge);
     RemovePooled(*edges, edgePool, h);
 }
 

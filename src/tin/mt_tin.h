@@ -8,6 +8,7 @@
 // Query results: triangle -1 = none at the position; elevation -98765432.1 = none.
 #pragma once
 
+#include "tin/mt_edge_index.h"
 #include "tin/mt_kdtree.h"
 #include "tin/mt_list_long.h"
 #include "tin/mt_list_long_ex.h"
@@ -228,5 +229,11 @@ private:
     int EdgeFoundOrAdded(int a, int b, MtListLong* added);
     int CheckSwapEdgeAt(int e, int depth);
     std::vector<int> deferredSwaps;  // edges reached beyond the swap depth, checked afterwards
+    // Every edge by its end points; a second edge between the same two points (never made by
+    // AddEdge) turns it off for good, and the edge lists are scanned instead.
+    MtEdgeIndex edgeIndex;
+    bool edgePairsIndexed = true;
+    int ScanForEdge(MtPoint* p, MtPoint* q, int p1, int p2);
+    void ForgetEdgePair(MtUniEdge* edge);
     void SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int found, int depth);
 };

@@ -262,6 +262,7 @@ void MtTIN::SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int 
         else t2->e2 = h, bd->posTri = tP;
     }
     MtUniEdge* diagonal;
+    ForgetEdgePair(Edge(e));
     if (found != 0) {
         if (int at = edgeSet.Find(e)) edgeSet.Remove(at);
         RemovePooled(*edges, edgePool, e);
@@ -274,6 +275,7 @@ void MtTIN::SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int 
     int h = diagonal->id;
     diagonal->p1 = c;
     diagonal->p2 = d;
+    if (found == 0 && edgePairsIndexed) edgeIndex.Add(c, d, h);
     if (c < d) {
         diagonal->negTri = -tP;
         diagonal->posTri = tN;
@@ -337,12 +339,7 @@ int MtTIN::CheckSwapEdgeAt(int e, int depth)
     int c = opposite(tN), d = opposite(tP);
     MtPoint *pa = Point(a), *pb = Point(b), *pc = Point(c), *pd = Point(d);
     if (pa == nullptr || pb == nullptr || pc == nullptr || pd == nullptr) return 0;
-    // At most one edge joins c and d; it is sought from the end with fewer edges.
-    int found = 0;
-    MtPoint* fewer = pc->edges.count <= pd->edges.count ? pc : pd;
-    int otherEnd = fewer == pc ? d : c;
-    for (int i = 1; i <= fewer->edges.count && found == 0; ++i)
-        if (MtUniEdge* cd = Edge(fewer->edges.Get(i)); cd != nullptr && cd->HasEnd(otherEnd)) found = cd->id;
+    int found = FindEdge(c, d);  // at most one edge joins c and d
     bool forced = false;
     if (found != 0 && Edge(found)->breakFlags != 0) {
         const double A[3] = {pa->x, pa->y, pa->z}, B[3] = {pb->x, pb->y, pb->z};
