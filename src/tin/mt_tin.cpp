@@ -173,7 +173,10 @@ int MtTIN::FindEdge(int p1, int p2)
     MtPoint* p = Point(p1);
     if (p == nullptr) return 0;
     MtPoint* q = Point(p2);
-    if (!edgePairsIndexed || p1 == p2) return ScanForEdge(p, q, p1, p2);
+    // A short list is scanned at less cost than a probe into the index (its edges are near).
+    constexpr int kShortList = 8;
+    bool shortList = p->edges.count <= kShortList || (q != nullptr && q->edges.count <= kShortList);
+    if (!edgePairsIndexed || p1 == p2 || shortList) return ScanForEdge(p, q, p1, p2);
     int e = edgeIndex.Find(p1, p2);
     if (e == 0) return 0;
     MtUniEdge* edge = Edge(e);

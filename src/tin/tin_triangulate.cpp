@@ -168,11 +168,18 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
         first = false;
     }
     AverageSpacing();
+    bool anyBreakline = false;
     for (int e = 1; e <= edges->count; ++e)
         if (MtUniEdge* edge = Edge(e)) {
             edge->mark = 0;
             if (hardenEdges) edge->breakFlags |= 2;
+            anyBreakline = anyBreakline || edge->breakFlags != 0;
         }
+    struct AbsenceScope {
+        bool& flag;
+        ~AbsenceScope() { flag = false; }
+    } absence{breaklinesAbsent};
+    breaklinesAbsent = !anyBreakline;
     double dx = maxX - minX, dy = maxY - minY;
     if (dx < 1e-6 || dy < 1e-6) {
         if (!quiet) Say("\r%s", "The data can not be triagulated");
