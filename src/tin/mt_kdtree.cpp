@@ -133,9 +133,11 @@ int MtKdTree::FindWithinAt(Node* node, MtTopoObject* element, double tolerance, 
     int dims = Dimensions();
     double at[3];
     for (int axis = 0; axis < dims && axis < 3; ++axis) at[axis] = element->GetCoord(axis);
+    // Stored entries have ids: a probe without one (id 0) need not read them.
+    bool probe = element->id == 0;
     for (int i = 0; i < leaf->bucketCount; ++i) {
         MtTopoObject* entry = leaf->bucket[i];
-        if (entry == nullptr || entry->id == element->id) continue;
+        if (entry == nullptr || (!probe && entry->id == element->id)) continue;
         double d = dims <= 3 ? StoredDistanceSquaredWithin(at, &leaf->coords[std::size_t(i) * axes], dims, bestDistance)
                              : DistanceSquaredWithin(element, entry, bestDistance);
         if (d < bestDistance) {

@@ -151,10 +151,7 @@ int MtTIN::AddEdgeObject(MtUniEdge* edge)
     edge->id = h;
     Point(edge->p1)->AddConnect(h);
     Point(edge->p2)->AddConnect(h);
-    if (edgePairsIndexed && !edgeIndex.Add(edge->p1, edge->p2, h)) {
-        edgePairsIndexed = false;
-        edgeIndex.Clear();
-    }
+    IndexEdgePair(edge);
     return h;
 }
 
@@ -173,19 +170,37 @@ int MtTIN::FindEdge(int p1, int p2)
     MtPoint* p = Point(p1);
     if (p == nullptr) return 0;
     MtPoint* q = Point(p2);
-    // A short list is scanned at less cost than a probe into the index (its edges are near).
-    constexpr int kShortList = 8;
-    bool shortList = p->edges.count <= kShortList || (q != nullptr && q->edges.count <= kShortList);
-    if (!edgePairsIndexed || p1 == p2 || shortList) return ScanForEdge(p, q, p1, p2);
+    // A short list is scanned at less cost than a probe into the index (its edges are near);
+    // so is the list of a frame corner's partner.
+    constexpr int kShortList = 16;
+    auto isShort = [](MtPoint* v) { return v == nullptr || v->edges.count <= kShortList || (v->flags & 2); };
+    if (pairIndex == PairIndex::Unusable || p1 == p2 || isShort(p) || isShort(q)) return ScanForEdge(p, q, p1, p2);
+    if (pairIndex == PairIndex::NotBuilt && !BuildEdgeIndex()) return ScanForEdge(p, q, p1, p2);
     int e = edgeIndex.Find(p1, p2);
     if (e == 0) return 0;
     MtUniEdge* edge = Edge(e);
     return edge != nullptr && edge->HasEnd(p1) && edge->HasEnd(p2) ? e : ScanForEdge(p, q, p1, p2);
 }
 
+bool MtTIN::BuildEdgeIndex()
+{
+    pairIndex = PairIndex::Built;
+    for (int e = 1; e <= edges->count && pairIndex == PairIndex::Built; ++e)
+        if (MtUniEdge* edge = Edge(e)) IndexEdgePair(edge);
+    return pairIndex == PairIndex::Built;
+}
+
+void MtTIN::IndexEdgePair(MtUniEdge* edge)
+{
+    if (pairIndex == PairIndex::Built && !edgeIndex.Add(edge->p1, edge->p2, edge->id)) {
+        pairIndex = PairIndex::Unusable;
+        edgeIndex.Clear();
+    }
+}
+
 void MtTIN::ForgetEdgePair(MtUniEdge* edge)
 {
-    if (edgePairsIndexed) edgeIndex.Remove(edge->p1, edge->p2, edge->id);
+    if (pairIndex == PairIndex::Built) edgeIndex.Remove(edge->p1, edge->p2, edge->id);
 }
 
 int MtTIN::ScanForEdge(MtPoint* p, MtPoint* q, int p1, int p2)

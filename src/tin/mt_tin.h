@@ -230,10 +230,14 @@ private:
     int CheckSwapEdgeAt(int e, int depth);
     bool CrossesAsBreakline(int cd, MtPoint* pa, MtPoint* pb, MtPoint* pc, MtPoint* pd);
     std::vector<int> deferredSwaps;  // edges reached beyond the swap depth, checked afterwards
-    // Every edge by its end points; a second edge between the same two points (never made by
+    // Every edge by its end points, built when two points with long edge lists are first looked
+    // up and kept from then on; a second edge between the same two points (never made by
     // AddEdge) turns it off for good, and the edge lists are scanned instead.
+    enum class PairIndex { NotBuilt, Built, Unusable };
     MtEdgeIndex edgeIndex;
-    bool edgePairsIndexed = true;
+    PairIndex pairIndex = PairIndex::NotBuilt;
+    bool BuildEdgeIndex();
+    void IndexEdgePair(MtUniEdge* edge);
     // Set by Triangulate while it runs on data without breaklines (none can arise then): a swap
     // check needs the edge across the quadrilateral only when it swaps.
     bool breaklinesAbsent = false;

@@ -275,7 +275,7 @@ void MtTIN::SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int 
     int h = diagonal->id;
     diagonal->p1 = c;
     diagonal->p2 = d;
-    if (found == 0 && edgePairsIndexed) edgeIndex.Add(c, d, h);
+    if (found == 0) IndexEdgePair(diagonal);
     if (c < d) {
         diagonal->negTri = -tP;
         diagonal->posTri = tN;
