@@ -172,7 +172,7 @@ int MtTIN::FindEdge(int p1, int p2)
     MtPoint* q = Point(p2);
     // A short list is scanned at less cost than a probe into the index (its edges are near);
     // so is the list of a frame corner's partner.
-    constexpr int kShortList = 16;
+    constexpr int kShortList = 48;
     auto isShort = [](MtPoint* v) { return v == nullptr || v->edges.count <= kShortList || (v->flags & 2); };
     if (pairIndex == PairIndex::Unusable || p1 == p2 || isShort(p) || isShort(q)) return ScanForEdge(p, q, p1, p2);
     if (pairIndex == PairIndex::NotBuilt && !BuildEdgeIndex()) return ScanForEdge(p, q, p1, p2);
