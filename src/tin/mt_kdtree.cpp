@@ -15,6 +15,18 @@ namespace {
 constexpr double kSideTol = 1e-6;
 constexpr double kReportedVertical = 0.0001;
 
+// The squared distance summed axis by axis, stopped once it passes limit.
+double StoredDistanceSquaredWithin(const double* a, const double* b, int dims, double limit)
+{
+    double sum = 0.0;
+    for (int axis = 0; axis < dims; ++axis) {
+        double d = a[axis] - b[axis];
+        sum += d * d;
+        if (sum > limit) break;
+    }
+    return sum;
+}
+
 bool goesLeft(const MtKdTree::Node* node, MtTopoObject* element)
 {
     return element->GetCoord(node->axis) - node->split < kSideTol;
@@ -61,6 +73,7 @@ int MtKdTree::MemoryUsage()
         pending.pop_back();
         bytes += sizeof(Node);
         if (n->leaf && !n->bucket.empty()) bytes += static_cast<int>(sizeof(MtTopoObject*)) * n->bucketCapacity;
+        bytes += static_cast<int>(n->coords.capacity() * sizeof(double));
         if (n->left != nullptr) pending.push_back(n->left);
         if (n->right != nullptr) pending.push_back(n->right);
     }
@@ -117,10 +130,16 @@ int MtKdTree::FindWithinAt(Node* node, MtTopoObject* element, double tolerance, 
     Node* leaf = FindLeaf(node, element);
     if (leafOut != nullptr) *leafOut = leaf;
     if (leaf == nullptr) return 0;
+    int dims = Dimensions();
+    double at[3];
+    for (int axis = 0; axis < dims && axis < 3; ++axis) at[axis] = element->GetCoord(axis);
+    // Stored entries have ids: a probe without one (id 0) need not read them.
+    bool probe = element->id == 0;
     for (int i = 0; i < leaf->bucketCount; ++i) {
         MtTopoObject* entry = leaf->bucket[i];
-        if (entry == nullptr || entry->id == element->id) continue;
-        double d = DistanceSquaredWithin(element, entry, bestDistance);
+        if (entry == nullptr || (!probe && entry->id == element->id)) continue;
+        double d = dims <= 3 ? StoredDistanceSquaredWithin(at, &leaf->coords[std::size_t(i) * axes], dims, bestDistance)
+                             : DistanceSquaredWithin(element, entry, bestDistance);
         if (d < bestDistance) {
             bestDistance = d;
             best = entry->id;
@@ -188,14 +207,23 @@ bool MtKdTree::ChooseSplit(Node* node, MtTopoObject* element, int* axisOut, doub
     return true;
 }
 
+void MtKdTree::StoreCoords(Node* leaf, int slot, MtTopoObject* element)
+{
+    std::size_t size = std::size_t(leaf->bucketCapacity) * axes;
+    if (leaf->coords.size() < size) leaf->coords.resize(size, 0.0);
+    for (int axis = 0; axis < axes; ++axis) leaf->coords[std::size_t(slot) * axes + axis] = element->GetCoord(axis);
+}
+
 void MtKdTree::PutInBucket(Node* leaf, MtTopoObject* element)
 {
     if (static_cast<int>(leaf->bucket.size()) < leaf->bucketCapacity) leaf->bucket.resize(leaf->bucketCapacity, nullptr);
     for (int i = 0; i < leaf->bucketCount; ++i)
         if (leaf->bucket[i] == nullptr) {
             leaf->bucket[i] = element;
+            StoreCoords(leaf, i, element);
             return;
         }
+    StoreCoords(leaf, leaf->bucketCount, element);
     leaf->bucket[leaf->bucketCount++] = element;
 }
 
@@ -219,6 +247,7 @@ void MtKdTree::InsertIntoNode(Node* node, MtTopoObject* element)
     }
     std::vector<MtTopoObject*> entries;
     entries.swap(node->bucket);
+    std::vector<double>().swap(node->coords);
     int used = node->bucketCount;
     node->bucketCount = 0;
     node->leaf = false;

@@ -3,6 +3,8 @@
 // within a tolerance is found at once. In 2-D mode only x and y count: two points at one plan
 // position with different elevations are one point, and the pair is reported as a vertical edge.
 //
+// Leaves keep their entries' coordinates beside the entries, so that a search reads no element;
+// elements that move are re-indexed with Rebuild.
 // Side rule: an element goes left when its coordinate on the node's axis minus the split value
 // is below 1e-6, else right. Only the leaf an element belongs to is searched.
 // A split that would leave a child empty (coincident coordinates) is not made: the leaf keeps
@@ -26,6 +28,7 @@ public:
         Node* left = nullptr;
         Node* right = nullptr;
         std::vector<MtTopoObject*> bucket;     // entries may be null after removals
+        std::vector<double> coords;            // each entry's coordinates (axes per entry), as stored
         int bucketCount = 0;
         int bucketCapacity = 0;
     };
@@ -69,6 +72,7 @@ private:
     int FindWithinAt(Node* node, MtTopoObject* element, double tolerance, Node** leafOut);
     void InsertIntoNode(Node* node, MtTopoObject* element);
     void PutInBucket(Node* leaf, MtTopoObject* element);
+    void StoreCoords(Node* leaf, int slot, MtTopoObject* element);
     bool ChooseSplit(Node* node, MtTopoObject* element, int* axis, double* split);
     int InsertHandleAt(Node* node, int h, double tolerance, int insert);
     void PerformPendingRebuild(double tolerance);

@@ -261,7 +261,13 @@ int MtListFixedGrowLong::Prev(int h)
 
 int MtListFixedGrowLong::Find(int v)
 {
-    return findThroughGet(*this, v);
+    if (v == 0) return 0;
+    int inlineUsed = std::min(count, 8);
+    for (int i = 0; i < inlineUsed; ++i)
+        if (inlineValues[i] == v) return i + 1;
+    if (!overflow) return 0;
+    int at = overflow->MtListLong::Find(v);
+    return at != 0 && at + 8 <= count ? at + 8 : 0;
 }
 
 int MtListFixedGrowLong::Count()

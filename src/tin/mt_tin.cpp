@@ -151,6 +151,7 @@ int MtTIN::AddEdgeObject(MtUniEdge* edge)
     edge->id = h;
     Point(edge->p1)->AddConnect(h);
     Point(edge->p2)->AddConnect(h);
+    IndexEdgePair(edge);
     return h;
 }
 
@@ -168,8 +169,43 @@ int MtTIN::FindEdge(int p1, int p2)
 {
     MtPoint* p = Point(p1);
     if (p == nullptr) return 0;
-    // One edge at most joins two points: it is sought from the end with fewer edges.
     MtPoint* q = Point(p2);
+    // A short list is scanned at less cost than a probe into the index (its edges are near);
+    // so is the list of a frame corner's partner.
+    constexpr int kShortList = 48;
+    auto isShort = [](MtPoint* v) { return v == nullptr || v->edges.count <= kShortList || (v->flags & 2); };
+    if (pairIndex == PairIndex::Unusable || p1 == p2 || isShort(p) || isShort(q)) return ScanForEdge(p, q, p1, p2);
+    if (pairIndex == PairIndex::NotBuilt && !BuildEdgeIndex()) return ScanForEdge(p, q, p1, p2);
+    int e = edgeIndex.Find(p1, p2);
+    if (e == 0) return 0;
+    MtUniEdge* edge = Edge(e);
+    return edge != nullptr && edge->HasEnd(p1) && edge->HasEnd(p2) ? e : ScanForEdge(p, q, p1, p2);
+}
+
+bool MtTIN::BuildEdgeIndex()
+{
+    pairIndex = PairIndex::Built;
+    for (int e = 1; e <= edges->count && pairIndex == PairIndex::Built; ++e)
+        if (MtUniEdge* edge = Edge(e)) IndexEdgePair(edge);
+    return pairIndex == PairIndex::Built;
+}
+
+void MtTIN::IndexEdgePair(MtUniEdge* edge)
+{
+    if (pairIndex == PairIndex::Built && !edgeIndex.Add(edge->p1, edge->p2, edge->id)) {
+        pairIndex = PairIndex::Unusable;
+        edgeIndex.Clear();
+    }
+}
+
+void MtTIN::ForgetEdgePair(MtUniEdge* edge)
+{
+    if (pairIndex == PairIndex::Built) edgeIndex.Remove(edge->p1, edge->p2, edge->id);
+}
+
+int MtTIN::ScanForEdge(MtPoint* p, MtPoint* q, int p1, int p2)
+{
+    // One edge at most joins two points: it is sought from the end with fewer edges.
     int other = p2;
     if (q != nullptr && q->edges.count < p->edges.count) {
         std::swap(p, q);
@@ -194,6 +230,7 @@ void MtTIN::DeleteEdge(int h)
     if (MtPoint* a = Point(edge->p1)) a->RemoveConnect(h);
     if (MtPoint* b = Point(edge->p2)) b->RemoveConnect(h);
     if (int at = edgeSet.Find(h)) edgeSet.Remove(at);
+    ForgetEdgePair(edge);
     RemovePooled(*edges, edgePool, h);
 }
 

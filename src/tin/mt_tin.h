@@ -8,6 +8,7 @@
 // Query results: triangle -1 = none at the position; elevation -98765432.1 = none.
 #pragma once
 
+#include "tin/mt_edge_index.h"
 #include "tin/mt_kdtree.h"
 #include "tin/mt_list_long.h"
 #include "tin/mt_list_long_ex.h"
@@ -227,6 +228,20 @@ private:
     bool SplitEdge(int h, int e, int noSwap);
     int EdgeFoundOrAdded(int a, int b, MtListLong* added);
     int CheckSwapEdgeAt(int e, int depth);
+    bool CrossesAsBreakline(int cd, MtPoint* pa, MtPoint* pb, MtPoint* pc, MtPoint* pd);
     std::vector<int> deferredSwaps;  // edges reached beyond the swap depth, checked afterwards
+    // Every edge by its end points, built when two points with long edge lists are first looked
+    // up and kept from then on; a second edge between the same two points (never made by
+    // AddEdge) turns it off for good, and the edge lists are scanned instead.
+    enum class PairIndex { NotBuilt, Built, Unusable };
+    MtEdgeIndex edgeIndex;
+    PairIndex pairIndex = PairIndex::NotBuilt;
+    bool BuildEdgeIndex();
+    void IndexEdgePair(MtUniEdge* edge);
+    // Set by Triangulate while it runs on data without breaklines (none can arise then): a swap
+    // check needs the edge across the quadrilateral only when it swaps.
+    bool breaklinesAbsent = false;
+    int ScanForEdge(MtPoint* p, MtPoint* q, int p1, int p2);
+    void ForgetEdgePair(MtUniEdge* edge);
     void SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int found, int depth);
 };

@@ -262,6 +262,7 @@ void MtTIN::SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int 
         else t2->e2 = h, bd->posTri = tP;
     }
     MtUniEdge* diagonal;
+    ForgetEdgePair(Edge(e));
     if (found != 0) {
         if (int at = edgeSet.Find(e)) edgeSet.Remove(at);
         RemovePooled(*edges, edgePool, e);
@@ -274,6 +275,7 @@ void MtTIN::SwapDiagonal(int e, int tN, int tP, int a, int b, int c, int d, int 
     int h = diagonal->id;
     diagonal->p1 = c;
     diagonal->p2 = d;
+    if (found == 0) IndexEdgePair(diagonal);
     if (c < d) {
         diagonal->negTri = -tP;
         diagonal->posTri = tN;
@@ -320,6 +322,17 @@ int MtTIN::CheckSwapEdge(int e, int depth)
     return swapped;
 }
 
+// A breakline c-d that crosses a-b forces the swap whatever the in-circle test says.
+bool MtTIN::CrossesAsBreakline(int cd, MtPoint* pa, MtPoint* pb, MtPoint* pc, MtPoint* pd)
+{
+    if (cd == 0 || Edge(cd)->breakFlags == 0) return false;
+    const double A[3] = {pa->x, pa->y, pa->z}, B[3] = {pb->x, pb->y, pb->z};
+    const double C[3] = {pc->x, pc->y, pc->z}, D[3] = {pd->x, pd->y, pd->z};
+    double cross[3], other[3];
+    return tingeo::segIntersect(A, B, C, D, cross, other, kSwapTol) != 0 &&
+           tingeo::pointInsideSegment(A, B, cross, tolerance);
+}
+
 int MtTIN::CheckSwapEdgeAt(int e, int depth)
 {
     MtUniEdge* edge = Edge(e);
@@ -337,21 +350,10 @@ int MtTIN::CheckSwapEdgeAt(int e, int depth)
     int c = opposite(tN), d = opposite(tP);
     MtPoint *pa = Point(a), *pb = Point(b), *pc = Point(c), *pd = Point(d);
     if (pa == nullptr || pb == nullptr || pc == nullptr || pd == nullptr) return 0;
-    // At most one edge joins c and d; it is sought from the end with fewer edges.
-    int found = 0;
-    MtPoint* fewer = pc->edges.count <= pd->edges.count ? pc : pd;
-    int otherEnd = fewer == pc ? d : c;
-    for (int i = 1; i <= fewer->edges.count && found == 0; ++i)
-        if (MtUniEdge* cd = Edge(fewer->edges.Get(i)); cd != nullptr && cd->HasEnd(otherEnd)) found = cd->id;
-    bool forced = false;
-    if (found != 0 && Edge(found)->breakFlags != 0) {
-        const double A[3] = {pa->x, pa->y, pa->z}, B[3] = {pb->x, pb->y, pb->z};
-        const double C[3] = {pc->x, pc->y, pc->z}, D[3] = {pd->x, pd->y, pd->z};
-        double cross[3], other[3];
-        forced = tingeo::segIntersect(A, B, C, D, cross, other, kSwapTol) != 0 &&
-                 tingeo::pointInsideSegment(A, B, cross, tolerance);
-    }
-    if (!forced && !SwapTest(pa, pd, pb, pc)) return 0;
+    bool fails = SwapTest(pa, pd, pb, pc) != 0;
+    if (!fails && breaklinesAbsent) return 0;
+    int found = FindEdge(c, d);  // at most one edge joins c and d
+    if (!fails && !CrossesAsBreakline(found, pa, pb, pc, pd)) return 0;
     SwapDiagonal(e, tN, tP, a, b, c, d, found, depth);
     return 1;
 }

@@ -168,11 +168,18 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
         first = false;
     }
     AverageSpacing();
+    bool anyBreakline = false;
     for (int e = 1; e <= edges->count; ++e)
         if (MtUniEdge* edge = Edge(e)) {
             edge->mark = 0;
             if (hardenEdges) edge->breakFlags |= 2;
+            anyBreakline = anyBreakline || edge->breakFlags != 0;
         }
+    struct AbsenceScope {
+        bool& flag;
+        ~AbsenceScope() { flag = false; }
+    } absence{breaklinesAbsent};
+    breaklinesAbsent = !anyBreakline;
     double dx = maxX - minX, dy = maxY - minY;
     if (dx < 1e-6 || dy < 1e-6) {
         if (!quiet) Say("\r%s", "The data can not be triagulated");
@@ -197,8 +204,9 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
     crossingBreaklines = 0;
     failedBreaklines = 0;
     triangles.EnsureQueue(2);
+    // The frame's area against the result's is the gap warning; a quiet run does not measure.
     double area3d = 0, frameArea = 0, slope = 0, meanZ = 0;
-    SurfaceStatistics(this, nullptr, 0, &area3d, &frameArea, &slope, &meanZ);
+    if (!quiet) SurfaceStatistics(this, nullptr, 0, &area3d, &frameArea, &slope, &meanZ);
     if (!quiet) tinPrintf("\nInserting points...");
     BuildLocatorTin(50, 1, 1, noSwap);
     bool queueMadeHere = !edges->HasQueue();
@@ -249,7 +257,7 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
         }
     }
     double resultArea = 0;
-    SurfaceStatistics(this, nullptr, 0, &area3d, &resultArea, &slope, &meanZ);
+    if (!quiet) SurfaceStatistics(this, nullptr, 0, &area3d, &resultArea, &slope, &meanZ);
     if (!quiet && std::fabs(frameArea - resultArea) / frameArea * 100.0 > 1e-6)
         tinPrintf("Warning: The resulting triangulation appears to have gaps (%f vs %f).\n", frameArea, resultArea);
     helperPoints = 1;
