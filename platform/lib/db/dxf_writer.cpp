@@ -276,9 +276,8 @@ public:
 
     void groups(const Groups& gs, const std::string& type)
     {
-        const unsigned degreeCodes = degree_codes(type);
-        const bool lwpolyline = type == "LWPOLYLINE";
-        for (const Group& g : gs) group(g, lwpolyline && g.code == 10, degreeCodes);
+        const TypeTraits traits = type_traits(type);
+        for (const Group& g : gs) group(g, traits.lwpolyline && g.code == 10, traits.degreeCodes);
     }
 
     void xdata(const Record& r)
@@ -292,7 +291,7 @@ public:
     void object_head(const Record& r)
     {
         str(0, r.type);
-        handle(r.type == "DIMSTYLE" ? 105 : 5, r.handle);
+        handle(type_traits(r.type).dimstyle ? 105 : 5, r.handle);
         handle(330, r.owner);
     }
 
@@ -518,7 +517,26 @@ public:
     void endsec() { str(0, "ENDSEC"); }
 
 private:
+    // What the writer takes from a record type.
+    struct TypeTraits {
+        unsigned degreeCodes = 0;  // degree_codes
+        bool lwpolyline = false;   // points without Z
+        bool dimstyle = false;     // handle code 105
+    };
+    // The traits of a type, found once per type by the address of its shared text (records of
+    // one type share one); the few types of a drawing are searched in a row.
+    TypeTraits type_traits(const std::string& type)
+    {
+        for (const auto& [text, traits] : typeTraits_)
+            if (text == &type) return traits;
+        const TypeTraits traits{degree_codes(type), type == "LWPOLYLINE", type == "DIMSTYLE"};
+        if (typeTraits_.size() < kKeptTypes) typeTraits_.emplace_back(&type, traits);
+        return traits;
+    }
+    static constexpr size_t kKeptTypes = 32;
+
     const Drawing& d_;
+    std::vector<std::pair<const std::string*, TypeTraits>> typeTraits_;
     Chunked out_;
     const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section

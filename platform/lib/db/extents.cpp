@@ -81,14 +81,62 @@ void add_segment(Box& b, const double* p, const double* q, double bulge)
     else add_arc(b, cx, cy, p[2], r, aq, ap);
 }
 
-void text_box(const Record& r, Box& b)
+// The groups of a text that its box takes, the first of each code.
+struct TextGroups {
+    const Group* text = nullptr;      // 1
+    const Group* style = nullptr;     // 7
+    const Group* insert = nullptr;    // 10
+    const Group* height = nullptr;    // 40
+    const Group* width = nullptr;     // 41
+    const Group* rotation = nullptr;  // 50
+};
+
+TextGroups text_groups(const Groups& data)
 {
+    TextGroups t;
+    for (const Group& g : data) {
+        const Group** slot = nullptr;
+        switch (g.code) {
+        case 1: slot = &t.text; break;
+        case 7: slot = &t.style; break;
+        case 10: slot = &t.insert; break;
+        case 40: slot = &t.height; break;
+        case 41: slot = &t.width; break;
+        case 50: slot = &t.rotation; break;
+        default: continue;
+        }
+        if (!*slot) *slot = &g;
+    }
+    return t;
+}
+
+// Cosine and sine of an angle; those of zero (the usual rotation) as they are, without the call.
+void cos_sin(double a, double& c, double& s)
+{
+    if (a == 0.0) {
+        c = 1.0;
+        s = a;  // sin(-0.0) is -0.0
+        return;
+    }
+    c = std::cos(a);
+    s = std::sin(a);
+}
+
+const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& known);
+
+void text_box(const Record& r, Box& b, BlockBoxes* kept)
+{
+    const TextGroups t = text_groups(r.data);
+    if (!t.text) return;
+    const double h = t.height ? t.height->pt[0] : 0.0, w = t.width ? t.width->pt[0] : 0.0;
+    const char* styleName = t.style ? t.style->text.c_str() : nullptr;
     double lo[3], hi[3];
-    if (!text_box_of(r.data, lo, hi)) return;
-    const Group* ins = first_group(r.data, 10);
-    if (!ins) return;
-    double rot = real_of(r.data, 50, 0.0);
-    double c = std::cos(rot), s = std::sin(rot);
+    if (kept) text_box_in_style(t.text->text.c_str(), h, w, known_style_size(t.style, kept->boxes()), lo, hi);
+    else text_box_in_style(t.text->text.c_str(), h, w, text_style_size(styleName), lo, hi);
+    if (!t.insert) return;
+    const Group* ins = t.insert;
+    double c, s;
+    cos_sin(t.rotation ? t.rotation->pt[0] : 0.0, c, s);
     double xs[2] = {lo[0], hi[0]}, ys[2] = {lo[1], hi[1]};
     for (double x : xs)
         for (double y : ys) b.add(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c, ins->pt[2]);
@@ -168,9 +216,13 @@ BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBo
 }  // namespace
 
 // Block boxes by the address of the shared text of the block name (equal names share one), for
-// the inserts at the top of the nesting (deeper ones meet the depth limit and are not kept).
+// the inserts at the top of the nesting (deeper ones meet the depth limit and are not kept); text
+// style sizes by the address of the shared text of the style name (null: the current style).
 struct BlockBoxes::Boxes {
     std::unordered_map<const std::string*, BlockBox> byName;
+    std::unordered_map<const std::string*, TextStyleSize> styles;
+    const std::string* lastStyle = nullptr;  // most texts of a drawing share a style
+    const TextStyleSize* lastSize = nullptr;
 };
 
 BlockBoxes::BlockBoxes() : boxes_(std::make_unique<Boxes>()) {}
@@ -182,6 +234,17 @@ const BlockBox& known_block_box(const Drawing& d, const std::string& name, Block
 {
     auto it = known.byName.find(&name);
     if (it == known.byName.end()) it = known.byName.emplace(&name, block_box(d, name, 0, nullptr)).first;
+    return it->second;
+}
+
+const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& known)
+{
+    const std::string* name = style ? &style->text.str() : nullptr;
+    if (known.lastSize && known.lastStyle == name) return *known.lastSize;
+    auto it = known.styles.find(name);
+    if (it == known.styles.end()) it = known.styles.emplace(name, text_style_size(name ? name->c_str() : nullptr)).first;
+    known.lastStyle = name;
+    known.lastSize = &it->second;
     return it->second;
 }
 
@@ -258,14 +321,14 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes
             add_arc(b, c->pt[0], c->pt[1], c->pt[2], rad, real_of(g, 50, 0.0), real_of(g, 51, 0.0));
         }
     } else if (t == "TEXT" || t == "ATTRIB" || t == "ATTDEF") {
-        text_box(r, b);
+        text_box(r, b, blocks);
     } else if (t == "MTEXT") {
         mtext_box(r, b);
     } else if (t == "INSERT") {
         insert_box(d, r, b, depth, blocks);
         // The attributes follow their insert.
         for_each_sub(d, r, [&](const Record& a) {
-            if (a.type == "ATTRIB" && !a.erased) text_box(a, b);
+            if (a.type == "ATTRIB" && !a.erased) text_box(a, b, blocks);
             return true;
         });
     } else if (t == "POLYLINE") {
