@@ -58,8 +58,16 @@ public:
 private:
     std::unique_ptr<Boxes> boxes_;
 };
-// entity_extents with the block boxes kept in blocks (null: none kept).
-bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks);
+// The records that follow an entity in the list that holds it, when found beforehand (the
+// header's extents walk the sequence with its records found once); a null one ends them.
+struct FollowingRecords {
+    const Record* const* begin = nullptr;
+    const Record* const* end = nullptr;
+};
+// entity_extents with the block boxes kept in blocks (null: none kept) and the records following r
+// (null: looked up).
+bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks,
+                    const FollowingRecords* following = nullptr);
 
 // Takes the next piece of a file's content; false when it could not be written.
 using DxfSink = std::function<bool(const char* data, size_t size)>;

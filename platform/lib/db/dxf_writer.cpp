@@ -222,6 +222,13 @@ class Writer {
 public:
     Writer(const Drawing& d, const DxfSink& put) : d_(d), out_(put) {}
 
+    // What the writer takes from a record type.
+    struct TypeTraits {
+        unsigned degreeCodes = 0;  // degree_codes
+        bool lwpolyline = false;   // points without Z
+        bool dimstyle = false;     // handle code 105
+    };
+
     void code(int c) { out_.done(kCodeLines.put(out_.room(24), c)); }
     // A string group, with carets for control characters (encode_dxf_string).
     void str(int c, const char* s, size_t n)
@@ -274,9 +281,8 @@ public:
         }
     }
 
-    void groups(const Groups& gs, const std::string& type)
+    void groups(const Groups& gs, const TypeTraits& traits)
     {
-        const TypeTraits traits = type_traits(type);
         for (const Group& g : gs) group(g, traits.lwpolyline && g.code == 10, traits.degreeCodes);
     }
 
@@ -288,17 +294,18 @@ public:
         }
     }
 
-    void object_head(const Record& r)
+    void object_head(const Record& r, const TypeTraits& traits)
     {
         str(0, r.type);
-        handle(type_traits(r.type).dimstyle ? 105 : 5, r.handle);
+        handle(traits.dimstyle ? 105 : 5, r.handle);
         handle(330, r.owner);
     }
 
     void entity(const Record& r)
     {
-        object_head(r);
-        groups(r.data, r.type);
+        const TypeTraits traits = type_traits(r.type);
+        object_head(r, traits);
+        groups(r.data, traits);
         xdata(r);
     }
 
@@ -369,9 +376,13 @@ public:
     {
         double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
         BlockBoxes blocks;
-        for (const Record* r : sequence_records()) {
+        const std::vector<const Record*>& records = sequence_records();
+        for (size_t i = 0; i < records.size(); ++i) {
+            const Record* r = records[i];
+            if (!r || r->parent || r->erased) continue;
+            const FollowingRecords following{records.data() + i + 1, records.data() + records.size()};
             double a[3], b[3];
-            if (!r || r->parent || r->erased || !entity_extents(d_, *r, a, b, &blocks)) continue;
+            if (!entity_extents(d_, *r, a, b, &blocks, in_sequence_at(*r, i) ? &following : nullptr)) continue;
             for (int i = 0; i < 3; ++i) {
                 lo[i] = std::min(lo[i], a[i]);
                 hi[i] = std::max(hi[i], b[i]);
@@ -406,10 +417,11 @@ public:
                 num(71, 0);
             }
             for (const Record* r : records) {
-                object_head(*r);
+                const TypeTraits traits = type_traits(r->type);
+                object_head(*r, traits);
                 str(100, "AcDbSymbolTableRecord");
                 str(100, t.recordMarker);
-                groups(r->data, r->type);
+                groups(r->data, traits);
                 xdata(*r);
             }
             str(0, "ENDTAB");
@@ -427,6 +439,13 @@ public:
             for (uint64_t h : d_.sequence) sequenceRecords_.push_back(d_.find(h));
         }
         return sequenceRecords_;
+    }
+
+    // Whether the sequence holds the main entity r at i, so that its sub-entities follow it there
+    // (the list Drawing::list_of gives an entity of a space).
+    bool in_sequence_at(const Record& r, size_t i) const
+    {
+        return (r.owner == d_.modelSpace || r.owner == d_.paperSpace) && d_.seqPos.get(r.handle) == i;
     }
 
     // Erased itself or through its owner (effectively_erased). The sub-entities of a list follow
@@ -480,7 +499,8 @@ public:
     void object(const Record& r, int depth)
     {
         if (depth > 64 || r.erased || !written_.insert(r.handle).second) return;
-        object_head(r);
+        const TypeTraits traits = type_traits(r.type);
+        object_head(r, traits);
         if (r.type == "DICTIONARY") {
             str(100, "AcDbDictionary");
             num(281, 1);
@@ -491,9 +511,9 @@ public:
         } else if (r.type == "XRECORD") {
             str(100, "AcDbXrecord");
             num(280, 1);
-            groups(r.data, r.type);
+            groups(r.data, traits);
         } else {
-            groups(r.data, r.type);
+            groups(r.data, traits);
         }
         xdata(r);
         for (const auto& entry : r.entries)
@@ -517,26 +537,22 @@ public:
     void endsec() { str(0, "ENDSEC"); }
 
 private:
-    // What the writer takes from a record type.
-    struct TypeTraits {
-        unsigned degreeCodes = 0;  // degree_codes
-        bool lwpolyline = false;   // points without Z
-        bool dimstyle = false;     // handle code 105
-    };
     // The traits of a type, found once per type by the address of its shared text (records of
-    // one type share one); the few types of a drawing are searched in a row.
+    // one type share one) in a slot that the address picks; another type in the slot replaces it.
     TypeTraits type_traits(const std::string& type)
     {
-        for (const auto& [text, traits] : typeTraits_)
-            if (text == &type) return traits;
-        const TypeTraits traits{degree_codes(type), type == "LWPOLYLINE", type == "DIMSTYLE"};
-        if (typeTraits_.size() < kKeptTypes) typeTraits_.emplace_back(&type, traits);
-        return traits;
+        KeptTraits& kept = keptTraits_[(reinterpret_cast<uintptr_t>(&type) >> 4) % kTraitSlots];
+        if (kept.type != &type) kept = {&type, {degree_codes(type), type == "LWPOLYLINE", type == "DIMSTYLE"}};
+        return kept.traits;
     }
-    static constexpr size_t kKeptTypes = 32;
+    struct KeptTraits {
+        const std::string* type = nullptr;
+        TypeTraits traits;
+    };
+    static constexpr size_t kTraitSlots = 64;
 
     const Drawing& d_;
-    std::vector<std::pair<const std::string*, TypeTraits>> typeTraits_;
+    std::array<KeptTraits, kTraitSlots> keptTraits_{};
     Chunked out_;
     const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section

@@ -177,10 +177,16 @@ void mtext_box(const Record& r, Box& b)
 }
 
 // Calls f with each sub-entity record that follows the complex entity r in the list that holds
-// it (the records subs_in names), in order, until f returns false.
+// it (the records subs_in names), in order, until f returns false; following: those records when
+// found beforehand.
 template <class F>
-void for_each_sub(const Drawing& d, const Record& r, F f)
+void for_each_sub(const Drawing& d, const Record& r, const FollowingRecords* following, F f)
 {
+    if (following) {
+        for (const Record* const* at = following->begin; at != following->end; ++at)
+            if (!*at || (*at)->parent != r.handle || !f(**at)) break;
+        return;
+    }
     const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
     if (!list) return;
     for (size_t i = d.position_in(*list, r.handle) + 1; i < list->size(); ++i) {
@@ -196,7 +202,8 @@ struct BlockBox {
     double base[3] = {0, 0, 0};
 };
 
-bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks);
+bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks,
+                const FollowingRecords* following);
 
 BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBoxes* blocks)
 {
@@ -205,7 +212,7 @@ BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBo
     if (!br) return out;
     for (uint64_t h : br->children) {
         const Record* e = d.find(h);
-        if (e && !e->parent && !e->erased && e->type != "ATTDEF") extents_of(d, *e, out.inner, depth + 1, blocks);
+        if (e && !e->parent && !e->erased && e->type != "ATTDEF") extents_of(d, *e, out.inner, depth + 1, blocks, nullptr);
     }
     if (out.inner.empty) return out;
     const Record* begin = d.find(br->blockBegin);
@@ -271,10 +278,10 @@ void insert_box(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes
     }
 }
 
-void polyline_box(const Drawing& d, const Record& r, Box& b)
+void polyline_box(const Drawing& d, const Record& r, Box& b, const FollowingRecords* following)
 {
     std::vector<const Record*> verts;
-    for_each_sub(d, r, [&](const Record& v) {
+    for_each_sub(d, r, following, [&](const Record& v) {
         if (v.type == "SEQEND") return false;
         if (!v.erased && first_group(v.data, 10)) verts.push_back(&v);
         return true;
@@ -306,36 +313,57 @@ void lwpolyline_box(const Record& r, Box& b)
     }
 }
 
-bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks)
+// The entity types whose extents are taken each their own way.
+enum class Shape { Circle, Arc, Text, MText, Insert, Polyline, LwPolyline, Ellipse, Points };
+
+Shape shape_of(const std::string& t)
 {
-    const std::string& t = r.type;
+    switch (t.size()) {
+    case 3: return t == "ARC" ? Shape::Arc : Shape::Points;
+    case 4: return t == "TEXT" ? Shape::Text : Shape::Points;
+    case 5: return t == "MTEXT" ? Shape::MText : Shape::Points;
+    case 6:
+        if (t == "INSERT") return Shape::Insert;
+        if (t == "ATTRIB" || t == "ATTDEF") return Shape::Text;
+        return t == "CIRCLE" ? Shape::Circle : Shape::Points;
+    case 7: return t == "ELLIPSE" ? Shape::Ellipse : Shape::Points;
+    case 8: return t == "POLYLINE" ? Shape::Polyline : Shape::Points;
+    case 10: return t == "LWPOLYLINE" ? Shape::LwPolyline : Shape::Points;
+    default: return Shape::Points;
+    }
+}
+
+bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks,
+                const FollowingRecords* following)
+{
+    const Shape shape = shape_of(r.type);
     const Groups& g = r.data;
-    if (t == "CIRCLE" || t == "ARC") {
+    if (shape == Shape::Circle || shape == Shape::Arc) {
         const Group* c = first_group(g, 10);
         double rad = real_of(g, 40, 0.0);
         if (!c) return false;
-        if (t == "CIRCLE") {
+        if (shape == Shape::Circle) {
             b.add(c->pt[0] - rad, c->pt[1] - rad, c->pt[2]);
             b.add(c->pt[0] + rad, c->pt[1] + rad, c->pt[2]);
         } else {
             add_arc(b, c->pt[0], c->pt[1], c->pt[2], rad, real_of(g, 50, 0.0), real_of(g, 51, 0.0));
         }
-    } else if (t == "TEXT" || t == "ATTRIB" || t == "ATTDEF") {
+    } else if (shape == Shape::Text) {
         text_box(r, b, blocks);
-    } else if (t == "MTEXT") {
+    } else if (shape == Shape::MText) {
         mtext_box(r, b);
-    } else if (t == "INSERT") {
+    } else if (shape == Shape::Insert) {
         insert_box(d, r, b, depth, blocks);
         // The attributes follow their insert.
-        for_each_sub(d, r, [&](const Record& a) {
+        for_each_sub(d, r, following, [&](const Record& a) {
             if (a.type == "ATTRIB" && !a.erased) text_box(a, b, blocks);
             return true;
         });
-    } else if (t == "POLYLINE") {
-        polyline_box(d, r, b);
-    } else if (t == "LWPOLYLINE") {
+    } else if (shape == Shape::Polyline) {
+        polyline_box(d, r, b, following);
+    } else if (shape == Shape::LwPolyline) {
         lwpolyline_box(r, b);
-    } else if (t == "ELLIPSE") {
+    } else if (shape == Shape::Ellipse) {
         const Group* c = first_group(g, 10);
         const Group* a = first_group(g, 11);
         if (!c || !a) return false;
@@ -358,10 +386,11 @@ bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3
     return entity_extents(d, r, lo, hi, nullptr);
 }
 
-bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks)
+bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks,
+                    const FollowingRecords* following)
 {
     Box b;
-    if (!extents_of(d, r, b, 0, blocks)) return false;
+    if (!extents_of(d, r, b, 0, blocks, following)) return false;
     std::memcpy(lo, b.lo, sizeof b.lo);
     std::memcpy(hi, b.hi, sizeof b.hi);
     return true;
