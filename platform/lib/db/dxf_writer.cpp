@@ -205,6 +205,39 @@ private:
     std::array<ValueKind, kCodes> kinds_{};
 };
 
+// The texts of the reals written lately, by the value's bits in a slot they pick: the few values a
+// drawing repeats over and over (heights, scales, zero) are formatted once.
+class RealTexts {
+public:
+    // The text of v at p (format_real_into: at least 64 bytes of room); its length.
+    size_t put(double v, char* p)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+        if (slot.length && slot.bits == bits) {
+            std::memcpy(p, slot.text, sizeof slot.text);
+            return slot.length;
+        }
+        const size_t n = format_real_into(v, p);
+        if (n <= sizeof slot.text) {
+            slot.bits = bits;
+            slot.length = static_cast<uint8_t>(n);
+            std::memcpy(slot.text, p, sizeof slot.text);
+        }
+        return n;
+    }
+
+private:
+    struct Slot {
+        uint64_t bits = 0;
+        uint8_t length = 0;  // 0: empty
+        char text[32] = {};
+    };
+    static constexpr int kSlotBits = 7;
+    std::array<Slot, size_t{1} << kSlotBits> slots_{};
+};
+
 struct TableInfo {
     const char* name;
     const char* recordMarker;
@@ -252,7 +285,7 @@ public:
     void real(int c, double v)
     {
         char* p = kCodeLines.put(out_.room(96), c);
-        p += format_real_into(v, p);
+        p += realTexts_.put(v, p);
         *p++ = '\r';
         *p++ = '\n';
         out_.done(p);
@@ -553,6 +586,7 @@ private:
 
     const Drawing& d_;
     std::array<KeptTraits, kTraitSlots> keptTraits_{};
+    RealTexts realTexts_;
     Chunked out_;
     const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
