@@ -55,7 +55,7 @@ void store(char* p, T v)
 
 // Copies the n bytes of text at src to dst in moves of 8, 4, 2 or 1 bytes (the last overlapping
 // the one before) and tells whether one of them needs a caret (encode_dxf_string).
-bool copy_telling_carets(char* dst, const char* src, size_t n)
+[[gnu::always_inline]] inline bool copy_telling_carets(char* dst, const char* src, size_t n)
 {
     constexpr uint64_t kPlain = 0x4141414141414141ULL;  // "AAAAAAAA" fills short texts' words
     if (n >= 8) {
@@ -176,13 +176,9 @@ const CodeLines kCodeLines;
 char* put_hex_line(char* p, uint64_t h)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    char digits[16];
-    int n = 0;
-    do {
-        digits[n++] = kDigits[h & 15];
-        h >>= 4;
-    } while (h);
-    while (n) *p++ = digits[--n];
+    const int digits = h == 0 ? 1 : (67 - __builtin_clzll(h)) / 4;
+    for (int i = digits - 1; i >= 0; --i, h >>= 4) p[i] = kDigits[h & 15];
+    p += digits;
     *p++ = '\r';
     *p++ = '\n';
     return p;
@@ -269,9 +265,13 @@ public:
         if (n <= Chunked::kMaxRoom - 32) {
             char* p = kCodeLines.put(out_.room(n + 32), c);
             if (!copy_telling_carets(p, s, n)) return out_.done(put_line_end(p + n));
-        } else if (!needs_carets(s, n)) {
-            return text_line(c, s, n);
         }
+        long_or_caret_str(c, s, n);
+    }
+    // The rest of str, apart so that the usual short plain text takes few steps.
+    [[gnu::noinline]] void long_or_caret_str(int c, const char* s, size_t n)
+    {
+        if (n > Chunked::kMaxRoom - 32 && !needs_carets(s, n)) return text_line(c, s, n);
         const std::string encoded = encode_dxf_string(std::string(s, n));
         text_line(c, encoded.data(), encoded.size());
     }
