@@ -298,7 +298,7 @@ public:
 
     // One group of a record whose angle groups in degrees are degreeCodes (degree_codes; 0 for
     // header and extended data).
-    void group(const Group& g, bool planPoint, unsigned degreeCodes = 0)
+    [[gnu::always_inline]] void group(const Group& g, bool planPoint, unsigned degreeCodes = 0)
     {
         switch (kind_(g.code)) {
         case ValueKind::Real:
