@@ -50,25 +50,44 @@ std::string union_of_entity_extents(bool max)
 
 const double kO[3] = {0, 0, 0};
 
+// A drawing's texts take no height 0 from acdbEntMake, but a read file may bring it: the texts and
+// attributes of the sequence from position first get height 0, so that their style's counts.
+void clear_heights_from(size_t first)
+{
+    cadhost::db::Drawing& d = cadhost::db::drawing();
+    for (size_t i = first; i < d.sequence.size(); ++i) {
+        cadhost::db::Record* r = d.find(d.sequence[i]);
+        if (r->type != "TEXT" && r->type != "ATTRIB") continue;
+        if (cadhost::db::Group* h = cadhost::db::first_group(r->data, 40)) h->pt[0] = 0.0;
+    }
+}
+
+size_t sequence_size() { return cadhost::db::drawing().sequence.size(); }
+
+// A text of a height (0: its style's) in a style (null: the current one).
 void text(const double at[3], const char* s, double height, const char* style, double rotation = 0.0)
 {
-    resbuf* list = acutBuildList(RTDXF0, "TEXT", 10, at, 40, height, 1, s, 50, rotation, 0);
+    const size_t first = sequence_size();
+    resbuf* list = acutBuildList(RTDXF0, "TEXT", 10, at, 40, height > 0 ? height : 1.0, 1, s, 50, rotation, 0);
     if (style) {
         resbuf* last = list;
         while (last->rbnext) last = last->rbnext;
         last->rbnext = acutBuildList(7, style, 0);
     }
     ASSERT_EQ(make(list), RTNORM) << s;
+    if (height <= 0) clear_heights_from(first);
 }
 
+// An insert with attributes of these texts and heights (0: their style's) in a style.
 void insert_with_attributes(const double at[3], const std::vector<std::pair<const char*, double>>& texts,
                             const char* style)
 {
+    const size_t first = sequence_size();
     ASSERT_EQ(make(acutBuildList(RTDXF0, "INSERT", 2, "MARK", 10, at, 66, 1, 0)), RTNORM);
     double y = at[1];
     for (const auto& [s, height] : texts) {
         const double p[3] = {at[0] + 1, y += 2, 0};
-        resbuf* list = acutBuildList(RTDXF0, "ATTRIB", 10, p, 40, height, 1, s, 2, "TAG", 70, 0, 0);
+        resbuf* list = acutBuildList(RTDXF0, "ATTRIB", 10, p, 40, height > 0 ? height : 1.0, 1, s, 2, "TAG", 70, 0, 0);
         if (style) {
             resbuf* last = list;
             while (last->rbnext) last = last->rbnext;
@@ -77,6 +96,14 @@ void insert_with_attributes(const double at[3], const std::vector<std::pair<cons
         ASSERT_EQ(make(list), RTNORM) << s;
     }
     ASSERT_EQ(make(acutBuildList(RTDXF0, "SEQEND", 0)), RTNORM);
+    // Only the attributes asked with height 0 keep it.
+    cadhost::db::Drawing& d = cadhost::db::drawing();
+    size_t attribute = 0;
+    for (size_t i = first; i < d.sequence.size(); ++i) {
+        cadhost::db::Record* r = d.find(d.sequence[i]);
+        if (r->type != "ATTRIB") continue;
+        if (texts[attribute++].second <= 0) cadhost::db::first_group(r->data, 40)->pt[0] = 0.0;
+    }
 }
 
 void polyline(const std::vector<std::array<double, 3>>& points)
