@@ -234,6 +234,28 @@ private:
     std::array<Slot, size_t{1} << kSlotBits> slots_{};
 };
 
+// The whole lines of string groups written lately, by code and the address of their shared text in a
+// slot the two pick (shared_str).
+class StringLines {
+public:
+    struct Slot {
+        const std::string* text = nullptr;
+        int code = 0;
+        uint8_t length = 0;
+        char line[51] = {};
+    };
+    static constexpr size_t kLongest = 40;  // the longest text kept
+    Slot& slot(int code, const std::string* text)
+    {
+        const uint64_t key = (reinterpret_cast<uintptr_t>(text) >> 3) ^ (static_cast<uint64_t>(code) << 40);
+        return slots_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+    }
+
+private:
+    static constexpr int kSlotBits = 8;
+    std::array<Slot, size_t{1} << kSlotBits> slots_{};
+};
+
 struct TableInfo {
     const char* name;
     const char* recordMarker;
@@ -267,6 +289,30 @@ public:
             if (!copy_telling_carets(p, s, n)) return out_.done(put_line_end(p + n));
         }
         long_or_caret_str(c, s, n);
+    }
+    // A string group of a drawing's shared text (GroupText): the lines of the plain ones written
+    // lately are kept by code and the text's address, so that the many repeated ones (subclass
+    // markers, layers, styles, tags) are copied whole.
+    void shared_str(int c, const std::string& s)
+    {
+        const size_t n = s.size();
+        if (n > StringLines::kLongest) return str(c, s.data(), n);
+        StringLines::Slot& slot = stringLines_.slot(c, &s);
+        char* p = out_.room(sizeof slot.line + 32);
+        if (slot.text == &s && slot.code == c) {
+            std::memcpy(p, slot.line, sizeof slot.line);
+            return out_.done(p + slot.length);
+        }
+        char* text = kCodeLines.put(p, c);
+        if (copy_telling_carets(text, s.data(), n)) return long_or_caret_str(c, s.data(), n);
+        char* end = put_line_end(text + n);
+        out_.done(end);
+        const size_t length = static_cast<size_t>(end - p);
+        if (length > sizeof slot.line) return;
+        slot.text = &s;
+        slot.code = c;
+        slot.length = static_cast<uint8_t>(length);
+        std::memcpy(slot.line, p, length);
     }
     // The rest of str, apart so that the usual short plain text takes few steps.
     [[gnu::noinline]] void long_or_caret_str(int c, const char* s, size_t n)
@@ -307,7 +353,7 @@ public:
         case ValueKind::Point: point(g, planPoint); break;
         case ValueKind::Short:
         case ValueKind::Long: num(g.code, g.num); break;
-        case ValueKind::String: str(g.code, g.text.str()); break;
+        case ValueKind::String: shared_str(g.code, g.text.str()); break;
         case ValueKind::Binary: binary(g.code, g.text.str()); break;
         case ValueKind::Name: handle(g.code, g.ref); break;
         case ValueKind::None: out_.done(put_line_end(kCodeLines.put(out_.room(24), g.code))); break;
@@ -587,6 +633,7 @@ private:
     const Drawing& d_;
     std::array<KeptTraits, kTraitSlots> keptTraits_{};
     RealTexts realTexts_;
+    StringLines stringLines_;
     Chunked out_;
     const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
