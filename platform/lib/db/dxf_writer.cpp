@@ -368,14 +368,14 @@ public:
     void xdata(const Record& r)
     {
         for (const XData& x : r.xdata) {
-            str(1001, x.app);
+            shared_str(1001, x.app);
             for (const Group& g : x.items) group(g, false);
         }
     }
 
     void object_head(const Record& r, const TypeTraits& traits)
     {
-        str(0, r.type);
+        shared_str(0, r.type);
         handle(traits.dimstyle ? 105 : 5, r.handle);
         handle(330, r.owner);
     }
