@@ -456,12 +456,12 @@ public:
         double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
         BlockBoxes blocks;
         const std::vector<const Record*>& records = sequence_records();
-        for (size_t i = 0; i < records.size(); ++i) {
-            const Record* r = records[i];
+        for (size_t at = 0; at < records.size(); ++at) {
+            const Record* r = records[at];
             if (!r || r->parent || r->erased) continue;
-            const FollowingRecords following{records.data() + i + 1, records.data() + records.size()};
+            const FollowingRecords following{records.data() + at + 1, records.data() + records.size()};
             double a[3], b[3];
-            if (!entity_extents(d_, *r, a, b, &blocks, in_sequence_at(*r, i) ? &following : nullptr)) continue;
+            if (!entity_extents(d_, *r, a, b, &blocks, in_sequence_at(*r, at) ? &following : nullptr)) continue;
             for (int i = 0; i < 3; ++i) {
                 lo[i] = std::min(lo[i], a[i]);
                 hi[i] = std::max(hi[i], b[i]);

@@ -129,10 +129,10 @@ void text_box(const Record& r, Box& b, BlockBoxes* kept)
     const TextGroups t = text_groups(r.data);
     if (!t.text) return;
     const double h = t.height ? t.height->pt[0] : 0.0, w = t.width ? t.width->pt[0] : 0.0;
-    const char* styleName = t.style ? t.style->text.c_str() : nullptr;
+    const TextStyleSize style = kept ? known_style_size(t.style, kept->boxes())
+                                     : text_style_size(t.style ? t.style->text.c_str() : nullptr);
     double lo[3], hi[3];
-    if (kept) text_box_in_style(t.text->text.c_str(), h, w, known_style_size(t.style, kept->boxes()), lo, hi);
-    else text_box_in_style(t.text->text.c_str(), h, w, text_style_size(styleName), lo, hi);
+    text_box_in_style(t.text->text.c_str(), h, w, style, lo, hi);
     if (!t.insert) return;
     const Group* ins = t.insert;
     double c, s;
