@@ -32,8 +32,20 @@ inline bool in_degree_codes(unsigned codes, int code)
 double angle_to_file(double radians);
 double real_to_file(const std::string& type, int code, double value);
 double real_from_file(const std::string& type, int code, double value);
-// The boxes of the blocks that inserts show, kept while extents of many entities of an unchanged
-// drawing are taken (the DXF header's); a change to the drawing makes them stale.
+// What a text takes from its text style when it gives no height or no width factor.
+struct TextStyleSize {
+    bool hasHeight = false, hasWidth = false;  // the style has a height (40), a width factor (41)
+    double height = 0.0, width = 0.0;
+};
+// The size of the text style of a name (case ignored; null: the current style) in the current
+// drawing; nothing when there is no such style.
+TextStyleSize text_style_size(const char* styleName);
+// acedTextBox of text s with a height and a width factor (0 when not given) in a style's size.
+void text_box_in_style(const char* s, double h, double w, const TextStyleSize& style, double lo[3], double hi[3]);
+
+// What one extents pass over many entities of an unchanged drawing (the DXF header's) looks up
+// once: the boxes of the blocks that inserts show and the sizes of the text styles that texts
+// name. A change to the drawing makes them stale.
 class BlockBoxes {
 public:
     BlockBoxes();
@@ -46,8 +58,16 @@ public:
 private:
     std::unique_ptr<Boxes> boxes_;
 };
-// entity_extents with the block boxes kept in blocks (null: none kept).
-bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks);
+// The records that follow an entity in the list that holds it, when found beforehand (the
+// header's extents walk the sequence with its records found once); a null one ends them.
+struct FollowingRecords {
+    const Record* const* begin = nullptr;
+    const Record* const* end = nullptr;
+};
+// entity_extents with the block boxes kept in blocks (null: none kept) and the records following r
+// (null: looked up).
+bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks,
+                    const FollowingRecords* following = nullptr);
 
 // Takes the next piece of a file's content; false when it could not be written.
 using DxfSink = std::function<bool(const char* data, size_t size)>;

@@ -55,7 +55,7 @@ void store(char* p, T v)
 
 // Copies the n bytes of text at src to dst in moves of 8, 4, 2 or 1 bytes (the last overlapping
 // the one before) and tells whether one of them needs a caret (encode_dxf_string).
-bool copy_telling_carets(char* dst, const char* src, size_t n)
+[[gnu::always_inline]] inline bool copy_telling_carets(char* dst, const char* src, size_t n)
 {
     constexpr uint64_t kPlain = 0x4141414141414141ULL;  // "AAAAAAAA" fills short texts' words
     if (n >= 8) {
@@ -176,13 +176,9 @@ const CodeLines kCodeLines;
 char* put_hex_line(char* p, uint64_t h)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    char digits[16];
-    int n = 0;
-    do {
-        digits[n++] = kDigits[h & 15];
-        h >>= 4;
-    } while (h);
-    while (n) *p++ = digits[--n];
+    const int digits = h == 0 ? 1 : (67 - __builtin_clzll(h)) / 4;
+    for (int i = digits - 1; i >= 0; --i, h >>= 4) p[i] = kDigits[h & 15];
+    p += digits;
     *p++ = '\r';
     *p++ = '\n';
     return p;
@@ -205,6 +201,61 @@ private:
     std::array<ValueKind, kCodes> kinds_{};
 };
 
+// The texts of the reals written lately, by the value's bits in a slot they pick: the few values a
+// drawing repeats over and over (heights, scales, zero) are formatted once.
+class RealTexts {
+public:
+    // The text of v at p (format_real_into: at least 64 bytes of room); its length.
+    size_t put(double v, char* p)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+        if (slot.length && slot.bits == bits) {
+            std::memcpy(p, slot.text, sizeof slot.text);
+            return slot.length;
+        }
+        const size_t n = format_real_into(v, p);
+        if (n <= sizeof slot.text) {
+            slot.bits = bits;
+            slot.length = static_cast<uint8_t>(n);
+            std::memcpy(slot.text, p, sizeof slot.text);
+        }
+        return n;
+    }
+
+private:
+    struct Slot {
+        uint64_t bits = 0;
+        uint8_t length = 0;  // 0: empty
+        char text[32] = {};
+    };
+    static constexpr int kSlotBits = 7;
+    std::array<Slot, size_t{1} << kSlotBits> slots_{};
+};
+
+// The whole lines of string groups written lately, by code and the address of their shared text in a
+// slot the two pick (shared_str).
+class StringLines {
+public:
+    struct Slot {
+        const std::string* text = nullptr;
+        int code = 0;
+        uint8_t length = 0;
+        char line[51] = {};
+    };
+    static constexpr size_t kLongest = 40;  // the longest text kept
+    Slot& slot(int code, const std::string* text)
+    {
+        const uint64_t key = (reinterpret_cast<uintptr_t>(text) >> 3) ^ (static_cast<uint64_t>(code) << 40);
+        return slots_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+    }
+
+private:
+    static constexpr int kSlotBits = 8;
+    std::array<Slot, size_t{1} << kSlotBits> slots_{};
+};
+
 struct TableInfo {
     const char* name;
     const char* recordMarker;
@@ -222,6 +273,13 @@ class Writer {
 public:
     Writer(const Drawing& d, const DxfSink& put) : d_(d), out_(put) {}
 
+    // What the writer takes from a record type.
+    struct TypeTraits {
+        unsigned degreeCodes = 0;  // degree_codes
+        bool lwpolyline = false;   // points without Z
+        bool dimstyle = false;     // handle code 105
+    };
+
     void code(int c) { out_.done(kCodeLines.put(out_.room(24), c)); }
     // A string group, with carets for control characters (encode_dxf_string).
     void str(int c, const char* s, size_t n)
@@ -229,9 +287,37 @@ public:
         if (n <= Chunked::kMaxRoom - 32) {
             char* p = kCodeLines.put(out_.room(n + 32), c);
             if (!copy_telling_carets(p, s, n)) return out_.done(put_line_end(p + n));
-        } else if (!needs_carets(s, n)) {
-            return text_line(c, s, n);
         }
+        long_or_caret_str(c, s, n);
+    }
+    // A string group of a drawing's shared text (GroupText): the lines of the plain ones written
+    // lately are kept by code and the text's address, so that the many repeated ones (subclass
+    // markers, layers, styles, tags) are copied whole.
+    void shared_str(int c, const std::string& s)
+    {
+        const size_t n = s.size();
+        if (n > StringLines::kLongest) return str(c, s.data(), n);
+        StringLines::Slot& slot = stringLines_.slot(c, &s);
+        char* p = out_.room(sizeof slot.line + 32);
+        if (slot.text == &s && slot.code == c) {
+            std::memcpy(p, slot.line, sizeof slot.line);
+            return out_.done(p + slot.length);
+        }
+        char* text = kCodeLines.put(p, c);
+        if (copy_telling_carets(text, s.data(), n)) return long_or_caret_str(c, s.data(), n);
+        char* end = put_line_end(text + n);
+        out_.done(end);
+        const size_t length = static_cast<size_t>(end - p);
+        if (length > sizeof slot.line) return;
+        slot.text = &s;
+        slot.code = c;
+        slot.length = static_cast<uint8_t>(length);
+        std::memcpy(slot.line, p, length);
+    }
+    // The rest of str, apart so that the usual short plain text takes few steps.
+    [[gnu::noinline]] void long_or_caret_str(int c, const char* s, size_t n)
+    {
+        if (n > Chunked::kMaxRoom - 32 && !needs_carets(s, n)) return text_line(c, s, n);
         const std::string encoded = encode_dxf_string(std::string(s, n));
         text_line(c, encoded.data(), encoded.size());
     }
@@ -245,7 +331,7 @@ public:
     void real(int c, double v)
     {
         char* p = kCodeLines.put(out_.room(96), c);
-        p += format_real_into(v, p);
+        p += realTexts_.put(v, p);
         *p++ = '\r';
         *p++ = '\n';
         out_.done(p);
@@ -258,7 +344,7 @@ public:
 
     // One group of a record whose angle groups in degrees are degreeCodes (degree_codes; 0 for
     // header and extended data).
-    void group(const Group& g, bool planPoint, unsigned degreeCodes = 0)
+    [[gnu::always_inline]] void group(const Group& g, bool planPoint, unsigned degreeCodes = 0)
     {
         switch (kind_(g.code)) {
         case ValueKind::Real:
@@ -267,39 +353,38 @@ public:
         case ValueKind::Point: point(g, planPoint); break;
         case ValueKind::Short:
         case ValueKind::Long: num(g.code, g.num); break;
-        case ValueKind::String: str(g.code, g.text.str()); break;
+        case ValueKind::String: shared_str(g.code, g.text.str()); break;
         case ValueKind::Binary: binary(g.code, g.text.str()); break;
         case ValueKind::Name: handle(g.code, g.ref); break;
         case ValueKind::None: out_.done(put_line_end(kCodeLines.put(out_.room(24), g.code))); break;
         }
     }
 
-    void groups(const Groups& gs, const std::string& type)
+    void groups(const Groups& gs, const TypeTraits& traits)
     {
-        const unsigned degreeCodes = degree_codes(type);
-        const bool lwpolyline = type == "LWPOLYLINE";
-        for (const Group& g : gs) group(g, lwpolyline && g.code == 10, degreeCodes);
+        for (const Group& g : gs) group(g, traits.lwpolyline && g.code == 10, traits.degreeCodes);
     }
 
     void xdata(const Record& r)
     {
         for (const XData& x : r.xdata) {
-            str(1001, x.app);
+            shared_str(1001, x.app);
             for (const Group& g : x.items) group(g, false);
         }
     }
 
-    void object_head(const Record& r)
+    void object_head(const Record& r, const TypeTraits& traits)
     {
-        str(0, r.type);
-        handle(r.type == "DIMSTYLE" ? 105 : 5, r.handle);
+        shared_str(0, r.type);
+        handle(traits.dimstyle ? 105 : 5, r.handle);
         handle(330, r.owner);
     }
 
     void entity(const Record& r)
     {
-        object_head(r);
-        groups(r.data, r.type);
+        const TypeTraits traits = type_traits(r.type);
+        object_head(r, traits);
+        groups(r.data, traits);
         xdata(r);
     }
 
@@ -370,9 +455,13 @@ public:
     {
         double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
         BlockBoxes blocks;
-        for (const Record* r : sequence_records()) {
+        const std::vector<const Record*>& records = sequence_records();
+        for (size_t at = 0; at < records.size(); ++at) {
+            const Record* r = records[at];
+            if (!r || r->parent || r->erased) continue;
+            const FollowingRecords following{records.data() + at + 1, records.data() + records.size()};
             double a[3], b[3];
-            if (!r || r->parent || r->erased || !entity_extents(d_, *r, a, b, &blocks)) continue;
+            if (!entity_extents(d_, *r, a, b, &blocks, in_sequence_at(*r, at) ? &following : nullptr)) continue;
             for (int i = 0; i < 3; ++i) {
                 lo[i] = std::min(lo[i], a[i]);
                 hi[i] = std::max(hi[i], b[i]);
@@ -407,10 +496,11 @@ public:
                 num(71, 0);
             }
             for (const Record* r : records) {
-                object_head(*r);
+                const TypeTraits traits = type_traits(r->type);
+                object_head(*r, traits);
                 str(100, "AcDbSymbolTableRecord");
                 str(100, t.recordMarker);
-                groups(r->data, r->type);
+                groups(r->data, traits);
                 xdata(*r);
             }
             str(0, "ENDTAB");
@@ -428,6 +518,13 @@ public:
             for (uint64_t h : d_.sequence) sequenceRecords_.push_back(d_.find(h));
         }
         return sequenceRecords_;
+    }
+
+    // Whether the sequence holds the main entity r at i, so that its sub-entities follow it there
+    // (the list Drawing::list_of gives an entity of a space).
+    bool in_sequence_at(const Record& r, size_t i) const
+    {
+        return (r.owner == d_.modelSpace || r.owner == d_.paperSpace) && d_.seqPos.get(r.handle) == i;
     }
 
     // Erased itself or through its owner (effectively_erased). The sub-entities of a list follow
@@ -481,7 +578,8 @@ public:
     void object(const Record& r, int depth)
     {
         if (depth > 64 || r.erased || !written_.insert(r.handle).second) return;
-        object_head(r);
+        const TypeTraits traits = type_traits(r.type);
+        object_head(r, traits);
         if (r.type == "DICTIONARY") {
             str(100, "AcDbDictionary");
             num(281, 1);
@@ -492,9 +590,9 @@ public:
         } else if (r.type == "XRECORD") {
             str(100, "AcDbXrecord");
             num(280, 1);
-            groups(r.data, r.type);
+            groups(r.data, traits);
         } else {
-            groups(r.data, r.type);
+            groups(r.data, traits);
         }
         xdata(r);
         for (const auto& entry : r.entries)
@@ -518,7 +616,24 @@ public:
     void endsec() { str(0, "ENDSEC"); }
 
 private:
+    // The traits of a type, found once per type by the address of its shared text (records of
+    // one type share one) in a slot that the address picks; another type in the slot replaces it.
+    TypeTraits type_traits(const std::string& type)
+    {
+        KeptTraits& kept = keptTraits_[(reinterpret_cast<uintptr_t>(&type) >> 4) % kTraitSlots];
+        if (kept.type != &type) kept = {&type, {degree_codes(type), type == "LWPOLYLINE", type == "DIMSTYLE"}};
+        return kept.traits;
+    }
+    struct KeptTraits {
+        const std::string* type = nullptr;
+        TypeTraits traits;
+    };
+    static constexpr size_t kTraitSlots = 64;
+
     const Drawing& d_;
+    std::array<KeptTraits, kTraitSlots> keptTraits_{};
+    RealTexts realTexts_;
+    StringLines stringLines_;
     Chunked out_;
     const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section

@@ -81,14 +81,62 @@ void add_segment(Box& b, const double* p, const double* q, double bulge)
     else add_arc(b, cx, cy, p[2], r, aq, ap);
 }
 
-void text_box(const Record& r, Box& b)
+// The groups of a text that its box takes, the first of each code.
+struct TextGroups {
+    const Group* text = nullptr;      // 1
+    const Group* style = nullptr;     // 7
+    const Group* insert = nullptr;    // 10
+    const Group* height = nullptr;    // 40
+    const Group* width = nullptr;     // 41
+    const Group* rotation = nullptr;  // 50
+};
+
+TextGroups text_groups(const Groups& data)
 {
+    TextGroups t;
+    for (const Group& g : data) {
+        const Group** slot = nullptr;
+        switch (g.code) {
+        case 1: slot = &t.text; break;
+        case 7: slot = &t.style; break;
+        case 10: slot = &t.insert; break;
+        case 40: slot = &t.height; break;
+        case 41: slot = &t.width; break;
+        case 50: slot = &t.rotation; break;
+        default: continue;
+        }
+        if (!*slot) *slot = &g;
+    }
+    return t;
+}
+
+// Cosine and sine of an angle; those of zero (the usual rotation) as they are, without the call.
+void cos_sin(double a, double& c, double& s)
+{
+    if (a == 0.0) {
+        c = 1.0;
+        s = a;  // sin(-0.0) is -0.0
+        return;
+    }
+    c = std::cos(a);
+    s = std::sin(a);
+}
+
+const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& known);
+
+void text_box(const Record& r, Box& b, BlockBoxes* kept)
+{
+    const TextGroups t = text_groups(r.data);
+    if (!t.text) return;
+    const double h = t.height ? t.height->pt[0] : 0.0, w = t.width ? t.width->pt[0] : 0.0;
+    const TextStyleSize style = kept ? known_style_size(t.style, kept->boxes())
+                                     : text_style_size(t.style ? t.style->text.c_str() : nullptr);
     double lo[3], hi[3];
-    if (!text_box_of(r.data, lo, hi)) return;
-    const Group* ins = first_group(r.data, 10);
-    if (!ins) return;
-    double rot = real_of(r.data, 50, 0.0);
-    double c = std::cos(rot), s = std::sin(rot);
+    text_box_in_style(t.text->text.c_str(), h, w, style, lo, hi);
+    if (!t.insert) return;
+    const Group* ins = t.insert;
+    double c, s;
+    cos_sin(t.rotation ? t.rotation->pt[0] : 0.0, c, s);
     double xs[2] = {lo[0], hi[0]}, ys[2] = {lo[1], hi[1]};
     for (double x : xs)
         for (double y : ys) b.add(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c, ins->pt[2]);
@@ -129,10 +177,16 @@ void mtext_box(const Record& r, Box& b)
 }
 
 // Calls f with each sub-entity record that follows the complex entity r in the list that holds
-// it (the records subs_in names), in order, until f returns false.
+// it (the records subs_in names), in order, until f returns false; following: those records when
+// found beforehand.
 template <class F>
-void for_each_sub(const Drawing& d, const Record& r, F f)
+void for_each_sub(const Drawing& d, const Record& r, const FollowingRecords* following, F f)
 {
+    if (following) {
+        for (const Record* const* at = following->begin; at != following->end; ++at)
+            if (!*at || (*at)->parent != r.handle || !f(**at)) break;
+        return;
+    }
     const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
     if (!list) return;
     for (size_t i = d.position_in(*list, r.handle) + 1; i < list->size(); ++i) {
@@ -148,7 +202,8 @@ struct BlockBox {
     double base[3] = {0, 0, 0};
 };
 
-bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks);
+bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks,
+                const FollowingRecords* following);
 
 BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBoxes* blocks)
 {
@@ -157,7 +212,7 @@ BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBo
     if (!br) return out;
     for (uint64_t h : br->children) {
         const Record* e = d.find(h);
-        if (e && !e->parent && !e->erased && e->type != "ATTDEF") extents_of(d, *e, out.inner, depth + 1, blocks);
+        if (e && !e->parent && !e->erased && e->type != "ATTDEF") extents_of(d, *e, out.inner, depth + 1, blocks, nullptr);
     }
     if (out.inner.empty) return out;
     const Record* begin = d.find(br->blockBegin);
@@ -168,9 +223,13 @@ BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBo
 }  // namespace
 
 // Block boxes by the address of the shared text of the block name (equal names share one), for
-// the inserts at the top of the nesting (deeper ones meet the depth limit and are not kept).
+// the inserts at the top of the nesting (deeper ones meet the depth limit and are not kept); text
+// style sizes by the address of the shared text of the style name (null: the current style).
 struct BlockBoxes::Boxes {
     std::unordered_map<const std::string*, BlockBox> byName;
+    std::unordered_map<const std::string*, TextStyleSize> styles;
+    const std::string* lastStyle = nullptr;  // most texts of a drawing share a style
+    const TextStyleSize* lastSize = nullptr;
 };
 
 BlockBoxes::BlockBoxes() : boxes_(std::make_unique<Boxes>()) {}
@@ -182,6 +241,17 @@ const BlockBox& known_block_box(const Drawing& d, const std::string& name, Block
 {
     auto it = known.byName.find(&name);
     if (it == known.byName.end()) it = known.byName.emplace(&name, block_box(d, name, 0, nullptr)).first;
+    return it->second;
+}
+
+const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& known)
+{
+    const std::string* name = style ? &style->text.str() : nullptr;
+    if (known.lastSize && known.lastStyle == name) return *known.lastSize;
+    auto it = known.styles.find(name);
+    if (it == known.styles.end()) it = known.styles.emplace(name, text_style_size(name ? name->c_str() : nullptr)).first;
+    known.lastStyle = name;
+    known.lastSize = &it->second;
     return it->second;
 }
 
@@ -208,10 +278,10 @@ void insert_box(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes
     }
 }
 
-void polyline_box(const Drawing& d, const Record& r, Box& b)
+void polyline_box(const Drawing& d, const Record& r, Box& b, const FollowingRecords* following)
 {
     std::vector<const Record*> verts;
-    for_each_sub(d, r, [&](const Record& v) {
+    for_each_sub(d, r, following, [&](const Record& v) {
         if (v.type == "SEQEND") return false;
         if (!v.erased && first_group(v.data, 10)) verts.push_back(&v);
         return true;
@@ -243,36 +313,57 @@ void lwpolyline_box(const Record& r, Box& b)
     }
 }
 
-bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks)
+// The entity types whose extents are taken each their own way.
+enum class Shape { Circle, Arc, Text, MText, Insert, Polyline, LwPolyline, Ellipse, Points };
+
+Shape shape_of(const std::string& t)
 {
-    const std::string& t = r.type;
+    switch (t.size()) {
+    case 3: return t == "ARC" ? Shape::Arc : Shape::Points;
+    case 4: return t == "TEXT" ? Shape::Text : Shape::Points;
+    case 5: return t == "MTEXT" ? Shape::MText : Shape::Points;
+    case 6:
+        if (t == "INSERT") return Shape::Insert;
+        if (t == "ATTRIB" || t == "ATTDEF") return Shape::Text;
+        return t == "CIRCLE" ? Shape::Circle : Shape::Points;
+    case 7: return t == "ELLIPSE" ? Shape::Ellipse : Shape::Points;
+    case 8: return t == "POLYLINE" ? Shape::Polyline : Shape::Points;
+    case 10: return t == "LWPOLYLINE" ? Shape::LwPolyline : Shape::Points;
+    default: return Shape::Points;
+    }
+}
+
+bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks,
+                const FollowingRecords* following)
+{
+    const Shape shape = shape_of(r.type);
     const Groups& g = r.data;
-    if (t == "CIRCLE" || t == "ARC") {
+    if (shape == Shape::Circle || shape == Shape::Arc) {
         const Group* c = first_group(g, 10);
         double rad = real_of(g, 40, 0.0);
         if (!c) return false;
-        if (t == "CIRCLE") {
+        if (shape == Shape::Circle) {
             b.add(c->pt[0] - rad, c->pt[1] - rad, c->pt[2]);
             b.add(c->pt[0] + rad, c->pt[1] + rad, c->pt[2]);
         } else {
             add_arc(b, c->pt[0], c->pt[1], c->pt[2], rad, real_of(g, 50, 0.0), real_of(g, 51, 0.0));
         }
-    } else if (t == "TEXT" || t == "ATTRIB" || t == "ATTDEF") {
-        text_box(r, b);
-    } else if (t == "MTEXT") {
+    } else if (shape == Shape::Text) {
+        text_box(r, b, blocks);
+    } else if (shape == Shape::MText) {
         mtext_box(r, b);
-    } else if (t == "INSERT") {
+    } else if (shape == Shape::Insert) {
         insert_box(d, r, b, depth, blocks);
         // The attributes follow their insert.
-        for_each_sub(d, r, [&](const Record& a) {
-            if (a.type == "ATTRIB" && !a.erased) text_box(a, b);
+        for_each_sub(d, r, following, [&](const Record& a) {
+            if (a.type == "ATTRIB" && !a.erased) text_box(a, b, blocks);
             return true;
         });
-    } else if (t == "POLYLINE") {
-        polyline_box(d, r, b);
-    } else if (t == "LWPOLYLINE") {
+    } else if (shape == Shape::Polyline) {
+        polyline_box(d, r, b, following);
+    } else if (shape == Shape::LwPolyline) {
         lwpolyline_box(r, b);
-    } else if (t == "ELLIPSE") {
+    } else if (shape == Shape::Ellipse) {
         const Group* c = first_group(g, 10);
         const Group* a = first_group(g, 11);
         if (!c || !a) return false;
@@ -295,10 +386,11 @@ bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3
     return entity_extents(d, r, lo, hi, nullptr);
 }
 
-bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks)
+bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks,
+                    const FollowingRecords* following)
 {
     Box b;
-    if (!extents_of(d, r, b, 0, blocks)) return false;
+    if (!extents_of(d, r, b, 0, blocks, following)) return false;
     std::memcpy(lo, b.lo, sizeof b.lo);
     std::memcpy(hi, b.hi, sizeof b.hi);
     return true;

@@ -1,5 +1,6 @@
 // acedTextBox on the fixed text-metrics model described in cadhost/geometry.h.
 #include "drawing.h"
+#include "dxf_internal.h"
 
 #include "cadhost/geometry.h"
 #include "cadhost/sysvar.h"
@@ -21,23 +22,38 @@ const resbuf* find_group(const resbuf* rb, int code)
 // not given).
 void text_box_core(const char* s, const char* styleName, double h, double w, ads_point p1, ads_point p2)
 {
-    const Record* style = drawing().table_record("STYLE", styleName ? styleName : cadhost::sysvar_str("TEXTSTYLE", "Standard"));
-    if (h <= 0.0 && style && first_group(style->data, 40)) h = first_group(style->data, 40)->pt[0];
-    if (h <= 0.0) h = cadhost::sysvar_real("TEXTSIZE", 0.2);
-    if (w <= 0.0 && style && first_group(style->data, 41)) w = first_group(style->data, 41)->pt[0];
-    if (w <= 0.0) w = 1.0;
-    p1[X] = p1[Y] = p1[Z] = 0.0;
-    p2[X] = p2[Y] = p2[Z] = 0.0;
-    size_t n = std::strlen(s);
-    if (n == 0) return;
-    p2[X] = static_cast<double>(n) * cadhost::kTextAdvance * h * w;
-    p2[Y] = h;
-    if (std::strpbrk(s, "gjpqy,;")) p1[Y] = -cadhost::kTextDescent * h;
+    text_box_in_style(s, h, w, text_style_size(styleName), p1, p2);
 }
 
 }  // namespace
 
 namespace cadhost::db {
+
+TextStyleSize text_style_size(const char* styleName)
+{
+    const Record* style = drawing().table_record("STYLE", styleName ? styleName : cadhost::sysvar_str("TEXTSTYLE", "Standard"));
+    TextStyleSize size;
+    const Group* height = style ? first_group(style->data, 40) : nullptr;
+    const Group* width = style ? first_group(style->data, 41) : nullptr;
+    if (height) size.hasHeight = true, size.height = height->pt[0];
+    if (width) size.hasWidth = true, size.width = width->pt[0];
+    return size;
+}
+
+void text_box_in_style(const char* s, double h, double w, const TextStyleSize& style, double lo[3], double hi[3])
+{
+    if (h <= 0.0 && style.hasHeight) h = style.height;
+    if (h <= 0.0) h = cadhost::sysvar_real("TEXTSIZE", 0.2);
+    if (w <= 0.0 && style.hasWidth) w = style.width;
+    if (w <= 0.0) w = 1.0;
+    lo[X] = lo[Y] = lo[Z] = 0.0;
+    hi[X] = hi[Y] = hi[Z] = 0.0;
+    size_t n = std::strlen(s);
+    if (n == 0) return;
+    hi[X] = static_cast<double>(n) * cadhost::kTextAdvance * h * w;
+    hi[Y] = h;
+    if (std::strpbrk(s, "gjpqy,;")) lo[Y] = -cadhost::kTextDescent * h;
+}
 
 bool text_box_of(const Groups& g, double lo[3], double hi[3])
 {

@@ -1,0 +1,198 @@
+// What a save looks up once for the whole drawing: the header's extents (with the block boxes, text
+// styles and sub-entities found once) are the union of every entity's own, and each real is written
+// as its own text however often it and its neighbours come.
+#include "../../platform/lib/db/dxf_internal.h"
+#include "db_test_util.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DxfSavePassTest : public DrawingTest {};
+
+// The values of the point group after a header variable of DXF text ("10,20,30" as written).
+std::string header_point(const std::string& dxf, const std::string& variable)
+{
+    std::istringstream in(dxf);
+    std::string code, value, out;
+    bool at = false;
+    while (std::getline(in, code) && std::getline(in, value)) {
+        code.pop_back(), value.pop_back();  // the '\r' of the line end
+        if (code == "9") {
+            if (at) break;
+            at = value == variable;
+        } else if (at) {
+            out += (out.empty() ? "" : ",") + value;
+        }
+    }
+    return out;
+}
+
+// The union of the extents of every main entity, each taken on its own, as the header writes it.
+std::string union_of_entity_extents(bool max)
+{
+    double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
+    for (uint64_t h : cadhost::entity_handles()) {
+        ads_name e;
+        double a[3], b[3];
+        if (!cadhost::name_of_handle(h, e) || !cadhost::entity_extents(e, a, b)) continue;
+        for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], a[i]), hi[i] = std::max(hi[i], b[i]);
+    }
+    const double* p = max ? hi : lo;
+    return cadhost::db::format_real(p[0]) + "," + cadhost::db::format_real(p[1]) + "," + cadhost::db::format_real(p[2]);
+}
+
+const double kO[3] = {0, 0, 0};
+
+// A drawing's texts take no height 0 from acdbEntMake, but a read file may bring it: the texts and
+// attributes of the sequence from position first get height 0, so that their style's counts.
+void clear_heights_from(size_t first)
+{
+    cadhost::db::Drawing& d = cadhost::db::drawing();
+    for (size_t i = first; i < d.sequence.size(); ++i) {
+        cadhost::db::Record* r = d.find(d.sequence[i]);
+        if (r->type != "TEXT" && r->type != "ATTRIB") continue;
+        if (cadhost::db::Group* h = cadhost::db::first_group(r->data, 40)) h->pt[0] = 0.0;
+    }
+}
+
+size_t sequence_size() { return cadhost::db::drawing().sequence.size(); }
+
+// A text of a height (0: its style's) in a style (null: the current one).
+void text(const double at[3], const char* s, double height, const char* style, double rotation = 0.0)
+{
+    const size_t first = sequence_size();
+    resbuf* list = acutBuildList(RTDXF0, "TEXT", 10, at, 40, height > 0 ? height : 1.0, 1, s, 50, rotation, 0);
+    if (style) {
+        resbuf* last = list;
+        while (last->rbnext) last = last->rbnext;
+        last->rbnext = acutBuildList(7, style, 0);
+    }
+    ASSERT_EQ(make(list), RTNORM) << s;
+    if (height <= 0) clear_heights_from(first);
+}
+
+// An insert with attributes of these texts and heights (0: their style's) in a style.
+void insert_with_attributes(const double at[3], const std::vector<std::pair<const char*, double>>& texts,
+                            const char* style)
+{
+    const size_t first = sequence_size();
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "INSERT", 2, "MARK", 10, at, 66, 1, 0)), RTNORM);
+    double y = at[1];
+    for (const auto& [s, height] : texts) {
+        const double p[3] = {at[0] + 1, y += 2, 0};
+        resbuf* list = acutBuildList(RTDXF0, "ATTRIB", 10, p, 40, height > 0 ? height : 1.0, 1, s, 2, "TAG", 70, 0, 0);
+        if (style) {
+            resbuf* last = list;
+            while (last->rbnext) last = last->rbnext;
+            last->rbnext = acutBuildList(7, style, 0);
+        }
+        ASSERT_EQ(make(list), RTNORM) << s;
+    }
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "SEQEND", 0)), RTNORM);
+    // Only the attributes asked with height 0 keep it.
+    cadhost::db::Drawing& d = cadhost::db::drawing();
+    size_t attribute = 0;
+    for (size_t i = first; i < d.sequence.size(); ++i) {
+        cadhost::db::Record* r = d.find(d.sequence[i]);
+        if (r->type != "ATTRIB") continue;
+        if (texts[attribute++].second <= 0) cadhost::db::first_group(r->data, 40)->pt[0] = 0.0;
+    }
+}
+
+void polyline(const std::vector<std::array<double, 3>>& points)
+{
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "POLYLINE", 10, kO, 66, 1, 70, 0, 0)), RTNORM);
+    for (const auto& p : points) ASSERT_EQ(make(acutBuildList(RTDXF0, "VERTEX", 10, p.data(), 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "SEQEND", 0)), RTNORM);
+}
+
+// Texts whose height or width comes from their style (named, or the current one), in turn with
+// inserts whose attributes and polylines whose vertices follow them.
+TEST_F(DxfSavePassTest, ExtentsAreTheUnionOfEachEntitysOwn)
+{
+    ASSERT_TRUE(cadhost::ensure_text_style("TALL", "romans.shx", 3.0));
+    ASSERT_TRUE(cadhost::ensure_text_style("SHORT", "romans.shx", 0.5));
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "MARK", 10, kO, 70, 2, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "CIRCLE", 10, kO, 40, 0.5, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ATTDEF", 10, kO, 40, 0.2, 1, "", 2, "TAG", 3, "Tag", 70, 0, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+    };
+    const double far[3] = {-40, 25, 0}, right[3] = {30, -5, 0}, up[3] = {-3, 60, 0};
+    const Case cases[] = {
+        {"a named style's height", [&] { text(far, "LONG TEXT IN TALL", 0.0, "TALL"); }},
+        {"another style's height", [&] { text(right, "SHORT ONE WITH A LONGER TEXT THAN THE FIRST", 0.0, "short"); }},
+        {"the current style's height", [&] { text(up, "CURRENT", 0.0, nullptr); }},
+        {"a text's own height", [&] { text(kO, "own", 1.5, "TALL", 0.5); }},
+        {"attributes after their insert", [&] {
+             const double at[3] = {55, 70, 0};
+             insert_with_attributes(at, {{"A WIDE ATTRIBUTE TEXT", 0.0}, {"yq", 2.0}}, "TALL");
+         }},
+        {"attributes in the current style", [&] {
+             const double at[3] = {-60, -30, 0};
+             insert_with_attributes(at, {{"CURRENT STYLE ATTRIBUTE", 0.0}}, nullptr);
+         }},
+        {"vertices after their polyline", [&] { polyline({{{-90, 1, 0}}, {{5, -80, 0}}, {{7, 8, 4}}}); }},
+    };
+    acedSetVar("TEXTSTYLE", Chain(acutBuildList(RTSTR, "TALL", 0)).rb);
+    for (const Case& c : cases) {
+        c.draw();
+        std::string dxf;
+        ASSERT_TRUE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char* data, size_t size) {
+            dxf.append(data, size);
+            return true;
+        }));
+        EXPECT_EQ(header_point(dxf, "$EXTMIN"), union_of_entity_extents(false)) << c.what;
+        EXPECT_EQ(header_point(dxf, "$EXTMAX"), union_of_entity_extents(true)) << c.what;
+    }
+}
+
+// Points that repeat, differ in a bit or share a slot of the kept texts are each written as their
+// own shortest text.
+TEST_F(DxfSavePassTest, RepeatedAndNearRealsAreEachWrittenAsTheirOwn)
+{
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.08, 20059.746000000003, 1e-300, 123456789.125};
+    for (size_t i = 0, n = values.size(); i < n; ++i) {
+        values.push_back(std::nextafter(values[i], 1e300));
+        values.push_back(std::nextafter(values[i], -1e300));
+    }
+    for (int i = 0; i < 600; ++i) values.push_back(20000.0 + i * 0.001);
+    std::vector<double> written;
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i + 2 < values.size(); i += 3) {
+            const double p[3] = {values[i], values[i + 1], values[i + 2]};
+            ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, p, 0)), RTNORM);
+            written.insert(written.end(), p, p + 3);
+        }
+    std::string dxf;
+    ASSERT_TRUE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char* data, size_t size) {
+        dxf.append(data, size);
+        return true;
+    }));
+    std::istringstream in(dxf);
+    std::string code, value, type;
+    size_t at = 0;
+    bool inEntities = false;
+    while (std::getline(in, code) && std::getline(in, value)) {
+        code.pop_back(), value.pop_back();
+        if (code == "2" && value == "ENTITIES") inEntities = true;
+        if (code == "0") type = value;
+        if (!inEntities || type != "POINT" || (code != "10" && code != "20" && code != "30")) continue;
+        ASSERT_LT(at, written.size());
+        EXPECT_EQ(value, cadhost::db::format_real(written[at])) << at;
+        ++at;
+    }
+    EXPECT_EQ(at, written.size());
+}
+
+}  // namespace
