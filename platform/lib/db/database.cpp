@@ -484,12 +484,7 @@ static char* text_copy(const GroupText& t)
 
 resbuf* new_rb(int code)
 {
-    auto* rb = static_cast<resbuf*>(acad_malloc(sizeof(resbuf)));
-    if (!rb) return nullptr;
-    rb->rbnext = nullptr;
-    std::memset(&rb->resval, 0, sizeof rb->resval);
-    rb->restype = static_cast<short>(code);
-    return rb;
+    return acutNewRb(code);
 }
 
 static resbuf* rb_of_group(const Drawing& d, const Group& g)
