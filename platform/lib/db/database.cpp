@@ -256,17 +256,17 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
 }
 
 // The same few names are asked for over and over: the last ones asked (as written) keep where their
-// lookup is, so that neither the table nor the name is searched again. A table's handle never
-// changes once the table is there, and lookups stay where they are made.
+// lookup is, so that neither the table nor the name is searched again. A table record stays where
+// it is made for the life of the drawing, and lookups stay where they are made.
 Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::string& name, Record** table)
 {
     // Two ways per set of slots: the newer first.
-    size_t set = (NameHash()(name) ^ (tbl.size() * 0x9E3779B97F4A7C15ull)) % (kRecentLookups / 2) * 2;
+    size_t set = recent_set(tbl, name);
     for (size_t way = set; way < set + 2; ++way) {
         const RecentLookup& recent = recent_[way];
-        if (!recent.lookup || recent.tbl != tbl || recent.name != name) continue;
-        *table = find(recent.table);
-        if (*table) return recent.lookup;
+        if (!recent.lookup || recent.name != name || recent.tbl != tbl) continue;
+        *table = recent.table;
+        return recent.lookup;
     }
     *table = this->table(tbl);
     if (!*table) return nullptr;
@@ -274,8 +274,20 @@ Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::s
     auto at = names.find(name);
     if (at == names.end()) at = names.emplace(name, NameLookup{}).first;
     std::swap(recent_[set], recent_[set + 1]);
-    recent_[set] = {(*table)->handle, tbl, name, &at->second};
+    recent_[set] = {*table, tbl, name, &at->second};
     return &at->second;
+}
+
+// The first set of recent_ for a name as written: a quick mix of its length and its ends.
+size_t Drawing::recent_set(const std::string& tbl, const std::string& name)
+{
+    uint64_t head = 0, tail = 0;
+    size_t n = name.size();
+    std::memcpy(&head, name.data(), n < 8 ? n : 8);
+    if (n > 8) std::memcpy(&tail, name.data() + n - 8, 8);
+    uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (n << 7) ^ (tbl.size() * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    return static_cast<size_t>(h * 0xBF58476D1CE4E5B9ull >> 40) % (kRecentLookups / 2) * 2;
 }
 
 Record* Drawing::add_table_record(const std::string& tbl, const std::string& type, Groups data)

@@ -163,7 +163,7 @@ private:
     using NameLookups = std::unordered_map<std::string, NameLookup, NameHash, NameEqual>;
     std::unordered_map<uint64_t, NameLookups> nameLookups_;
     struct RecentLookup {
-        uint64_t table = 0;
+        Record* table = nullptr;
         std::string tbl, name;
         NameLookup* lookup = nullptr;  // in nameLookups_ (its entries stay where they are)
     };
@@ -171,6 +171,7 @@ private:
     RecentLookup recent_[kRecentLookups];
     // The lookup entry of a name in a table (made when new), and the table; null without the table.
     NameLookup* recent_lookup(const std::string& tbl, const std::string& name, Record** table);
+    static size_t recent_set(const std::string& tbl, const std::string& name);
     Record* scan_table(Record& table, const std::string& name);
 };
 
@@ -209,6 +210,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Gro
 int make_entity_from_groups(const Groups& all, ads_name result);
 // Validates extended data (registered apps, items) and splits it per application.
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
+bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err);  // moves the items
 void set_errno(int e);
 
 // acedTextBox of the data of a TEXT, ATTRIB or ATTDEF; false without a text group.

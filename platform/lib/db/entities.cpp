@@ -439,9 +439,16 @@ size_t items_of_app(const Groups& g, size_t from)
 
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err)
 {
+    Groups copy = after;
+    return parse_xdata(d, std::move(copy), out, err);
+}
+
+// The items are moved out of `after`.
+bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err)
+{
     out->clear();
     int depth = 0;
-    for (const Group& g : after) {
+    for (Group& g : after) {
         if (g.code == 1001) {
             if (depth != 0) break;
             const Record* appid = const_cast<Drawing&>(d).table_record("APPID", g.text);
@@ -468,7 +475,7 @@ bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out,
                 return false;
             }
         }
-        out->back().items.push_back(g);
+        out->back().items.push_back(std::move(g));
     }
     if (depth != 0) {
         *err = 49;
@@ -658,7 +665,7 @@ int end_block(Drawing& d)
     return RTNORM;
 }
 
-int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, const Groups& after, ads_name result)
+int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, Groups&& after, ads_name result)
 {
     if (!d.pendingComplex) return reject(37);
     Record& header = *d.pendingComplex->parts.front();
@@ -677,7 +684,7 @@ int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, cons
     std::vector<XData> x;
     int err = 0;
     const TypeSpec* spec = spec_of(type);
-    if (!normalize_owned(d, type, spec, std::move(in), &data, &err) || !parse_xdata(d, after, &x, &err)) {
+    if (!normalize_owned(d, type, spec, std::move(in), &data, &err) || !parse_xdata(d, std::move(after), &x, &err)) {
         d.pendingComplex.reset();
         return reject(err);
     }
@@ -774,7 +781,7 @@ int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
     if (type.empty()) return reject(36);
     if (type == "BLOCK") return begin_block(d, main);
     if (type == "ENDBLK") return end_block(d);
-    if (is_sub_type(type)) return add_sub_entity(d, type, main, after, result);
+    if (is_sub_type(type)) return add_sub_entity(d, type, main, std::move(after), result);
     if (d.pendingComplex) {
         d.pendingComplex.reset();
         return reject(37);
@@ -783,7 +790,7 @@ int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
     std::vector<XData> x;
     int err = 0;
     const TypeSpec* spec = spec_of(type);
-    if (!normalize_owned(d, type, spec, std::move(main), &data, &err) || !parse_xdata(d, after, &x, &err))
+    if (!normalize_owned(d, type, spec, std::move(main), &data, &err) || !parse_xdata(d, std::move(after), &x, &err))
         return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
     auto r = new_entity(type_text(type, spec), std::move(data), std::move(x));
@@ -876,7 +883,7 @@ int acdbEntMod(const resbuf* ent)
     Groups data;
     std::vector<XData> x;
     if (!normalize_owned(d, r->type, spec_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
-    if (!parse_xdata(d, after, &x, &err)) return reject(err);
+    if (!parse_xdata(d, std::move(after), &x, &err)) return reject(err);
     r->data = std::move(data);
     for (XData& nx : x) {
         auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });

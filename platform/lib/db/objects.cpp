@@ -209,7 +209,7 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata)
     Groups g = groups_from_chain(drawing(), xdata);
     std::vector<XData> parsed;
     int err = 0;
-    if (!parse_xdata(drawing(), g, &parsed, &err)) return to_status(err);
+    if (!parse_xdata(drawing(), std::move(g), &parsed, &err)) return to_status(err);
     Record* r = rec();
     for (XData& nx : parsed) {
         auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });
