@@ -544,20 +544,6 @@ resbuf* chain_from_groups(const Drawing& d, const Groups& gs)
     return head;
 }
 
-const Group* first_group(const Groups& g, int code)
-{
-    for (const Group& x : g)
-        if (x.code == code) return &x;
-    return nullptr;
-}
-
-Group* first_group(Groups& g, int code)
-{
-    for (Group& x : g)
-        if (x.code == code) return &x;
-    return nullptr;
-}
-
 std::string entity_layer(const Record& r)
 {
     const Group* g = first_group(r.data, 8);

@@ -199,8 +199,19 @@ resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::st
 // Entity helpers shared by the units.
 bool is_entity_type(const std::string& type);  // false for tables, dictionaries, markers
 bool is_sub_type(const std::string& type);      // VERTEX, ATTRIB, SEQEND
-const Group* first_group(const Groups& g, int code);
-Group* first_group(Groups& g, int code);
+// The first group of a code, or null (inline: asked for several times per entity made or read).
+inline const Group* first_group(const Groups& g, int code)
+{
+    for (const Group& x : g)
+        if (x.code == code) return &x;
+    return nullptr;
+}
+inline Group* first_group(Groups& g, int code)
+{
+    for (Group& x : g)
+        if (x.code == code) return &x;
+    return nullptr;
+}
 std::string entity_layer(const Record& r);
 bool effectively_erased(const Drawing& d, const Record& r);  // erased itself or through its owner
 // Builds the entity data of a type from input groups in the host's order with subclass markers.

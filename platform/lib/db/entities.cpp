@@ -711,11 +711,11 @@ Record* live_entity(const ads_name ent, int* err)
 {
     Drawing& d = drawing();
     uint64_t h = 0;
-    if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) {
+    Record* r = decode_name(d, ent, &h) ? d.find(h) : nullptr;
+    if (!r || !is_entity_type(r->type)) {
         *err = 2;
         return nullptr;
     }
-    Record* r = d.find(h);
     if (effectively_erased(d, *r)) {
         *err = 31;
         return nullptr;
