@@ -91,11 +91,16 @@ constexpr std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> kTabledK
 }  // namespace
 
 // The group codes of drawings looked up in a table of the rules (asked for every group of every
-// conversion and write).
-ValueKind value_kind(int t)
+// conversion, release and write).
+static inline ValueKind kind_of(int t)
 {
     if (t >= kFirstTabledCode && t <= kLastTabledCode) return kTabledKinds[static_cast<size_t>(t - kFirstTabledCode)];
     return kind_by_rules(t);
+}
+
+ValueKind value_kind(int t)
+{
+    return kind_of(t);
 }
 
 static bool copy_value(struct resbuf* d, const struct resbuf* s)
@@ -225,9 +230,9 @@ int acutRelRb(struct resbuf* rb)
 {
     while (rb) {
         struct resbuf* next = rb->rbnext;
-        switch (cadhost::value_kind(rb->restype)) {
-        case cadhost::ValueKind::String: acad_free(rb->resval.rstring); break;
-        case cadhost::ValueKind::Binary: acad_free(rb->resval.rbinary.buf); break;
+        switch (cadhost::kind_of(rb->restype)) {
+        case cadhost::ValueKind::String: std::free(rb->resval.rstring); break;
+        case cadhost::ValueKind::Binary: std::free(rb->resval.rbinary.buf); break;
         default: break;
         }
         keep_resbuf(rb);

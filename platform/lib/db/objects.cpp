@@ -211,6 +211,13 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata)
     int err = 0;
     if (!parse_xdata(drawing(), std::move(g), &parsed, &err)) return to_status(err);
     Record* r = rec();
+    if (r->xdata.empty()) {
+        // Nothing to merge with: the parsed data are the object's (an empty one removes nothing).
+        parsed.erase(std::remove_if(parsed.begin(), parsed.end(), [](const XData& x) { return x.items.empty(); }),
+                     parsed.end());
+        r->xdata = std::move(parsed);
+        return Acad::eOk;
+    }
     for (XData& nx : parsed) {
         auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });
         if (nx.items.empty()) {
