@@ -425,6 +425,13 @@ bool decode_name(const Drawing& d, const ads_name n, uint64_t* h)
     return true;
 }
 
+Record* entity_of_name(Drawing& d, const ads_name n)
+{
+    if (!n || n[0] <= 0 || static_cast<uint64_t>(n[1]) != d.serial) return nullptr;
+    Record* r = d.find(static_cast<uint64_t>(n[0]));
+    return r && is_entity_type(r->type) ? r : nullptr;
+}
+
 void encode_name(const Drawing& d, uint64_t h, ads_name n)
 {
     n[0] = static_cast<long>(h);
@@ -620,10 +627,8 @@ bool name_of_handle(uint64_t handle, ads_name result)
 
 uint64_t handle_of_name(const ads_name ent)
 {
-    uint64_t h = 0;
-    Drawing& d = drawing();
-    if (!decode_name(d, ent, &h)) return 0;
-    return is_entity_type(d.find(h)->type) ? h : 0;
+    const Record* r = entity_of_name(drawing(), ent);
+    return r ? r->handle : 0;
 }
 
 std::string handle_text(const ads_name ent)
@@ -634,8 +639,8 @@ std::string handle_text(const ads_name ent)
 
 bool is_sub_entity(const ads_name ent)
 {
-    uint64_t h = handle_of_name(ent);
-    return h && drawing().find(h)->parent != 0;
+    const Record* r = entity_of_name(drawing(), ent);
+    return r && r->parent != 0;
 }
 
 bool is_erased(const ads_name ent)
@@ -646,8 +651,8 @@ bool is_erased(const ads_name ent)
 
 std::string entity_type(const ads_name ent)
 {
-    uint64_t h = handle_of_name(ent);
-    return h ? drawing().find(h)->type.str() : std::string();
+    const Record* r = entity_of_name(drawing(), ent);
+    return r ? r->type.str() : std::string();
 }
 
 Space current_space()

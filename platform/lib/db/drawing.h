@@ -184,6 +184,8 @@ std::unique_ptr<Drawing> new_drawing();
 // Names and handles.
 bool decode_name(const Drawing& d, const ads_name n, uint64_t* h);
 void encode_name(const Drawing& d, uint64_t h, ads_name n);
+// The record an entity name of d names (found once), or null when it names no entity of d.
+Record* entity_of_name(Drawing& d, const ads_name n);
 std::string hex(uint64_t h);
 bool parse_hex(const std::string& s, uint64_t* h);
 

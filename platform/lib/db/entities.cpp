@@ -710,9 +710,8 @@ int make_entity(const resbuf* list, ads_name result)
 Record* live_entity(const ads_name ent, int* err)
 {
     Drawing& d = drawing();
-    uint64_t h = 0;
-    Record* r = decode_name(d, ent, &h) ? d.find(h) : nullptr;
-    if (!r || !is_entity_type(r->type)) {
+    Record* r = entity_of_name(d, ent);
+    if (!r) {
         *err = 2;
         return nullptr;
     }
@@ -923,9 +922,9 @@ int acdbEntNext(const ads_name ent, ads_name result)
     const std::vector<uint64_t>* list = &d.sequence;
     size_t start = 0;
     if (ent && !ads_name_nil(ent)) {
-        uint64_t h = 0;
-        if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) return fail(2);
-        Record* r = d.find(h);
+        Record* r = entity_of_name(d, ent);
+        if (!r) return fail(2);
+        uint64_t h = r->handle;
         list = d.list_of(*r);
         if (!list) return fail(2);
         if (list == &d.sequence) {
