@@ -392,7 +392,7 @@ bool normalize_owned(Drawing& d, const std::string& type, const TypeSpec* shape,
     PlacedGroups placed(in.size());
     place_groups(*shape, in, &placed, &hasLayer);
     Group defaultLayer = hasLayer ? Group() : make_str(8, sysvar_str("CLAYER", "0"));
-    out->reserve(placed.size() + 2 + shape->subclasses.size());
+    out->reserve(placed.size() + 1 + (hasLayer ? 0 : 1) + shape->subclasses.size());  // the record keeps it
     out->push_back(marker_group("AcDbEntity"));
     size_t p = 0;
     for (int c = 0; c < kCommonSlots; ++c) {
