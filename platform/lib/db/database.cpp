@@ -462,33 +462,36 @@ bool parse_hex(const std::string& s, uint64_t* h)
     return true;
 }
 
+void group_of_rb(const Drawing& d, const resbuf* rb, Group* out)
+{
+    Group& g = *out;
+    g.code = rb->restype == RTDXF0 ? 0 : rb->restype;
+    switch (value_kind(g.code)) {
+    case ValueKind::Real: g.pt[0] = rb->resval.rreal; break;
+    case ValueKind::Point:
+        for (int i = 0; i < 3; ++i) g.pt[i] = rb->resval.rpoint[i];
+        break;
+    case ValueKind::Short: g.num = rb->resval.rint; break;
+    case ValueKind::Long: g.num = rb->resval.rlong; break;
+    case ValueKind::String: g.text = rb->resval.rstring ? rb->resval.rstring : ""; break;
+    case ValueKind::Binary:
+        if (rb->resval.rbinary.buf && rb->resval.rbinary.clen > 0)
+            g.text.assign(rb->resval.rbinary.buf, static_cast<size_t>(rb->resval.rbinary.clen));
+        break;
+    case ValueKind::Name: {
+        uint64_t h = 0;
+        if (decode_name(d, rb->resval.rlname, &h)) g.ref = h;
+        break;
+    }
+    case ValueKind::None: break;
+    }
+}
+
 Groups groups_from_chain(const Drawing& d, const resbuf* rb)
 {
     Groups out;
     out.reserve(static_cast<size_t>(chain_length(rb)));
-    for (; rb; rb = rb->rbnext) {
-        Group& g = out.emplace_back();
-        g.code = rb->restype == RTDXF0 ? 0 : rb->restype;
-        switch (value_kind(g.code)) {
-        case ValueKind::Real: g.pt[0] = rb->resval.rreal; break;
-        case ValueKind::Point:
-            for (int i = 0; i < 3; ++i) g.pt[i] = rb->resval.rpoint[i];
-            break;
-        case ValueKind::Short: g.num = rb->resval.rint; break;
-        case ValueKind::Long: g.num = rb->resval.rlong; break;
-        case ValueKind::String: g.text = rb->resval.rstring ? rb->resval.rstring : ""; break;
-        case ValueKind::Binary:
-            if (rb->resval.rbinary.buf && rb->resval.rbinary.clen > 0)
-                g.text.assign(rb->resval.rbinary.buf, static_cast<size_t>(rb->resval.rbinary.clen));
-            break;
-        case ValueKind::Name: {
-            uint64_t h = 0;
-            if (decode_name(d, rb->resval.rlname, &h)) g.ref = h;
-            break;
-        }
-        case ValueKind::None: break;
-        }
-    }
+    for (; rb; rb = rb->rbnext) group_of_rb(d, rb, &out.emplace_back());
     return out;
 }
 

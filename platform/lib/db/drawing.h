@@ -194,6 +194,7 @@ bool parse_hex(const std::string& s, uint64_t* h);
 resbuf* new_rb(int code);
 // Conversions between resbuf chains and groups (names resolve against d; bad names give ref 0).
 Groups groups_from_chain(const Drawing& d, const resbuf* rb);
+void group_of_rb(const Drawing& d, const resbuf* rb, Group* g);  // g: a new group
 resbuf* chain_from_groups(const Drawing& d, const Groups& g);
 // Appends (-3 (1001 . app) items ...) for the data chosen by the filter (null = every app).
 resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps);
@@ -224,6 +225,8 @@ int make_entity_from_groups(const Groups& all, ads_name result);
 // Validates extended data (registered apps, items) and splits it per application.
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err);  // moves the items
+// The same, read from a resbuf chain (the groups after -3) without a group list in between.
+bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* out, int* err);
 void set_errno(int e);
 
 // acedTextBox of the data of a TEXT, ATTRIB or ATTDEF; false without a text group.

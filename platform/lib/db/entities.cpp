@@ -443,45 +443,98 @@ bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out,
     return parse_xdata(d, std::move(copy), out, err);
 }
 
+namespace {
+
+// Reads extended data group by group into its applications: a 1001 group names a registered
+// application and starts its items; braces (1002) must pair.
+class XDataReader {
+public:
+    XDataReader(const Drawing& d, std::vector<XData>* out, int* err) : d_(d), out_(out), err_(err) { out->clear(); }
+    enum Step { kTaken, kStop, kFailed };
+    // A 1001 group: the application's items follow (about `items` of them).
+    Step begin_app(const std::string& name, size_t items)
+    {
+        if (depth_ != 0) return kStop;
+        const Record* appid = const_cast<Drawing&>(d_).table_record("APPID", name);
+        if (!appid) return fail(48);
+        const GroupText& app = first_group(appid->data, 2)->text;
+        auto it = std::find_if(out_->begin(), out_->end(), [&](const XData& x) { return same_name(x.app, app); });
+        if (it != out_->end()) out_->erase(it);
+        out_->push_back({app, {}});
+        out_->back().items.reserve(items);
+        return kTaken;
+    }
+    Step item(Group&& g)
+    {
+        if (out_->empty() || g.code < 1000 || g.code > 1071 || value_kind(g.code) == ValueKind::None) return fail(48);
+        if (g.code == 1002) {
+            if (g.text == "{") ++depth_;
+            else if (g.text == "}" && depth_ > 0) --depth_;
+            else return fail(49);
+        }
+        out_->back().items.push_back(std::move(g));
+        return kTaken;
+    }
+    // false when a brace is left open.
+    bool finish()
+    {
+        if (depth_ == 0) return true;
+        fail(49);
+        return false;
+    }
+
+private:
+    Step fail(int e)
+    {
+        *err_ = e;
+        return kFailed;
+    }
+    const Drawing& d_;
+    std::vector<XData>* out_;
+    int* err_;
+    int depth_ = 0;
+};
+
+// The number of resbufs from rb to the next application's 1001 or the end.
+size_t items_of_app(const resbuf* rb)
+{
+    size_t n = 0;
+    for (; rb && rb->restype != 1001; rb = rb->rbnext) ++n;
+    return n;
+}
+
+}  // namespace
+
 // The items are moved out of `after`.
 bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err)
 {
-    out->clear();
-    int depth = 0;
+    XDataReader reader(d, out, err);
     for (Group& g : after) {
-        if (g.code == 1001) {
-            if (depth != 0) break;
-            const Record* appid = const_cast<Drawing&>(d).table_record("APPID", g.text);
-            if (!appid) {
-                *err = 48;
-                return false;
-            }
-            const GroupText& app = first_group(appid->data, 2)->text;
-            auto it = std::find_if(out->begin(), out->end(), [&](const XData& x) { return same_name(x.app, app); });
-            if (it != out->end()) out->erase(it);
-            out->push_back({app, {}});
-            out->back().items.reserve(items_of_app(after, static_cast<size_t>(&g - after.data()) + 1));
-            continue;
-        }
-        if (out->empty() || g.code < 1000 || g.code > 1071 || value_kind(g.code) == ValueKind::None) {
-            *err = 48;
-            return false;
-        }
-        if (g.code == 1002) {
-            if (g.text == "{") ++depth;
-            else if (g.text == "}" && depth > 0) --depth;
-            else {
-                *err = 49;
-                return false;
-            }
-        }
-        out->back().items.push_back(std::move(g));
+        XDataReader::Step step = g.code == 1001
+                                     ? reader.begin_app(g.text, items_of_app(after, static_cast<size_t>(&g - after.data()) + 1))
+                                     : reader.item(std::move(g));
+        if (step == XDataReader::kFailed) return false;
+        if (step == XDataReader::kStop) break;
     }
-    if (depth != 0) {
-        *err = 49;
-        return false;
+    return reader.finish();
+}
+
+bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* out, int* err)
+{
+    XDataReader reader(d, out, err);
+    for (; rb; rb = rb->rbnext) {
+        XDataReader::Step step;
+        if (rb->restype == 1001) {
+            step = reader.begin_app(rb->resval.rstring ? rb->resval.rstring : "", items_of_app(rb->rbnext));
+        } else {
+            Group g;
+            group_of_rb(d, rb, &g);
+            step = reader.item(std::move(g));
+        }
+        if (step == XDataReader::kFailed) return false;
+        if (step == XDataReader::kStop) break;
     }
-    return true;
+    return reader.finish();
 }
 
 resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps)

@@ -206,10 +206,9 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     if (xdata && xdata->restype == -3) xdata = xdata->rbnext;
-    Groups g = groups_from_chain(drawing(), xdata);
     std::vector<XData> parsed;
     int err = 0;
-    if (!parse_xdata(drawing(), std::move(g), &parsed, &err)) return to_status(err);
+    if (!parse_xdata_chain(drawing(), xdata, &parsed, &err)) return to_status(err);
     Record* r = rec();
     if (r->xdata.empty()) {
         // Nothing to merge with: the parsed data are the object's (an empty one removes nothing).
