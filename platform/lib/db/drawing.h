@@ -220,6 +220,7 @@ bool effectively_erased(const Drawing& d, const Record& r);  // erased itself or
 // Builds the entity data of a type from input groups in the host's order with subclass markers.
 // false with ERRNO set when a mandatory group is missing or a value is bad.
 bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Groups* out, int* err);
+bool normalize_entity(Drawing& d, const std::string& type, Groups&& in, Groups* out, int* err);  // takes in apart
 // acdbEntMakeX of the groups groups_from_chain reads from an entity list (code 0: the type).
 int make_entity_from_groups(const Groups& all, ads_name result);
 // Validates extended data (registered apps, items) and splits it per application.

@@ -425,6 +425,11 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     return normalize_owned(d, type, spec_of(type), std::move(in), out, err);
 }
 
+bool normalize_entity(Drawing& d, const std::string& type, Groups&& given, Groups* out, int* err)
+{
+    return normalize_owned(d, type, spec_of(type), std::move(given), out, err);
+}
+
 namespace {
 
 // The number of groups from `from` to the next application's 1001 group or the end.

@@ -299,8 +299,14 @@ Acad::ErrorStatus AcDbEntity::setLayer(const char* newVal, bool doSubents)
     if (!newVal) return Acad::eInvalidInput;
     Record* layer = drawing().table_record("LAYER", newVal);
     if (!layer) return Acad::eKeyNotFound;
-    std::string name = first_group(layer->data, 2)->text;
-    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, make_str(8, name));
+    Group name;  // the layer's own name, as its record holds it
+    name.code = 8;
+    name.text = first_group(layer->data, 2)->text;
+    if (!doSubents) {
+        set_common_group(rec()->data, name);
+        return Acad::eOk;
+    }
+    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, name);
     return Acad::eOk;
 }
 
