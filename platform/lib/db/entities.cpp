@@ -639,6 +639,20 @@ uint64_t commit_entities(Drawing& d, std::vector<std::unique_ptr<Record>> parts)
     return header;
 }
 
+// Puts a finished simple entity where it belongs (as commit_entities, without a list of parts).
+uint64_t commit_entity(Drawing& d, std::unique_ptr<Record> r)
+{
+    if (d.pendingBlock) {
+        d.pendingBlock->parts.push_back(std::move(r));
+        return 0;
+    }
+    const Group* ps = first_group(r->data, 67);
+    r->owner = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
+    uint64_t h = d.add(std::move(r))->handle;
+    d.append_to_sequence(h);
+    return h;
+}
+
 std::string anonymous_block_name(Drawing& d)
 {
     for (int i = 0;; ++i) {
@@ -856,10 +870,8 @@ int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
         d.pendingComplex->parts.push_back(std::move(r));
         return RTNORM;
     }
-    std::vector<std::unique_ptr<Record>> parts;
-    parts.push_back(std::move(r));
     bool inBlock = d.pendingBlock.has_value();
-    uint64_t h = commit_entities(d, std::move(parts));
+    uint64_t h = commit_entity(d, std::move(r));
     if (!inBlock) encode_name(d, h, result);
     return RTNORM;
 }
