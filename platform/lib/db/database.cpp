@@ -248,11 +248,27 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
         if (!known.handle) return nullptr;
         Record* r = find(known.handle);
         const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
-        if (n && same_name(n->text, name)) return r;
+        if (n && (n->text == known.text || same_name(n->text, name))) return r;
     }
     Record* r = scan_table(*t, name);
-    known = {r ? r->handle : 0, t->children.size(), recordEdits};
+    known = {r ? r->handle : 0, t->children.size(), recordEdits, r ? first_group(r->data, 2)->text : GroupText()};
     return r;
+}
+
+Drawing::TextKey Drawing::TextKey::of(const std::string& s)
+{
+    TextKey k;
+    k.size = s.size();
+    std::memcpy(&k.head, s.data(), k.size < 8 ? k.size : 8);
+    if (k.size > 8) std::memcpy(&k.tail, s.data() + k.size - 8, 8);
+    return k;
+}
+
+bool Drawing::RecentLookup::holds(const std::string& t, const TextKey& tk, const std::string& n, const TextKey& nk) const
+{
+    if (!lookup || !(nameKey == nk) || !(tblKey == tk)) return false;
+    // Longer texts differ in their middle too.
+    return (nk.size <= 16 || n == name) && (tk.size <= 16 || t == tbl);
 }
 
 // The same few names are asked for over and over: the last ones asked (as written) keep where their
@@ -260,11 +276,12 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
 // it is made for the life of the drawing, and lookups stay where they are made.
 Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::string& name, Record** table)
 {
+    const TextKey tk = TextKey::of(tbl), nk = TextKey::of(name);
     // Two ways per set of slots: the newer first.
-    size_t set = recent_set(tbl, name);
+    size_t set = recent_set(tk, nk);
     for (size_t way = set; way < set + 2; ++way) {
         const RecentLookup& recent = recent_[way];
-        if (!recent.lookup || recent.name != name || recent.tbl != tbl) continue;
+        if (!recent.holds(tbl, tk, name, nk)) continue;
         *table = recent.table;
         return recent.lookup;
     }
@@ -274,18 +291,15 @@ Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::s
     auto at = names.find(name);
     if (at == names.end()) at = names.emplace(name, NameLookup{}).first;
     std::swap(recent_[set], recent_[set + 1]);
-    recent_[set] = {*table, tbl, name, &at->second};
+    recent_[set] = {*table, tbl, name, tk, nk, &at->second};
     return &at->second;
 }
 
-// The first set of recent_ for a name as written: a quick mix of its length and its ends.
-size_t Drawing::recent_set(const std::string& tbl, const std::string& name)
+// The first set of recent_ for a name as written.
+size_t Drawing::recent_set(const TextKey& tbl, const TextKey& name)
 {
-    uint64_t head = 0, tail = 0;
-    size_t n = name.size();
-    std::memcpy(&head, name.data(), n < 8 ? n : 8);
-    if (n > 8) std::memcpy(&tail, name.data() + n - 8, 8);
-    uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (n << 7) ^ (tbl.size() * 0x165667B19E3779F9ull);
+    uint64_t h = (name.head * 0x9E3779B97F4A7C15ull) ^ (name.tail * 0xC2B2AE3D27D4EB4Full) ^ (name.size << 7) ^
+                 (tbl.size * 0x165667B19E3779F9ull);
     h ^= h >> 29;
     return static_cast<size_t>(h * 0xBF58476D1CE4E5B9ull >> 40) % (kRecentLookups / 2) * 2;
 }

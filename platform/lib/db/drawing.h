@@ -150,6 +150,7 @@ private:
         uint64_t handle = 0;
         size_t records = 0;
         uint64_t edits = 0;
+        GroupText text;  // the record's name when found: while it holds the same text, it still matches
     };
     // Names hashed and compared with case ignored, looked up without a copy.
     struct NameHash {
@@ -162,16 +163,26 @@ private:
     };
     using NameLookups = std::unordered_map<std::string, NameLookup, NameHash, NameEqual>;
     std::unordered_map<uint64_t, NameLookups> nameLookups_;
+    // A text as written, compared in whole words: its length and its first and last eight bytes
+    // (all of its bytes up to 16).
+    struct TextKey {
+        size_t size = 0;
+        uint64_t head = 0, tail = 0;
+        static TextKey of(const std::string& s);
+        bool operator==(const TextKey& o) const { return size == o.size && head == o.head && tail == o.tail; }
+    };
     struct RecentLookup {
         Record* table = nullptr;
         std::string tbl, name;
+        TextKey tblKey, nameKey;
         NameLookup* lookup = nullptr;  // in nameLookups_ (its entries stay where they are)
+        bool holds(const std::string& t, const TextKey& tk, const std::string& n, const TextKey& nk) const;
     };
     static constexpr size_t kRecentLookups = 32;
     RecentLookup recent_[kRecentLookups];
     // The lookup entry of a name in a table (made when new), and the table; null without the table.
     NameLookup* recent_lookup(const std::string& tbl, const std::string& name, Record** table);
-    static size_t recent_set(const std::string& tbl, const std::string& name);
+    static size_t recent_set(const TextKey& tbl, const TextKey& name);
     Record* scan_table(Record& table, const std::string& name);
 };
 
