@@ -586,7 +586,7 @@ bool is_entity_type(const std::string& t)
                                                         "VPORT", "VIEW", "UCS", "DIMSTYLE", "LAYOUT"};
     if (t.empty()) return false;
     for (std::string_view n : kNotEntities)
-        if (n.size() == t.size() && n == t) return false;
+        if (n.size() == t.size() && n[0] == t[0] && n == t) return false;
     return true;
 }
 
