@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,32 @@ TEST(GroupText, EqualTextsShareOneCopyAndChangesLeaveTheOthers)
     }
     GroupText again = "only here";  // made anew after the last holder went
     EXPECT_EQ(again.str(), "only here");
+}
+
+TEST(GroupText, TextsAlikeAtTheirEndsStayApartAndAreMadeAnewAfterRelease)
+{
+    // Same length, same first and last eight bytes: only the middle tells them apart.
+    auto text = [](int i) {
+        char b[32];
+        std::snprintf(b, sizeof b, "BEGINNER%04dFINISHED", i);
+        return std::string(b);
+    };
+    std::vector<GroupText> held;
+    for (int i = 0; i < 600; ++i) held.emplace_back(text(i));
+    for (int i = 0; i < 600; ++i) {
+        EXPECT_EQ(held[static_cast<size_t>(i)].str(), text(i));
+        EXPECT_TRUE(held[static_cast<size_t>(i)] == GroupText(text(i)));
+        EXPECT_FALSE(held[static_cast<size_t>(i)] == GroupText(text(i + 1)));
+    }
+    held.clear();  // every one of them deleted
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 600; ++i) {
+            GroupText a = text(i);
+            GroupText b = text(i);
+            EXPECT_EQ(a.c_str(), b.c_str());
+            EXPECT_EQ(b.str(), text(i));
+        }
+    }
 }
 
 TEST(GroupText, EmptyAndBinaryTextsKeepTheirBytes)

@@ -91,11 +91,16 @@ constexpr std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> kTabledK
 }  // namespace
 
 // The group codes of drawings looked up in a table of the rules (asked for every group of every
-// conversion and write).
-ValueKind value_kind(int t)
+// conversion, release and write).
+static inline ValueKind kind_of(int t)
 {
     if (t >= kFirstTabledCode && t <= kLastTabledCode) return kTabledKinds[static_cast<size_t>(t - kFirstTabledCode)];
     return kind_by_rules(t);
+}
+
+ValueKind value_kind(int t)
+{
+    return kind_of(t);
 }
 
 static bool copy_value(struct resbuf* d, const struct resbuf* s)
@@ -165,10 +170,59 @@ struct resbuf* chain_last(struct resbuf* rb)
 
 }  // namespace cadhost
 
+namespace {
+
+// Released resbufs are kept for the next ones: every group of every list made, read or built is a
+// resbuf of its own, asked for and released in turn. The host runs on one thread, as its drawing
+// does. Under the address sanitizer each resbuf stays an allocation of its own, so that a resbuf
+// used after its release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define CADHOST_KEEP_RESBUFS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CADHOST_KEEP_RESBUFS 0
+#endif
+#endif
+#ifndef CADHOST_KEEP_RESBUFS
+#define CADHOST_KEEP_RESBUFS 1
+#endif
+
+constexpr size_t kMaxKeptResbufs = CADHOST_KEEP_RESBUFS ? 16384 : 0;
+
+struct KeptResbufs {
+    struct resbuf* head = nullptr;  // linked through rbnext
+    size_t count = 0;
+};
+KeptResbufs g_kept;
+
+struct resbuf* take_kept_resbuf()
+{
+    struct resbuf* rb = g_kept.head;
+    if (!rb) return static_cast<struct resbuf*>(std::malloc(sizeof(struct resbuf)));
+    g_kept.head = rb->rbnext;
+    --g_kept.count;
+    return rb;
+}
+
+void keep_resbuf(struct resbuf* rb)
+{
+    if (g_kept.count >= kMaxKeptResbufs) {
+        std::free(rb);
+        return;
+    }
+    rb->rbnext = g_kept.head;
+    g_kept.head = rb;
+    ++g_kept.count;
+}
+
+}  // namespace
+
 struct resbuf* acutNewRb(int type)
 {
-    struct resbuf* rb = static_cast<struct resbuf*>(acad_calloc(1, sizeof(struct resbuf)));
-    if (rb) rb->restype = static_cast<short>(type);
+    struct resbuf* rb = take_kept_resbuf();
+    if (!rb) return nullptr;
+    std::memset(rb, 0, sizeof *rb);
+    rb->restype = static_cast<short>(type);
     return rb;
 }
 
@@ -176,12 +230,12 @@ int acutRelRb(struct resbuf* rb)
 {
     while (rb) {
         struct resbuf* next = rb->rbnext;
-        switch (cadhost::value_kind(rb->restype)) {
-        case cadhost::ValueKind::String: acad_free(rb->resval.rstring); break;
-        case cadhost::ValueKind::Binary: acad_free(rb->resval.rbinary.buf); break;
+        switch (cadhost::kind_of(rb->restype)) {
+        case cadhost::ValueKind::String: std::free(rb->resval.rstring); break;
+        case cadhost::ValueKind::Binary: std::free(rb->resval.rbinary.buf); break;
         default: break;
         }
-        acad_free(rb);
+        keep_resbuf(rb);
         rb = next;
     }
     return RTNORM;

@@ -248,25 +248,42 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
         if (!known.handle) return nullptr;
         Record* r = find(known.handle);
         const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
-        if (n && same_name(n->text, name)) return r;
+        if (n && (n->text == known.text || same_name(n->text, name))) return r;
     }
     Record* r = scan_table(*t, name);
-    known = {r ? r->handle : 0, t->children.size(), recordEdits};
+    known = {r ? r->handle : 0, t->children.size(), recordEdits, r ? first_group(r->data, 2)->text : GroupText()};
     return r;
 }
 
+Drawing::TextKey Drawing::TextKey::of(const std::string& s)
+{
+    TextKey k;
+    k.size = s.size();
+    std::memcpy(&k.head, s.data(), k.size < 8 ? k.size : 8);
+    if (k.size > 8) std::memcpy(&k.tail, s.data() + k.size - 8, 8);
+    return k;
+}
+
+bool Drawing::RecentLookup::holds(const std::string& t, const TextKey& tk, const std::string& n, const TextKey& nk) const
+{
+    if (!lookup || !(nameKey == nk) || !(tblKey == tk)) return false;
+    // Longer texts differ in their middle too.
+    return (nk.size <= 16 || n == name) && (tk.size <= 16 || t == tbl);
+}
+
 // The same few names are asked for over and over: the last ones asked (as written) keep where their
-// lookup is, so that neither the table nor the name is searched again. A table's handle never
-// changes once the table is there, and lookups stay where they are made.
+// lookup is, so that neither the table nor the name is searched again. A table record stays where
+// it is made for the life of the drawing, and lookups stay where they are made.
 Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::string& name, Record** table)
 {
+    const TextKey tk = TextKey::of(tbl), nk = TextKey::of(name);
     // Two ways per set of slots: the newer first.
-    size_t set = (NameHash()(name) ^ (tbl.size() * 0x9E3779B97F4A7C15ull)) % (kRecentLookups / 2) * 2;
+    size_t set = recent_set(tk, nk);
     for (size_t way = set; way < set + 2; ++way) {
         const RecentLookup& recent = recent_[way];
-        if (!recent.lookup || recent.tbl != tbl || recent.name != name) continue;
-        *table = find(recent.table);
-        if (*table) return recent.lookup;
+        if (!recent.holds(tbl, tk, name, nk)) continue;
+        *table = recent.table;
+        return recent.lookup;
     }
     *table = this->table(tbl);
     if (!*table) return nullptr;
@@ -274,8 +291,17 @@ Drawing::NameLookup* Drawing::recent_lookup(const std::string& tbl, const std::s
     auto at = names.find(name);
     if (at == names.end()) at = names.emplace(name, NameLookup{}).first;
     std::swap(recent_[set], recent_[set + 1]);
-    recent_[set] = {(*table)->handle, tbl, name, &at->second};
+    recent_[set] = {*table, tbl, name, tk, nk, &at->second};
     return &at->second;
+}
+
+// The first set of recent_ for a name as written.
+size_t Drawing::recent_set(const TextKey& tbl, const TextKey& name)
+{
+    uint64_t h = (name.head * 0x9E3779B97F4A7C15ull) ^ (name.tail * 0xC2B2AE3D27D4EB4Full) ^ (name.size << 7) ^
+                 (tbl.size * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    return static_cast<size_t>(h * 0xBF58476D1CE4E5B9ull >> 40) % (kRecentLookups / 2) * 2;
 }
 
 Record* Drawing::add_table_record(const std::string& tbl, const std::string& type, Groups data)
@@ -413,6 +439,13 @@ bool decode_name(const Drawing& d, const ads_name n, uint64_t* h)
     return true;
 }
 
+Record* entity_of_name(Drawing& d, const ads_name n)
+{
+    if (!n || n[0] <= 0 || static_cast<uint64_t>(n[1]) != d.serial) return nullptr;
+    Record* r = d.find(static_cast<uint64_t>(n[0]));
+    return r && is_entity_type(r->type) ? r : nullptr;
+}
+
 void encode_name(const Drawing& d, uint64_t h, ads_name n)
 {
     n[0] = static_cast<long>(h);
@@ -443,33 +476,36 @@ bool parse_hex(const std::string& s, uint64_t* h)
     return true;
 }
 
+void group_of_rb(const Drawing& d, const resbuf* rb, Group* out)
+{
+    Group& g = *out;
+    g.code = rb->restype == RTDXF0 ? 0 : rb->restype;
+    switch (value_kind(g.code)) {
+    case ValueKind::Real: g.pt[0] = rb->resval.rreal; break;
+    case ValueKind::Point:
+        for (int i = 0; i < 3; ++i) g.pt[i] = rb->resval.rpoint[i];
+        break;
+    case ValueKind::Short: g.num = rb->resval.rint; break;
+    case ValueKind::Long: g.num = rb->resval.rlong; break;
+    case ValueKind::String: g.text = rb->resval.rstring ? rb->resval.rstring : ""; break;
+    case ValueKind::Binary:
+        if (rb->resval.rbinary.buf && rb->resval.rbinary.clen > 0)
+            g.text.assign(rb->resval.rbinary.buf, static_cast<size_t>(rb->resval.rbinary.clen));
+        break;
+    case ValueKind::Name: {
+        uint64_t h = 0;
+        if (decode_name(d, rb->resval.rlname, &h)) g.ref = h;
+        break;
+    }
+    case ValueKind::None: break;
+    }
+}
+
 Groups groups_from_chain(const Drawing& d, const resbuf* rb)
 {
     Groups out;
     out.reserve(static_cast<size_t>(chain_length(rb)));
-    for (; rb; rb = rb->rbnext) {
-        Group& g = out.emplace_back();
-        g.code = rb->restype == RTDXF0 ? 0 : rb->restype;
-        switch (value_kind(g.code)) {
-        case ValueKind::Real: g.pt[0] = rb->resval.rreal; break;
-        case ValueKind::Point:
-            for (int i = 0; i < 3; ++i) g.pt[i] = rb->resval.rpoint[i];
-            break;
-        case ValueKind::Short: g.num = rb->resval.rint; break;
-        case ValueKind::Long: g.num = rb->resval.rlong; break;
-        case ValueKind::String: g.text = rb->resval.rstring ? rb->resval.rstring : ""; break;
-        case ValueKind::Binary:
-            if (rb->resval.rbinary.buf && rb->resval.rbinary.clen > 0)
-                g.text.assign(rb->resval.rbinary.buf, static_cast<size_t>(rb->resval.rbinary.clen));
-            break;
-        case ValueKind::Name: {
-            uint64_t h = 0;
-            if (decode_name(d, rb->resval.rlname, &h)) g.ref = h;
-            break;
-        }
-        case ValueKind::None: break;
-        }
-    }
+    for (; rb; rb = rb->rbnext) group_of_rb(d, rb, &out.emplace_back());
     return out;
 }
 
@@ -484,12 +520,7 @@ static char* text_copy(const GroupText& t)
 
 resbuf* new_rb(int code)
 {
-    auto* rb = static_cast<resbuf*>(acad_malloc(sizeof(resbuf)));
-    if (!rb) return nullptr;
-    rb->rbnext = nullptr;
-    std::memset(&rb->resval, 0, sizeof rb->resval);
-    rb->restype = static_cast<short>(code);
-    return rb;
+    return acutNewRb(code);
 }
 
 static resbuf* rb_of_group(const Drawing& d, const Group& g)
@@ -537,20 +568,6 @@ resbuf* chain_from_groups(const Drawing& d, const Groups& gs)
     return head;
 }
 
-const Group* first_group(const Groups& g, int code)
-{
-    for (const Group& x : g)
-        if (x.code == code) return &x;
-    return nullptr;
-}
-
-Group* first_group(Groups& g, int code)
-{
-    for (Group& x : g)
-        if (x.code == code) return &x;
-    return nullptr;
-}
-
 std::string entity_layer(const Record& r)
 {
     const Group* g = first_group(r.data, 8);
@@ -569,7 +586,7 @@ bool is_entity_type(const std::string& t)
                                                         "VPORT", "VIEW", "UCS", "DIMSTYLE", "LAYOUT"};
     if (t.empty()) return false;
     for (std::string_view n : kNotEntities)
-        if (n.size() == t.size() && n == t) return false;
+        if (n.size() == t.size() && n[0] == t[0] && n == t) return false;
     return true;
 }
 
@@ -627,10 +644,8 @@ bool name_of_handle(uint64_t handle, ads_name result)
 
 uint64_t handle_of_name(const ads_name ent)
 {
-    uint64_t h = 0;
-    Drawing& d = drawing();
-    if (!decode_name(d, ent, &h)) return 0;
-    return is_entity_type(d.find(h)->type) ? h : 0;
+    const Record* r = entity_of_name(drawing(), ent);
+    return r ? r->handle : 0;
 }
 
 std::string handle_text(const ads_name ent)
@@ -641,8 +656,8 @@ std::string handle_text(const ads_name ent)
 
 bool is_sub_entity(const ads_name ent)
 {
-    uint64_t h = handle_of_name(ent);
-    return h && drawing().find(h)->parent != 0;
+    const Record* r = entity_of_name(drawing(), ent);
+    return r && r->parent != 0;
 }
 
 bool is_erased(const ads_name ent)
@@ -653,8 +668,8 @@ bool is_erased(const ads_name ent)
 
 std::string entity_type(const ads_name ent)
 {
-    uint64_t h = handle_of_name(ent);
-    return h ? drawing().find(h)->type.str() : std::string();
+    const Record* r = entity_of_name(drawing(), ent);
+    return r ? r->type.str() : std::string();
 }
 
 Space current_space()

@@ -150,6 +150,7 @@ private:
         uint64_t handle = 0;
         size_t records = 0;
         uint64_t edits = 0;
+        GroupText text;  // the record's name when found: while it holds the same text, it still matches
     };
     // Names hashed and compared with case ignored, looked up without a copy.
     struct NameHash {
@@ -162,15 +163,26 @@ private:
     };
     using NameLookups = std::unordered_map<std::string, NameLookup, NameHash, NameEqual>;
     std::unordered_map<uint64_t, NameLookups> nameLookups_;
+    // A text as written, compared in whole words: its length and its first and last eight bytes
+    // (all of its bytes up to 16).
+    struct TextKey {
+        size_t size = 0;
+        uint64_t head = 0, tail = 0;
+        static TextKey of(const std::string& s);
+        bool operator==(const TextKey& o) const { return size == o.size && head == o.head && tail == o.tail; }
+    };
     struct RecentLookup {
-        uint64_t table = 0;
+        Record* table = nullptr;
         std::string tbl, name;
+        TextKey tblKey, nameKey;
         NameLookup* lookup = nullptr;  // in nameLookups_ (its entries stay where they are)
+        bool holds(const std::string& t, const TextKey& tk, const std::string& n, const TextKey& nk) const;
     };
     static constexpr size_t kRecentLookups = 32;
     RecentLookup recent_[kRecentLookups];
     // The lookup entry of a name in a table (made when new), and the table; null without the table.
     NameLookup* recent_lookup(const std::string& tbl, const std::string& name, Record** table);
+    static size_t recent_set(const TextKey& tbl, const TextKey& name);
     Record* scan_table(Record& table, const std::string& name);
 };
 
@@ -183,6 +195,8 @@ std::unique_ptr<Drawing> new_drawing();
 // Names and handles.
 bool decode_name(const Drawing& d, const ads_name n, uint64_t* h);
 void encode_name(const Drawing& d, uint64_t h, ads_name n);
+// The record an entity name of d names (found once), or null when it names no entity of d.
+Record* entity_of_name(Drawing& d, const ads_name n);
 std::string hex(uint64_t h);
 bool parse_hex(const std::string& s, uint64_t* h);
 
@@ -191,6 +205,7 @@ bool parse_hex(const std::string& s, uint64_t* h);
 resbuf* new_rb(int code);
 // Conversions between resbuf chains and groups (names resolve against d; bad names give ref 0).
 Groups groups_from_chain(const Drawing& d, const resbuf* rb);
+void group_of_rb(const Drawing& d, const resbuf* rb, Group* g);  // g: a new group
 resbuf* chain_from_groups(const Drawing& d, const Groups& g);
 // Appends (-3 (1001 . app) items ...) for the data chosen by the filter (null = every app).
 resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps);
@@ -198,17 +213,32 @@ resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::st
 // Entity helpers shared by the units.
 bool is_entity_type(const std::string& type);  // false for tables, dictionaries, markers
 bool is_sub_type(const std::string& type);      // VERTEX, ATTRIB, SEQEND
-const Group* first_group(const Groups& g, int code);
-Group* first_group(Groups& g, int code);
+// The first group of a code, or null (inline: asked for several times per entity made or read).
+inline const Group* first_group(const Groups& g, int code)
+{
+    for (const Group& x : g)
+        if (x.code == code) return &x;
+    return nullptr;
+}
+inline Group* first_group(Groups& g, int code)
+{
+    for (Group& x : g)
+        if (x.code == code) return &x;
+    return nullptr;
+}
 std::string entity_layer(const Record& r);
 bool effectively_erased(const Drawing& d, const Record& r);  // erased itself or through its owner
 // Builds the entity data of a type from input groups in the host's order with subclass markers.
 // false with ERRNO set when a mandatory group is missing or a value is bad.
 bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Groups* out, int* err);
+bool normalize_entity(Drawing& d, const std::string& type, Groups&& in, Groups* out, int* err);  // takes in apart
 // acdbEntMakeX of the groups groups_from_chain reads from an entity list (code 0: the type).
 int make_entity_from_groups(const Groups& all, ads_name result);
 // Validates extended data (registered apps, items) and splits it per application.
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
+bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err);  // moves the items
+// The same, read from a resbuf chain (the groups after -3) without a group list in between.
+bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* out, int* err);
 void set_errno(int e);
 
 // acedTextBox of the data of a TEXT, ATTRIB or ATTDEF; false without a text group.

@@ -47,11 +47,36 @@ Subclass::Subclass(const char* m, std::vector<int> c, std::vector<int> r)
         for (int code : run) ranks[static_cast<size_t>(code)] = static_cast<int8_t>(runRank);
 }
 
+// Where the normal form puts a group: the common groups in the order of kCommonCodes take the
+// first slots, then each subclass's groups by their rank (one run of slots per subclass).
+constexpr int kCommonSlots = 8;
+constexpr int kSubclassSlots = 128;  // ranks are below
+constexpr int kSlottedCodes = 256;   // every code of a subclass is below
+
 struct TypeSpec {
     std::string_view type;
     std::vector<Subclass> subclasses;
     std::vector<int> required;
+    GroupText typeText = {};                 // the type, held once for every record of it
+    std::array<int16_t, kSlottedCodes> slots = {};  // by code: the first subclass's slot, or -1
+    int subclass_slot(int code) const { return code >= 0 && code < kSlottedCodes ? slots[static_cast<size_t>(code)] : -1; }
 };
+
+// Slots by code of a type's subclasses (a code goes to the first subclass that takes it).
+void fill_slots(TypeSpec& spec)
+{
+    spec.typeText = std::string(spec.type);
+    spec.slots.fill(-1);
+    for (int code = 0; code < kSlottedCodes; ++code) {
+        for (size_t k = 0; k < spec.subclasses.size(); ++k) {
+            int rank = spec.subclasses[k].rank(code);
+            if (rank < 0) continue;
+            spec.slots[static_cast<size_t>(code)] =
+                static_cast<int16_t>(kCommonSlots + static_cast<int>(k) * kSubclassSlots + rank);
+            break;
+        }
+    }
+}
 
 const std::vector<int> kCommonCodes = {67, 8, 6, 62, 370, 48, 60};
 const std::vector<int> kTextCodes = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 210};
@@ -60,7 +85,7 @@ const std::vector<int> kVertexCodes = {10, 40, 41, 42, 50, 70, 71, 72, 73, 74};
 
 const std::vector<TypeSpec>& type_specs()
 {
-    static const std::vector<TypeSpec> specs = {
+    static std::vector<TypeSpec> specs = {
         {"POINT", {{"AcDbPoint", {10, 39, 210, 50}, {}}}, {10}},
         {"LINE", {{"AcDbLine", {39, 10, 11, 210}, {}}}, {10, 11}},
         {"CIRCLE", {{"AcDbCircle", {39, 10, 40, 210}, {}}}, {10, 40}},
@@ -80,14 +105,34 @@ const std::vector<TypeSpec>& type_specs()
         {"SOLID", {{"AcDbTrace", {10, 11, 12, 13, 39, 210}, {}}}, {10, 11, 12}},
         {"ELLIPSE", {{"AcDbEllipse", {10, 11, 210, 40, 41, 42}, {}}}, {10, 11, 40}},
     };
+    static const bool slotted = [] {
+        for (TypeSpec& s : specs) fill_slots(s);
+        return true;
+    }();
+    (void)slotted;
     return specs;
 }
 
 const TypeSpec* spec_of(std::string_view type)
 {
     for (const TypeSpec& s : type_specs())
-        if (type == s.type) return &s;
+        if (type.size() == s.type.size() && type[0] == s.type[0] && type == s.type) return &s;
     return nullptr;
+}
+
+// The place of a common code in kCommonCodes, or -1.
+int common_index(int code)
+{
+    switch (code) {
+    case 67: return 0;
+    case 8: return 1;
+    case 6: return 2;
+    case 62: return 3;
+    case 370: return 4;
+    case 48: return 5;
+    case 60: return 6;
+    default: return -1;
+    }
 }
 
 bool is_derived_code(int code)
@@ -183,20 +228,6 @@ bool check_values(Drawing& d, std::string_view type, const Groups& in, int* err)
     return *err == 0;
 }
 
-// The input groups of one subclass in its order (each input group is used once), as indexes into
-// the input; a stable order by rank keeps repeated codes in their input order.
-void plan_subclass(const Subclass& sc, const Groups& in, std::vector<char>& used, std::vector<int>* plan)
-{
-    size_t first = plan->size();
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (used[i] || sc.rank(in[i].code) < 0) continue;
-        used[i] = 1;
-        plan->push_back(static_cast<int>(i));
-    }
-    std::stable_sort(plan->begin() + static_cast<std::ptrdiff_t>(first), plan->end(),
-                     [&](int x, int y) { return sc.rank(in[static_cast<size_t>(x)].code) < sc.rank(in[static_cast<size_t>(y)].code); });
-}
-
 // The marker group of a subclass name, made once per name.
 const Group& marker_group(const char* marker)
 {
@@ -258,12 +289,74 @@ void add_defaults(Drawing& d, std::string_view type, Groups* in)
 
 namespace {
 
+// One group of the normal form: its slot and its index in the input.
+struct Placed {
+    int slot;
+    size_t index;
+};
+
+// The placed groups of one entity, held on the stack for entities of usual size.
+class PlacedGroups {
+public:
+    explicit PlacedGroups(size_t most) : at_(most <= kHeld ? held_.data() : (more_.resize(most), more_.data())) {}
+    void push(Placed p) { at_[n_++] = p; }
+    size_t size() const { return n_; }
+    Placed& operator[](size_t i) { return at_[i]; }
+    Placed* begin() { return at_; }
+    Placed* end() { return at_ + n_; }
+
+private:
+    static constexpr size_t kHeld = 64;
+    std::array<Placed, kHeld> held_;
+    std::vector<Placed> more_;
+    Placed* at_;
+    size_t n_ = 0;
+};
+
+// Stable order by slot: an insertion sort for the usual few groups.
+void sort_by_slot(PlacedGroups& placed)
+{
+    auto earlier = [](const Placed& a, const Placed& b) { return a.slot < b.slot; };
+    if (placed.size() > 48) {
+        std::stable_sort(placed.begin(), placed.end(), earlier);
+        return;
+    }
+    for (size_t i = 1; i < placed.size(); ++i) {
+        Placed x = placed[i];
+        size_t j = i;
+        for (; j > 0 && placed[j - 1].slot > x.slot; --j) placed[j] = placed[j - 1];
+        placed[j] = x;
+    }
+}
+
+// The groups the normal form keeps, in its order: the first of each common code (a 67 of 0 is
+// left out), then each subclass's groups by rank, repeated codes in their input order.
+void place_groups(const TypeSpec& shape, const Groups& in, PlacedGroups* placed, bool* hasLayer)
+{
+    bool seen[kCommonSlots] = {};
+    for (size_t i = 0; i < in.size(); ++i) {
+        const Group& g = in[i];
+        int c = common_index(g.code);
+        int slot;
+        if (c >= 0 && !seen[c]) {
+            seen[c] = true;
+            if (g.code == 67 && g.num == 0) continue;
+            slot = c;
+        } else {
+            slot = shape.subclass_slot(g.code);
+        }
+        if (slot >= 0) placed->push({slot, i});
+    }
+    *hasLayer = seen[1];
+    sort_by_slot(*placed);
+}
+
 // normalize_entity of input groups it may take apart (room for a few defaults helps).
-bool normalize_owned(Drawing& d, const std::string& type, Groups&& given, Groups* out, int* err)
+bool normalize_owned(Drawing& d, const std::string& type, const TypeSpec* shape, Groups&& given, Groups* out,
+                     int* err)
 {
     *err = 0;
     out->clear();
-    const TypeSpec* shape = spec_of(type);
     std::string newLayer;
     if (!check_common(d, given, &newLayer, err)) return false;
     if (!shape) {
@@ -294,37 +387,22 @@ bool normalize_owned(Drawing& d, const std::string& type, Groups&& given, Groups
     if (!check_values(d, type, in, err)) return false;
     add_defaults(d, type, &in);
 
-    // The output as steps: an index into `in`, or kMarker + subclass, or kDefaultLayer.
-    constexpr int kEntityMarker = -1, kDefaultLayer = -2, kMarker = -1000;
-    std::vector<char> used(in.size(), 0);
-    std::vector<int> plan;
-    plan.reserve(in.size() + 2 + shape->subclasses.size());
-    plan.push_back(kEntityMarker);
+    int64_t flags = num_of(in, 70, 0);
     bool hasLayer = false;
-    for (int code : kCommonCodes) {
-        for (size_t i = 0; i < in.size(); ++i) {
-            if (used[i] || in[i].code != code) continue;
-            used[i] = 1;
-            if (code == 67 && in[i].num == 0) continue;
-            plan.push_back(static_cast<int>(i));
-            hasLayer = hasLayer || code == 8;
-            break;
-        }
-        if (code == 8 && !hasLayer) plan.push_back(kDefaultLayer);
+    PlacedGroups placed(in.size());
+    place_groups(*shape, in, &placed, &hasLayer);
+    Group defaultLayer = hasLayer ? Group() : make_str(8, sysvar_str("CLAYER", "0"));
+    out->reserve(placed.size() + 1 + (hasLayer ? 0 : 1) + shape->subclasses.size());  // the record keeps it
+    out->push_back(marker_group("AcDbEntity"));
+    size_t p = 0;
+    for (int c = 0; c < kCommonSlots; ++c) {
+        if (p < placed.size() && placed[p].slot == c) out->push_back(std::move(in[placed[p++].index]));
+        if (c == 1 && !hasLayer) out->push_back(defaultLayer);
     }
     for (size_t k = 0; k < shape->subclasses.size(); ++k) {
-        plan.push_back(kMarker + static_cast<int>(k));
-        plan_subclass(shape->subclasses[k], in, used, &plan);
-    }
-
-    int64_t flags = num_of(in, 70, 0);
-    Group defaultLayer = hasLayer ? Group() : make_str(8, sysvar_str("CLAYER", "0"));
-    out->reserve(plan.size());
-    for (int step : plan) {
-        if (step >= 0) out->push_back(std::move(in[static_cast<size_t>(step)]));
-        else if (step == kEntityMarker) out->push_back(marker_group("AcDbEntity"));
-        else if (step == kDefaultLayer) out->push_back(defaultLayer);
-        else out->push_back(marker_group(subclass_marker(type, shape->subclasses[static_cast<size_t>(step - kMarker)], flags)));
+        out->push_back(marker_group(subclass_marker(type, shape->subclasses[k], flags)));
+        const int end = kCommonSlots + static_cast<int>(k + 1) * kSubclassSlots;
+        while (p < placed.size() && placed[p].slot < end) out->push_back(std::move(in[placed[p++].index]));
     }
     // A given layer was looked up by check_common (newLayer names it when missing).
     const std::string& layer = hasLayer ? newLayer : defaultLayer.text.str();
@@ -344,7 +422,12 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     Groups in;
     in.reserve(given.size() + kDefaultRoom);
     in.insert(in.end(), given.begin(), given.end());
-    return normalize_owned(d, type, std::move(in), out, err);
+    return normalize_owned(d, type, spec_of(type), std::move(in), out, err);
+}
+
+bool normalize_entity(Drawing& d, const std::string& type, Groups&& given, Groups* out, int* err)
+{
+    return normalize_owned(d, type, spec_of(type), std::move(given), out, err);
 }
 
 namespace {
@@ -361,42 +444,102 @@ size_t items_of_app(const Groups& g, size_t from)
 
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err)
 {
-    out->clear();
-    int depth = 0;
-    for (const Group& g : after) {
-        if (g.code == 1001) {
-            if (depth != 0) break;
-            const Record* appid = const_cast<Drawing&>(d).table_record("APPID", g.text);
-            if (!appid) {
-                *err = 48;
-                return false;
-            }
-            const std::string& app = first_group(appid->data, 2)->text;
-            auto it = std::find_if(out->begin(), out->end(), [&](const XData& x) { return same_name(x.app, app); });
-            if (it != out->end()) out->erase(it);
-            out->push_back({app, {}});
-            out->back().items.reserve(items_of_app(after, static_cast<size_t>(&g - after.data()) + 1));
-            continue;
-        }
-        if (out->empty() || g.code < 1000 || g.code > 1071 || value_kind(g.code) == ValueKind::None) {
-            *err = 48;
-            return false;
-        }
-        if (g.code == 1002) {
-            if (g.text == "{") ++depth;
-            else if (g.text == "}" && depth > 0) --depth;
-            else {
-                *err = 49;
-                return false;
-            }
-        }
-        out->back().items.push_back(g);
+    Groups copy = after;
+    return parse_xdata(d, std::move(copy), out, err);
+}
+
+namespace {
+
+// Reads extended data group by group into its applications: a 1001 group names a registered
+// application and starts its items; braces (1002) must pair.
+class XDataReader {
+public:
+    XDataReader(const Drawing& d, std::vector<XData>* out, int* err) : d_(d), out_(out), err_(err) { out->clear(); }
+    enum Step { kTaken, kStop, kFailed };
+    // A 1001 group: the application's items follow (about `items` of them).
+    Step begin_app(const std::string& name, size_t items)
+    {
+        if (depth_ != 0) return kStop;
+        const Record* appid = const_cast<Drawing&>(d_).table_record("APPID", name);
+        if (!appid) return fail(48);
+        const GroupText& app = first_group(appid->data, 2)->text;
+        auto it = std::find_if(out_->begin(), out_->end(), [&](const XData& x) { return same_name(x.app, app); });
+        if (it != out_->end()) out_->erase(it);
+        out_->push_back({app, {}});
+        out_->back().items.reserve(items);
+        return kTaken;
     }
-    if (depth != 0) {
-        *err = 49;
+    Step item(Group&& g)
+    {
+        if (out_->empty() || g.code < 1000 || g.code > 1071 || value_kind(g.code) == ValueKind::None) return fail(48);
+        if (g.code == 1002) {
+            if (g.text == "{") ++depth_;
+            else if (g.text == "}" && depth_ > 0) --depth_;
+            else return fail(49);
+        }
+        out_->back().items.push_back(std::move(g));
+        return kTaken;
+    }
+    // false when a brace is left open.
+    bool finish()
+    {
+        if (depth_ == 0) return true;
+        fail(49);
         return false;
     }
-    return true;
+
+private:
+    Step fail(int e)
+    {
+        *err_ = e;
+        return kFailed;
+    }
+    const Drawing& d_;
+    std::vector<XData>* out_;
+    int* err_;
+    int depth_ = 0;
+};
+
+// The number of resbufs from rb to the next application's 1001 or the end.
+size_t items_of_app(const resbuf* rb)
+{
+    size_t n = 0;
+    for (; rb && rb->restype != 1001; rb = rb->rbnext) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The items are moved out of `after`.
+bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err)
+{
+    XDataReader reader(d, out, err);
+    for (Group& g : after) {
+        XDataReader::Step step = g.code == 1001
+                                     ? reader.begin_app(g.text, items_of_app(after, static_cast<size_t>(&g - after.data()) + 1))
+                                     : reader.item(std::move(g));
+        if (step == XDataReader::kFailed) return false;
+        if (step == XDataReader::kStop) break;
+    }
+    return reader.finish();
+}
+
+bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* out, int* err)
+{
+    XDataReader reader(d, out, err);
+    for (; rb; rb = rb->rbnext) {
+        XDataReader::Step step;
+        if (rb->restype == 1001) {
+            step = reader.begin_app(rb->resval.rstring ? rb->resval.rstring : "", items_of_app(rb->rbnext));
+        } else {
+            Group g;
+            group_of_rb(d, rb, &g);
+            step = reader.item(std::move(g));
+        }
+        if (step == XDataReader::kFailed) return false;
+        if (step == XDataReader::kStop) break;
+    }
+    return reader.finish();
 }
 
 resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps)
@@ -457,7 +600,13 @@ std::string type_of(const Groups& g)
     return t ? upper(t->text) : std::string();
 }
 
-std::unique_ptr<Record> new_entity(const std::string& type, Groups data, std::vector<XData> x)
+// The type as records hold it: shared by every entity of a known type.
+GroupText type_text(const std::string& type, const TypeSpec* spec)
+{
+    return spec ? spec->typeText : GroupText(type);
+}
+
+std::unique_ptr<Record> new_entity(GroupText type, Groups data, std::vector<XData> x)
 {
     auto r = std::make_unique<Record>();
     r->type = type;
@@ -488,6 +637,20 @@ uint64_t commit_entities(Drawing& d, std::vector<std::unique_ptr<Record>> parts)
         d.append_to_sequence(r->handle);
     }
     return header;
+}
+
+// Puts a finished simple entity where it belongs (as commit_entities, without a list of parts).
+uint64_t commit_entity(Drawing& d, std::unique_ptr<Record> r)
+{
+    if (d.pendingBlock) {
+        d.pendingBlock->parts.push_back(std::move(r));
+        return 0;
+    }
+    const Group* ps = first_group(r->data, 67);
+    r->owner = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
+    uint64_t h = d.add(std::move(r))->handle;
+    d.append_to_sequence(h);
+    return h;
 }
 
 std::string anonymous_block_name(Drawing& d)
@@ -574,7 +737,7 @@ int end_block(Drawing& d)
     return RTNORM;
 }
 
-int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, const Groups& after, ads_name result)
+int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, Groups&& after, ads_name result)
 {
     if (!d.pendingComplex) return reject(37);
     Record& header = *d.pendingComplex->parts.front();
@@ -592,11 +755,12 @@ int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, cons
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    if (!normalize_owned(d, type, std::move(in), &data, &err) || !parse_xdata(d, after, &x, &err)) {
+    const TypeSpec* spec = spec_of(type);
+    if (!normalize_owned(d, type, spec, std::move(in), &data, &err) || !parse_xdata(d, std::move(after), &x, &err)) {
         d.pendingComplex.reset();
         return reject(err);
     }
-    d.pendingComplex->parts.push_back(new_entity(type, std::move(data), std::move(x)));
+    d.pendingComplex->parts.push_back(new_entity(type_text(type, spec), std::move(data), std::move(x)));
     if (type != "SEQEND") return RTNORM;
     Pending p = std::move(*d.pendingComplex);
     d.pendingComplex.reset();
@@ -618,12 +782,11 @@ int make_entity(const resbuf* list, ads_name result)
 Record* live_entity(const ads_name ent, int* err)
 {
     Drawing& d = drawing();
-    uint64_t h = 0;
-    if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) {
+    Record* r = entity_of_name(d, ent);
+    if (!r) {
         *err = 2;
         return nullptr;
     }
-    Record* r = d.find(h);
     if (effectively_erased(d, *r)) {
         *err = 31;
         return nullptr;
@@ -689,7 +852,7 @@ int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
     if (type.empty()) return reject(36);
     if (type == "BLOCK") return begin_block(d, main);
     if (type == "ENDBLK") return end_block(d);
-    if (is_sub_type(type)) return add_sub_entity(d, type, main, after, result);
+    if (is_sub_type(type)) return add_sub_entity(d, type, main, std::move(after), result);
     if (d.pendingComplex) {
         d.pendingComplex.reset();
         return reject(37);
@@ -697,18 +860,18 @@ int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    if (!normalize_owned(d, type, std::move(main), &data, &err) || !parse_xdata(d, after, &x, &err)) return reject(err);
+    const TypeSpec* spec = spec_of(type);
+    if (!normalize_owned(d, type, spec, std::move(main), &data, &err) || !parse_xdata(d, std::move(after), &x, &err))
+        return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
-    auto r = new_entity(type, std::move(data), std::move(x));
+    auto r = new_entity(type_text(type, spec), std::move(data), std::move(x));
     if (complex) {
         d.pendingComplex.emplace();
         d.pendingComplex->parts.push_back(std::move(r));
         return RTNORM;
     }
-    std::vector<std::unique_ptr<Record>> parts;
-    parts.push_back(std::move(r));
     bool inBlock = d.pendingBlock.has_value();
-    uint64_t h = commit_entities(d, std::move(parts));
+    uint64_t h = commit_entity(d, std::move(r));
     if (!inBlock) encode_name(d, h, result);
     return RTNORM;
 }
@@ -788,8 +951,8 @@ int acdbEntMod(const resbuf* ent)
     }
     Groups data;
     std::vector<XData> x;
-    if (!normalize_owned(d, r->type, std::move(merged), &data, &err)) return reject(err);
-    if (!parse_xdata(d, after, &x, &err)) return reject(err);
+    if (!normalize_owned(d, r->type, spec_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
+    if (!parse_xdata(d, std::move(after), &x, &err)) return reject(err);
     r->data = std::move(data);
     for (XData& nx : x) {
         auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });
@@ -829,9 +992,9 @@ int acdbEntNext(const ads_name ent, ads_name result)
     const std::vector<uint64_t>* list = &d.sequence;
     size_t start = 0;
     if (ent && !ads_name_nil(ent)) {
-        uint64_t h = 0;
-        if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) return fail(2);
-        Record* r = d.find(h);
+        Record* r = entity_of_name(d, ent);
+        if (!r) return fail(2);
+        uint64_t h = r->handle;
         list = d.list_of(*r);
         if (!list) return fail(2);
         if (list == &d.sequence) {

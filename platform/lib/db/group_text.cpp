@@ -41,6 +41,26 @@ Pool& pool()
     return *p;
 }
 
+// The texts asked for last, by a quick hash of their bytes: most texts asked for are ones asked for
+// just before (subclass markers, layers, tags, application names), found here without the pool's
+// hash. An entry leaves its slot when it is deleted.
+constexpr size_t kRecentTexts = 256;
+Entry* g_recent[kRecentTexts];
+
+size_t recent_slot(const char* s, size_t n)
+{
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, s, n < 8 ? n : 8);
+    if (n > 8) std::memcpy(&tail, s + n - 8, 8);
+    uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+    return static_cast<size_t>(((h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull) >> 56);  // 8 bits: kRecentTexts
+}
+
+bool holds(const Entry* e, const char* s, size_t n)
+{
+    return e && e->text.size() == n && std::memcmp(e->text.data(), s, n) == 0;
+}
+
 const std::string& empty_string()
 {
     static const std::string* e = new std::string;
@@ -91,15 +111,22 @@ const std::string& GroupText::str() const { return entry_ ? entry_->text : empty
 GroupText::Entry* GroupText::acquire(const char* s, size_t n)
 {
     if (n == 0) return nullptr;
+    Entry*& recent = g_recent[recent_slot(s, n)];
+    if (holds(recent, s, n)) {
+        ++recent->refs;
+        return recent;
+    }
     std::string_view key(s, n);
     Pool& p = pool();
     auto it = p.find(key);
     if (it != p.end()) {
         retain(*it);
+        recent = *it;
         return *it;
     }
     Entry* e = new Entry{std::string(key), 1, hash_of(key)};
     p.insert(e);
+    recent = e;
     return e;
 }
 
@@ -111,6 +138,8 @@ void GroupText::retain(Entry* e)
 void GroupText::release(Entry* e)
 {
     if (!e || --e->refs > 0) return;
+    Entry*& recent = g_recent[recent_slot(e->text.data(), e->text.size())];
+    if (recent == e) recent = nullptr;
     pool().erase(e);
     delete e;
 }

@@ -206,11 +206,17 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     if (xdata && xdata->restype == -3) xdata = xdata->rbnext;
-    Groups g = groups_from_chain(drawing(), xdata);
     std::vector<XData> parsed;
     int err = 0;
-    if (!parse_xdata(drawing(), g, &parsed, &err)) return to_status(err);
+    if (!parse_xdata_chain(drawing(), xdata, &parsed, &err)) return to_status(err);
     Record* r = rec();
+    if (r->xdata.empty()) {
+        // Nothing to merge with: the parsed data are the object's (an empty one removes nothing).
+        parsed.erase(std::remove_if(parsed.begin(), parsed.end(), [](const XData& x) { return x.items.empty(); }),
+                     parsed.end());
+        r->xdata = std::move(parsed);
+        return Acad::eOk;
+    }
     for (XData& nx : parsed) {
         auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });
         if (nx.items.empty()) {
@@ -293,8 +299,14 @@ Acad::ErrorStatus AcDbEntity::setLayer(const char* newVal, bool doSubents)
     if (!newVal) return Acad::eInvalidInput;
     Record* layer = drawing().table_record("LAYER", newVal);
     if (!layer) return Acad::eKeyNotFound;
-    std::string name = first_group(layer->data, 2)->text;
-    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, make_str(8, name));
+    Group name;  // the layer's own name, as its record holds it
+    name.code = 8;
+    name.text = first_group(layer->data, 2)->text;
+    if (!doSubents) {
+        set_common_group(rec()->data, name);
+        return Acad::eOk;
+    }
+    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, name);
     return Acad::eOk;
 }
 

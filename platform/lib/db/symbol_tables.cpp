@@ -2,6 +2,7 @@
 #include "objects_internal.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace cadhost::db;
 
@@ -203,12 +204,13 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& pOutputId
     Record* staged = AcDbObjectAccess::staged(pEntity);
     if (is_sub_type(staged->type) || !is_entity_type(staged->type)) return Acad::eWrongObjectType;
     bool paper = block->handle == d.paperSpace;
-    Groups in = staged->data;
-    in.erase(std::remove_if(in.begin(), in.end(), [](const Group& g) { return g.code == 67; }), in.end());
+    Groups in;
+    in.reserve(staged->data.size() + 4);  // room for a space and a few defaults
+    std::copy_if(staged->data.begin(), staged->data.end(), std::back_inserter(in), [](const Group& g) { return g.code != 67; });
     if (paper) in.push_back(make_int(67, 1));
     Groups data;
     int err = 0;
-    if (!normalize_entity(d, staged->type, in, &data, &err)) return Acad::eInvalidInput;
+    if (!normalize_entity(d, staged->type, std::move(in), &data, &err)) return Acad::eInvalidInput;
     staged->data = std::move(data);
     uint64_t h = AcDbObjectAccess::file(pEntity, block->handle);
     if (block->handle == d.modelSpace || paper) d.append_to_sequence(h);
