@@ -118,6 +118,32 @@ bool append_point(const PointDraw* point)
     return added;
 }
 
+// The point's TARNEX and PNTNO data for the coordinate file crd.
+PointTags point_tags(const PointDraw* point, const char* crd)
+{
+    PointTags tags;
+    tags.crdPath = crd;
+    tags.pointName = point->pointName.buffer;
+    tags.extra = point->extraText.buffer;
+    tags.pntnoText = point->pntnoText.buffer;
+    tags.pntnoFlag = point->pntnoFlag;
+    return tags;
+}
+
+// True when the entity opens and its layer is named layer (exactly).
+bool entity_on_layer(const ads_name ent, const char* layer)
+{
+    AcDbObjectId id;
+    AcDbEntity* entity = nullptr;
+    if (acdbGetObjectId(id, ent) != Acad::eOk || acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk)
+        return false;
+    char* own = entity->layer();
+    entity->close();
+    const bool same = own && std::strcmp(own, layer) == 0;
+    acad_free(own);
+    return same;
+}
+
 bool load_gisutil()
 {
     char file[kModuleFileSize] = "gisutil";
@@ -229,8 +255,9 @@ void PointDrawMgr::ResumeReactions()
 
 void PointDrawMgr::TagEntity(const PointDraw* point, ads_name ent, const char* crd, bool tarnex)
 {
-    if (tarnex && tags) tarnex_xdata_write(ent, crd, point->pointName.buffer, point->extraText.buffer, nullptr);
-    pntno_xdata_write(point->pointName.buffer, crd, ent, point->pntnoText.buffer, point->pntnoFlag);
+    PointTags written = point_tags(point, crd);
+    written.parts = tarnex && tags ? PointTags::kBoth : PointTags::kPntnoOnly;
+    point_tags_write(ent, written);
 }
 
 int PointDrawMgr::DrawSymbol(PointDraw* point)
@@ -251,8 +278,12 @@ int PointDrawMgr::DrawSymbol(PointDraw* point)
     bounded_copy(layer, point->symbolLayer.buffer);
     if (*layer) set_entity_layer(layer, point->symbol);
     const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
-    if (point->hasPoint) pntno_xdata_write(point->pointName.buffer, crd, point->symbol, point->pntnoText.buffer, point->pntnoFlag);
-    if (tags) tarnex_xdata_write(point->symbol, crd, point->pointName.buffer, point->extraText.buffer, nullptr);
+    if (!point->hasPoint && !tags) return 0;
+    PointTags written = point_tags(point, crd);
+    written.pntnoFirst = true;
+    if (!point->hasPoint) written.parts = PointTags::kTarnexOnly;
+    else if (!tags) written.parts = PointTags::kPntnoOnly;
+    point_tags_write(point->symbol, written);
     return 0;
 }
 
@@ -344,6 +375,18 @@ void PointDrawMgr::GroupPoint(const PointDraw* point)
     ResumeReactions();
 }
 
+// The point block onto the point's layer, unless it is there (the usual case: it was inserted on it).
+void PointDrawMgr::MoveBlockToPointLayer(PointDraw* point)
+{
+    if (!point->pointLayer.GetLength() || current_layer_name(point->pointLayer)) return;
+    if (entity_on_layer(point->pointBlock, point->pointLayer.buffer)) return;
+    resbuf* data = acdbEntGet(point->pointBlock);
+    const char* layer = group_text(data, 8);
+    if (layer && std::strcmp(layer, point->pointLayer.buffer) != 0 && replace_layer(data, point->pointLayer.buffer))
+        entmod_regen(data);
+    acutRelRb(data);
+}
+
 int PointDrawMgr::DrawPoint(PointDraw* point)
 {
     if (point->flatten) point->z = point->symbolZ = 0.0;
@@ -368,12 +411,7 @@ int PointDrawMgr::DrawPoint(PointDraw* point)
                              point->numberText.buffer, elev.buffer, point->descText.buffer, point->attributes))
                 return 1;
             last_entity(point->pointBlock);
-            resbuf* data = acdbEntGet(point->pointBlock);
-            const char* layer = group_text(data, 8);
-            if (layer && point->pointLayer.GetLength() && !current_layer_name(point->pointLayer) &&
-                std::strcmp(layer, point->pointLayer.buffer) != 0 && replace_layer(data, point->pointLayer.buffer))
-                entmod_regen(data);
-            acutRelRb(data);
+            MoveBlockToPointLayer(point);
             SetAttributeLayers(point);
             acdbEntUpd(point->pointBlock);
             TagEntity(point, point->pointBlock, crd, true);
