@@ -41,6 +41,14 @@ long leading_integer(const char* text)
     return v;
 }
 
+// Length of the digit run at a when b starts with the same digits and its run ends there too; else 0.
+size_t same_digit_run(const char* a, const char* b)
+{
+    size_t n = 0;
+    while (is_digit(a[n]) && a[n] == b[n]) ++n;
+    return is_digit(a[n]) || is_digit(b[n]) ? 0 : n;
+}
+
 double leading_real(const char* text) { return std::strtod(text, nullptr); }
 
 // Length of a decimal number at text: [sign] digits [. digits] [e [sign] digits], or 0.
@@ -184,9 +192,18 @@ int natural_compare(const char* a, const char* b)
     if (!b) b = "";
     if (!*a && !*b) return 0;
     size_t common = std::min(std::strlen(a), std::strlen(b));
+    // A number is read as a real when a '.' follows somewhere in either text.
+    const char* lastDotA = std::strrchr(a, '.');
+    const char* lastDotB = std::strrchr(b, '.');
     for (size_t i = 0; i < common; ++i) {
         if (is_digit(a[i]) && is_digit(b[i])) {
-            bool real = std::strchr(a + i, '.') || std::strchr(b + i, '.');
+            bool real = (lastDotA && lastDotA > a + i) || (lastDotB && lastDotB > b + i);
+            size_t same = real ? 0 : same_digit_run(a + i, b + i);
+            if (same > 0) {
+                // Equal digits: every position in them reads an equal integer.
+                i += same - 1;
+                continue;
+            }
             int c = real ? compare_values(leading_real(a + i), leading_real(b + i))
                          : compare_values(leading_integer(a + i), leading_integer(b + i));
             if (c != 0) return c;

@@ -22,8 +22,6 @@ constexpr int kMaxFractionPower = 8;
 constexpr int kMaxDecimals = 20;
 // Text of |v| printed with "%.12f" for v below kNoValue: at most 8 + 1 + 12 characters.
 constexpr std::size_t kDmsTextSize = 64;
-// A printf format built from a precision ("%.20lf").
-constexpr std::size_t kFormatSize = 16;
 // One feet-inch text: three numbers of at most 11 characters and the marks.
 constexpr std::size_t kFeetInchSize = 96;
 
@@ -221,15 +219,9 @@ int real_to_string(double value, int units, int precision, char* out, std::size_
     }
     if (precision == -1) precision = sysvar_int_or("LUPREC", 2);
     precision = clamp_int(precision, 0, kMaxDecimals);
-    char format[kFormatSize];
     char text[REAL_TEXT_SIZE];
-    if (value >= 1e16) {
-        std::snprintf(format, sizeof format, "%%.%dlE", precision);
-        std::snprintf(text, sizeof text, format, value);
-    } else {
-        std::snprintf(format, sizeof format, "%%.%dlf", precision);
-        std::snprintf(text, sizeof text, format, value);
-    }
+    if (value >= 1e16) std::snprintf(text, sizeof text, "%.*E", precision, value);
+    else std::snprintf(text, sizeof text, "%.*f", precision, value);
     bounded_copy(out, outSize, text);
     return RTNORM;
 }
