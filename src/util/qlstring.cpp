@@ -16,9 +16,8 @@ int32_t capacity_for(int length)
     return length + 1 < 10 ? length + 6 : (length + 1) * 4 / 3;
 }
 
-// The capacity of an empty text; every empty string shares g_emptyText until its first write.
+// The capacity of an empty text (the capacity rule for length 0).
 constexpr int32_t kEmptyCapacity = 6;
-char g_emptyText[kEmptyCapacity] = {};
 
 // The module treats memory as always available; a failed allocation throws (the entry point
 // catches it) rather than hand out a null buffer or abort the host.
@@ -57,10 +56,12 @@ char* without_short_modifiers(const char* format)
 
 }  // namespace
 
+char qlString::emptyText[kEmptyCapacity] = {};
+
 qlString::qlString(const char* text)
 {
     if (!text || !*text) {
-        buffer = g_emptyText;
+        buffer = emptyText;
         capacity = kEmptyCapacity;
         return;
     }
@@ -76,11 +77,11 @@ qlString::~qlString()
     if (!Shared()) std::free(buffer);
 }
 
-bool qlString::Shared() const { return buffer == g_emptyText; }
-
 void qlString::OwnBuffer()
 {
-    if (Shared()) buffer = static_cast<char*>(std::memset(alloc_or_throw(capacity), 0, static_cast<size_t>(capacity)));
+    if (!Shared()) return;
+    buffer = alloc_or_throw(capacity);
+    buffer[0] = '\0';
 }
 
 char* qlString::AllocBuffer(int length)

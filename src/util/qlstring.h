@@ -53,7 +53,8 @@ public:
     int FormatV(const char* format, va_list args);
 
 private:
-    bool Shared() const;  // buffer is the shared empty text
+    static char emptyText[6];  // the shared empty text (the capacity of an empty text)
+    bool Shared() const { return buffer == emptyText; }
     void OwnBuffer();     // a buffer of its own (of the same capacity) for the shared empty text
     bool Contains(const char* p) const;     // p lies in buffer[0 .. capacity]
     size_t OwnLength(const char* p) const;  // strlen of a text inside buffer, bounded by it
