@@ -7,6 +7,7 @@
 #include "util/cstring_helpers.h"
 #include "util/lisp_vars.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,17 @@ int sysvar_int_or(const char* name, int fallback)
 {
     int value = fallback;
     return get_sysvar_int(&value, name) ? value : fallback;
+}
+
+// text := value with that many decimals, as "%.*f" prints it; false for a value that is not
+// finite or whose text does not fit (printf then decides).
+bool fixed_text(double value, int precision, char* text, std::size_t size)
+{
+    if (!std::isfinite(value)) return false;
+    const std::to_chars_result r = std::to_chars(text, text + size - 1, value, std::chars_format::fixed, precision);
+    if (r.ec != std::errc()) return false;
+    *r.ptr = '\0';
+    return true;
 }
 
 int clamp_int(int v, int lo, int hi)
@@ -221,7 +233,7 @@ int real_to_string(double value, int units, int precision, char* out, std::size_
     precision = clamp_int(precision, 0, kMaxDecimals);
     char text[REAL_TEXT_SIZE];
     if (value >= 1e16) std::snprintf(text, sizeof text, "%.*E", precision, value);
-    else std::snprintf(text, sizeof text, "%.*f", precision, value);
+    else if (!fixed_text(value, precision, text, sizeof text)) std::snprintf(text, sizeof text, "%.*f", precision, value);
     bounded_copy(out, outSize, text);
     return RTNORM;
 }
