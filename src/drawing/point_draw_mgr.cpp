@@ -144,6 +144,15 @@ bool entity_on_layer(const ads_name ent, const char* layer)
     return same;
 }
 
+// The SPT mark of mark_last_entity_spt after its registration failed: set_xdata tries it again.
+void mark_spt_alone(ads_name symbol)
+{
+    if (!is_set(symbol)) return;
+    resbuf* mark = acutBuildList(1070, 1, 0);
+    set_xdata(symbol, "SPT", mark);
+    acutRelRb(mark);
+}
+
 bool load_gisutil()
 {
     char file[kModuleFileSize] = "gisutil";
@@ -256,7 +265,7 @@ void PointDrawMgr::ResumeReactions()
 void PointDrawMgr::TagEntity(const PointDraw* point, ads_name ent, const char* crd, bool tarnex)
 {
     PointTags written = point_tags(point, crd);
-    written.parts = tarnex && tags ? PointTags::kBoth : PointTags::kPntnoOnly;
+    written.tarnex = tarnex && tags;
     point_tags_write(ent, written);
 }
 
@@ -273,16 +282,18 @@ int PointDrawMgr::DrawSymbol(PointDraw* point)
                      nullptr, point->attributes))
         return 1;
     last_entity(point->symbol);
-    mark_last_entity_spt();
+    // The SPT mark goes with the point's other data, once "SPT" is registered (else on its own now).
+    const bool sptRegistered = register_app("SPT") != 0;
+    if (!sptRegistered) mark_spt_alone(point->symbol);
     char layer[kLayerNameSize];
     bounded_copy(layer, point->symbolLayer.buffer);
     if (*layer) set_entity_layer(layer, point->symbol);
     const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
-    if (!point->hasPoint && !tags) return 0;
     PointTags written = point_tags(point, crd);
+    written.spt = sptRegistered;
     written.pntnoFirst = true;
-    if (!point->hasPoint) written.parts = PointTags::kTarnexOnly;
-    else if (!tags) written.parts = PointTags::kPntnoOnly;
+    written.pntno = point->hasPoint != 0;
+    written.tarnex = tags != 0;
     point_tags_write(point->symbol, written);
     return 0;
 }

@@ -249,23 +249,31 @@ void pntno_xdata_write(const char* pointName, const char* crdPath, ads_name ent,
 
 void point_tags_write(ads_name ent, const PointTags& tags)
 {
-    const bool tarnex = tags.parts != PointTags::kPntnoOnly;
-    const bool pntno = tags.parts != PointTags::kTarnexOnly;
     PntnoData data;
-    if (pntno) data = pntno_data_for(tags.crdPath);
-    const bool inOne = (!pntno || data.registered) && !(tarnex && is_long_list(tags.pointName));
+    if (tags.pntno) data = pntno_data_for(tags.crdPath);
+    const bool inOne = (!tags.pntno || data.registered) && !(tags.tarnex && is_long_list(tags.pointName));
     if (inOne) {
-        // Both applications in one change: the same data, in the same order, as two writes.
+        // Every application in one change: the same data, in the same order, as one write each.
         ChainInPlace chain;
-        if (pntno && tags.pntnoFirst) add_pntno(chain, tags.pointName, data.index, tags.pntnoText, tags.pntnoFlag);
-        if (tarnex) add_short_tarnex(chain, tags.crdPath, tags.pointName, tags.extra);
-        if (pntno && !tags.pntnoFirst) add_pntno(chain, tags.pointName, data.index, tags.pntnoText, tags.pntnoFlag);
-        if (entity_took_xdata(ent, chain.head())) return;
+        if (tags.spt) {
+            chain.add_text(1001, "SPT");
+            chain.add_short(1070, 1);
+        }
+        const bool pntnoFirst = tags.pntno && tags.pntnoFirst, pntnoLast = tags.pntno && !tags.pntnoFirst;
+        if (pntnoFirst) add_pntno(chain, tags.pointName, data.index, tags.pntnoText, tags.pntnoFlag);
+        if (tags.tarnex) add_short_tarnex(chain, tags.crdPath, tags.pointName, tags.extra);
+        if (pntnoLast) add_pntno(chain, tags.pointName, data.index, tags.pntnoText, tags.pntnoFlag);
+        if (!chain.head() || entity_took_xdata(ent, chain.head())) return;
     }
     // One by one, as the applications' own writes do it.
-    if (pntno && tags.pntnoFirst) write_pntno(data, tags.pointName, ent, tags.pntnoText, tags.pntnoFlag);
-    if (tarnex) tarnex_xdata_write(ent, tags.crdPath, tags.pointName, tags.extra, nullptr);
-    if (pntno && !tags.pntnoFirst) write_pntno(data, tags.pointName, ent, tags.pntnoText, tags.pntnoFlag);
+    if (tags.spt) {
+        resbuf* mark = acutBuildList(1070, 1, 0);
+        set_xdata(ent, "SPT", mark);
+        acutRelRb(mark);
+    }
+    if (tags.pntno && tags.pntnoFirst) write_pntno(data, tags.pointName, ent, tags.pntnoText, tags.pntnoFlag);
+    if (tags.tarnex) tarnex_xdata_write(ent, tags.crdPath, tags.pointName, tags.extra, nullptr);
+    if (tags.pntno && !tags.pntnoFirst) write_pntno(data, tags.pointName, ent, tags.pntnoText, tags.pntnoFlag);
 }
 
 int pntno_xdata_read(const AcDbObject* obj, qlString* crdPath, qlString* pointName, qlString* text, int* flag)
