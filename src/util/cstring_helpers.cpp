@@ -49,6 +49,23 @@ size_t same_digit_run(const char* a, const char* b)
     return is_digit(a[n]) || is_digit(b[n]) ? 0 : n;
 }
 
+// The order of the integers at a and b (each begins with a digit) as leading_integer reads them:
+// by their digits while both are short of the saturation of a long.
+int compare_integers_at(const char* a, const char* b)
+{
+    constexpr size_t kExactDigits = 18;
+    const char* da = a;
+    const char* db = b;
+    while (*da == '0') ++da;
+    while (*db == '0') ++db;
+    size_t na = 0, nb = 0;
+    while (is_digit(da[na])) ++na;
+    while (is_digit(db[nb])) ++nb;
+    if (na > kExactDigits || nb > kExactDigits) return compare_values(leading_integer(a), leading_integer(b));
+    if (na != nb) return na < nb ? -1 : 1;
+    return sign_of(std::memcmp(da, db, na));
+}
+
 double leading_real(const char* text) { return std::strtod(text, nullptr); }
 
 // Length of a decimal number at text: [sign] digits [. digits] [e [sign] digits], or 0.
@@ -204,8 +221,7 @@ int natural_compare(const char* a, const char* b)
                 i += same - 1;
                 continue;
             }
-            int c = real ? compare_values(leading_real(a + i), leading_real(b + i))
-                         : compare_values(leading_integer(a + i), leading_integer(b + i));
+            int c = real ? compare_values(leading_real(a + i), leading_real(b + i)) : compare_integers_at(a + i, b + i);
             if (c != 0) return c;
             continue;  // equal numbers: the next position reads the number's tail
         }
