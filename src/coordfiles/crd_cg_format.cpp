@@ -338,7 +338,8 @@ void CrdIoCg::RefreshBounds()
     }
     SetLowestName(trimmed(key.c_str()).c_str());
     std::string last = key;
-    while (isam::greater_key(cg.indexSlot, last.data(), key.data())) last = key;
+    // Each key walked to is greater than the last; one that is not (a damaged index) ends the walk.
+    while (isam::greater_key(cg.indexSlot, last.data(), key.data()) && key > last) last = key;
     SetHighestName(trimmed(last.c_str()).c_str());
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -207,20 +208,24 @@ void range_push_item(qlString* range, const char* first, const char* last, int a
     char b[kRangeBoundSize];
     range_safe_name(a, first);
     range_safe_name(b, last);
-    qlString item(a);
+    // The item and, put in front, the rest after it, made in one text.
+    const size_t rest = append ? 0 : strlen(range->buffer);
+    std::string item;
+    item.reserve(strlen(a) + strlen(b) + rest + 2);
+    item = a;
     if (b[0] && strcasecmp(a, b) != 0) {
-        item += "-";
+        item += '-';
         item += b;
     }
     if (range->buffer[0] == 0) {
-        range->Assign(item.buffer);
+        range->Assign(item.c_str());
     } else if (append) {
         *range += ",";
-        *range += item;
+        *range += item.c_str();
     } else {
-        item += ",";
-        item += *range;
-        range->Assign(item.buffer);
+        item += ',';
+        item.append(range->buffer, rest);
+        range->Assign(item.c_str());
     }
 }
 

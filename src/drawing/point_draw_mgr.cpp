@@ -118,6 +118,41 @@ bool append_point(const PointDraw* point)
     return added;
 }
 
+// The point's TARNEX and PNTNO data for the coordinate file crd.
+PointTags point_tags(const PointDraw* point, const char* crd)
+{
+    PointTags tags;
+    tags.crdPath = crd;
+    tags.pointName = point->pointName.buffer;
+    tags.extra = point->extraText.buffer;
+    tags.pntnoText = point->pntnoText.buffer;
+    tags.pntnoFlag = point->pntnoFlag;
+    return tags;
+}
+
+// True when the entity opens and its layer is named layer (exactly).
+bool entity_on_layer(const ads_name ent, const char* layer)
+{
+    AcDbObjectId id;
+    AcDbEntity* entity = nullptr;
+    if (acdbGetObjectId(id, ent) != Acad::eOk || acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk)
+        return false;
+    char* own = entity->layer();
+    entity->close();
+    const bool same = own && std::strcmp(own, layer) == 0;
+    acad_free(own);
+    return same;
+}
+
+// The SPT mark of mark_last_entity_spt after its registration failed: set_xdata tries it again.
+void mark_spt_alone(ads_name symbol)
+{
+    if (!is_set(symbol)) return;
+    resbuf* mark = acutBuildList(1070, 1, 0);
+    set_xdata(symbol, "SPT", mark);
+    acutRelRb(mark);
+}
+
 bool load_gisutil()
 {
     char file[kModuleFileSize] = "gisutil";
@@ -229,8 +264,9 @@ void PointDrawMgr::ResumeReactions()
 
 void PointDrawMgr::TagEntity(const PointDraw* point, ads_name ent, const char* crd, bool tarnex)
 {
-    if (tarnex && tags) tarnex_xdata_write(ent, crd, point->pointName.buffer, point->extraText.buffer, nullptr);
-    pntno_xdata_write(point->pointName.buffer, crd, ent, point->pntnoText.buffer, point->pntnoFlag);
+    PointTags written = point_tags(point, crd);
+    written.tarnex = tarnex && tags;
+    point_tags_write(ent, written);
 }
 
 int PointDrawMgr::DrawSymbol(PointDraw* point)
@@ -246,13 +282,19 @@ int PointDrawMgr::DrawSymbol(PointDraw* point)
                      nullptr, point->attributes))
         return 1;
     last_entity(point->symbol);
-    mark_last_entity_spt();
+    // The SPT mark goes with the point's other data, once "SPT" is registered (else on its own now).
+    const bool sptRegistered = register_app("SPT") != 0;
+    if (!sptRegistered) mark_spt_alone(point->symbol);
     char layer[kLayerNameSize];
     bounded_copy(layer, point->symbolLayer.buffer);
     if (*layer) set_entity_layer(layer, point->symbol);
     const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
-    if (point->hasPoint) pntno_xdata_write(point->pointName.buffer, crd, point->symbol, point->pntnoText.buffer, point->pntnoFlag);
-    if (tags) tarnex_xdata_write(point->symbol, crd, point->pointName.buffer, point->extraText.buffer, nullptr);
+    PointTags written = point_tags(point, crd);
+    written.spt = sptRegistered;
+    written.pntnoFirst = true;
+    written.pntno = point->hasPoint != 0;
+    written.tarnex = tags != 0;
+    point_tags_write(point->symbol, written);
     return 0;
 }
 
@@ -344,6 +386,18 @@ void PointDrawMgr::GroupPoint(const PointDraw* point)
     ResumeReactions();
 }
 
+// The point block onto the point's layer, unless it is there (the usual case: it was inserted on it).
+void PointDrawMgr::MoveBlockToPointLayer(PointDraw* point)
+{
+    if (!point->pointLayer.GetLength() || current_layer_name(point->pointLayer)) return;
+    if (entity_on_layer(point->pointBlock, point->pointLayer.buffer)) return;
+    resbuf* data = acdbEntGet(point->pointBlock);
+    const char* layer = group_text(data, 8);
+    if (layer && std::strcmp(layer, point->pointLayer.buffer) != 0 && replace_layer(data, point->pointLayer.buffer))
+        entmod_regen(data);
+    acutRelRb(data);
+}
+
 int PointDrawMgr::DrawPoint(PointDraw* point)
 {
     if (point->flatten) point->z = point->symbolZ = 0.0;
@@ -368,12 +422,7 @@ int PointDrawMgr::DrawPoint(PointDraw* point)
                              point->numberText.buffer, elev.buffer, point->descText.buffer, point->attributes))
                 return 1;
             last_entity(point->pointBlock);
-            resbuf* data = acdbEntGet(point->pointBlock);
-            const char* layer = group_text(data, 8);
-            if (layer && point->pointLayer.GetLength() && !current_layer_name(point->pointLayer) &&
-                std::strcmp(layer, point->pointLayer.buffer) != 0 && replace_layer(data, point->pointLayer.buffer))
-                entmod_regen(data);
-            acutRelRb(data);
+            MoveBlockToPointLayer(point);
             SetAttributeLayers(point);
             acdbEntUpd(point->pointBlock);
             TagEntity(point, point->pointBlock, crd, true);

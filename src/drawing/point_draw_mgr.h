@@ -102,6 +102,7 @@ private:
     void TagEntity(const PointDraw* point, ads_name ent, const char* crd, bool tarnex);
     void DecorateElevation(const PointDraw* point, qlString* text) const;
     void SetAttributeLayers(PointDraw* point);
+    void MoveBlockToPointLayer(PointDraw* point);
     void GroupPoint(const PointDraw* point);
     bool DrawPointEntity(PointDraw* point);
 };

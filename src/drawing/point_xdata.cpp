@@ -51,25 +51,117 @@ void clear_outputs(qlString* a, qlString* b, qlString* c, int* flag)
     if (flag) *flag = 0;
 }
 
-resbuf* tarnex_chain(const char* crdName, const char* pointList, const char* extra)
+// A short chain held in place: its strings stay the caller's, nothing is allocated or released.
+class ChainInPlace {
+public:
+    static constexpr int kCapacity = 12;
+    void add_text(int code, const char* text) { add(code).resval.rstring = const_cast<char*>(text ? text : ""); }
+    void add_short(int code, int value) { add(code).resval.rint = static_cast<short>(value); }
+    const resbuf* head() const { return count_ ? &items_[0] : nullptr; }
+
+private:
+    resbuf& add(int code)
+    {
+        resbuf& rb = items_[count_];
+        rb.rbnext = nullptr;
+        rb.restype = static_cast<short>(code);
+        if (count_ > 0) items_[count_ - 1].rbnext = &rb;
+        ++count_;
+        return rb;
+    }
+    resbuf items_[kCapacity];
+    int count_ = 0;
+};
+
+bool is_long_list(const char* pointList) { return pointList && static_cast<int>(strlen(pointList)) > kShortTextLimit; }
+
+// The TARNEX data of a point list of one item (not longer than kShortTextLimit).
+void add_short_tarnex(ChainInPlace& chain, const char* crdName, const char* pointList, const char* extra)
 {
-    const char* crd = crdName ? crdName : "";
-    if (!pointList || !*pointList) return acutBuildList(1001, "TARNEX", 1000, crd, 0);
-    const bool longText = static_cast<int>(strlen(pointList)) > kShortTextLimit;
-    // A short list is one item: the whole chain in one go.
-    if (!longText && extra) return acutBuildList(1001, "TARNEX", 1000, crd, 1000, pointList, 1000, extra, 0);
-    if (!longText) return acutBuildList(1001, "TARNEX", 1000, crd, 1000, pointList, 0);
-    resbuf* head = acutBuildList(1001, "TARNEX", 1000, crd, 0);
+    chain.add_text(1001, "TARNEX");
+    chain.add_text(1000, crdName);
+    if (!pointList || !*pointList) return;
+    chain.add_text(1000, pointList);
+    if (extra) chain.add_text(1000, extra);
+}
+
+// A long point list: 1002 "{", its pieces, 1002 "}".
+resbuf* long_tarnex_chain(const char* crdName, const char* pointList, const char* extra)
+{
+    resbuf* head = acutBuildList(1001, "TARNEX", 1000, crdName ? crdName : "", 0);
     if (!head) return head;
     resbuf* last = head->rbnext;
-    if (longText) last = last->rbnext = acutBuildList(1002, "{", 0);
+    last = last->rbnext = acutBuildList(1002, "{", 0);
     resbuf* pieces = rb_append_long_string(pointList, nullptr);
     for (resbuf* p = pieces; p; p = p->rbnext) p->restype = 1000;
     last->rbnext = pieces;
     while (last->rbnext) last = last->rbnext;
-    if (longText) last = last->rbnext = acutBuildList(1002, "}", 0);
+    last = last->rbnext = acutBuildList(1002, "}", 0);
     if (extra) last->rbnext = acutBuildList(1000, extra, 0);
     return head;
+}
+
+void set_entity_xdata(ads_name ent, const resbuf* data, AcDbEntity* open)
+{
+    if (open) {
+        open->setXData(data);
+        return;
+    }
+    AcDbObjectId id;
+    AcDbEntity* e = nullptr;
+    if (acdbGetObjectId(id, ent) == Acad::eOk && acdbOpenAcDbEntity(e, id, AcDb::kForWrite) == Acad::eOk) {
+        e->setXData(data);
+        e->close();
+    }
+}
+
+// True when the entity took the whole chain (nothing is changed otherwise).
+bool entity_took_xdata(ads_name ent, const resbuf* data)
+{
+    AcDbObjectId id;
+    AcDbEntity* e = nullptr;
+    if (acdbGetObjectId(id, ent) != Acad::eOk || acdbOpenAcDbEntity(e, id, AcDb::kForWrite) != Acad::eOk) return false;
+    const bool took = e->setXData(data) == Acad::eOk;
+    e->close();
+    return took;
+}
+
+// The PNTNO data once "PNTNO" is registered (registered) and the index of the file is known.
+struct PntnoData {
+    bool registered = false;
+    int index = kNoCrdIndex;
+};
+
+PntnoData pntno_data_for(const char* crdPath)
+{
+    PntnoData data;
+    data.registered = register_app("PNTNO") != 0;
+    crd_file_index(crdPath, &data.index);
+    return data;
+}
+
+void add_pntno(ChainInPlace& chain, const char* pointName, int index, const char* text, short flag)
+{
+    chain.add_text(1001, "PNTNO");
+    chain.add_text(1000, pointName);
+    chain.add_short(1070, index);
+    chain.add_text(1000, text);
+    chain.add_short(1070, flag);
+}
+
+void write_pntno(const PntnoData& data, const char* pointName, ads_name ent, const char* text, short flag)
+{
+    if (!data.registered) {
+        // set_xdata tries the registration again (and alerts again).
+        resbuf* items = acutBuildList(1000, pointName ? pointName : "", 1070, data.index, 1000, text ? text : "",
+                                      1070, static_cast<int>(flag), 0);
+        set_xdata(ent, "PNTNO", items);
+        acutRelRb(items);
+        return;
+    }
+    ChainInPlace chain;
+    add_pntno(chain, pointName, data.index, text, flag);
+    set_entity_xdata(ent, chain.head(), nullptr);
 }
 
 bool is_text(const resbuf* rb) { return rb && (rb->restype == 1000 || rb->restype == RTSTR); }
@@ -97,19 +189,15 @@ void remember_index(const char* crdPath, int index, bool read)
 
 void tarnex_xdata_write(ads_name ent, const char* crdName, const char* pointList, const char* extra, AcDbEntity* open)
 {
-    resbuf* data = tarnex_chain(crdName, pointList, extra);
-    if (!data) return;
-    if (open) {
-        open->setXData(data);
-    } else {
-        AcDbObjectId id;
-        AcDbEntity* e = nullptr;
-        if (acdbGetObjectId(id, ent) == Acad::eOk && acdbOpenAcDbEntity(e, id, AcDb::kForWrite) == Acad::eOk) {
-            e->setXData(data);
-            e->close();
-        }
+    if (is_long_list(pointList)) {
+        resbuf* data = long_tarnex_chain(crdName, pointList, extra);
+        if (data) set_entity_xdata(ent, data, open);
+        acutRelRb(data);
+        return;
     }
-    acutRelRb(data);
+    ChainInPlace chain;
+    add_short_tarnex(chain, crdName, pointList, extra);
+    set_entity_xdata(ent, chain.head(), open);
 }
 
 int tarnex_xdata_read_object(const AcDbObject* obj, qlString* crdName, qlString* pointList, qlString* extra,
@@ -156,23 +244,36 @@ int read_tarnex_xdata(ads_name ent, qlString* crdName, qlString* pointList, qlSt
 
 void pntno_xdata_write(const char* pointName, const char* crdPath, ads_name ent, const char* text, short flag)
 {
-    const bool registered = register_app("PNTNO") != 0;
-    int index = kNoCrdIndex;
-    crd_file_index(crdPath, &index);
-    const char* name = pointName ? pointName : "";
-    const char* shown = text ? text : "";
-    const int flagValue = static_cast<int>(flag);
-    if (!registered) {
-        // set_xdata tries the registration again (and alerts again).
-        resbuf* data = acutBuildList(1000, name, 1070, index, 1000, shown, 1070, flagValue, 0);
-        set_xdata(ent, "PNTNO", data);
-        acutRelRb(data);
-        return;
+    write_pntno(pntno_data_for(crdPath), pointName, ent, text, flag);
+}
+
+void point_tags_write(ads_name ent, const PointTags& tags)
+{
+    PntnoData data;
+    if (tags.pntno) data = pntno_data_for(tags.crdPath);
+    const bool inOne = (!tags.pntno || data.registered) && !(tags.tarnex && is_long_list(tags.pointName));
+    if (inOne) {
+        // Every application in one change: the same data, in the same order, as one write each.
+        ChainInPlace chain;
+        if (tags.spt) {
+            chain.add_text(1001, "SPT");
+            chain.add_short(1070, 1);
+        }
+        const bool pntnoFirst = tags.pntno && tags.pntnoFirst, pntnoLast = tags.pntno && !tags.pntnoFirst;
+        if (pntnoFirst) add_pntno(chain, tags.pointName, data.index, tags.pntnoText, tags.pntnoFlag);
+        if (tags.tarnex) add_short_tarnex(chain, tags.crdPath, tags.pointName, tags.extra);
+        if (pntnoLast) add_pntno(chain, tags.pointName, data.index, tags.pntnoText, tags.pntnoFlag);
+        if (!chain.head() || entity_took_xdata(ent, chain.head())) return;
     }
-    // The whole chain, application group first, as set_xdata would hand it over.
-    resbuf* data = acutBuildList(-3, 1001, "PNTNO", 1000, name, 1070, index, 1000, shown, 1070, flagValue, 0);
-    set_xdata(ent, nullptr, data);
-    acutRelRb(data);
+    // One by one, as the applications' own writes do it.
+    if (tags.spt) {
+        resbuf* mark = acutBuildList(1070, 1, 0);
+        set_xdata(ent, "SPT", mark);
+        acutRelRb(mark);
+    }
+    if (tags.pntno && tags.pntnoFirst) write_pntno(data, tags.pointName, ent, tags.pntnoText, tags.pntnoFlag);
+    if (tags.tarnex) tarnex_xdata_write(ent, tags.crdPath, tags.pointName, tags.extra, nullptr);
+    if (tags.pntno && !tags.pntnoFirst) write_pntno(data, tags.pointName, ent, tags.pntnoText, tags.pntnoFlag);
 }
 
 int pntno_xdata_read(const AcDbObject* obj, qlString* crdPath, qlString* pointName, qlString* text, int* flag)

@@ -34,6 +34,23 @@ int tarnex_xdata_read_object(const AcDbObject* obj, qlString* crdName, qlString*
 
 // Registers "PNTNO" and writes the PNTNO data with the index of crdPath.
 void pntno_xdata_write(const char* pointName, const char* crdPath, ads_name ent, const char* text, short flag);
+// The extended data of one drawn point's entity: the SPT mark (1001 "SPT", 1070 1, as
+// mark_last_entity_spt writes it; "SPT" registered by the caller), then TARNEX and PNTNO.
+struct PointTags {
+    const char* crdPath = nullptr;   // TARNEX coordinate file, PNTNO's file index
+    const char* pointName = nullptr;  // TARNEX point list, PNTNO point name
+    const char* extra = nullptr;      // TARNEX extra text
+    const char* pntnoText = nullptr;
+    short pntnoFlag = 0;
+    bool spt = false;
+    bool tarnex = true;
+    bool pntno = true;
+    bool pntnoFirst = false;  // PNTNO written before TARNEX
+};
+// Writes the parts asked for: the same as set_xdata of the SPT mark, tarnex_xdata_write and
+// pntno_xdata_write one after the other in that order (PNTNO first when asked), in one change of
+// the entity when it takes them all at once.
+void point_tags_write(ads_name ent, const PointTags& tags);
 // 1 when obj carries PNTNO data with a point name; asked for the coordinate file, an index of -1
 // gives 0. Outputs may be null; all emptied first, *flag 0.
 int pntno_xdata_read(const AcDbObject* obj, qlString* crdPath, qlString* pointName, qlString* text, int* flag);

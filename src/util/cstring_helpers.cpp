@@ -41,6 +41,31 @@ long leading_integer(const char* text)
     return v;
 }
 
+// Length of the digit run at a when b starts with the same digits and its run ends there too; else 0.
+size_t same_digit_run(const char* a, const char* b)
+{
+    size_t n = 0;
+    while (is_digit(a[n]) && a[n] == b[n]) ++n;
+    return is_digit(a[n]) || is_digit(b[n]) ? 0 : n;
+}
+
+// The order of the integers at a and b (each begins with a digit) as leading_integer reads them:
+// by their digits while both are short of the saturation of a long.
+int compare_integers_at(const char* a, const char* b)
+{
+    constexpr size_t kExactDigits = 18;
+    const char* da = a;
+    const char* db = b;
+    while (*da == '0') ++da;
+    while (*db == '0') ++db;
+    size_t na = 0, nb = 0;
+    while (is_digit(da[na])) ++na;
+    while (is_digit(db[nb])) ++nb;
+    if (na > kExactDigits || nb > kExactDigits) return compare_values(leading_integer(a), leading_integer(b));
+    if (na != nb) return na < nb ? -1 : 1;
+    return sign_of(std::memcmp(da, db, na));
+}
+
 double leading_real(const char* text) { return std::strtod(text, nullptr); }
 
 // Length of a decimal number at text: [sign] digits [. digits] [e [sign] digits], or 0.
@@ -184,11 +209,19 @@ int natural_compare(const char* a, const char* b)
     if (!b) b = "";
     if (!*a && !*b) return 0;
     size_t common = std::min(std::strlen(a), std::strlen(b));
+    // A number is read as a real when a '.' follows somewhere in either text.
+    const char* lastDotA = std::strrchr(a, '.');
+    const char* lastDotB = std::strrchr(b, '.');
     for (size_t i = 0; i < common; ++i) {
         if (is_digit(a[i]) && is_digit(b[i])) {
-            bool real = std::strchr(a + i, '.') || std::strchr(b + i, '.');
-            int c = real ? compare_values(leading_real(a + i), leading_real(b + i))
-                         : compare_values(leading_integer(a + i), leading_integer(b + i));
+            bool real = (lastDotA && lastDotA > a + i) || (lastDotB && lastDotB > b + i);
+            size_t same = real ? 0 : same_digit_run(a + i, b + i);
+            if (same > 0) {
+                // Equal digits: every position in them reads an equal integer.
+                i += same - 1;
+                continue;
+            }
+            int c = real ? compare_values(leading_real(a + i), leading_real(b + i)) : compare_integers_at(a + i, b + i);
             if (c != 0) return c;
             continue;  // equal numbers: the next position reads the number's tail
         }

@@ -16,6 +16,9 @@ int32_t capacity_for(int length)
     return length + 1 < 10 ? length + 6 : (length + 1) * 4 / 3;
 }
 
+// The capacity of an empty text (the capacity rule for length 0).
+constexpr int32_t kEmptyCapacity = 6;
+
 // The module treats memory as always available; a failed allocation throws (the entry point
 // catches it) rather than hand out a null buffer or abort the host.
 char* alloc_or_throw(int32_t bytes)
@@ -53,9 +56,15 @@ char* without_short_modifiers(const char* format)
 
 }  // namespace
 
+char qlString::emptyText[kEmptyCapacity] = {};
+
 qlString::qlString(const char* text)
 {
-    if (!text) text = "";
+    if (!text || !*text) {
+        buffer = emptyText;
+        capacity = kEmptyCapacity;
+        return;
+    }
     int len = static_cast<int>(std::strlen(text));
     buffer = AllocBuffer(len);
     std::memcpy(buffer, text, static_cast<size_t>(len) + 1);
@@ -63,7 +72,17 @@ qlString::qlString(const char* text)
 
 qlString::qlString(const qlString& other) : qlString(other.buffer) {}
 
-qlString::~qlString() { std::free(buffer); }
+qlString::~qlString()
+{
+    if (!Shared()) std::free(buffer);
+}
+
+void qlString::OwnBuffer()
+{
+    if (!Shared()) return;
+    buffer = alloc_or_throw(capacity);
+    buffer[0] = '\0';
+}
 
 char* qlString::AllocBuffer(int length)
 {
@@ -75,6 +94,7 @@ char* qlString::AllocBuffer(int length)
 
 bool qlString::Contains(const char* p) const
 {
+    if (Shared()) return false;  // the shared empty text is never freed
     auto at = reinterpret_cast<uintptr_t>(p);
     auto start = reinterpret_cast<uintptr_t>(buffer);
     return at >= start && at <= start + static_cast<uintptr_t>(capacity);
@@ -89,7 +109,7 @@ size_t qlString::OwnLength(const char* p) const
 
 void qlString::Replace(char* fresh)
 {
-    std::free(buffer);
+    if (!Shared()) std::free(buffer);
     buffer = fresh;
 }
 
@@ -106,7 +126,9 @@ void qlString::Assign(const char* text)
     }
     if (!text) text = "";
     int len = static_cast<int>(std::strlen(text));
+    if (len == 0 && Shared()) return;
     if (capacity < len + 1) Replace(AllocBuffer(len));
+    else OwnBuffer();
     std::memcpy(buffer, text, static_cast<size_t>(len) + 1);
 }
 
@@ -134,7 +156,9 @@ qlString& qlString::operator+=(const char* text)
     size_t len = std::strlen(buffer);
     size_t add = Contains(text) ? OwnLength(text) : std::strlen(text);
     int total = static_cast<int>(len + add);
+    if (add == 0) return *this;
     if (capacity >= total + 1) {
+        OwnBuffer();
         std::memmove(buffer + len, text, add);  // the source may be this very buffer
         buffer[total] = '\0';
         return *this;
@@ -168,8 +192,10 @@ char& qlString::operator[](int index)
 {
     if (index < 0 || index >= capacity) {
         message_box("bad index passed to qlString::operator[]");
+        OwnBuffer();
         return buffer[0];
     }
+    OwnBuffer();  // the character may be written
     return buffer[index];
 }
 
@@ -184,8 +210,9 @@ int qlString::GetLength() const { return static_cast<int>(std::strlen(buffer)); 
 void qlString::TrimRight()
 {
     size_t len = std::strlen(buffer);
-    while (len > 0 && is_trailing_space(buffer[len - 1])) --len;
-    buffer[len] = '\0';
+    size_t kept = len;
+    while (kept > 0 && is_trailing_space(buffer[kept - 1])) --kept;
+    if (kept < len) buffer[kept] = '\0';
 }
 
 int qlString::FormatV(const char* format, va_list args)

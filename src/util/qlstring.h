@@ -1,6 +1,8 @@
 // qlString: the module's string class.
 //
 // One NUL-terminated text on the C heap (malloc/free) and the number of bytes allocated for it.
+// A string constructed empty (from "" or null) allocates nothing until its first write:
+// its buffer is a shared empty text of the empty text's capacity, read-only through `buffer`.
 // Capacity rule for a text of len characters: len + 6 bytes when len + 1 < 10, else
 // (len + 1) * 4 / 3 bytes (integer arithmetic). A buffer is reused while it holds the new text,
 // so assigning a shorter text never shrinks it. Invariant: GetLength() < capacity.
@@ -51,6 +53,9 @@ public:
     int FormatV(const char* format, va_list args);
 
 private:
+    static char emptyText[6];  // the shared empty text (the capacity of an empty text)
+    bool Shared() const { return buffer == emptyText; }
+    void OwnBuffer();     // a buffer of its own (of the same capacity) for the shared empty text
     bool Contains(const char* p) const;     // p lies in buffer[0 .. capacity]
     size_t OwnLength(const char* p) const;  // strlen of a text inside buffer, bounded by it
     void Replace(char* fresh);

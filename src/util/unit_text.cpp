@@ -7,6 +7,7 @@
 #include "util/cstring_helpers.h"
 #include "util/lisp_vars.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +23,6 @@ constexpr int kMaxFractionPower = 8;
 constexpr int kMaxDecimals = 20;
 // Text of |v| printed with "%.12f" for v below kNoValue: at most 8 + 1 + 12 characters.
 constexpr std::size_t kDmsTextSize = 64;
-// A printf format built from a precision ("%.20lf").
-constexpr std::size_t kFormatSize = 16;
 // One feet-inch text: three numbers of at most 11 characters and the marks.
 constexpr std::size_t kFeetInchSize = 96;
 
@@ -31,6 +30,17 @@ int sysvar_int_or(const char* name, int fallback)
 {
     int value = fallback;
     return get_sysvar_int(&value, name) ? value : fallback;
+}
+
+// text := value with that many decimals, as "%.*f" prints it; false for a value that is not
+// finite or whose text does not fit (printf then decides).
+bool fixed_text(double value, int precision, char* text, std::size_t size)
+{
+    if (!std::isfinite(value)) return false;
+    const std::to_chars_result r = std::to_chars(text, text + size - 1, value, std::chars_format::fixed, precision);
+    if (r.ec != std::errc()) return false;
+    *r.ptr = '\0';
+    return true;
 }
 
 int clamp_int(int v, int lo, int hi)
@@ -221,15 +231,9 @@ int real_to_string(double value, int units, int precision, char* out, std::size_
     }
     if (precision == -1) precision = sysvar_int_or("LUPREC", 2);
     precision = clamp_int(precision, 0, kMaxDecimals);
-    char format[kFormatSize];
     char text[REAL_TEXT_SIZE];
-    if (value >= 1e16) {
-        std::snprintf(format, sizeof format, "%%.%dlE", precision);
-        std::snprintf(text, sizeof text, format, value);
-    } else {
-        std::snprintf(format, sizeof format, "%%.%dlf", precision);
-        std::snprintf(text, sizeof text, format, value);
-    }
+    if (value >= 1e16) std::snprintf(text, sizeof text, "%.*E", precision, value);
+    else if (!fixed_text(value, precision, text, sizeof text)) std::snprintf(text, sizeof text, "%.*f", precision, value);
     bounded_copy(out, outSize, text);
     return RTNORM;
 }

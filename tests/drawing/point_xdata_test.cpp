@@ -267,4 +267,69 @@ TEST_F(PointXdata, DataAndListSurviveADxfRoundTrip)
     EXPECT_EQ(index_of("C:\\R.CRD"), 1);
 }
 
+// point_tags_write gives the entity the very data of the writes one by one, in their order, for
+// each mix of parts, for data already there and for a long point list (which is written apart).
+TEST_F(PointXdata, PointTagsEqualTheWritesOneByOne)
+{
+    register_app("SPT");
+    auto all_items = [](ads_name e) {
+        std::string out;
+        Chain data(get_xdata(e, nullptr));
+        for (const resbuf* rb = data.rb; rb; rb = rb->rbnext) {
+            out += std::to_string(rb->restype) + ":";
+            out += rb->restype == 1070 ? std::to_string(rb->resval.rint) : std::string(rb->resval.rstring ? rb->resval.rstring : "");
+            out += " ";
+        }
+        return out;
+    };
+    auto new_point = [](ads_name out) {
+        const double p[3] = {4, 5, 6};
+        Chain point(acutBuildList(RTDXF0, "POINT", 10, p, 0));
+        ASSERT_EQ(acdbEntMake(point.rb), RTNORM);
+        ASSERT_EQ(acdbEntLast(out), RTNORM);
+    };
+    struct Case {
+        bool spt, tarnex, pntno, pntnoFirst, tagged;
+        std::string name;
+    };
+    const std::string longName(600, 'L');
+    const Case cases[] = {
+        {false, true, true, false, false, "P1"},     {false, false, true, false, false, "P2"},
+        {true, true, true, true, false, "P3"},       {true, false, true, true, false, "P4"},
+        {true, true, false, true, false, "P5"},      {true, false, false, true, false, "P6"},
+        {false, true, true, false, true, "P7"},      {true, true, true, true, true, "P8"},
+        {true, true, true, true, false, longName},   {false, true, true, false, true, longName},
+    };
+    for (const Case& c : cases) {
+        ads_name together, apart;
+        new_point(together);
+        new_point(apart);
+        if (c.tagged)
+            for (ads_name* e : {&together, &apart}) {
+                pntno_xdata_write("OLD", "C:\\OLD.CRD", *e, "old", 0);
+                tarnex_xdata_write(*e, "C:\\OLD.CRD", "OLD", nullptr, nullptr);
+            }
+        PointTags tags;
+        tags.crdPath = "C:\\JOB.CRD";
+        tags.pointName = c.name.c_str();
+        tags.extra = "EXTRA";
+        tags.pntnoText = "text";
+        tags.pntnoFlag = 1;
+        tags.spt = c.spt, tags.tarnex = c.tarnex, tags.pntno = c.pntno, tags.pntnoFirst = c.pntnoFirst;
+        point_tags_write(together, tags);
+
+        if (c.spt) {
+            Chain mark(acutBuildList(1070, 1, 0));
+            set_xdata(apart, "SPT", mark.rb);
+        }
+        auto pntno = [&] { pntno_xdata_write(tags.pointName, tags.crdPath, apart, tags.pntnoText, tags.pntnoFlag); };
+        if (c.pntno && c.pntnoFirst) pntno();
+        if (c.tarnex) tarnex_xdata_write(apart, tags.crdPath, tags.pointName, tags.extra, nullptr);
+        if (c.pntno && !c.pntnoFirst) pntno();
+        EXPECT_FALSE(all_items(apart).empty()) << c.name.substr(0, 8);
+        EXPECT_EQ(all_items(together), all_items(apart)) << c.name.substr(0, 8) << " spt " << c.spt << " tarnex "
+                                                         << c.tarnex << " pntno " << c.pntno;
+    }
+}
+
 }  // namespace

@@ -116,6 +116,12 @@ TEST(NaturalCompare, Table)
         {"CL 5", "CL 12", -1}, {"TREE 10 OAK", "TREE 9 OAK", 1}, {"EP2A", "EP2B", -1},
         {"100", "100A", -1},  {"B1", "A2", 1},       {"_X", "AX", -1},    {"7", "7", 0},
         {"99999999999999999999", "1", 1}, {"FENCE", "FENCE2", -1},
+        // equal digit runs, then what follows them decides
+        {"P12A", "P12B", -1}, {"A123B5", "A123B40", -1}, {"X10.5", "X10.7", -1}, {"1212", "12120", -1},
+        {"99999999999999999999A", "99999999999999999999B", -1}, {"EP007", "EP7A", -1},
+        // integers told by their digits, and by the saturated value past a long's digits
+        {"P000123B", "P123A", 1}, {"00-5", "99999999999999999999", -1},
+        {"1234567890123456789", "1234567890123456788X", 1}, {"99999999999999999999", "99999999999999999998", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(natural_compare(c.a, c.b), c.expect) << '"' << c.a << "\" vs \"" << c.b << '"';

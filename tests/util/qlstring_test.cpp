@@ -240,4 +240,37 @@ TEST(QlStringFormat, OwnTextAsArgumentAndLongResults)
     EXPECT_LT(s.GetLength(), s.capacity);
 }
 
+// Empty strings share one empty text until their first write: each write must leave every
+// other empty string empty, and the capacity must follow the rule as if each had its own.
+TEST(QlStringEmpty, WritesLeaveOtherEmptyStringsEmpty)
+{
+    struct Case {
+        const char* name;
+        void (*write)(qlString&);
+        const char* expect;
+        int capacity;
+    };
+    const Case cases[] = {
+        {"short assignment", [](qlString& s) { s = "ab"; }, "ab", 6},
+        {"long assignment", [](qlString& s) { s = "0123456789"; }, "0123456789", 14},
+        {"append", [](qlString& s) { s += "xyz"; }, "xyz", 6},
+        {"append of nothing", [](qlString& s) { s += ""; }, "", 6},
+        {"index write", [](qlString& s) { s[0] = 'Q'; s[1] = '\0'; }, "Q", 6},
+        {"format", [](qlString& s) { s.Format("%d", 12345); }, "12345", 6},
+        {"copy of an empty", [](qlString& s) { s = qlString(); }, "", 6},
+        {"trim and upper", [](qlString& s) { s.TrimRight(); s.MakeUpper(); }, "", 6},
+    };
+    for (const auto& c : cases) {
+        qlString written;
+        qlString other(nullptr);
+        c.write(written);
+        EXPECT_STREQ(written.buffer, c.expect) << c.name;
+        EXPECT_EQ(written.capacity, c.capacity) << c.name;
+        EXPECT_STREQ(other.buffer, "") << c.name;
+        EXPECT_STREQ(qlString("").buffer, "") << c.name;
+        qlString copy(written);
+        EXPECT_STREQ(copy.buffer, c.expect) << c.name;
+    }
+}
+
 }  // namespace
