@@ -45,6 +45,7 @@ public:
     // The transcript's echo: " answer" for each answer consumed since start_echo.
     void start_echo() { echoFrom_ = pos_; }
     std::string echo() const;
+    void append_echo(std::string& out) const;
 private:
     std::vector<Token> tokens_;
     size_t pos_ = 0;
