@@ -79,6 +79,7 @@ public:
     // withCurrent: add CECOLOR, CELTYPE and the paper-space flag (not for sub-entities).
     explicit EntityList(const char* type, bool withCurrent = true);
     explicit EntityList(const db::Group& type, bool withCurrent = true);  // the (0 . type) group made once
+    ~EntityList();  // its room is kept for the next list
     EntityList(const EntityList&) = delete;
     EntityList& operator=(const EntityList&) = delete;
     EntityList& str(int code, const std::string& s);

@@ -519,16 +519,46 @@ int colour_number(const std::string& word)
     return -1;
 }
 
-EntityList::EntityList(const char* type, bool withCurrent) : withCurrent_(withCurrent)
+namespace {
+
+// Group lists of entity lists gone, emptied, kept with their room for the next ones.
+std::vector<db::Groups>& spare_lists()
 {
-    groups_.reserve(16);  // room for the groups of a simple entity
+    static std::vector<db::Groups> spare;
+    return spare;
+}
+
+db::Groups take_list()
+{
+    std::vector<db::Groups>& spare = spare_lists();
+    db::Groups g;
+    if (spare.empty()) {
+        g.reserve(16);  // room for the groups of a simple entity
+    } else {
+        g = std::move(spare.back());
+        spare.pop_back();
+    }
+    return g;
+}
+
+}  // namespace
+
+EntityList::EntityList(const char* type, bool withCurrent) : groups_(take_list()), withCurrent_(withCurrent)
+{
     groups_.push_back(db::make_str(0, type));
 }
 
-EntityList::EntityList(const db::Group& type, bool withCurrent) : withCurrent_(withCurrent)
+EntityList::EntityList(const db::Group& type, bool withCurrent) : groups_(take_list()), withCurrent_(withCurrent)
 {
-    groups_.reserve(16);
     groups_.push_back(type);
+}
+
+EntityList::~EntityList()
+{
+    std::vector<db::Groups>& spare = spare_lists();
+    if (spare.size() >= 8) return;
+    groups_.clear();
+    spare.push_back(std::move(groups_));
 }
 
 EntityList& EntityList::group(const db::Group& g)
