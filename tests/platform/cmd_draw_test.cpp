@@ -287,28 +287,28 @@ TEST_F(DrawCommandTest, NewEntitiesFollowEveryChangeOfTheCurrentValues)
         const char* how;
         std::function<void()> change;
         int colour;            // 62, -999 when none
-        std::string linetype;  // 6, "" when none
+        std::string linetype;  // 6, "<none>" when none
         int paper;             // 67, -999 when none
     };
     const Case cases[] = {
-        {"acedSetVar", [&] { resbuf r = text(five); ASSERT_EQ(acedSetVar("CECOLOR", &r), RTNORM); }, 5, "", -999},
+        {"acedSetVar", [&] { resbuf r = text(five); ASSERT_EQ(acedSetVar("CECOLOR", &r), RTNORM); }, 5, "<none>", -999},
         {"acedSetVar, name in lower case",
          [&] { resbuf r = text(continuous); ASSERT_EQ(acedSetVar("celtype", &r), RTNORM); }, -999, "CONTINUOUS", -999},
-        {"force_sysvar", [&] { cadhost::force_sysvar("CECOLOR", text(two)); }, 2, "", -999},
+        {"force_sysvar", [&] { cadhost::force_sysvar("CECOLOR", text(two)); }, 2, "<none>", -999},
         {"the space",
          [&] {
              resbuf r = number(0), v = number(1);
              ASSERT_EQ(acedSetVar("TILEMODE", &r), RTNORM);
              ASSERT_EQ(acedSetVar("CVPORT", &v), RTNORM);
          },
-         -999, "", 1},
+         -999, "<none>", 1},
         {"reset_sysvars",
          [&] {
              cadhost::force_sysvar("CECOLOR", text(two));
              point();
              cadhost::reset_sysvars();
          },
-         -999, "", -999},
+         -999, "<none>", -999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);

@@ -95,6 +95,19 @@ private:
     bool withCurrent_ = true;
 };
 
+// A number system variable for the commands, read again only after the variables changed.
+class SysvarNumber {
+public:
+    SysvarNumber(const char* name, double fallback) : name_(name), fallback_(fallback) {}
+    double get();
+private:
+    const char* name_;
+    double fallback_;
+    bool known_ = false;
+    uint64_t readAt_ = 0;  // sysvar_changes() when read
+    double value_ = 0;
+};
+
 // The elevation of 2D answers.
 double current_elevation();
 // Colour answers: 1..255, "BYLAYER" (256), "BYBLOCK" (0) or a colour name; -1 when not one.

@@ -193,7 +193,8 @@ const CommandFn* find_command(const std::string& word)
 template <class Append>
 void echo(Append append)
 {
-    if (sysvar_int("CMDECHO", 1) == 0) return;
+    static SysvarNumber cmdecho("CMDECHO", 1);
+    if (static_cast<int>(cmdecho.get()) == 0) return;
     static std::string line;
     line.clear();
     append(line);
@@ -504,7 +505,21 @@ bool number_word(const std::string& s, double& v)
     return *end == '\0' && end != s.c_str();
 }
 
-double current_elevation() { return sysvar_real("ELEVATION", 0.0); }
+double SysvarNumber::get()
+{
+    if (!known_ || readAt_ != sysvar_changes()) {
+        value_ = sysvar_real(name_, fallback_);
+        readAt_ = sysvar_changes();
+        known_ = true;
+    }
+    return value_;
+}
+
+double current_elevation()
+{
+    static SysvarNumber elevation("ELEVATION", 0.0);
+    return elevation.get();
+}
 
 int colour_number(const std::string& word)
 {

@@ -91,6 +91,13 @@ const Justification* justification_of(const Token* t)
     return nullptr;
 }
 
+// ATTREQ as sysvar_int reads it.
+int attreq()
+{
+    static SysvarNumber value("ATTREQ", 1);
+    return static_cast<int>(value.get());
+}
+
 // A string group of a text the drawing holds already (shared, not looked up again).
 db::Group text_group(int code, const db::GroupText& text)
 {
@@ -355,7 +362,7 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (!rotation(a, ins, rot)) return missing(a);
     double base[3] = {0, 0, 0};
     const std::vector<AttDef>& defs = block_attdefs_cached(block, name, base);
-    bool ask = sysvar_int("ATTREQ", 1) == 1;
+    bool ask = attreq() == 1;
     // Each definition that is not constant (shown by the block itself) with its value: the answer,
     // or the default for a preset one, ATTREQ 0 and Enter.
     std::vector<std::pair<const AttDef*, const std::string*>> attribs;
@@ -457,7 +464,7 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     tokens.push_back(number_token(yscale));
     tokens.push_back(point_token(toward));
     uint64_t answered = 0;  // the block record of the answers
-    if (sysvar_int("ATTREQ", 1) == 1) {
+    if (cmd::attreq() == 1) {
         double base[3];
         const std::string block = answersOf ? answersOf : "";
         const db::Record* record = cmd::named_block(db::drawing(), block);
