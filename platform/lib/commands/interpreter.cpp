@@ -589,22 +589,30 @@ EntityList& EntityList::str(int code, const std::string& s)
     return *this;
 }
 
+// The number groups are made in place, as make_int, make_real and make_pt make them.
 EntityList& EntityList::integer(int code, int v)
 {
-    int64_t n = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
-    groups_.push_back(db::make_int(code, n));
+    db::Group& g = groups_.emplace_back();
+    g.code = code;
+    g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
     return *this;
 }
 
 EntityList& EntityList::real(int code, double v)
 {
-    groups_.push_back(db::make_real(code, v));
+    db::Group& g = groups_.emplace_back();
+    g.code = code;
+    g.pt[0] = v;
     return *this;
 }
 
 EntityList& EntityList::point(int code, const double p[3])
 {
-    groups_.push_back(db::make_pt(code, p[0], p[1], p[2]));
+    db::Group& g = groups_.emplace_back();
+    g.code = code;
+    g.pt[0] = p[0];
+    g.pt[1] = p[1];
+    g.pt[2] = p[2];
     return *this;
 }
 

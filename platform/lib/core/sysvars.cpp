@@ -67,8 +67,9 @@ uint64_t g_changes = 0;
 
 SysVar* find_var(const char* name)
 {
-    auto it = vars().find(std::string_view(name ? name : ""));
-    return it == vars().end() ? nullptr : &it->second;
+    VarTable& v = vars();
+    auto it = v.find(std::string_view(name ? name : ""));
+    return it == v.end() ? nullptr : &it->second;
 }
 
 std::string upper(const char* s)
