@@ -1,7 +1,9 @@
 // The command line: reads the answers of acedCommand/acedCmd and runs the host commands.
 //
 // State: `pending` (the command that waits for more answers across calls, PLINE; null when none),
-// `table` (the commands by name, built on first use).
+// `table` (the commands by name, built on first use); kept for speed only: the groups of the
+// current colour, linetype and space (until a system variable changes), the room of group lists
+// gone and of the last echo line.
 #include "cadhost/commands.h"
 #include "cadhost/console.h"
 #include "cadhost/db.h"

@@ -1,7 +1,9 @@
 // TEXT and INSERT.
 //
 // State: the attribute definitions of each block inserted (by block record) with what they were
-// read from, taken again only while all of that is as it was (block_attdefs_cached).
+// read from, taken again only while all of that is as it was (block_attdefs_cached), and the block
+// insert_block_command has just checked for its INSERT (g_confirmedBlock); the groups of the last
+// block name and current layer inserted, made again for other texts.
 #include "../db/drawing.h"
 #include "cadhost/commands.h"
 #include "cadhost/db.h"
@@ -378,6 +380,8 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
         }
         attribs.push_back({&d, value});
     }
+    static db::Group lastLayer;
+    const db::Group& currentLayer = text_group_of(lastLayer, 8, sysvar_str("CLAYER", "0"));
     static const db::Group kInsert = db::make_str(0, "INSERT");
     static db::Group lastName;
     EntityList e(kInsert);
@@ -386,8 +390,6 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (e.make() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
     static const db::Group kAttrib = db::make_str(0, "ATTRIB");
-    static db::Group lastLayer;
-    const db::Group& currentLayer = text_group_of(lastLayer, 8, sysvar_str("CLAYER", "0"));
     for (const auto& [def, value] : attribs) {
         const AttDef& d = *def;
         double at[3], align[3];
