@@ -2,6 +2,8 @@
 #include "cmd_test_util.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -260,4 +262,63 @@ TEST_F(DrawCommandTest, OffsetOfABulgedPolylineKeepsItsArcs)
     Chain o(acdbEntGet(out));
     EXPECT_NEAR(pt(o, 10, 1)[0], -1, 1e-9) << "radius 6 outside";
     EXPECT_NEAR(pt(o, 10, 2)[0], 11, 1e-9);
+}
+
+// A new entity takes CECOLOR, CELTYPE and the space as they are now, whichever way they changed
+// since the entity before was made.
+TEST_F(DrawCommandTest, NewEntitiesFollowEveryChangeOfTheCurrentValues)
+{
+    static char five[] = "5", two[] = "2", continuous[] = "CONTINUOUS";
+    auto text = [](char* s) {
+        resbuf r;
+        r.restype = RTSTR;
+        r.resval.rstring = s;
+        return r;
+    };
+    auto number = [](int v) {
+        resbuf r;
+        r.restype = RTSHORT;
+        r.resval.rint = static_cast<short>(v);
+        return r;
+    };
+    double p[3] = {0, 0, 0};
+    auto point = [&] { ASSERT_EQ(acedCommand(RTSTR, "_.POINT", RT3DPOINT, p, 0), RTNORM); };
+    struct Case {
+        const char* how;
+        std::function<void()> change;
+        int colour;            // 62, -999 when none
+        std::string linetype;  // 6, "<none>" when none
+        int paper;             // 67, -999 when none
+    };
+    const Case cases[] = {
+        {"acedSetVar", [&] { resbuf r = text(five); ASSERT_EQ(acedSetVar("CECOLOR", &r), RTNORM); }, 5, "<none>", -999},
+        {"acedSetVar, name in lower case",
+         [&] { resbuf r = text(continuous); ASSERT_EQ(acedSetVar("celtype", &r), RTNORM); }, -999, "CONTINUOUS", -999},
+        {"force_sysvar", [&] { cadhost::force_sysvar("CECOLOR", text(two)); }, 2, "<none>", -999},
+        {"the space",
+         [&] {
+             resbuf r = number(0), v = number(1);
+             ASSERT_EQ(acedSetVar("TILEMODE", &r), RTNORM);
+             ASSERT_EQ(acedSetVar("CVPORT", &v), RTNORM);
+         },
+         -999, "<none>", 1},
+        {"reset_sysvars",
+         [&] {
+             cadhost::force_sysvar("CECOLOR", text(two));
+             point();
+             cadhost::reset_sysvars();
+         },
+         -999, "<none>", -999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        cadhost::reset_sysvars();
+        point();  // made with the values before
+        c.change();
+        point();
+        Chain e(last());
+        EXPECT_EQ(integer(e, 62), c.colour);
+        EXPECT_EQ(e.str(6), c.linetype);
+        EXPECT_EQ(integer(e, 67), c.paper);
+    }
 }

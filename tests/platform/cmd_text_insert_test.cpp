@@ -210,6 +210,34 @@ TEST_F(TextInsertTest, InsertSeesChangedAttributeDefinitions)
     EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"OTHER", "x"}}));
 }
 
+// insert_block_command reads the definitions once for its answers and its INSERT; a call that failed
+// before its INSERT read them leaves nothing that keeps the next call from seeing a changed one.
+TEST_F(TextInsertTest, InsertWithoutAChainSeesDefinitionsChangedAfterAFailedOne)
+{
+    define_tag_block("KIND", "old");
+    double at[3] = {10, 10, 0}, toward[3] = {11, 10, 0};
+    std::vector<std::string> defaults;
+    auto answer = [&](const char*, const char* value) {
+        defaults.push_back(value);
+        return "";
+    };
+    EXPECT_EQ(cadhost::insert_block_command("TAGGED", at, 0.0, 0.0, toward, "TAGGED", answer), RTERROR) << "scale 0";
+    Chain block(acdbTblSearch("BLOCK", "TAGGED", 0));
+    ASSERT_NE(block.find(-2), nullptr);
+    ads_name def = {block.find(-2)->resval.rlname[0], block.find(-2)->resval.rlname[1]};
+    resbuf* data = acdbEntGet(def);
+    for (resbuf* r = data; r; r = r->rbnext)
+        if (r->restype == 1) {
+            acad_free(r->resval.rstring);
+            r->resval.rstring = acad_strdup("new");
+        }
+    ASSERT_EQ(acdbEntMod(data), RTNORM);
+    acutRelRb(data);
+    ASSERT_EQ(cadhost::insert_block_command("TAGGED", at, 1.0, 1.0, toward, "TAGGED", answer), RTNORM);
+    EXPECT_EQ(defaults, (std::vector<std::string>{"old", "new"}));
+    EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"KIND", "new"}}));
+}
+
 // The module's INSERT without a chain: the same entities and transcript as the chain with the same
 // answers; the answers asked for exactly the prompted definitions.
 TEST_F(TextInsertTest, InsertWithoutAChainIsTheChainsInsert)

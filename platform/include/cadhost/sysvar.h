@@ -3,6 +3,7 @@
 // the caller frees it (acad_free).
 #pragma once
 #include "cadhost/adscodes.h"
+#include <cstdint>
 #include <string>
 
 int acedGetVar(const char* name, struct resbuf* result);
@@ -20,5 +21,8 @@ void force_sysvar(const std::string& name, const struct resbuf& value);
 int sysvar_int(const std::string& name, int fallback = 0);
 double sysvar_real(const std::string& name, double fallback = 0.0);
 std::string sysvar_str(const std::string& name, const std::string& fallback = "");
+// Counts every change of the variables (acedSetVar, force_sysvar, reset_sysvars): what is worked
+// out from them holds while the count stays the same.
+uint64_t sysvar_changes();
 
 }  // namespace cadhost

@@ -45,6 +45,7 @@ public:
     // The transcript's echo: " answer" for each answer consumed since start_echo.
     void start_echo() { echoFrom_ = pos_; }
     std::string echo() const;
+    void append_echo(std::string& out) const;
 private:
     std::vector<Token> tokens_;
     size_t pos_ = 0;
@@ -78,6 +79,7 @@ public:
     // withCurrent: add CECOLOR, CELTYPE and the paper-space flag (not for sub-entities).
     explicit EntityList(const char* type, bool withCurrent = true);
     explicit EntityList(const db::Group& type, bool withCurrent = true);  // the (0 . type) group made once
+    ~EntityList();  // its room is kept for the next list
     EntityList(const EntityList&) = delete;
     EntityList& operator=(const EntityList&) = delete;
     EntityList& str(int code, const std::string& s);
@@ -91,6 +93,19 @@ public:
 private:
     db::Groups groups_;
     bool withCurrent_ = true;
+};
+
+// A number system variable for the commands, read again only after the variables changed.
+class SysvarNumber {
+public:
+    SysvarNumber(const char* name, double fallback) : name_(name), fallback_(fallback) {}
+    double get();
+private:
+    const char* name_;
+    double fallback_;
+    bool known_ = false;
+    uint64_t readAt_ = 0;  // sysvar_changes() when read
+    double value_ = 0;
 };
 
 // The elevation of 2D answers.

@@ -1,7 +1,9 @@
 // The command line: reads the answers of acedCommand/acedCmd and runs the host commands.
 //
 // State: `pending` (the command that waits for more answers across calls, PLINE; null when none),
-// `table` (the commands by name, built on first use).
+// `table` (the commands by name, built on first use); kept for speed only: the groups of the
+// current colour, linetype and space (until a system variable changes), the room of group lists
+// gone and of the last echo line.
 #include "cadhost/commands.h"
 #include "cadhost/console.h"
 #include "cadhost/db.h"
@@ -9,12 +11,16 @@
 #include "command_internal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace cadhost::cmd {
 namespace {
@@ -57,6 +63,9 @@ int decade_of(double a)
 {
     int e = 0;
     if (a >= 1) {
+        // From below: the binary exponent times a little less than log10(2), then counted up.
+        int binary = static_cast<int>(std::bit_cast<uint64_t>(a) >> 52) - 1023;
+        e = binary * 1233 >> 12;
         while (e < 13 && a >= kTens[e + 1]) ++e;
     } else {
         while (e > -3 && a * kTens[-e] < 1) --e;
@@ -77,7 +86,7 @@ bool six_digits(double a, long& digits, int& exponent)
     if (m >= 1e6) m = scaled_to_six(a, ++e);
     else if (m < 1e5) m = scaled_to_six(a, --e);
     if (m < 1e5 || m >= 1e6) return false;
-    double whole = std::floor(m);
+    double whole = static_cast<double>(static_cast<long>(m));  // floor: m is positive
     double frac = m - whole;
     if (std::fabs(frac - 0.5) < 1e-6) return false;  // the error of m is below 1e-9
     digits = static_cast<long>(whole) + (frac > 0.5 ? 1 : 0);
@@ -89,60 +98,109 @@ bool six_digits(double a, long& digits, int& exponent)
     return true;
 }
 
-// "%.6g" of six digits d (100000..999999) at exponent e, -4 <= e < 100.
-void append_six_digits(std::string& out, bool negative, long d, int e)
-{
-    char digit[6];
-    for (int i = 5; i >= 0; --i, d /= 10) digit[i] = static_cast<char>('0' + d % 10);
-    int used = 6;
-    while (used > 1 && digit[used - 1] == '0') --used;  // %g drops trailing zeros
-    if (negative) out += '-';
-    if (e >= 6) {
-        out += digit[0];
-        if (used > 1) {
-            out += '.';
-            out.append(digit + 1, used - 1);
+// The three digits of each number below 1000, so that six digits take two steps.
+struct ThreeDigits {
+    char text[1000][3];
+    constexpr ThreeDigits() : text()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            text[i][0] = static_cast<char>('0' + i / 100);
+            text[i][1] = static_cast<char>('0' + i / 10 % 10);
+            text[i][2] = static_cast<char>('0' + i % 10);
         }
-        out += "e+";
-        out += static_cast<char>('0' + e / 10);
-        out += static_cast<char>('0' + e % 10);
-    } else if (e >= 0) {
-        out.append(digit, std::min(used, e + 1));
-        if (used > e + 1) {
-            out += '.';
-            out.append(digit + e + 1, used - e - 1);
-        }
-        if (used < e + 1) out.append(e + 1 - used, '0');
-    } else {
-        out += "0.";
-        out.append(-e - 1, '0');
-        out.append(digit, used);
     }
+};
+constexpr ThreeDigits kThreeDigits;
+
+// Room for one number as write_number writes it (the digits go in steps of eight).
+constexpr size_t kNumberRoom = 32;
+
+// Writes the first n (at most eight) of the sixteen chars at s; the end.
+char* write_up_to_eight(char* p, const char* s, int n)
+{
+    std::memcpy(p, s, 8);
+    return p + n;
 }
 
-// Appends v as "%.6g" writes it: by integer digits where they are sure, else through to_chars.
-void append_number(std::string& out, double v)
+constexpr char kZeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+
+// "%.6g" of six digits d (100000..999999) at exponent e, -4 <= e < 100, written at p; the end.
+char* write_six_digits(char* p, bool negative, long d, int e)
+{
+    char digit[16] = {};
+    std::memcpy(digit, kThreeDigits.text[d / 1000], 3);
+    std::memcpy(digit + 3, kThreeDigits.text[d % 1000], 3);
+    int used = 6;
+    while (used > 1 && digit[used - 1] == '0') --used;  // %g drops trailing zeros
+    if (negative) *p++ = '-';
+    if (e >= 6) {
+        *p++ = digit[0];
+        if (used > 1) {
+            *p++ = '.';
+            p = write_up_to_eight(p, digit + 1, used - 1);
+        }
+        *p++ = 'e';
+        *p++ = '+';
+        *p++ = static_cast<char>('0' + e / 10);
+        *p++ = static_cast<char>('0' + e % 10);
+    } else if (e >= 0) {
+        p = write_up_to_eight(p, digit, std::min(used, e + 1));
+        if (used > e + 1) {
+            *p++ = '.';
+            p = write_up_to_eight(p, digit + e + 1, used - e - 1);
+        }
+        if (used < e + 1) p = write_up_to_eight(p, kZeros, e + 1 - used);
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        p = write_up_to_eight(p, kZeros, -e - 1);
+        p = write_up_to_eight(p, digit, used);
+    }
+    return p;
+}
+
+// Writes v at p (kNumberRoom free) as "%.6g" writes it: by integer digits where they are sure,
+// else through to_chars. The end.
+char* write_number(char* p, double v)
 {
     long digits = 0;
     int exponent = 0;
-    if (six_digits(std::fabs(v), digits, exponent)) return append_six_digits(out, v < 0, digits, exponent);
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-    out.append(buf, r.ptr);
+    if (six_digits(std::fabs(v), digits, exponent)) return write_six_digits(p, v < 0, digits, exponent);
+    return std::to_chars(p, p + kNumberRoom, v, std::chars_format::general, 6).ptr;
 }
 
-const CommandFn* find_command(const std::string& name)
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether word, upper-cased, is name (upper case).
+bool same_upper(std::string_view word, std::string_view name)
 {
+    if (word.size() != name.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (ascii_upper(word[i]) != name[i]) return false;
+    return true;
+}
+
+// The command of a word as bare_name reads it, without making the name.
+const CommandFn* find_command(const std::string& word)
+{
+    size_t i = word.find_first_not_of("_.-'");
+    std::string_view name = i == std::string::npos ? std::string_view() : std::string_view(word).substr(i);
     for (const auto& [n, fn] : state().table)
-        if (n == name) return &fn;
+        if (same_upper(name, n)) return &fn;
     return nullptr;
 }
 
-// The echo of a command and its answers; CMDECHO 0 keeps it off the command line (and unmade).
-template <class MakeText>
-void echo(MakeText make)
+// The echo of a command and its answers, written by append into one line kept for the next echo;
+// CMDECHO 0 keeps it off the command line (and unmade).
+template <class Append>
+void echo(Append append)
 {
-    if (sysvar_int("CMDECHO", 1) != 0) print_command_echo(make());
+    static SysvarNumber cmdecho("CMDECHO", 1);
+    if (static_cast<int>(cmdecho.get()) == 0) return;
+    static std::string line;
+    line.clear();
+    append(line);
+    print_command_echo(line);
 }
 
 // Runs the commands of one call. RTNORM, or RTERROR after the first failure.
@@ -152,7 +210,12 @@ int run_answers(Answers& a)
     if (s.pending) {
         a.start_echo();
         Outcome o = s.pending->resume(a);
-        echo([&] { return "\n" + s.pending->name() + a.echo() + "\n"; });
+        echo([&](std::string& line) {
+            line += '\n';
+            line += s.pending->name();
+            a.append_echo(line);
+            line += '\n';
+        });
         if (o == Outcome::Failed) {
             s.pending->cancel();
             s.pending.reset();
@@ -164,21 +227,34 @@ int run_answers(Answers& a)
     while (!a.at_end()) {
         const Token* t = a.next();
         if (t->kind != Token::Word) {
-            echo([&] { return "\nCommand: " + t->shown() + "\n"; });
+            echo([&](std::string& line) {
+                line += "\nCommand: ";
+                t->append_shown(line);
+                line += '\n';
+            });
             fail("Unknown command \"" + t->shown() + "\".  Press F1 for help.");
             return RTERROR;
         }
         if (t->text.empty()) continue;  // Enter at the command prompt repeats nothing here
-        const CommandFn* fn = find_command(bare_name(t->text));
+        const CommandFn* fn = find_command(t->text);
         if (!fn) {
-            echo([&] { return "\nCommand: " + t->text + "\n"; });
+            echo([&](std::string& line) {
+                line += "\nCommand: ";
+                line += t->text;
+                line += '\n';
+            });
             fail("Unknown command \"" + bare_name(t->text) + "\".  Press F1 for help.");
             return RTERROR;
         }
         a.start_echo();
         std::unique_ptr<PendingCommand> pending;
         Outcome o = (*fn)(a, &pending);
-        echo([&] { return "\nCommand: " + t->text + a.echo() + "\n"; });
+        echo([&](std::string& line) {
+            line += "\nCommand: ";
+            line += t->text;
+            a.append_echo(line);
+            line += '\n';
+        });
         if (o == Outcome::Failed) return RTERROR;
         if (o == Outcome::Pending) {
             s.pending = std::move(pending);
@@ -197,28 +273,55 @@ std::string Token::shown() const
     return out;
 }
 
+namespace {
+
+// Room for what write_numbers writes.
+constexpr size_t kNumbersRoom = 3 * kNumberRoom;
+
+// The shown text of a Point or Number token, written at p; the end.
+char* write_numbers(const Token& t, char* p)
+{
+    if (t.kind == Token::Number) return write_number(p, t.value);
+    p = write_number(p, t.pt[0]);
+    *p++ = ',';
+    p = write_number(p, t.pt[1]);
+    if (t.is3d) {
+        *p++ = ',';
+        p = write_number(p, t.pt[2]);
+    }
+    return p;
+}
+
+}  // namespace
+
 void Token::append_shown(std::string& out) const
 {
     switch (kind) {
     case Word: out += text.empty() ? "\"\"" : text; break;
     case Point:
-        append_number(out, pt[0]);
-        out += ',';
-        append_number(out, pt[1]);
-        if (is3d) {
-            out += ',';
-            append_number(out, pt[2]);
-        }
+    case Number: {
+        char buf[kNumbersRoom];
+        out.append(buf, write_numbers(*this, buf));
         break;
-    case Number: append_number(out, value); break;
+    }
     case Name:
-    case Selection: out += "<Entity name: " + handle_text(name) + ">"; break;
+    case Selection:
+        out += "<Entity name: ";
+        out += handle_text(name);
+        out += '>';
+        break;
     case Picks: out += "<Selection set>"; break;
     }
 }
 
 bool tokens_of_chain(const resbuf* rb, std::vector<Token>& out, std::string& error)
 {
+    // The elevation of the 2D points, read once for the chain.
+    std::optional<double> elevation;
+    auto elevation_of_2d = [&] {
+        if (!elevation) elevation = current_elevation();
+        return *elevation;
+    };
     for (; rb; rb = rb->rbnext) {
         Token t;
         switch (rb->restype) {
@@ -229,7 +332,7 @@ bool tokens_of_chain(const resbuf* rb, std::vector<Token>& out, std::string& err
             t.kind = Token::Point;
             t.is3d = rb->restype == RT3DPOINT;
             for (int i = 0; i < 3; ++i) t.pt[i] = rb->resval.rpoint[i];
-            if (!t.is3d) t.pt[2] = current_elevation();
+            if (!t.is3d) t.pt[2] = elevation_of_2d();
             break;
         case RTREAL:
         case RTANG:
@@ -263,13 +366,13 @@ bool tokens_of_chain(const resbuf* rb, std::vector<Token>& out, std::string& err
             t.name[0] = n->resval.rlname[0];
             t.name[1] = n->resval.rlname[1];
             for (int i = 0; i < 3; ++i) t.pt[i] = p->resval.rpoint[i];
-            if (p->restype == RTPOINT) t.pt[2] = current_elevation();
+            if (p->restype == RTPOINT) t.pt[2] = elevation_of_2d();
             rb = e;
             break;
         }
         default: error = "the command line takes no value of type " + std::to_string(rb->restype); return false;
         }
-        out.push_back(t);
+        out.push_back(std::move(t));
     }
     return true;
 }
@@ -283,11 +386,23 @@ const Token* Answers::next()
 std::string Answers::echo() const
 {
     std::string text;
-    for (size_t i = echoFrom_; i < pos_; ++i) {
-        text += ' ';
-        tokens_[i].append_shown(text);
-    }
+    append_echo(text);
     return text;
+}
+
+void Answers::append_echo(std::string& out) const
+{
+    for (size_t i = echoFrom_; i < pos_; ++i) {
+        const Token& t = tokens_[i];
+        if (t.kind == Token::Point || t.kind == Token::Number) {  // the numbers and their space at once
+            char buf[1 + kNumbersRoom];
+            buf[0] = ' ';
+            out.append(buf, write_numbers(t, buf + 1));
+        } else {
+            out += ' ';
+            t.append_shown(out);
+        }
+    }
 }
 
 bool Answers::enter()
@@ -311,12 +426,12 @@ bool Answers::option(const char* name, size_t abbrev)
 {
     const Token* t = peek();
     if (!t || t->kind != Token::Word) return false;
-    std::string w = t->text;
-    size_t i = w.find_first_not_of("_");
+    size_t i = t->text.find_first_not_of("_");
     if (i == std::string::npos) return false;
-    w = upper(w.substr(i));
-    std::string n = upper(name);
-    if (w.size() < abbrev || w.size() > n.size() || n.compare(0, w.size(), w) != 0) return false;
+    std::string_view w = std::string_view(t->text).substr(i), n = name;
+    if (w.size() < abbrev || w.size() > n.size()) return false;
+    for (size_t k = 0; k < w.size(); ++k)
+        if (ascii_upper(w[k]) != ascii_upper(n[k])) return false;
     next();
     return true;
 }
@@ -392,7 +507,21 @@ bool number_word(const std::string& s, double& v)
     return *end == '\0' && end != s.c_str();
 }
 
-double current_elevation() { return sysvar_real("ELEVATION", 0.0); }
+double SysvarNumber::get()
+{
+    if (!known_ || readAt_ != sysvar_changes()) {
+        value_ = sysvar_real(name_, fallback_);
+        readAt_ = sysvar_changes();
+        known_ = true;
+    }
+    return value_;
+}
+
+double current_elevation()
+{
+    static SysvarNumber elevation("ELEVATION", 0.0);
+    return elevation.get();
+}
 
 int colour_number(const std::string& word)
 {
@@ -407,16 +536,46 @@ int colour_number(const std::string& word)
     return -1;
 }
 
-EntityList::EntityList(const char* type, bool withCurrent) : withCurrent_(withCurrent)
+namespace {
+
+// Group lists of entity lists gone, emptied, kept with their room for the next ones.
+std::vector<db::Groups>& spare_lists()
 {
-    groups_.reserve(16);  // room for the groups of a simple entity
+    static std::vector<db::Groups> spare;
+    return spare;
+}
+
+db::Groups take_list()
+{
+    std::vector<db::Groups>& spare = spare_lists();
+    db::Groups g;
+    if (spare.empty()) {
+        g.reserve(16);  // room for the groups of a simple entity
+    } else {
+        g = std::move(spare.back());
+        spare.pop_back();
+    }
+    return g;
+}
+
+}  // namespace
+
+EntityList::EntityList(const char* type, bool withCurrent) : groups_(take_list()), withCurrent_(withCurrent)
+{
     groups_.push_back(db::make_str(0, type));
 }
 
-EntityList::EntityList(const db::Group& type, bool withCurrent) : withCurrent_(withCurrent)
+EntityList::EntityList(const db::Group& type, bool withCurrent) : groups_(take_list()), withCurrent_(withCurrent)
 {
-    groups_.reserve(16);
     groups_.push_back(type);
+}
+
+EntityList::~EntityList()
+{
+    std::vector<db::Groups>& spare = spare_lists();
+    if (spare.size() >= 8) return;
+    groups_.clear();
+    spare.push_back(std::move(groups_));
 }
 
 EntityList& EntityList::group(const db::Group& g)
@@ -432,22 +591,30 @@ EntityList& EntityList::str(int code, const std::string& s)
     return *this;
 }
 
+// The number groups are made in place, as make_int, make_real and make_pt make them.
 EntityList& EntityList::integer(int code, int v)
 {
-    int64_t n = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
-    groups_.push_back(db::make_int(code, n));
+    db::Group& g = groups_.emplace_back();
+    g.code = code;
+    g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
     return *this;
 }
 
 EntityList& EntityList::real(int code, double v)
 {
-    groups_.push_back(db::make_real(code, v));
+    db::Group& g = groups_.emplace_back();
+    g.code = code;
+    g.pt[0] = v;
     return *this;
 }
 
 EntityList& EntityList::point(int code, const double p[3])
 {
-    groups_.push_back(db::make_pt(code, p[0], p[1], p[2]));
+    db::Group& g = groups_.emplace_back();
+    g.code = code;
+    g.pt[0] = p[0];
+    g.pt[1] = p[1];
+    g.pt[2] = p[2];
     return *this;
 }
 
@@ -457,16 +624,39 @@ EntityList& EntityList::point(int code, double x, double y, double z)
     return point(code, p);
 }
 
+namespace {
+
+// The groups a new entity takes for the current colour (62), linetype (6) and space (67), worked
+// out from CECOLOR, CELTYPE, TILEMODE and CVPORT again only after a system variable changed.
+struct CurrentGroups {
+    bool known = false;
+    uint64_t changes = 0;  // sysvar_changes() when worked out
+    db::Groups groups;
+};
+
+const db::Groups& current_groups()
+{
+    static CurrentGroups current;
+    if (current.known && current.changes == sysvar_changes()) return current.groups;
+    current.groups.clear();
+    int c = colour_number(sysvar_str("CECOLOR", "BYLAYER"));
+    if (c >= 0 && c != 256) current.groups.push_back(db::make_int(62, c));
+    std::string lt = sysvar_str("CELTYPE", "BYLAYER");
+    if (upper(lt) != "BYLAYER") current.groups.push_back(db::make_str(6, lt));
+    if (current_space() == Space::Paper) current.groups.push_back(db::make_int(67, 1));
+    current.known = true;
+    current.changes = sysvar_changes();
+    return current.groups;
+}
+
+}  // namespace
+
 int EntityList::make()
 {
     if (withCurrent_) {
         withCurrent_ = false;
-        std::string colour = sysvar_str("CECOLOR", "BYLAYER");
-        int c = colour_number(colour);
-        if (c >= 0 && c != 256) integer(62, c);
-        std::string lt = sysvar_str("CELTYPE", "BYLAYER");
-        if (upper(lt) != "BYLAYER") str(6, lt);
-        if (current_space() == Space::Paper) integer(67, 1);
+        const db::Groups& current = current_groups();
+        groups_.insert(groups_.end(), current.begin(), current.end());
     }
     return db::make_entity_from_groups(groups_, nullptr);
 }
@@ -492,6 +682,7 @@ using namespace cadhost::cmd;
 int acedCmd(const struct resbuf* rbp)
 {
     std::vector<Token> tokens;
+    tokens.reserve(8);
     std::string error;
     if (!tokens_of_chain(rbp, tokens, error)) {
         fail("Error: " + error);
@@ -507,6 +698,7 @@ int acedCommand(int rtype, ...)
     va_list ap;
     va_start(ap, rtype);
     std::vector<resbuf> items;
+    items.reserve(16);
     bool known = true;
     for (int type = rtype; type != 0 && type != RTNONE && known; type = va_arg(ap, int)) {
         resbuf rb{};

@@ -1,7 +1,9 @@
 // TEXT and INSERT.
 //
 // State: the attribute definitions of each block inserted (by block record) with what they were
-// read from, taken again only while all of that is as it was (block_attdefs_cached).
+// read from, taken again only while all of that is as it was (block_attdefs_cached), and the block
+// insert_block_command has just checked for its INSERT (g_confirmedBlock); the groups of the last
+// block name and current layer inserted, made again for other texts.
 #include "../db/drawing.h"
 #include "cadhost/commands.h"
 #include "cadhost/db.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace cadhost::cmd {
@@ -68,15 +71,42 @@ const Justification kJustifications[] = {
     {"BL", 0, 1}, {"BC", 1, 1}, {"BR", 2, 1},
 };
 
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether word, upper-cased, is name (upper case).
+bool same_upper(std::string_view word, std::string_view name)
+{
+    if (word.size() != name.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (ascii_upper(word[i]) != name[i]) return false;
+    return true;
+}
+
 const Justification* justification_of(const Token* t)
 {
     if (!t || t->kind != Token::Word) return nullptr;
     size_t i = t->text.find_first_not_of("_");
     if (i == std::string::npos) return nullptr;
-    std::string w = upper(t->text.substr(i));
+    std::string_view w = std::string_view(t->text).substr(i);
     for (const Justification& j : kJustifications)
-        if (w == j.name) return &j;
+        if (same_upper(w, j.name)) return &j;
     return nullptr;
+}
+
+// ATTREQ as sysvar_int reads it.
+int attreq()
+{
+    static SysvarNumber value("ATTREQ", 1);
+    return static_cast<int>(value.get());
+}
+
+// A string group of a text the drawing holds already (shared, not looked up again).
+db::Group text_group(int code, const db::GroupText& text)
+{
+    db::Group g;
+    g.code = code;
+    g.text = text;
+    return g;
 }
 
 // A rotation answer: degrees, a point (the angle from `from`), or Enter (0).
@@ -111,8 +141,12 @@ Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
     }
     double ins[3];
     if (!a.point(ins)) return missing(a);
-    Owned st(acdbTblSearch("STYLE", style.c_str(), 0));
-    double height = st.real(40, 0);
+    // The style record as acdbTblSearch finds it: its height (40) and its name as written (2).
+    const db::Record* st = db::drawing().table_record("STYLE", style);
+    const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;
+    const db::Group* styleName = st ? db::first_group(st->data, 2) : nullptr;
+    double height = fixedHeight ? fixedHeight->pt[0] : 0;
+    db::Group styleGroup = styleName && !styleName->text.empty() ? text_group(7, styleName->text) : db::make_str(7, style);
     if (height == 0) {  // a variable-height style: the height is asked
         double p[3];
         height = sysvar_real("TEXTSIZE", 0.2);
@@ -132,8 +166,9 @@ Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
     std::string text = t->text;
     a.next();
     if (text.empty()) return Outcome::Done;  // an empty line ends the command without text
-    EntityList e("TEXT");
-    e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).str(7, st.str(2).empty() ? style : st.str(2));
+    static const db::Group kText = db::make_str(0, "TEXT");
+    EntityList e(kText);
+    e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).group(styleGroup);
     if (just->horizontal || just->vertical) e.integer(72, just->horizontal).point(11, ins).integer(73, just->vertical);
     return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
 }
@@ -248,6 +283,10 @@ bool still_as_read(const db::Drawing& d, const db::Record& block, const AttDefSn
            std::all_of(snap.parts.begin(), snap.parts.end(), [&](const PartState& p) { return unchanged(d, p); });
 }
 
+// A block record whose snapshot was just found as read, for the one next look that comes before
+// anything can change the drawing (the INSERT that insert_block_command runs); 0 when none.
+uint64_t g_confirmedBlock = 0;
+
 // block_attdefs of a block without walking it again while the block, its marker and its entities
 // are as the last walk found them; block is the named block of name, or null. The list stays
 // valid until the next call.
@@ -255,10 +294,12 @@ const std::vector<AttDef>& block_attdefs_cached(const db::Record* block, const s
 {
     static std::unordered_map<uint64_t, AttDefSnapshot> snapshots;  // by block record
     static std::vector<AttDef> walked;                               // of a name that is no named block
+    bool confirmed = block && block->handle == g_confirmedBlock;
+    g_confirmedBlock = 0;
     if (!block) return walked = block_attdefs(name, base);
     const db::Drawing& d = db::drawing();
     AttDefSnapshot& snap = snapshots[block->handle];
-    if (!still_as_read(d, *block, snap)) {
+    if (!confirmed && !still_as_read(d, *block, snap)) {
         snap = AttDefSnapshot();
         snap.defs = block_attdefs(name, snap.base);
         snap.serial = d.serial;
@@ -271,6 +312,13 @@ const std::vector<AttDef>& block_attdefs_cached(const db::Record* block, const s
     }
     for (int i = 0; i < 3; ++i) base[i] = snap.base[i];
     return snap.defs;
+}
+
+// The string group of code and s, kept in last: made again only when s is another text.
+const db::Group& text_group_of(db::Group& last, int code, const std::string& s)
+{
+    if (last.code != code || last.text != s) last = db::make_str(code, s);
+    return last;
 }
 
 // Block-space point to world: scaled, turned and moved to the insertion point.
@@ -302,7 +350,10 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     std::string folder, name;
     split_block_name(given, folder, name);
     const db::Record* block = named_block(db::drawing(), name);
-    if (!block && load_block_file(name, folder)) block = named_block(db::drawing(), name);
+    if (!block) {
+        g_confirmedBlock = 0;  // reading a file changes the drawing
+        if (load_block_file(name, folder)) block = named_block(db::drawing(), name);
+    }
     if (!block) return fail("\"" + name + ".dwg\": Can't find file in search path.");
     double ins[3], xs = 1, ys = 1, rot = 0;
     if (!a.point(ins)) return missing(a);
@@ -313,7 +364,7 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (!rotation(a, ins, rot)) return missing(a);
     double base[3] = {0, 0, 0};
     const std::vector<AttDef>& defs = block_attdefs_cached(block, name, base);
-    bool ask = sysvar_int("ATTREQ", 1) == 1;
+    bool ask = attreq() == 1;
     // Each definition that is not constant (shown by the block itself) with its value: the answer,
     // or the default for a preset one, ATTREQ 0 and Enter.
     std::vector<std::pair<const AttDef*, const std::string*>> attribs;
@@ -329,15 +380,16 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
         }
         attribs.push_back({&d, value});
     }
-    std::string layer = sysvar_str("CLAYER", "0");
+    static db::Group lastLayer;
+    const db::Group& currentLayer = text_group_of(lastLayer, 8, sysvar_str("CLAYER", "0"));
     static const db::Group kInsert = db::make_str(0, "INSERT");
+    static db::Group lastName;
     EntityList e(kInsert);
-    e.str(2, name).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
+    e.group(text_group_of(lastName, 2, name)).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
     if (!attribs.empty()) e.integer(66, 1);
     if (e.make() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
     static const db::Group kAttrib = db::make_str(0, "ATTRIB");
-    const db::Group currentLayer = db::make_str(8, layer);
     for (const auto& [def, value] : attribs) {
         const AttDef& d = *def;
         double at[3], align[3];
@@ -413,13 +465,20 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     tokens.push_back(number_token(xscale));
     tokens.push_back(number_token(yscale));
     tokens.push_back(point_token(toward));
-    if (sysvar_int("ATTREQ", 1) == 1) {
+    uint64_t answered = 0;  // the block record of the answers
+    if (cmd::attreq() == 1) {
         double base[3];
         const std::string block = answersOf ? answersOf : "";
-        for (const cmd::AttDef& d : cmd::block_attdefs_cached(cmd::named_block(db::drawing(), block), block, base))
+        const db::Record* record = cmd::named_block(db::drawing(), block);
+        answered = record ? record->handle : 0;
+        for (const cmd::AttDef& d : cmd::block_attdefs_cached(record, block, base))
             if (!(d.flags & (2 | 8))) tokens.push_back(word_token(answer(d.tag.c_str(), d.value.c_str())));
     }
-    return cmd::run_tokens(std::move(tokens));
+    // The INSERT comes first unless a command is pending: its look at the block needs no check.
+    if (!command_pending()) cmd::g_confirmedBlock = answered;
+    int result = cmd::run_tokens(std::move(tokens));
+    cmd::g_confirmedBlock = 0;
+    return result;
 }
 
 std::vector<BlockAttribute> block_attributes(const ads_name insert)

@@ -1,11 +1,12 @@
 // System variables with the defaults of a fresh release-15 drawing.
 #include "cadhost/sysvar.h"
 
-#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <map>
+#include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -16,17 +17,65 @@ struct SysVar {
     bool readOnly = false;
 };
 
+// The upper case of each byte (ASCII letters only, as toupper in the "C" locale).
+struct UpperTable {
+    unsigned char of[256];
+    constexpr UpperTable() : of()
+    {
+        for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+};
+constexpr UpperTable kUpper;
+
+char ascii_upper(char c) { return static_cast<char>(kUpper.of[static_cast<unsigned char>(c)]); }
+
+// Names hashed and compared with case ignored, so that any spelling finds its variable uncopied.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept
+    {
+        uint64_t h = 14695981039346656037ull;  // FNV-1a of the upper-case name
+        for (char c : s) {
+            h ^= kUpper.of[static_cast<unsigned char>(c)];
+            h *= 1099511628211ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept
+    {
+        if (a.size() != b.size()) return false;
+        if (a == b) return true;  // names are mostly asked for as they are kept
+        for (size_t i = 0; i < a.size(); ++i)
+            if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+        return true;
+    }
+};
+using VarTable = std::unordered_map<std::string, SysVar, NameHash, NameEqual>;
+
 // The drawing's system variables, keyed by upper-case name; filled by reset_sysvars.
-std::map<std::string, SysVar>& vars()
+VarTable& vars()
 {
-    static std::map<std::string, SysVar> v;
+    static VarTable v;
     return v;
+}
+
+// Every set, forced value and reset counts one (see sysvar_changes).
+uint64_t g_changes = 0;
+
+SysVar* find_var(const char* name)
+{
+    VarTable& v = vars();
+    auto it = v.find(std::string_view(name ? name : ""));
+    return it == v.end() ? nullptr : &it->second;
 }
 
 std::string upper(const char* s)
 {
     std::string u = s ? s : "";
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : u) c = ascii_upper(c);
     return u;
 }
 
@@ -132,6 +181,7 @@ namespace cadhost {
 
 void reset_sysvars()
 {
+    ++g_changes;
     vars().clear();
     def_str("ACADVER", "15.06s (LMS Tech)", true);
     def_str("ACADPREFIX", "", true);
@@ -198,14 +248,14 @@ void reset_sysvars()
 
 void force_sysvar(const std::string& name, const resbuf& value)
 {
-    std::string key = upper(name.c_str());
-    auto it = vars().find(key);
-    if (it == vars().end()) {
+    ++g_changes;
+    SysVar* found = find_var(name.c_str());
+    if (!found) {
         SysVar s;
         s.type = value.restype;
-        it = vars().emplace(key, s).first;
+        found = &vars().emplace(upper(name.c_str()), s).first->second;
     }
-    SysVar& v = it->second;
+    SysVar& v = *found;
     if (!assign(v, &value)) {
         v.type = value.restype;
         v.value = value.resval;
@@ -213,35 +263,33 @@ void force_sysvar(const std::string& name, const resbuf& value)
     }
 }
 
+uint64_t sysvar_changes() { return g_changes; }
+
+// The readers take the value in place, as acedGetVar would give it.
 int sysvar_int(const std::string& name, int fallback)
 {
-    resbuf rb{};
-    if (acedGetVar(name.c_str(), &rb) != RTNORM) return fallback;
-    if (rb.restype == RTSHORT) return rb.resval.rint;
-    if (rb.restype == RTLONG) return rb.resval.rlong;
-    if (rb.restype == RTREAL) return static_cast<int>(rb.resval.rreal);
-    if (rb.restype == RTSTR) acad_free(rb.resval.rstring);
+    const SysVar* v = find_var(name.c_str());
+    if (!v) return fallback;
+    if (v->type == RTSHORT) return v->value.rint;
+    if (v->type == RTLONG) return v->value.rlong;
+    if (v->type == RTREAL) return static_cast<int>(v->value.rreal);
     return fallback;
 }
 
 double sysvar_real(const std::string& name, double fallback)
 {
-    resbuf rb{};
-    if (acedGetVar(name.c_str(), &rb) != RTNORM) return fallback;
-    if (rb.restype == RTSHORT) return rb.resval.rint;
-    if (rb.restype == RTLONG) return rb.resval.rlong;
-    if (rb.restype == RTREAL) return rb.resval.rreal;
-    if (rb.restype == RTSTR) acad_free(rb.resval.rstring);
+    const SysVar* v = find_var(name.c_str());
+    if (!v) return fallback;
+    if (v->type == RTSHORT) return v->value.rint;
+    if (v->type == RTLONG) return v->value.rlong;
+    if (v->type == RTREAL) return v->value.rreal;
     return fallback;
 }
 
 std::string sysvar_str(const std::string& name, const std::string& fallback)
 {
-    resbuf rb{};
-    if (acedGetVar(name.c_str(), &rb) != RTNORM || rb.restype != RTSTR) return fallback;
-    std::string s = rb.resval.rstring ? rb.resval.rstring : "";
-    acad_free(rb.resval.rstring);
-    return s;
+    const SysVar* v = find_var(name.c_str());
+    return v && v->type == RTSTR ? v->text : fallback;
 }
 
 }  // namespace cadhost
@@ -249,9 +297,9 @@ std::string sysvar_str(const std::string& name, const std::string& fallback)
 int acedGetVar(const char* name, struct resbuf* result)
 {
     if (!name || !result) return RTERROR;
-    auto it = vars().find(upper(name));
-    if (it == vars().end()) return RTERROR;
-    const SysVar& v = it->second;
+    const SysVar* found = find_var(name);
+    if (!found) return RTERROR;
+    const SysVar& v = *found;
     result->restype = v.type;
     result->resval = v.value;
     if (v.type == RTSTR) {
@@ -264,10 +312,11 @@ int acedGetVar(const char* name, struct resbuf* result)
 int acedSetVar(const char* name, const struct resbuf* value)
 {
     if (!name || !value) return RTERROR;
-    auto it = vars().find(upper(name));
-    if (it == vars().end() || it->second.readOnly) return RTERROR;
-    SysVar copy = it->second;
+    SysVar* found = find_var(name);
+    if (!found || found->readOnly) return RTERROR;
+    SysVar copy = *found;
     if (!assign(copy, value)) return RTERROR;
-    it->second = copy;
+    *found = copy;
+    ++g_changes;
     return RTNORM;
 }
