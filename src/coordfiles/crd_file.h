@@ -59,6 +59,11 @@ protected:
     CrdCursor cursor;
     int continuation;      // the next Next continues inside the current item from the cursor
     qlString* rangeText;   // owned; null = whole file in file order
+    // The record after the cursor, read to test the continuation: the next Next takes it
+    // instead of reading it again. Valid while aheadIO is the file's reader.
+    CrdIO* aheadIO;
+    CrdCursor aheadCursor;
+    CrdPoint aheadPoint;
 };
 
 class CrdFile : public CrdList {

@@ -16,7 +16,7 @@
 #include <strings.h>
 
 
-CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr) {}
+CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr), aheadIO(nullptr) {}
 
 CrdList::CrdList(CrdFile* file) : CrdList() { Attach(file); }
 
@@ -25,6 +25,7 @@ CrdList::~CrdList() { delete rangeText; }
 void CrdList::ResetWalk()
 {
     continuation = 0;
+    aheadIO = nullptr;
     delete rangeText;
     rangeText = nullptr;
     cursor.Reset();
@@ -114,12 +115,17 @@ int CrdList::Next(CrdPoint* out)
         if (!continuation) {
             found = listFile->FindPointAt(first, &p, 1, d, &cursor);
             if (found) io->GetCursor(&cursor);
+        } else if (aheadIO == io) {
+            cursor = aheadCursor;
+            crd_convert_point(io->Format(), crd_caller_format(), &aheadPoint, &p);
+            found = 1;
         } else {
             CrdPoint raw;
             found = io->ReadNext(&cursor, &raw, d);
             if (found) crd_convert_point(io->Format(), crd_caller_format(), &raw, &p);
         }
         continuation = 0;
+        aheadIO = nullptr;
         if (!found) continue;
 
         int c = io->ComparePointNames(last, p.name);
@@ -127,13 +133,16 @@ int CrdList::Next(CrdPoint* out)
         if (c != d) continue;  // beyond the item: the item is done
 
         // Strictly inside the item: put back what is left of it, from the next record on.
-        CrdCursor ahead = cursor;
-        CrdPoint q;
-        if (io->ReadNext(&ahead, &q, d) && item_reads_back(q.name, last)) {
+        aheadCursor = cursor;
+        CrdPoint& q = aheadPoint;
+        if (io->ReadNext(&aheadCursor, &q, d) && item_reads_back(q.name, last)) {
             int c2 = io->ComparePointNames(last, q.name);
             if (c2 == 0 || c2 == d) {
                 range_push_item(rangeText, q.name, last, 0);
-                if (c2 == d) continuation = 1;
+                if (c2 == d) {
+                    continuation = 1;
+                    aheadIO = io;
+                }
             }
         }
         break;

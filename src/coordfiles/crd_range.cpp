@@ -7,6 +7,7 @@
 #include "util/qlstring.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,10 +57,17 @@ bool is_plain_number(const char* text, size_t len)
 
 long plain_number_value(const char* text) { return strtol(text, nullptr, 10); }
 
+// number in decimal, as "%ld" writes it, into t (of kNumberTextSize characters).
+void write_long(char* t, long number)
+{
+    *std::to_chars(t, t + kNumberTextSize - 1, number).ptr = 0;
+}
+
 void append_number(qlString* range, const char* separator, long number)
 {
     char t[kNumberTextSize];
-    snprintf(t, sizeof t, "%s%ld", separator, number);
+    write_long(t, number);
+    *range += separator;
     *range += t;
 }
 
@@ -142,7 +150,7 @@ int ranges_overlap(const char* range1, const char* range2)
 void range_add_number(qlString* range, long number)
 {
     char t[kNumberTextSize];
-    snprintf(t, sizeof t, "%ld", number);
+    write_long(t, number);
     if (point_in_range(t, range->buffer)) return;
     if (range->buffer[0] == 0) {
         range->Assign(t);

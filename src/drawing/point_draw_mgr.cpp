@@ -161,6 +161,30 @@ bool load_gisutil()
     return acedArxLoad(file) == RTNORM;
 }
 
+// bPointDrawRunning while one point is drawn: 1 from the start when links are on, cleared at the end.
+class DrawRunningMark {
+public:
+    explicit DrawRunningMark(bool linksOn)
+    {
+        if (!linksOn) return;
+        resbuf one{};
+        one.restype = RTSHORT;
+        one.resval.rint = 1;
+        acedPutSym(kSymbol, &one);
+    }
+    ~DrawRunningMark()
+    {
+        resbuf nil{};
+        nil.restype = RTNIL;
+        acedPutSym(kSymbol, &nil);
+    }
+    DrawRunningMark(const DrawRunningMark&) = delete;
+    DrawRunningMark& operator=(const DrawRunningMark&) = delete;
+
+private:
+    static constexpr const char* kSymbol = "bPointDrawRunning";
+};
+
 }  // namespace
 
 PointDrawMgr::PointDrawMgr(int drawMode, bool compare)
@@ -204,11 +228,7 @@ void PointDrawMgr::ReadSettings()
 
 int PointDrawMgr::Draw(PointDraw* point)
 {
-    ADSSymbol running("bPointDrawRunning", RTSHORT, true);
-    if (linkon1) {
-        ADSResultBuffer one(RTSHORT, 1);
-        running.Set(&one);
-    }
+    DrawRunningMark running(linkon1 != 0);
     if (!varsSaved) SaveSystemVariables();
     int result;
     switch (GetMode()) {

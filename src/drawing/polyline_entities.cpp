@@ -74,11 +74,13 @@ AcDbEntity* make_lightweight(const VertexNode* chain, const PlineProps* p, int c
 {
     auto* pl = new AcDbPolyline();
     pl->setElevation(chain->z);
-    for (const VertexNode* n = chain; n; n = n->next) {
-        const unsigned int at = pl->numVerts();
-        pl->addVertexAt(at, AcGePoint2d(n->x, n->y), bulge_of(n, keepBulges), 0, 0);
-        pl->setWidthsAt(at, p->startWidth, p->endWidth);
-    }
+    // Negative widths are refused as a pair: such vertices keep no width.
+    const bool widths = p->startWidth >= 0 && p->endWidth >= 0;
+    const double startWidth = widths ? p->startWidth : 0.0;
+    const double endWidth = widths ? p->endWidth : 0.0;
+    unsigned int at = pl->numVerts();
+    for (const VertexNode* n = chain; n; n = n->next)
+        pl->addVertexAt(at++, AcGePoint2d(n->x, n->y), bulge_of(n, keepBulges), startWidth, endWidth);
     set_layer_if_named(pl, p);
     pl->setColorIndex(colour);
     pl->setClosed((flags & kClosedBit) != 0);

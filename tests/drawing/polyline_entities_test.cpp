@@ -115,6 +115,41 @@ TEST_F(PolylineTest, LightweightCarriesWidthsBulgesClosureAndPlinegen)
     EXPECT_EQ(d.num(70) & 129, 129);
 }
 
+TEST_F(PolylineTest, LightweightWidthsWithANegativeOneAreDropped)
+{
+    struct Case {
+        double start, end, wantStart, wantEnd;
+    } cases[] = {
+        {0.5, 0.25, 0.5, 0.25},
+        {-1.0, 2.0, 0.0, 0.0},
+        {1.0, -2.0, 0.0, 0.0},
+        {0.0, 3.0, 0.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "/" + std::to_string(c.end));
+        cadhost::reset_drawing();
+        props.kind = 2;
+        props.startWidth = c.start;
+        props.endWidth = c.end;
+        VertexNode* ch = chain_of({{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}});
+        ASSERT_EQ(create_polyline(ch, &props, 1, 0, nullptr), RTNORM);
+        freeChain(ch);
+        ads_name e;
+        last(e);
+        AcDbObjectId id;
+        ASSERT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+        AcDbPolyline* pl = nullptr;
+        ASSERT_EQ(acdbOpenObject(pl, id, AcDb::kForRead), Acad::eOk);
+        for (unsigned int i = 0; i < 3; ++i) {
+            double sw = -9, ew = -9;
+            pl->getWidthsAt(i, sw, ew);
+            EXPECT_DOUBLE_EQ(sw, c.wantStart);
+            EXPECT_DOUBLE_EQ(ew, c.wantEnd);
+        }
+        pl->close();
+    }
+}
+
 TEST_F(PolylineTest, StraightSegmentsWithoutKeepBulges)
 {
     props.kind = 2;
