@@ -234,6 +234,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Gro
 bool normalize_entity(Drawing& d, const std::string& type, Groups&& in, Groups* out, int* err);  // takes in apart
 // acdbEntMakeX of the groups groups_from_chain reads from an entity list (code 0: the type).
 int make_entity_from_groups(const Groups& all, ads_name result);
+int make_entity_from_groups(Groups&& all, ads_name result);  // takes all apart; its room stays with it
 // Validates extended data (registered apps, items) and splits it per application.
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err);  // moves the items
