@@ -172,9 +172,9 @@ const char* subclass_marker(std::string_view type, const Subclass& sc, int64_t f
     return sc.marker;
 }
 
-bool linetype_ok(const Drawing& d, const std::string& name)
+bool linetype_ok(const Drawing& d, const GroupText& name)
 {
-    return const_cast<Drawing&>(d).table_record("LTYPE", name) != nullptr;
+    return const_cast<Drawing&>(d).table_record_of_text("LTYPE", name) != nullptr;
 }
 
 // Checks the common groups; collects a layer to create.
@@ -185,7 +185,7 @@ bool check_common(Drawing& d, const Groups& in, std::string* newLayer, int* err)
             *err = 25;
             return false;
         }
-        if (!d.table_record("LAYER", l->text)) *newLayer = l->text;
+        if (!d.table_record_of_text("LAYER", l->text)) *newLayer = l->text;
     }
     if (const Group* lt = first_group(in, 6)) {
         if (!linetype_ok(d, lt->text)) {
@@ -218,7 +218,7 @@ bool check_values(Drawing& d, std::string_view type, const Groups& in, int* err)
     if ((type == "CIRCLE" || type == "ARC") && !positive(40)) *err = 30;
     if ((type == "TEXT" || type == "ATTRIB" || type == "ATTDEF" || type == "MTEXT") && !positive(40)) *err = 30;
     if (const Group* st = first_group(in, 7)) {
-        if (type != "LWPOLYLINE" && !d.table_record("STYLE", st->text)) *err = 28;
+        if (type != "LWPOLYLINE" && !d.table_record_of_text("STYLE", st->text)) *err = 28;
     }
     if (type == "INSERT") {
         const Group* b = first_group(in, 2);
@@ -406,7 +406,7 @@ bool normalize_owned(Drawing& d, const std::string& type, const TypeSpec* shape,
     }
     // A given layer was looked up by check_common (newLayer names it when missing).
     const std::string& layer = hasLayer ? newLayer : defaultLayer.text.str();
-    bool exists = hasLayer ? newLayer.empty() : d.table_record("LAYER", layer) != nullptr;
+    bool exists = hasLayer ? newLayer.empty() : d.table_record_of_text("LAYER", defaultLayer.text) != nullptr;
     if (exists || ensure_layer(layer)) return true;
     *err = 25;
     return false;
