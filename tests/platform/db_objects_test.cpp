@@ -502,3 +502,67 @@ TEST_F(ObjectTest, EntityRecordLookupsFollowRenamesAndErasures)
 }
 
 }  // namespace
+
+namespace {
+
+// The layer CLAYER names, looked up in the table afresh.
+AcDbObjectId layer_named_by_clayer()
+{
+    AcDbLayerTable* t = nullptr;
+    if (db()->getLayerTable(t, AcDb::kForRead) != Acad::eOk) return AcDbObjectId::kNull;
+    AcDbObjectId id;
+    if (t->getAt(cadhost::sysvar_str("CLAYER", "0").c_str(), id) != Acad::eOk) id = AcDbObjectId::kNull;
+    t->close();
+    return id;
+}
+
+// The current layer's id is remembered; a new CLAYER, a rename or an erasure must still be seen.
+TEST_F(ObjectTest, CurrentLayerFollowsClayerRenamesAndErasures)
+{
+    AcDbLayerTable* layers = nullptr;
+    const double o[3] = {0, 0, 0}, a[3] = {1, 0, 0};
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 8, "FENCE", 10, o, 11, a, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 8, "WALL", 10, o, 11, a, 0)), RTNORM);
+    AcDbObjectId fence, wall;
+    ASSERT_EQ(db()->getLayerTable(layers, AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(layers->getAt("FENCE", fence), Acad::eOk);
+    ASSERT_EQ(layers->getAt("WALL", wall), Acad::eOk);
+    layers->close();
+    auto set_clayer = [](const char* name) {
+        resbuf v{};
+        v.restype = RTSTR;
+        v.resval.rstring = const_cast<char*>(name);
+        return acedSetVar("CLAYER", &v);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"FENCE current", [&] { ASSERT_EQ(set_clayer("FENCE"), RTNORM); }},
+        {"WALL current", [&] { ASSERT_EQ(set_clayer("WALL"), RTNORM); }},
+        {"WALL renamed",
+         [&] {
+             AcDbSymbolTableRecord* r = nullptr;
+             ASSERT_EQ(acdbOpenObject(r, wall, AcDb::kForWrite), Acad::eOk);
+             ASSERT_EQ(r->setName("OTHER"), Acad::eOk);
+             r->close();
+         }},
+        {"FENCE current again", [&] { ASSERT_EQ(set_clayer("FENCE"), RTNORM); }},
+        {"FENCE erased",
+         [&] {
+             AcDbSymbolTableRecord* r = nullptr;
+             ASSERT_EQ(acdbOpenObject(r, fence, AcDb::kForWrite), Acad::eOk);
+             ASSERT_EQ(r->erase(), Acad::eOk);
+             r->close();
+         }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(db()->clayer(), layer_named_by_clayer());  // remembered before the change
+        s.apply();
+        EXPECT_EQ(db()->clayer(), layer_named_by_clayer());
+    }
+}
+
+}  // namespace
