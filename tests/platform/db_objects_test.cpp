@@ -433,3 +433,136 @@ TEST_F(ObjectTest, TableNameLookupsFollowRenamesErasuresAndNewRecords)
 }
 
 }  // namespace
+
+namespace {
+
+// Opens the record of a name in a symbol table for write (null when there is none).
+template <class Table>
+AcDbSymbolTableRecord* open_record(const char* name, bool erased = false)
+{
+    Table* t = nullptr;
+    if (db()->getSymbolTable(t, AcDb::kForRead) != Acad::eOk) return nullptr;
+    AcDbObjectId id;
+    Acad::ErrorStatus es = t->getAt(name, id, erased);
+    t->close();
+    AcDbSymbolTableRecord* r = nullptr;
+    if (es != Acad::eOk || acdbOpenObject(r, id, AcDb::kForWrite, erased) != Acad::eOk) return nullptr;
+    return r;
+}
+
+// New entities remember the layer and style records they named; a rename or an erasure of the
+// record must still be seen by the next entity that names it.
+TEST_F(ObjectTest, EntityRecordLookupsFollowRenamesAndErasures)
+{
+    const double o[3] = {0, 0, 0}, a[3] = {1, 0, 0};
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 8, "FENCE", 10, o, 11, a, 0)), RTNORM);
+    AcDbSymbolTableRecord* fence = open_record<AcDbLayerTable>("FENCE");
+    ASSERT_NE(fence, nullptr);
+    ASSERT_EQ(fence->setName("WALL"), Acad::eOk);
+    fence->close();
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 8, "FENCE", 10, o, 11, a, 0)), RTNORM);
+    EXPECT_TRUE(cadhost::table_has("LAYER", "FENCE"));  // made again, not the renamed record
+    EXPECT_TRUE(cadhost::table_has("LAYER", "WALL"));
+    fence = open_record<AcDbLayerTable>("FENCE");
+    ASSERT_NE(fence, nullptr);
+    ASSERT_EQ(fence->erase(), Acad::eOk);
+    fence->close();
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 8, "FENCE", 10, o, 11, a, 0)), RTNORM);
+    EXPECT_TRUE(cadhost::table_has("LAYER", "FENCE"));  // made again, not the erased record
+
+    AcDbTextStyleTable* st = nullptr;
+    ASSERT_EQ(db()->getTextStyleTable(st, AcDb::kForWrite), Acad::eOk);
+    auto* style = new AcDbTextStyleTableRecord();
+    style->setName("ROMANS");
+    AcDbObjectId styleId;
+    ASSERT_EQ(st->add(styleId, style), Acad::eOk);
+    style->close();
+    st->close();
+    auto text = [&] { return make(acutBuildList(RTDXF0, "TEXT", 10, o, 40, 1.0, 1, "x", 7, "ROMANS", 0)); };
+    ASSERT_EQ(text(), RTNORM);
+    struct Change {
+        const char* what;
+        std::function<void(AcDbSymbolTableRecord*)> apply;
+        int expected;
+    };
+    const Change changes[] = {
+        {"renamed", [](AcDbSymbolTableRecord* r) { ASSERT_EQ(r->setName("OTHER"), Acad::eOk); }, RTREJ},
+        {"renamed back", [](AcDbSymbolTableRecord* r) { ASSERT_EQ(r->setName("ROMANS"), Acad::eOk); }, RTNORM},
+        {"erased", [](AcDbSymbolTableRecord* r) { ASSERT_EQ(r->erase(), Acad::eOk); }, RTREJ},
+        {"restored", [](AcDbSymbolTableRecord* r) { ASSERT_EQ(r->erase(false), Acad::eOk); }, RTNORM},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        AcDbSymbolTableRecord* r = nullptr;
+        ASSERT_EQ(acdbOpenObject(r, styleId, AcDb::kForWrite, true), Acad::eOk);
+        c.apply(r);
+        r->close();
+        EXPECT_EQ(text(), c.expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The layer CLAYER names, looked up in the table afresh.
+AcDbObjectId layer_named_by_clayer()
+{
+    AcDbLayerTable* t = nullptr;
+    if (db()->getLayerTable(t, AcDb::kForRead) != Acad::eOk) return AcDbObjectId::kNull;
+    AcDbObjectId id;
+    if (t->getAt(cadhost::sysvar_str("CLAYER", "0").c_str(), id) != Acad::eOk) id = AcDbObjectId::kNull;
+    t->close();
+    return id;
+}
+
+// The current layer's id is remembered; a new CLAYER, a rename or an erasure must still be seen.
+TEST_F(ObjectTest, CurrentLayerFollowsClayerRenamesAndErasures)
+{
+    AcDbLayerTable* layers = nullptr;
+    const double o[3] = {0, 0, 0}, a[3] = {1, 0, 0};
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 8, "FENCE", 10, o, 11, a, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 8, "WALL", 10, o, 11, a, 0)), RTNORM);
+    AcDbObjectId fence, wall;
+    ASSERT_EQ(db()->getLayerTable(layers, AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(layers->getAt("FENCE", fence), Acad::eOk);
+    ASSERT_EQ(layers->getAt("WALL", wall), Acad::eOk);
+    layers->close();
+    auto set_clayer = [](const char* name) {
+        resbuf v{};
+        v.restype = RTSTR;
+        v.resval.rstring = const_cast<char*>(name);
+        return acedSetVar("CLAYER", &v);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"FENCE current", [&] { ASSERT_EQ(set_clayer("FENCE"), RTNORM); }},
+        {"WALL current", [&] { ASSERT_EQ(set_clayer("WALL"), RTNORM); }},
+        {"WALL renamed",
+         [&] {
+             AcDbSymbolTableRecord* r = nullptr;
+             ASSERT_EQ(acdbOpenObject(r, wall, AcDb::kForWrite), Acad::eOk);
+             ASSERT_EQ(r->setName("OTHER"), Acad::eOk);
+             r->close();
+         }},
+        {"FENCE current again", [&] { ASSERT_EQ(set_clayer("FENCE"), RTNORM); }},
+        {"FENCE erased",
+         [&] {
+             AcDbSymbolTableRecord* r = nullptr;
+             ASSERT_EQ(acdbOpenObject(r, fence, AcDb::kForWrite), Acad::eOk);
+             ASSERT_EQ(r->erase(), Acad::eOk);
+             r->close();
+         }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(db()->clayer(), layer_named_by_clayer());  // remembered before the change
+        s.apply();
+        EXPECT_EQ(db()->clayer(), layer_named_by_clayer());
+    }
+}
+
+}  // namespace

@@ -658,7 +658,9 @@ int EntityList::make()
         const db::Groups& current = current_groups();
         groups_.insert(groups_.end(), current.begin(), current.end());
     }
-    return db::make_entity_from_groups(groups_, nullptr);
+    int made = db::make_entity_from_groups(std::move(groups_), nullptr);
+    groups_.clear();  // taken apart; the room is kept for the next list
+    return made;
 }
 
 int run_tokens(std::vector<Token> tokens)

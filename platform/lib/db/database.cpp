@@ -255,6 +255,23 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
     return r;
 }
 
+Record* Drawing::table_record_of_text(const std::string& tbl, const GroupText& name)
+{
+    for (const TextLookup& known : textLookups_) {
+        if (!(known.name == name) || known.edits != recordEdits || known.tbl != tbl || !known.handle) continue;
+        Record* r = find(known.handle);
+        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+        if (n && n->text == name) return r;
+    }
+    Record* r = table_record(tbl, name.str());
+    const Group* n = r ? first_group(r->data, 2) : nullptr;
+    if (n && n->text == name) {
+        textLookups_[nextTextLookup_] = {tbl, name, r->handle, recordEdits};
+        nextTextLookup_ = (nextTextLookup_ + 1) % textLookups_.size();
+    }
+    return r;
+}
+
 Drawing::TextKey Drawing::TextKey::of(const std::string& s)
 {
     TextKey k;

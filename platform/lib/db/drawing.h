@@ -9,6 +9,7 @@
 #include "cadhost/db.h"
 #include "group_text.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -123,6 +124,9 @@ public:
 
     // Tables: the record of a name (case ignored), or null. tbl is the DXF table name.
     Record* table_record(const std::string& tbl, const std::string& name);
+    // table_record of a name as groups hold it: the record last found for that text is given
+    // again while it keeps the name, is not erased and no record was renamed or erased.
+    Record* table_record_of_text(const std::string& tbl, const GroupText& name);
     Record* add_table_record(const std::string& tbl, const std::string& type, Groups data);
     Record* table(const std::string& tbl);
     // Block record of a block name (case ignored; also *Model_Space), or null.
@@ -161,6 +165,15 @@ private:
         using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const noexcept;
     };
+    // The records table_record_of_text found last (a few tables are asked in turn).
+    struct TextLookup {
+        std::string tbl;
+        GroupText name;
+        uint64_t handle = 0;
+        uint64_t edits = 0;
+    };
+    std::array<TextLookup, 4> textLookups_;
+    size_t nextTextLookup_ = 0;
     using NameLookups = std::unordered_map<std::string, NameLookup, NameHash, NameEqual>;
     std::unordered_map<uint64_t, NameLookups> nameLookups_;
     // A text as written, compared in whole words: its length and its first and last eight bytes
@@ -234,6 +247,7 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& in, Gro
 bool normalize_entity(Drawing& d, const std::string& type, Groups&& in, Groups* out, int* err);  // takes in apart
 // acdbEntMakeX of the groups groups_from_chain reads from an entity list (code 0: the type).
 int make_entity_from_groups(const Groups& all, ads_name result);
+int make_entity_from_groups(Groups&& all, ads_name result);  // takes all apart; its room stays with it
 // Validates extended data (registered apps, items) and splits it per application.
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err);  // moves the items

@@ -172,9 +172,9 @@ const char* subclass_marker(std::string_view type, const Subclass& sc, int64_t f
     return sc.marker;
 }
 
-bool linetype_ok(const Drawing& d, const std::string& name)
+bool linetype_ok(const Drawing& d, const GroupText& name)
 {
-    return const_cast<Drawing&>(d).table_record("LTYPE", name) != nullptr;
+    return const_cast<Drawing&>(d).table_record_of_text("LTYPE", name) != nullptr;
 }
 
 // Checks the common groups; collects a layer to create.
@@ -185,7 +185,7 @@ bool check_common(Drawing& d, const Groups& in, std::string* newLayer, int* err)
             *err = 25;
             return false;
         }
-        if (!d.table_record("LAYER", l->text)) *newLayer = l->text;
+        if (!d.table_record_of_text("LAYER", l->text)) *newLayer = l->text;
     }
     if (const Group* lt = first_group(in, 6)) {
         if (!linetype_ok(d, lt->text)) {
@@ -218,7 +218,7 @@ bool check_values(Drawing& d, std::string_view type, const Groups& in, int* err)
     if ((type == "CIRCLE" || type == "ARC") && !positive(40)) *err = 30;
     if ((type == "TEXT" || type == "ATTRIB" || type == "ATTDEF" || type == "MTEXT") && !positive(40)) *err = 30;
     if (const Group* st = first_group(in, 7)) {
-        if (type != "LWPOLYLINE" && !d.table_record("STYLE", st->text)) *err = 28;
+        if (type != "LWPOLYLINE" && !d.table_record_of_text("STYLE", st->text)) *err = 28;
     }
     if (type == "INSERT") {
         const Group* b = first_group(in, 2);
@@ -351,7 +351,7 @@ void place_groups(const TypeSpec& shape, const Groups& in, PlacedGroups* placed,
     sort_by_slot(*placed);
 }
 
-// normalize_entity of input groups it may take apart (room for a few defaults helps).
+// normalize_entity of input groups it may take apart in place (room for a few defaults helps).
 bool normalize_owned(Drawing& d, const std::string& type, const TypeSpec* shape, Groups&& given, Groups* out,
                      int* err)
 {
@@ -376,7 +376,7 @@ bool normalize_owned(Drawing& d, const std::string& type, const TypeSpec* shape,
         if (!newLayer.empty()) ensure_layer(newLayer);
         return true;
     }
-    Groups in = std::move(given);
+    Groups& in = given;  // worked on in place: the caller's room is kept
     in.erase(std::remove_if(in.begin(), in.end(), [](const Group& g) { return is_derived_code(g.code); }), in.end());
     for (int code : shape->required) {
         if (!first_group(in, code)) {
@@ -406,7 +406,7 @@ bool normalize_owned(Drawing& d, const std::string& type, const TypeSpec* shape,
     }
     // A given layer was looked up by check_common (newLayer names it when missing).
     const std::string& layer = hasLayer ? newLayer : defaultLayer.text.str();
-    bool exists = hasLayer ? newLayer.empty() : d.table_record("LAYER", layer) != nullptr;
+    bool exists = hasLayer ? newLayer.empty() : d.table_record_of_text("LAYER", defaultLayer.text) != nullptr;
     if (exists || ensure_layer(layer)) return true;
     *err = 25;
     return false;
@@ -578,20 +578,19 @@ int fail(int err)
     return RTERROR;
 }
 
-// Splits a list at -3 into the entity groups and the extended data after it.
-void split_at_xdata(const Groups& all, Groups* main, Groups* after)
+// Moves the extended data after -3 out of a list; the list keeps the entity groups (and its room).
+void split_off_xdata(Groups* all, Groups* after)
 {
-    auto mark = std::find_if(all.begin(), all.end(), [](const Group& g) { return g.code == -3; });
-    main->reserve(static_cast<size_t>(mark - all.begin()) + kDefaultRoom);
-    if (mark != all.end()) after->reserve(static_cast<size_t>(all.end() - mark));
-    bool x = false;
-    for (const Group& g : all) {
-        if (g.code == -3) {
-            x = true;
-            continue;
-        }
-        (x ? after : main)->push_back(g);
+    auto mark = std::find_if(all->begin(), all->end(), [](const Group& g) { return g.code == -3; });
+    if (mark == all->end()) {
+        all->reserve(all->size() + kDefaultRoom);
+        return;
     }
+    after->reserve(static_cast<size_t>(all->end() - mark));
+    for (auto it = mark + 1; it != all->end(); ++it)
+        if (it->code != -3) after->push_back(std::move(*it));
+    all->erase(mark, all->end());
+    all->reserve(all->size() + kDefaultRoom);
 }
 
 std::string type_of(const Groups& g)
@@ -737,7 +736,7 @@ int end_block(Drawing& d)
     return RTNORM;
 }
 
-int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, Groups&& after, ads_name result)
+int add_sub_entity(Drawing& d, const std::string& type, Groups&& main, Groups&& after, ads_name result)
 {
     if (!d.pendingComplex) return reject(37);
     Record& header = *d.pendingComplex->parts.front();
@@ -745,7 +744,7 @@ int add_sub_entity(Drawing& d, const std::string& type, const Groups& main, Grou
         d.pendingComplex.reset();
         return reject(37);
     }
-    Groups in = main;
+    Groups& in = main;
     if (type == "VERTEX" && (num_of(header.data, 70, 0) & 8)) {
         if (Group* f = first_group(in, 70)) f->num |= 32;
         else in.push_back(make_int(70, 32));
@@ -841,18 +840,27 @@ bool is_vertex_code(int code)
 
 int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
 {
+    Groups copy;
+    copy.reserve(all.size() + kDefaultRoom);
+    copy.insert(copy.end(), all.begin(), all.end());
+    return make_entity_from_groups(std::move(copy), result);
+}
+
+int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
+{
     if (result) result[0] = result[1] = 0;
     ads_name scratch = {0, 0};
     if (!result) result = scratch;
     if (all.empty()) return reject(47);
     Drawing& d = drawing();
-    Groups main, after;
-    split_at_xdata(all, &main, &after);
+    Groups after;
+    split_off_xdata(&all, &after);
+    Groups& main = all;
     std::string type = type_of(main);
     if (type.empty()) return reject(36);
     if (type == "BLOCK") return begin_block(d, main);
     if (type == "ENDBLK") return end_block(d);
-    if (is_sub_type(type)) return add_sub_entity(d, type, main, std::move(after), result);
+    if (is_sub_type(type)) return add_sub_entity(d, type, std::move(main), std::move(after), result);
     if (d.pendingComplex) {
         d.pendingComplex.reset();
         return reject(37);
@@ -926,9 +934,9 @@ int acdbEntMod(const resbuf* ent)
     Record* r = live_entity(nameRb->resval.rlname, &err);
     if (!r) return fail(err);
     if (r->type == "SEQEND") return reject(32);
-    Groups all = groups_from_chain(d, ent);
-    Groups main, after;
-    split_at_xdata(all, &main, &after);
+    Groups main = groups_from_chain(d, ent);
+    Groups after;
+    split_off_xdata(&main, &after);
     std::string type = type_of(main);
     if (!type.empty() && type != r->type) return reject(24);
 

@@ -543,10 +543,32 @@ Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode
     return open_typed(table_handle("BLOCK_RECORD"), t, m);
 }
 
+namespace {
+
+// The record CLAYER named when last read: found again while no system variable changed and no
+// record of the same drawing was renamed or erased.
+struct KnownCurrentLayer {
+    uint64_t drawing = 0;  // the drawing's serial
+    uint64_t changes = 0;  // sysvar_changes() when read
+    uint64_t edits = 0;    // the drawing's recordEdits when read
+    uint64_t handle = 0;   // 0: none found
+};
+
+}  // namespace
+
 AcDbObjectId AcDbDatabase::clayer() const
 {
     if (!working_) return AcDbObjectId::kNull;
-    return record_id("LAYER", cadhost::sysvar_str("CLAYER", "0"));
+    static KnownCurrentLayer known;
+    Drawing& d = drawing();
+    if (known.handle && known.drawing == d.serial && known.changes == cadhost::sysvar_changes() &&
+        known.edits == d.recordEdits) {
+        const Record* r = d.find(known.handle);
+        if (r && !r->erased) return AcDbObjectId::fromHandle(known.handle);
+    }
+    Record* r = d.table_record("LAYER", cadhost::sysvar_str("CLAYER", "0"));
+    known = {d.serial, cadhost::sysvar_changes(), d.recordEdits, r ? r->handle : 0};
+    return r ? AcDbObjectId::fromHandle(r->handle) : AcDbObjectId::kNull;
 }
 
 Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layerId)
