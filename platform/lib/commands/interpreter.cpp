@@ -169,17 +169,6 @@ char* write_number(char* p, double v)
     return std::to_chars(p, p + kNumberRoom, v, std::chars_format::general, 6).ptr;
 }
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Whether word, upper-cased, is name (upper case).
-bool same_upper(std::string_view word, std::string_view name)
-{
-    if (word.size() != name.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (ascii_upper(word[i]) != name[i]) return false;
-    return true;
-}
-
 // The command of a word as bare_name reads it, without making the name.
 const CommandFn* find_command(const std::string& word)
 {

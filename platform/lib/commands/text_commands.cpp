@@ -71,17 +71,6 @@ const Justification kJustifications[] = {
     {"BL", 0, 1}, {"BC", 1, 1}, {"BR", 2, 1},
 };
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Whether word, upper-cased, is name (upper case).
-bool same_upper(std::string_view word, std::string_view name)
-{
-    if (word.size() != name.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (ascii_upper(word[i]) != name[i]) return false;
-    return true;
-}
-
 const Justification* justification_of(const Token* t)
 {
     if (!t || t->kind != Token::Word) return nullptr;
