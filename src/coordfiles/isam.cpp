@@ -332,6 +332,12 @@ struct Step {
 };
 
 // The leaf that holds (or would hold) key, with the non-leaf steps from the root.
+// The most nodes a walk along one level can meet: more steps mean the links go round.
+uint32_t node_count(const Slot& s)
+{
+    return s.h.lastLogical / static_cast<uint32_t>(handler.nodeSize) + 1;
+}
+
 bool find_leaf(Slot& s, const std::string& key, Node* leaf, std::vector<Step>* path)
 {
     uint32_t at = s.h.root;
@@ -343,8 +349,11 @@ bool find_leaf(Slot& s, const std::string& key, Node* leaf, std::vector<Step>* p
         Node n;
         if (!read_node(s, at, &n)) return false;
         if (n.leaf) {
-            while (key > n.highKey && n.right) {
-                if (!read_node(s, n.right, &n)) return false;
+            for (uint32_t steps = 0; key > n.highKey && n.right; ++steps) {
+                if (steps > node_count(s) || !read_node(s, n.right, &n)) {
+                    if (steps > node_count(s)) fatal(kRunOff);
+                    return false;
+                }
                 if (!n.leaf) {
                     fatal(kRunOff);
                     return false;
@@ -377,7 +386,7 @@ uint32_t found(const Slot& s, const Entry& e, void* keyOut)
 // The first entry of the leaf at `at` or of a leaf to its right (left with leftwards).
 uint32_t edge_entry(Slot& s, uint32_t at, bool leftwards, void* keyOut)
 {
-    for (int guard = 0; at && guard < 1 << 20; ++guard) {
+    for (uint32_t guard = 0; at && guard <= node_count(s); ++guard) {
         Node n;
         if (!read_node(s, at, &n)) return 0;
         if (!n.entries.empty()) return found(s, leftwards ? n.entries.back() : n.entries.front(), keyOut);
