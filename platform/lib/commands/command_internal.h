@@ -12,14 +12,12 @@
 
 namespace cadhost::cmd {
 
-inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether word, upper-cased, is name (upper case).
 inline bool same_upper(std::string_view word, std::string_view name)
 {
     if (word.size() != name.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (ascii_upper(word[i]) != name[i]) return false;
+        if (db::ascii_upper(word[i]) != name[i]) return false;
     return true;
 }
 

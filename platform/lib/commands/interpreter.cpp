@@ -420,7 +420,7 @@ bool Answers::option(const char* name, size_t abbrev)
     std::string_view w = std::string_view(t->text).substr(i), n = name;
     if (w.size() < abbrev || w.size() > n.size()) return false;
     for (size_t k = 0; k < w.size(); ++k)
-        if (ascii_upper(w[k]) != ascii_upper(n[k])) return false;
+        if (db::ascii_upper(w[k]) != db::ascii_upper(n[k])) return false;
     next();
     return true;
 }

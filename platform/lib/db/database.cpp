@@ -66,11 +66,6 @@ Group make_ref(int code, uint64_t h)
     return g;
 }
 
-namespace {
-// std::toupper of the "C" locale (the host never sets another), without its call.
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
 std::string upper(const std::string& s)
 {
     std::string u = s;

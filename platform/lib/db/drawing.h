@@ -264,6 +264,8 @@ bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3
 bool wc_match(const std::string& text, const std::string& pattern, bool ignoreCase);
 
 // Upper-case copy and case-insensitive equality.
+// std::toupper of the "C" locale (the host never sets another), without its call.
+inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string upper(const std::string& s);
 bool same_name(const std::string& a, const std::string& b);
 bool valid_table_name(const std::string& s);

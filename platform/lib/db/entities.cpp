@@ -53,7 +53,7 @@ constexpr int kCommonSlots = 8;
 constexpr int kSubclassSlots = 128;  // ranks are below
 constexpr int kSlottedCodes = 256;   // every code of a subclass is below
 
-struct TypeSpec {
+struct TypeShape {
     std::string_view type;
     std::vector<Subclass> subclasses;
     std::vector<int> required;
@@ -63,15 +63,15 @@ struct TypeSpec {
 };
 
 // Slots by code of a type's subclasses (a code goes to the first subclass that takes it).
-void fill_slots(TypeSpec& spec)
+void fill_slots(TypeShape& shape)
 {
-    spec.typeText = std::string(spec.type);
-    spec.slots.fill(-1);
+    shape.typeText = std::string(shape.type);
+    shape.slots.fill(-1);
     for (int code = 0; code < kSlottedCodes; ++code) {
-        for (size_t k = 0; k < spec.subclasses.size(); ++k) {
-            int rank = spec.subclasses[k].rank(code);
+        for (size_t k = 0; k < shape.subclasses.size(); ++k) {
+            int rank = shape.subclasses[k].rank(code);
             if (rank < 0) continue;
-            spec.slots[static_cast<size_t>(code)] =
+            shape.slots[static_cast<size_t>(code)] =
                 static_cast<int16_t>(kCommonSlots + static_cast<int>(k) * kSubclassSlots + rank);
             break;
         }
@@ -83,9 +83,9 @@ const std::vector<int> kTextCodes = {39, 10, 40, 1, 50, 41, 51, 7, 71, 72, 11, 2
 const std::vector<int> kPolylineCodes = {66, 10, 39, 70, 40, 41, 71, 72, 73, 74, 75, 210};
 const std::vector<int> kVertexCodes = {10, 40, 41, 42, 50, 70, 71, 72, 73, 74};
 
-const std::vector<TypeSpec>& type_specs()
+const std::vector<TypeShape>& type_shapes()
 {
-    static std::vector<TypeSpec> specs = {
+    static std::vector<TypeShape> shapes = {
         {"POINT", {{"AcDbPoint", {10, 39, 210, 50}, {}}}, {10}},
         {"LINE", {{"AcDbLine", {39, 10, 11, 210}, {}}}, {10, 11}},
         {"CIRCLE", {{"AcDbCircle", {39, 10, 40, 210}, {}}}, {10, 40}},
@@ -106,16 +106,16 @@ const std::vector<TypeSpec>& type_specs()
         {"ELLIPSE", {{"AcDbEllipse", {10, 11, 210, 40, 41, 42}, {}}}, {10, 11, 40}},
     };
     static const bool slotted = [] {
-        for (TypeSpec& s : specs) fill_slots(s);
+        for (TypeShape& s : shapes) fill_slots(s);
         return true;
     }();
     (void)slotted;
-    return specs;
+    return shapes;
 }
 
-const TypeSpec* spec_of(std::string_view type)
+const TypeShape* shape_of(std::string_view type)
 {
-    for (const TypeSpec& s : type_specs())
+    for (const TypeShape& s : type_shapes())
         if (type.size() == s.type.size() && type[0] == s.type[0] && type == s.type) return &s;
     return nullptr;
 }
@@ -331,7 +331,7 @@ void sort_by_slot(PlacedGroups& placed)
 
 // The groups the normal form keeps, in its order: the first of each common code (a 67 of 0 is
 // left out), then each subclass's groups by rank, repeated codes in their input order.
-void place_groups(const TypeSpec& shape, const Groups& in, PlacedGroups* placed, bool* hasLayer)
+void place_groups(const TypeShape& shape, const Groups& in, PlacedGroups* placed, bool* hasLayer)
 {
     bool seen[kCommonSlots] = {};
     for (size_t i = 0; i < in.size(); ++i) {
@@ -352,7 +352,7 @@ void place_groups(const TypeSpec& shape, const Groups& in, PlacedGroups* placed,
 }
 
 // normalize_entity of input groups it may take apart in place (room for a few defaults helps).
-bool normalize_owned(Drawing& d, const std::string& type, const TypeSpec* shape, Groups&& given, Groups* out,
+bool normalize_owned(Drawing& d, const std::string& type, const TypeShape* shape, Groups&& given, Groups* out,
                      int* err)
 {
     *err = 0;
@@ -422,12 +422,12 @@ bool normalize_entity(Drawing& d, const std::string& type, const Groups& given, 
     Groups in;
     in.reserve(given.size() + kDefaultRoom);
     in.insert(in.end(), given.begin(), given.end());
-    return normalize_owned(d, type, spec_of(type), std::move(in), out, err);
+    return normalize_owned(d, type, shape_of(type), std::move(in), out, err);
 }
 
 bool normalize_entity(Drawing& d, const std::string& type, Groups&& given, Groups* out, int* err)
 {
-    return normalize_owned(d, type, spec_of(type), std::move(given), out, err);
+    return normalize_owned(d, type, shape_of(type), std::move(given), out, err);
 }
 
 namespace {
@@ -600,9 +600,9 @@ std::string type_of(const Groups& g)
 }
 
 // The type as records hold it: shared by every entity of a known type.
-GroupText type_text(const std::string& type, const TypeSpec* spec)
+GroupText type_text(const std::string& type, const TypeShape* shape)
 {
-    return spec ? spec->typeText : GroupText(type);
+    return shape ? shape->typeText : GroupText(type);
 }
 
 std::unique_ptr<Record> new_entity(GroupText type, Groups data, std::vector<XData> x)
@@ -754,12 +754,12 @@ int add_sub_entity(Drawing& d, const std::string& type, Groups&& main, Groups&& 
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    const TypeSpec* spec = spec_of(type);
-    if (!normalize_owned(d, type, spec, std::move(in), &data, &err) || !parse_xdata(d, std::move(after), &x, &err)) {
+    const TypeShape* shape = shape_of(type);
+    if (!normalize_owned(d, type, shape, std::move(in), &data, &err) || !parse_xdata(d, std::move(after), &x, &err)) {
         d.pendingComplex.reset();
         return reject(err);
     }
-    d.pendingComplex->parts.push_back(new_entity(type_text(type, spec), std::move(data), std::move(x)));
+    d.pendingComplex->parts.push_back(new_entity(type_text(type, shape), std::move(data), std::move(x)));
     if (type != "SEQEND") return RTNORM;
     Pending p = std::move(*d.pendingComplex);
     d.pendingComplex.reset();
@@ -868,11 +868,11 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    const TypeSpec* spec = spec_of(type);
-    if (!normalize_owned(d, type, spec, std::move(main), &data, &err) || !parse_xdata(d, std::move(after), &x, &err))
+    const TypeShape* shape = shape_of(type);
+    if (!normalize_owned(d, type, shape, std::move(main), &data, &err) || !parse_xdata(d, std::move(after), &x, &err))
         return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
-    auto r = new_entity(type_text(type, spec), std::move(data), std::move(x));
+    auto r = new_entity(type_text(type, shape), std::move(data), std::move(x));
     if (complex) {
         d.pendingComplex.emplace();
         d.pendingComplex->parts.push_back(std::move(r));
@@ -947,7 +947,7 @@ int acdbEntMod(const resbuf* ent)
             merged.push_back(g);
             given.insert(g.code);
         }
-    if (!spec_of(r->type.str())) {
+    if (!shape_of(r->type.str())) {
         merged = main;  // kept as its data list: the new list replaces the old one
     } else {
         bool newVertices = r->type == "LWPOLYLINE" && given.count(10);
@@ -959,7 +959,7 @@ int acdbEntMod(const resbuf* ent)
     }
     Groups data;
     std::vector<XData> x;
-    if (!normalize_owned(d, r->type, spec_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
+    if (!normalize_owned(d, r->type, shape_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
     if (!parse_xdata(d, std::move(after), &x, &err)) return reject(err);
     r->data = std::move(data);
     for (XData& nx : x) {
