@@ -26,6 +26,7 @@ namespace cadhost::db {
 // A group holds one kind of value, so the numbers share their place (read only the kind's member).
 struct Group {
     int code = 0;
+    GroupText text;  // four bytes: beside the code, before the numbers
     union {
         double pt[3] = {0, 0, 0};
         struct {
@@ -33,8 +34,8 @@ struct Group {
             uint64_t ref;
         };
     };
-    GroupText text;
 };
+static_assert(sizeof(Group) == 32);
 using Groups = std::vector<Group>;
 
 Group make_str(int code, const std::string& s);
