@@ -28,6 +28,18 @@ const char* const kTableNames[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
 
 }  // namespace
 
+RecordLists& Record::lists()
+{
+    if (!lists_) lists_.p = std::make_unique<RecordLists>();
+    return *lists_.p;
+}
+
+const RecordLists& Record::read_lists() const
+{
+    static const RecordLists* none = new RecordLists;
+    return lists_ ? *lists_.p : *none;
+}
+
 Group make_str(int code, const std::string& s)
 {
     Group g;
@@ -202,7 +214,7 @@ Record* Drawing::table(const std::string& tbl)
 
 Record* Drawing::scan_table(Record& table, const std::string& name)
 {
-    for (uint64_t h : table.children) {
+    for (uint64_t h : table.children()) {
         Record* r = find(h);
         if (!r || r->erased) continue;
         const Group* n = first_group(r->data, 2);
@@ -239,14 +251,14 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
     NameLookup* entry = recent_lookup(tbl, name, &t);
     if (!entry) return nullptr;
     NameLookup& known = *entry;
-    if (known.edits == recordEdits && (known.handle || known.records == t->children.size())) {
+    if (known.edits == recordEdits && (known.handle || known.records == t->children().size())) {
         if (!known.handle) return nullptr;
         Record* r = find(known.handle);
         const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
         if (n && (n->text == known.text || same_name(n->text, name))) return r;
     }
     Record* r = scan_table(*t, name);
-    known = {r ? r->handle : 0, t->children.size(), recordEdits, r ? first_group(r->data, 2)->text : GroupText()};
+    known = {r ? r->handle : 0, t->children().size(), recordEdits, r ? first_group(r->data, 2)->text : GroupText()};
     return r;
 }
 
@@ -325,7 +337,7 @@ Record* Drawing::add_table_record(const std::string& tbl, const std::string& typ
     r->owner = t->handle;
     r->data = std::move(data);
     Record* raw = add(std::move(r));
-    t->children.push_back(raw->handle);
+    t->lists().children.push_back(raw->handle);
     return raw;
 }
 
@@ -343,7 +355,7 @@ std::vector<uint64_t>* Drawing::list_of(const Record& entity)
     }
     if (owner == modelSpace || owner == paperSpace) return &sequence;
     Record* b = find(owner);
-    return b ? &b->children : nullptr;
+    return b ? &b->lists().children : nullptr;
 }
 
 static Groups block_marker_data(const std::string& name, bool paper, bool begin)
@@ -372,12 +384,12 @@ static Record* add_block(Drawing& d, const std::string& name, bool paper)
     b->type = "BLOCK";
     b->owner = br->handle;
     b->data = block_marker_data(name, paper, true);
-    br->blockBegin = d.add(std::move(b))->handle;
+    br->lists().blockBegin = d.add(std::move(b))->handle;
     auto e = std::make_unique<Record>();
     e->type = "ENDBLK";
     e->owner = br->handle;
     e->data = block_marker_data(name, paper, false);
-    br->blockEnd = d.add(std::move(e))->handle;
+    br->lists().blockEnd = d.add(std::move(e))->handle;
     return br;
 }
 
@@ -390,7 +402,7 @@ void Drawing::make_standard_contents()
     group->type = "DICTIONARY";
     group->owner = namedDictionary;
     uint64_t gh = add(std::move(group))->handle;
-    find(namedDictionary)->entries.push_back({"ACAD_GROUP", gh});
+    find(namedDictionary)->lists().entries.push_back({"ACAD_GROUP", gh});
 
     for (const char* name : kTableNames) {
         auto t = std::make_unique<Record>();
@@ -705,7 +717,7 @@ std::vector<std::string> block_names()
 {
     Drawing& d = drawing();
     std::vector<std::string> out;
-    for (uint64_t h : d.table("BLOCK_RECORD")->children) {
+    for (uint64_t h : d.table("BLOCK_RECORD")->children()) {
         const Record* r = d.find(h);
         if (!r || r->erased || h == d.modelSpace || h == d.paperSpace) continue;
         out.push_back(first_group(r->data, 2)->text);
@@ -718,7 +730,7 @@ int block_entity_count(const std::string& name)
     if (!block_exists(name)) return -1;
     Drawing& d = drawing();
     int n = 0;
-    for (uint64_t h : d.block_record(name)->children) {
+    for (uint64_t h : d.block_record(name)->children()) {
         const Record* r = d.find(h);
         if (r && !r->parent && !r->erased) ++n;
     }
@@ -806,7 +818,7 @@ static std::string check_entity_list(const Drawing& d, const std::vector<uint64_
 static std::string check_dictionary(const Drawing& d, const Record& dict, int depth)
 {
     if (depth > 64) return "dictionaries nested too deep";
-    for (const auto& [key, h] : dict.entries) {
+    for (const auto& [key, h] : dict.entries()) {
         const Record* e = d.find(h);
         if (!e) return "dictionary entry " + key + " points nowhere";
         if (e->owner != dict.handle) return "dictionary entry " + key + " with a wrong owner";
@@ -831,12 +843,12 @@ std::string check_drawing()
     for (const auto& [name, th] : d.tables) {
         const Record* t = d.find(th);
         if (!t) return "table " + name + " missing";
-        for (uint64_t h : t->children) {
+        for (uint64_t h : t->children()) {
             const Record* r = d.find(h);
             if (!r || r->owner != th) return "table " + name + " holds a foreign record";
             if (!first_group(r->data, 2)) return "table record " + hex(h) + " without a name";
             if (name == "BLOCK_RECORD" && h != d.modelSpace && h != d.paperSpace) {
-                s = check_entity_list(d, r->children, h);
+                s = check_entity_list(d, r->children(), h);
                 if (!s.empty()) return s;
             }
         }

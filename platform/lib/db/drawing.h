@@ -51,20 +51,55 @@ struct XData {
     Groups items;
 };
 
-struct Record {
-    uint64_t handle = 0;
-    GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
-    uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
-    Groups data;            // see the file comment
-    std::vector<XData> xdata;
+// What only tables, dictionaries and block records hold (most records are entities: they hold it
+// apart, made when first needed).
+struct RecordLists {
+    using Entries = std::vector<std::pair<std::string, uint64_t>>;
     // Dictionaries: entries in insertion order (key, handle of the entry).
-    std::vector<std::pair<std::string, uint64_t>> entries;
+    Entries entries;
     // Tables: the records in order. Block records: their entities (main and sub) in order.
     std::vector<uint64_t> children;
     uint64_t blockBegin = 0, blockEnd = 0;  // block records: the BLOCK and ENDBLK markers
-    uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
-    bool erased = false;
 };
+
+struct Record {
+    uint64_t handle = 0;
+    GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
+    bool erased = false;
+    uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
+    Groups data;            // see the file comment
+    std::vector<XData> xdata;
+    uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
+
+    // The lists of tables, dictionaries and block records (empty for other records).
+    const RecordLists::Entries& entries() const { return read_lists().entries; }
+    const std::vector<uint64_t>& children() const { return read_lists().children; }
+    uint64_t blockBegin() const { return lists_ ? lists_->blockBegin : 0; }
+    uint64_t blockEnd() const { return lists_ ? lists_->blockEnd : 0; }
+    // The lists to change (made when first needed).
+    RecordLists& lists();
+
+private:
+    // The lists held apart, copied with the record.
+    struct HeldLists {
+        std::unique_ptr<RecordLists> p;
+        HeldLists() = default;
+        HeldLists(const HeldLists& o) : p(o.p ? std::make_unique<RecordLists>(*o.p) : nullptr) {}
+        HeldLists(HeldLists&&) noexcept = default;
+        HeldLists& operator=(const HeldLists& o)
+        {
+            if (this != &o) p = o.p ? std::make_unique<RecordLists>(*o.p) : nullptr;
+            return *this;
+        }
+        HeldLists& operator=(HeldLists&&) noexcept = default;
+        explicit operator bool() const { return p != nullptr; }
+        RecordLists* operator->() const { return p.get(); }
+    };
+    const RecordLists& read_lists() const;
+    HeldLists lists_;
+};
+
+static_assert(sizeof(Record) <= 96);
 
 // A complex entity or block definition being made with acdbEntMake.
 struct Pending {
