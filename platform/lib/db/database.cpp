@@ -154,34 +154,74 @@ size_t SequencePositions::get(uint64_t h) const
     return it == far_.end() ? npos : it->second;
 }
 
-Record* Drawing::find(uint64_t h)
+Record* RecordStore::put(std::unique_ptr<Record> r)
 {
-    auto it = objects.find(h);
-    return it == objects.end() ? nullptr : it->second.get();
+    const uint64_t h = r->handle;
+    Record* raw = r.get();
+    // The vector grows to cover handles up to about twice what it covers (dense ones), not to a far one.
+    if (h < 2 * near_.size() + 1024) {
+        if (h >= near_.size()) cover(static_cast<size_t>(h) + 1);
+        std::unique_ptr<Record>& slot = near_[static_cast<size_t>(h)];
+        if (!slot) ++size_;
+        slot = std::move(r);
+        return raw;
+    }
+    std::unique_ptr<Record>& slot = far_[h];
+    if (!slot) ++size_;
+    slot = std::move(r);
+    return raw;
 }
 
-const Record* Drawing::find(uint64_t h) const
+// Grows the vector (at least by half) and moves the far records it now covers into it.
+void RecordStore::cover(size_t handles)
 {
-    auto it = objects.find(h);
-    return it == objects.end() ? nullptr : it->second.get();
+    near_.resize(std::max(handles, near_.size() + near_.size() / 2));
+    for (auto it = far_.begin(); it != far_.end();) {
+        if (it->first >= near_.size()) {
+            ++it;
+            continue;
+        }
+        near_[static_cast<size_t>(it->first)] = std::move(it->second);
+        it = far_.erase(it);
+    }
+}
+
+size_t RecordStore::erase(uint64_t h)
+{
+    if (h < near_.size()) {
+        if (!near_[static_cast<size_t>(h)]) return 0;
+        near_[static_cast<size_t>(h)].reset();
+        --size_;
+        return 1;
+    }
+    size_t n = far_.erase(h);
+    size_ -= n;
+    return n;
+}
+
+Record* RecordStore::find_far(uint64_t h) const
+{
+    auto it = far_.find(h);
+    return it == far_.end() ? nullptr : it->second.get();
+}
+
+std::vector<uint64_t> RecordStore::handles() const
+{
+    std::vector<uint64_t> out;
+    out.reserve(size_);
+    for (size_t h = 0; h < near_.size(); ++h)
+        if (near_[h]) out.push_back(h);
+    const size_t nearCount = out.size();
+    for (const auto& entry : far_) out.push_back(entry.first);
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(nearCount), out.end());  // all beyond the near ones
+    return out;
 }
 
 Record* Drawing::add(std::unique_ptr<Record> r)
 {
     if (r->handle == 0) r->handle = take_handle();
     if (r->handle >= nextHandle) nextHandle = r->handle + 1;
-    Record* raw = r.get();
-    objects[r->handle] = std::move(r);
-    return raw;
-}
-
-std::vector<uint64_t> Drawing::handles() const
-{
-    std::vector<uint64_t> out;
-    out.reserve(objects.size());
-    for (const auto& entry : objects) out.push_back(entry.first);
-    std::sort(out.begin(), out.end());
-    return out;
+    return objects.put(std::move(r));
 }
 
 size_t Drawing::position_in(const std::vector<uint64_t>& list, uint64_t h) const

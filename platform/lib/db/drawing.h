@@ -123,6 +123,33 @@ private:
     std::unordered_map<uint64_t, size_t> far_;
 };
 
+// The records of a drawing by handle. Like the sequence positions, the densely handed-out handles
+// index a vector and far handles (a read file may bring any) go to a map; every far handle lies
+// beyond the vector.
+class RecordStore {
+public:
+    Record* find(uint64_t h) const
+    {
+        if (h < near_.size()) return near_[static_cast<size_t>(h)].get();
+        return far_.empty() ? nullptr : find_far(h);
+    }
+    // Holds r under its handle (a record held there before is deleted) and returns it.
+    Record* put(std::unique_ptr<Record> r);
+    // Deletes the record of h; the number deleted (0 or 1).
+    size_t erase(uint64_t h);
+    size_t count(uint64_t h) const { return find(h) ? 1 : 0; }
+    size_t size() const { return size_; }
+    // The handles of every record, ascending.
+    std::vector<uint64_t> handles() const;
+
+private:
+    Record* find_far(uint64_t h) const;
+    void cover(size_t handles);
+    std::vector<std::unique_ptr<Record>> near_;  // by handle; null: no record
+    std::unordered_map<uint64_t, std::unique_ptr<Record>> far_;
+    size_t size_ = 0;
+};
+
 class Drawing {
 public:
     Drawing();
@@ -131,7 +158,7 @@ public:
 
     uint64_t serial = 0;             // word 1 of every entity name of this drawing
     uint64_t nextHandle = 1;         // HANDSEED
-    std::unordered_map<uint64_t, std::unique_ptr<Record>> objects;  // in no order: see handles()
+    RecordStore objects;             // see handles() for their order
     std::vector<uint64_t> sequence;  // model- and paper-space entities, subs after their owner
     SequencePositions seqPos;        // position of each handle in sequence
     std::map<std::string, uint64_t> tables;  // table name (upper case) -> TABLE record
@@ -151,9 +178,9 @@ public:
     uint64_t recordEdits = 0;
 
     // The handles of every object, ascending.
-    std::vector<uint64_t> handles() const;
-    Record* find(uint64_t h);
-    const Record* find(uint64_t h) const;
+    std::vector<uint64_t> handles() const { return objects.handles(); }
+    Record* find(uint64_t h) { return objects.find(h); }
+    const Record* find(uint64_t h) const { return objects.find(h); }
     uint64_t take_handle() { return nextHandle++; }
     // Adds a record under a new handle (or its own when set) and returns it.
     Record* add(std::unique_ptr<Record> r);
