@@ -168,24 +168,6 @@ size_t recent_slot(uint32_t hash) { return hash >> 24; }  // 8 bits: kRecentText
 
 GroupText::GroupText(const char* s) : index_(acquire(s, s ? std::strlen(s) : 0)) {}
 
-GroupText& GroupText::operator=(const GroupText& o)
-{
-    retain(o.index_);
-    release(index_);
-    index_ = o.index_;
-    return *this;
-}
-
-GroupText& GroupText::operator=(GroupText&& o) noexcept
-{
-    if (this != &o) {
-        release(index_);
-        index_ = o.index_;
-        o.index_ = 0;
-    }
-    return *this;
-}
-
 GroupText& GroupText::operator=(const char* s) { return assign(s, s ? std::strlen(s) : 0); }
 
 GroupText& GroupText::assign(const char* s, size_t n)

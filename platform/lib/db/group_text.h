@@ -17,8 +17,22 @@ public:
     GroupText(const GroupText& o) : index_(o.index_) { retain(index_); }
     GroupText(GroupText&& o) noexcept : index_(o.index_) { o.index_ = 0; }
     ~GroupText() { release(index_); }
-    GroupText& operator=(const GroupText& o);
-    GroupText& operator=(GroupText&& o) noexcept;
+    GroupText& operator=(const GroupText& o)
+    {
+        retain(o.index_);
+        release(index_);
+        index_ = o.index_;
+        return *this;
+    }
+    GroupText& operator=(GroupText&& o) noexcept
+    {
+        if (this != &o) {
+            release(index_);
+            index_ = o.index_;
+            o.index_ = 0;
+        }
+        return *this;
+    }
     GroupText& operator=(const std::string& s) { return assign(s.data(), s.size()); }
     GroupText& operator=(const char* s);
     GroupText& operator=(char c) { return assign(&c, 1); }
