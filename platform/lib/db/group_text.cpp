@@ -158,9 +158,14 @@ TextTable& table()
 
 // The indexes of the texts asked for last, by the top bits of their hash: most texts asked for are
 // ones asked for just before (subclass markers, layers, tags, application names), found here
-// without a probe of the table. An index leaves its slot when its entry is freed.
+// without a probe of the table. The hash is kept beside the index, so that another text in the slot
+// is told apart without a look at its entry. An index leaves its slot when its entry is freed.
+struct RecentText {
+    uint32_t hash = 0;
+    uint32_t index = 0;  // 0: none
+};
 constexpr size_t kRecentTexts = 256;
-uint32_t g_recent[kRecentTexts];
+RecentText g_recent[kRecentTexts];
 
 size_t recent_slot(uint32_t hash) { return hash >> 24; }  // 8 bits: kRecentTexts
 
@@ -195,29 +200,29 @@ uint32_t GroupText::acquire(const char* s, size_t n)
 {
     if (n == 0) return 0;
     uint32_t hash = hash_of(s, n);
-    uint32_t& recent = g_recent[recent_slot(hash)];
-    if (recent != 0 && slots_[recent]->hash == hash && holds(slots_[recent], s, n)) {
-        ++slots_[recent]->refs;
-        return recent;
+    RecentText& recent = g_recent[recent_slot(hash)];
+    if (recent.index != 0 && recent.hash == hash && holds(slots_[recent.index], s, n)) {
+        ++slots_[recent.index]->refs;
+        return recent.index;
     }
     Slots& all = slots();
     uint32_t found = table().find(hash, s, n, all);
     if (found != 0) {
         ++slots_[found]->refs;
-        recent = found;
+        recent = {hash, found};
         return found;
     }
     uint32_t i = all.add(new Entry{std::string(s, n), 1, hash});
     table().insert(hash, i);
-    recent = i;
+    recent = {hash, i};
     return i;
 }
 
 void GroupText::free_entry(uint32_t i)
 {
     Entry* e = slots_[i];
-    uint32_t& recent = g_recent[recent_slot(e->hash)];
-    if (recent == i) recent = 0;
+    RecentText& recent = g_recent[recent_slot(e->hash)];
+    if (recent.index == i) recent = RecentText();
     table().erase(e->hash, i);
     slots().remove(i);
     delete e;
