@@ -145,13 +145,13 @@ TEST_F(TableCommandTest, AnUnnamedGroupOfThePointsEntities)
         ASSERT_EQ(acedCommand(RTSTR, "_-Group", RTSTR, "", RTSTR, "*", RTSTR, "", RTENAME, p, RTENAME, c, RTSTR, "", RTNONE), RTNORM);
     cadhost::db::Drawing& d = cadhost::db::drawing();
     const cadhost::db::Record* groups = nullptr;
-    for (const auto& [key, h] : d.find(d.namedDictionary)->entries)
+    for (const auto& [key, h] : d.find(d.namedDictionary)->entries())
         if (key == "ACAD_GROUP") groups = d.find(h);
     ASSERT_NE(groups, nullptr);
-    ASSERT_EQ(groups->entries.size(), 2u);
-    EXPECT_EQ(groups->entries[0].first, "*A1");
-    EXPECT_EQ(groups->entries[1].first, "*A2");
-    const cadhost::db::Record* g = d.find(groups->entries[0].second);
+    ASSERT_EQ(groups->entries().size(), 2u);
+    EXPECT_EQ(groups->entries()[0].first, "*A1");
+    EXPECT_EQ(groups->entries()[1].first, "*A2");
+    const cadhost::db::Record* g = d.find(groups->entries()[0].second);
     int members = 0;
     for (const auto& grp : g->data) members += grp.code == 340;
     EXPECT_EQ(members, 2);

@@ -61,6 +61,36 @@ TEST(GroupText, TextsAlikeAtTheirEndsStayApartAndAreMadeAnewAfterRelease)
     }
 }
 
+TEST(GroupText, TextsLeftAfterOthersAreFreedAreStillFoundAndFreedIndexesServeNewTexts)
+{
+    // Many texts in one table, freed in a scattered order: the ones left must still be found as the
+    // same copy, and new texts (on freed indexes) must not take the place of a held one.
+    auto text = [](const char* kind, int i) { return kind + std::to_string(i); };
+    std::vector<GroupText> held;
+    for (int i = 0; i < 5000; ++i) held.emplace_back(text("T", i));
+    for (int i = 0; i < 5000; ++i)
+        if ((i * 7919) % 3 != 0) held[static_cast<size_t>(i)] = GroupText();
+    std::vector<GroupText> fresh;
+    for (int i = 0; i < 4000; ++i) fresh.emplace_back(text("N", i));
+    for (int i = 0; i < 5000; ++i) {
+        const GroupText& h = held[static_cast<size_t>(i)];
+        if ((i * 7919) % 3 != 0) {
+            EXPECT_TRUE(h.empty());
+            continue;
+        }
+        GroupText again = text("T", i);
+        EXPECT_EQ(h.str(), text("T", i));
+        EXPECT_EQ(again.c_str(), h.c_str());
+        EXPECT_TRUE(again == h);
+    }
+    for (int i = 0; i < 4000; ++i) {
+        GroupText again = text("N", i);
+        EXPECT_EQ(fresh[static_cast<size_t>(i)].str(), text("N", i));
+        EXPECT_TRUE(again == fresh[static_cast<size_t>(i)]);
+        EXPECT_FALSE(fresh[static_cast<size_t>(i)] == GroupText(text("T", i)));
+    }
+}
+
 TEST(GroupText, EmptyAndBinaryTextsKeepTheirBytes)
 {
     GroupText empty;

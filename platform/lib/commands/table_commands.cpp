@@ -73,7 +73,7 @@ bool for_layers(const std::vector<std::string>& names, Fn fn)
     Record* table = d.table("LAYER");
     for (const std::string& n : names) {
         bool found = false;
-        for (uint64_t h : table->children) {
+        for (uint64_t h : table->children()) {
             Record* r = d.find(h);
             if (!r || r->erased || !db::wc_match(record_name(*r), n, true)) continue;
             found = true;
@@ -347,7 +347,7 @@ int shape_number(const std::string& shx, const std::string& shape)
 Record* shape_style(const std::string& shx)
 {
     db::Drawing& d = db::drawing();
-    for (uint64_t h : d.table("STYLE")->children) {
+    for (uint64_t h : d.table("STYLE")->children()) {
         Record* r = d.find(h);
         const Group* f = r ? db::first_group(r->data, 70) : nullptr;
         const Group* file = r ? db::first_group(r->data, 3) : nullptr;
@@ -560,12 +560,12 @@ Outcome group_command(Answers& a, std::unique_ptr<PendingCommand>*)
     db::Drawing& d = db::drawing();
     Record* root = d.find(d.namedDictionary);
     Record* dict = nullptr;
-    for (const auto& [key, h] : root->entries)
+    for (const auto& [key, h] : root->entries())
         if (key == "ACAD_GROUP") dict = d.find(h);
     if (!dict) return fail("*Invalid*");
     if (!unnamed) {
         if (!db::valid_table_name(name)) return fail("Invalid group name.");
-        for (const auto& e : dict->entries)
+        for (const auto& e : dict->entries())
             if (db::same_name(e.first, name)) return fail("Group " + name + " already exists.");
     }
     if (!a.enter()) {
@@ -577,7 +577,7 @@ Outcome group_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (unnamed) {
         int n = 1;
         auto taken = [&](const std::string& k) {
-            for (const auto& e : dict->entries)
+            for (const auto& e : dict->entries())
                 if (e.first == k) return true;
             return false;
         };
@@ -592,7 +592,7 @@ Outcome group_command(Answers& a, std::unique_ptr<PendingCommand>*)
     g->data = {db::make_str(300, description), db::make_int(70, unnamed ? 1 : 0), db::make_int(71, 1)};
     for (uint64_t h : members) g->data.push_back(db::make_ref(340, h));
     uint64_t gh = d.add(std::move(g))->handle;
-    dict->entries.push_back({name, gh});
+    dict->lists().entries.push_back({name, gh});
     return Outcome::Done;
 }
 

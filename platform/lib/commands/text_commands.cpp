@@ -268,7 +268,7 @@ const db::Record* named_block(db::Drawing& d, const std::string& name)
 
 bool still_as_read(const db::Drawing& d, const db::Record& block, const AttDefSnapshot& snap)
 {
-    return snap.serial == d.serial && snap.children == block.children &&
+    return snap.serial == d.serial && snap.children == block.children() &&
            std::all_of(snap.parts.begin(), snap.parts.end(), [&](const PartState& p) { return unchanged(d, p); });
 }
 
@@ -292,10 +292,10 @@ const std::vector<AttDef>& block_attdefs_cached(const db::Record* block, const s
         snap = AttDefSnapshot();
         snap.defs = block_attdefs(name, snap.base);
         snap.serial = d.serial;
-        snap.children = block->children;
-        const db::Record* begin = d.find(block->blockBegin);
+        snap.children = block->children();
+        const db::Record* begin = d.find(block->blockBegin());
         snap.parts.push_back(begin ? state_of(*begin) : PartState());
-        for (uint64_t h : block->children)
+        for (uint64_t h : block->children())
             if (const db::Record* r = d.find(h)) snap.parts.push_back(state_of(*r));
             else snap.parts.push_back(PartState());  // a missing record never matches again
     }

@@ -28,6 +28,18 @@ const char* const kTableNames[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
 
 }  // namespace
 
+RecordLists& Record::lists()
+{
+    if (!lists_) lists_.p = std::make_unique<RecordLists>();
+    return *lists_.p;
+}
+
+const RecordLists& Record::read_lists() const
+{
+    static const RecordLists* none = new RecordLists;
+    return lists_ ? *lists_.p : *none;
+}
+
 Group make_str(int code, const std::string& s)
 {
     Group g;
@@ -142,34 +154,74 @@ size_t SequencePositions::get(uint64_t h) const
     return it == far_.end() ? npos : it->second;
 }
 
-Record* Drawing::find(uint64_t h)
+Record* RecordStore::put(std::unique_ptr<Record> r)
 {
-    auto it = objects.find(h);
-    return it == objects.end() ? nullptr : it->second.get();
+    const uint64_t h = r->handle;
+    Record* raw = r.get();
+    // The vector grows to cover handles up to about twice what it covers (dense ones), not to a far one.
+    if (h < 2 * near_.size() + 1024) {
+        if (h >= near_.size()) cover(static_cast<size_t>(h) + 1);
+        std::unique_ptr<Record>& slot = near_[static_cast<size_t>(h)];
+        if (!slot) ++size_;
+        slot = std::move(r);
+        return raw;
+    }
+    std::unique_ptr<Record>& slot = far_[h];
+    if (!slot) ++size_;
+    slot = std::move(r);
+    return raw;
 }
 
-const Record* Drawing::find(uint64_t h) const
+// Grows the vector (at least by half) and moves the far records it now covers into it.
+void RecordStore::cover(size_t handles)
 {
-    auto it = objects.find(h);
-    return it == objects.end() ? nullptr : it->second.get();
+    near_.resize(std::max(handles, near_.size() + near_.size() / 2));
+    for (auto it = far_.begin(); it != far_.end();) {
+        if (it->first >= near_.size()) {
+            ++it;
+            continue;
+        }
+        near_[static_cast<size_t>(it->first)] = std::move(it->second);
+        it = far_.erase(it);
+    }
+}
+
+size_t RecordStore::erase(uint64_t h)
+{
+    if (h < near_.size()) {
+        if (!near_[static_cast<size_t>(h)]) return 0;
+        near_[static_cast<size_t>(h)].reset();
+        --size_;
+        return 1;
+    }
+    size_t n = far_.erase(h);
+    size_ -= n;
+    return n;
+}
+
+Record* RecordStore::find_far(uint64_t h) const
+{
+    auto it = far_.find(h);
+    return it == far_.end() ? nullptr : it->second.get();
+}
+
+std::vector<uint64_t> RecordStore::handles() const
+{
+    std::vector<uint64_t> out;
+    out.reserve(size_);
+    for (size_t h = 0; h < near_.size(); ++h)
+        if (near_[h]) out.push_back(h);
+    const size_t nearCount = out.size();
+    for (const auto& entry : far_) out.push_back(entry.first);
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(nearCount), out.end());  // all beyond the near ones
+    return out;
 }
 
 Record* Drawing::add(std::unique_ptr<Record> r)
 {
     if (r->handle == 0) r->handle = take_handle();
     if (r->handle >= nextHandle) nextHandle = r->handle + 1;
-    Record* raw = r.get();
-    objects[r->handle] = std::move(r);
-    return raw;
-}
-
-std::vector<uint64_t> Drawing::handles() const
-{
-    std::vector<uint64_t> out;
-    out.reserve(objects.size());
-    for (const auto& entry : objects) out.push_back(entry.first);
-    std::sort(out.begin(), out.end());
-    return out;
+    return objects.put(std::move(r));
 }
 
 size_t Drawing::position_in(const std::vector<uint64_t>& list, uint64_t h) const
@@ -202,7 +254,7 @@ Record* Drawing::table(const std::string& tbl)
 
 Record* Drawing::scan_table(Record& table, const std::string& name)
 {
-    for (uint64_t h : table.children) {
+    for (uint64_t h : table.children()) {
         Record* r = find(h);
         if (!r || r->erased) continue;
         const Group* n = first_group(r->data, 2);
@@ -239,14 +291,14 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
     NameLookup* entry = recent_lookup(tbl, name, &t);
     if (!entry) return nullptr;
     NameLookup& known = *entry;
-    if (known.edits == recordEdits && (known.handle || known.records == t->children.size())) {
+    if (known.edits == recordEdits && (known.handle || known.records == t->children().size())) {
         if (!known.handle) return nullptr;
         Record* r = find(known.handle);
         const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
         if (n && (n->text == known.text || same_name(n->text, name))) return r;
     }
     Record* r = scan_table(*t, name);
-    known = {r ? r->handle : 0, t->children.size(), recordEdits, r ? first_group(r->data, 2)->text : GroupText()};
+    known = {r ? r->handle : 0, t->children().size(), recordEdits, r ? first_group(r->data, 2)->text : GroupText()};
     return r;
 }
 
@@ -325,7 +377,7 @@ Record* Drawing::add_table_record(const std::string& tbl, const std::string& typ
     r->owner = t->handle;
     r->data = std::move(data);
     Record* raw = add(std::move(r));
-    t->children.push_back(raw->handle);
+    t->lists().children.push_back(raw->handle);
     return raw;
 }
 
@@ -343,7 +395,7 @@ std::vector<uint64_t>* Drawing::list_of(const Record& entity)
     }
     if (owner == modelSpace || owner == paperSpace) return &sequence;
     Record* b = find(owner);
-    return b ? &b->children : nullptr;
+    return b ? &b->lists().children : nullptr;
 }
 
 static Groups block_marker_data(const std::string& name, bool paper, bool begin)
@@ -372,12 +424,12 @@ static Record* add_block(Drawing& d, const std::string& name, bool paper)
     b->type = "BLOCK";
     b->owner = br->handle;
     b->data = block_marker_data(name, paper, true);
-    br->blockBegin = d.add(std::move(b))->handle;
+    br->lists().blockBegin = d.add(std::move(b))->handle;
     auto e = std::make_unique<Record>();
     e->type = "ENDBLK";
     e->owner = br->handle;
     e->data = block_marker_data(name, paper, false);
-    br->blockEnd = d.add(std::move(e))->handle;
+    br->lists().blockEnd = d.add(std::move(e))->handle;
     return br;
 }
 
@@ -390,7 +442,7 @@ void Drawing::make_standard_contents()
     group->type = "DICTIONARY";
     group->owner = namedDictionary;
     uint64_t gh = add(std::move(group))->handle;
-    find(namedDictionary)->entries.push_back({"ACAD_GROUP", gh});
+    find(namedDictionary)->lists().entries.push_back({"ACAD_GROUP", gh});
 
     for (const char* name : kTableNames) {
         auto t = std::make_unique<Record>();
@@ -705,7 +757,7 @@ std::vector<std::string> block_names()
 {
     Drawing& d = drawing();
     std::vector<std::string> out;
-    for (uint64_t h : d.table("BLOCK_RECORD")->children) {
+    for (uint64_t h : d.table("BLOCK_RECORD")->children()) {
         const Record* r = d.find(h);
         if (!r || r->erased || h == d.modelSpace || h == d.paperSpace) continue;
         out.push_back(first_group(r->data, 2)->text);
@@ -718,7 +770,7 @@ int block_entity_count(const std::string& name)
     if (!block_exists(name)) return -1;
     Drawing& d = drawing();
     int n = 0;
-    for (uint64_t h : d.block_record(name)->children) {
+    for (uint64_t h : d.block_record(name)->children()) {
         const Record* r = d.find(h);
         if (r && !r->parent && !r->erased) ++n;
     }
@@ -806,7 +858,7 @@ static std::string check_entity_list(const Drawing& d, const std::vector<uint64_
 static std::string check_dictionary(const Drawing& d, const Record& dict, int depth)
 {
     if (depth > 64) return "dictionaries nested too deep";
-    for (const auto& [key, h] : dict.entries) {
+    for (const auto& [key, h] : dict.entries()) {
         const Record* e = d.find(h);
         if (!e) return "dictionary entry " + key + " points nowhere";
         if (e->owner != dict.handle) return "dictionary entry " + key + " with a wrong owner";
@@ -831,12 +883,12 @@ std::string check_drawing()
     for (const auto& [name, th] : d.tables) {
         const Record* t = d.find(th);
         if (!t) return "table " + name + " missing";
-        for (uint64_t h : t->children) {
+        for (uint64_t h : t->children()) {
             const Record* r = d.find(h);
             if (!r || r->owner != th) return "table " + name + " holds a foreign record";
             if (!first_group(r->data, 2)) return "table record " + hex(h) + " without a name";
             if (name == "BLOCK_RECORD" && h != d.modelSpace && h != d.paperSpace) {
-                s = check_entity_list(d, r->children, h);
+                s = check_entity_list(d, r->children(), h);
                 if (!s.empty()) return s;
             }
         }

@@ -9,9 +9,9 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, uint64_t>>;
 
-Entries::iterator find_entry(Record& r, const char* key)
+Entries::const_iterator find_entry(const Record& r, const char* key)
 {
-    return std::find_if(r.entries.begin(), r.entries.end(), [&](const auto& e) { return same_name(e.first, key); });
+    return std::find_if(r.entries().begin(), r.entries().end(), [&](const auto& e) { return same_name(e.first, key); });
 }
 
 bool xrecord_code_ok(int code)
@@ -39,7 +39,7 @@ Acad::ErrorStatus AcDbDictionary::getAt(const char* entryName, AcDbObjectId& ent
     if (!r) return Acad::eNullObjectId;
     if (!entryName) return Acad::eInvalidInput;
     auto it = find_entry(*r, entryName);
-    if (it == r->entries.end()) return Acad::eKeyNotFound;
+    if (it == r->entries().end()) return Acad::eKeyNotFound;
     entryId = AcDbObjectAccess::id_of(it->second);
     return entryId.isNull() ? Acad::eKeyNotFound : Acad::eOk;
 }
@@ -53,13 +53,13 @@ bool AcDbDictionary::has(const char* entryName) const
 bool AcDbDictionary::has(AcDbObjectId id) const
 {
     Record* r = rec();
-    return r && std::any_of(r->entries.begin(), r->entries.end(), [&](const auto& e) { return e.second == id.handle(); });
+    return r && std::any_of(r->entries().begin(), r->entries().end(), [&](const auto& e) { return e.second == id.handle(); });
 }
 
 int AcDbDictionary::numEntries() const
 {
     Record* r = rec();
-    return r ? static_cast<int>(r->entries.size()) : 0;
+    return r ? static_cast<int>(r->entries().size()) : 0;
 }
 
 Acad::ErrorStatus AcDbDictionary::setAt(const char* srchKey, AcDbObject* newValue, AcDbObjectId& retObjId)
@@ -71,12 +71,12 @@ Acad::ErrorStatus AcDbDictionary::setAt(const char* srchKey, AcDbObject* newValu
     if (!AcDbObjectAccess::is_new(newValue)) return Acad::eAlreadyInDb;
     Record* r = rec();
     auto it = find_entry(*r, srchKey);
-    if (it != r->entries.end()) {
+    if (it != r->entries().end()) {
         if (Record* old = drawing().find(it->second)) old->erased = true;
-        r->entries.erase(it);
+        r->lists().entries.erase(it);
     }
     uint64_t h = AcDbObjectAccess::file(newValue, r->handle);
-    rec()->entries.push_back({srchKey, h});
+    rec()->lists().entries.push_back({srchKey, h});
     retObjId = AcDbObjectAccess::id_of(h);
     return Acad::eOk;
 }
@@ -94,10 +94,10 @@ Acad::ErrorStatus AcDbDictionary::remove(const char* key, AcDbObjectId& returnId
     if (!key) return Acad::eInvalidInput;
     Record* r = rec();
     auto it = find_entry(*r, key);
-    if (it == r->entries.end()) return Acad::eKeyNotFound;
+    if (it == r->entries().end()) return Acad::eKeyNotFound;
     returnId = AcDbObjectAccess::id_of(it->second);
     if (Record* old = drawing().find(it->second)) old->erased = true;
-    r->entries.erase(it);
+    r->lists().entries.erase(it);
     return Acad::eOk;
 }
 
@@ -105,7 +105,7 @@ AcDbDictionaryIterator* AcDbDictionary::newIterator() const
 {
     auto* it = new AcDbDictionaryIterator();
     if (Record* r = rec())
-        for (const auto& [key, h] : r->entries) it->entries_.push_back({key, AcDbObjectAccess::id_of(h)});
+        for (const auto& [key, h] : r->entries()) it->entries_.push_back({key, AcDbObjectAccess::id_of(h)});
     return it;
 }
 

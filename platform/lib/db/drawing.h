@@ -26,6 +26,7 @@ namespace cadhost::db {
 // A group holds one kind of value, so the numbers share their place (read only the kind's member).
 struct Group {
     int code = 0;
+    GroupText text;  // four bytes: beside the code, before the numbers
     union {
         double pt[3] = {0, 0, 0};
         struct {
@@ -33,8 +34,8 @@ struct Group {
             uint64_t ref;
         };
     };
-    GroupText text;
 };
+static_assert(sizeof(Group) == 32);
 using Groups = std::vector<Group>;
 
 Group make_str(int code, const std::string& s);
@@ -50,20 +51,55 @@ struct XData {
     Groups items;
 };
 
-struct Record {
-    uint64_t handle = 0;
-    GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
-    uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
-    Groups data;            // see the file comment
-    std::vector<XData> xdata;
+// What only tables, dictionaries and block records hold (most records are entities: they hold it
+// apart, made when first needed).
+struct RecordLists {
+    using Entries = std::vector<std::pair<std::string, uint64_t>>;
     // Dictionaries: entries in insertion order (key, handle of the entry).
-    std::vector<std::pair<std::string, uint64_t>> entries;
+    Entries entries;
     // Tables: the records in order. Block records: their entities (main and sub) in order.
     std::vector<uint64_t> children;
     uint64_t blockBegin = 0, blockEnd = 0;  // block records: the BLOCK and ENDBLK markers
-    uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
-    bool erased = false;
 };
+
+struct Record {
+    uint64_t handle = 0;
+    GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
+    bool erased = false;
+    uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
+    Groups data;            // see the file comment
+    std::vector<XData> xdata;
+    uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
+
+    // The lists of tables, dictionaries and block records (empty for other records).
+    const RecordLists::Entries& entries() const { return read_lists().entries; }
+    const std::vector<uint64_t>& children() const { return read_lists().children; }
+    uint64_t blockBegin() const { return lists_ ? lists_->blockBegin : 0; }
+    uint64_t blockEnd() const { return lists_ ? lists_->blockEnd : 0; }
+    // The lists to change (made when first needed).
+    RecordLists& lists();
+
+private:
+    // The lists held apart, copied with the record.
+    struct HeldLists {
+        std::unique_ptr<RecordLists> p;
+        HeldLists() = default;
+        HeldLists(const HeldLists& o) : p(o.p ? std::make_unique<RecordLists>(*o.p) : nullptr) {}
+        HeldLists(HeldLists&&) noexcept = default;
+        HeldLists& operator=(const HeldLists& o)
+        {
+            if (this != &o) p = o.p ? std::make_unique<RecordLists>(*o.p) : nullptr;
+            return *this;
+        }
+        HeldLists& operator=(HeldLists&&) noexcept = default;
+        explicit operator bool() const { return p != nullptr; }
+        RecordLists* operator->() const { return p.get(); }
+    };
+    const RecordLists& read_lists() const;
+    HeldLists lists_;
+};
+
+static_assert(sizeof(Record) <= 96);
 
 // A complex entity or block definition being made with acdbEntMake.
 struct Pending {
@@ -87,6 +123,33 @@ private:
     std::unordered_map<uint64_t, size_t> far_;
 };
 
+// The records of a drawing by handle. Like the sequence positions, the densely handed-out handles
+// index a vector and far handles (a read file may bring any) go to a map; every far handle lies
+// beyond the vector.
+class RecordStore {
+public:
+    Record* find(uint64_t h) const
+    {
+        if (h < near_.size()) return near_[static_cast<size_t>(h)].get();
+        return far_.empty() ? nullptr : find_far(h);
+    }
+    // Holds r under its handle (a record held there before is deleted) and returns it.
+    Record* put(std::unique_ptr<Record> r);
+    // Deletes the record of h; the number deleted (0 or 1).
+    size_t erase(uint64_t h);
+    size_t count(uint64_t h) const { return find(h) ? 1 : 0; }
+    size_t size() const { return size_; }
+    // The handles of every record, ascending.
+    std::vector<uint64_t> handles() const;
+
+private:
+    Record* find_far(uint64_t h) const;
+    void cover(size_t handles);
+    std::vector<std::unique_ptr<Record>> near_;  // by handle; null: no record
+    std::unordered_map<uint64_t, std::unique_ptr<Record>> far_;
+    size_t size_ = 0;
+};
+
 class Drawing {
 public:
     Drawing();
@@ -95,7 +158,7 @@ public:
 
     uint64_t serial = 0;             // word 1 of every entity name of this drawing
     uint64_t nextHandle = 1;         // HANDSEED
-    std::unordered_map<uint64_t, std::unique_ptr<Record>> objects;  // in no order: see handles()
+    RecordStore objects;             // see handles() for their order
     std::vector<uint64_t> sequence;  // model- and paper-space entities, subs after their owner
     SequencePositions seqPos;        // position of each handle in sequence
     std::map<std::string, uint64_t> tables;  // table name (upper case) -> TABLE record
@@ -115,9 +178,9 @@ public:
     uint64_t recordEdits = 0;
 
     // The handles of every object, ascending.
-    std::vector<uint64_t> handles() const;
-    Record* find(uint64_t h);
-    const Record* find(uint64_t h) const;
+    std::vector<uint64_t> handles() const { return objects.handles(); }
+    Record* find(uint64_t h) { return objects.find(h); }
+    const Record* find(uint64_t h) const { return objects.find(h); }
     uint64_t take_handle() { return nextHandle++; }
     // Adds a record under a new handle (or its own when set) and returns it.
     Record* add(std::unique_ptr<Record> r);

@@ -26,21 +26,21 @@ public:
         }
         Record* br = dst_.block_record(name);
         if (br) {
-            for (uint64_t h : br->children) dst_.objects.erase(h);
-            br->children.clear();
+            for (uint64_t h : br->children()) dst_.objects.erase(h);
+            br->lists().children.clear();
         } else {
             br = dst_.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name)});
             auto b = std::make_unique<Record>();
             b->type = "BLOCK";
             b->owner = br->handle;
-            br->blockBegin = dst_.add(std::move(b))->handle;
+            br->lists().blockBegin = dst_.add(std::move(b))->handle;
             auto e = std::make_unique<Record>();
             e->type = "ENDBLK";
             e->owner = br->handle;
             e->data = {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")};
-            br->blockEnd = dst_.add(std::move(e))->handle;
+            br->lists().blockEnd = dst_.add(std::move(e))->handle;
         }
-        dst_.find(br->blockBegin)->data = {make_str(100, "AcDbEntity"), make_str(8, "0"),
+        dst_.find(br->blockBegin())->data = {make_str(100, "AcDbEntity"), make_str(8, "0"),
                                            make_str(100, "AcDbBlockBegin"), make_str(2, name),
                                            make_int(70, flags), make_pt(10, base[0], base[1], base[2]),
                                            make_str(3, name), make_str(1, "")};
@@ -62,7 +62,7 @@ public:
             }
             uint64_t nh = dst_.add(std::move(c))->handle;
             map[h] = nh;
-            dst_.find(blockHandle)->children.push_back(nh);
+            dst_.find(blockHandle)->lists().children.push_back(nh);
         }
         // References between the copied entities follow the copies; others are dropped.
         for (auto& [oldH, newH] : map)
@@ -96,11 +96,11 @@ private:
             if (b && !dst_.block_record(b->text)) {
                 const Record* sb = const_cast<Drawing&>(src_).block_record(b->text);
                 if (sb && sb->handle != src_.modelSpace && sb->handle != src_.paperSpace) {
-                    const Record* begin = src_.find(sb->blockBegin);
+                    const Record* begin = src_.find(sb->blockBegin());
                     const Group* base = begin ? first_group(begin->data, 10) : nullptr;
                     const Group* fl = begin ? first_group(begin->data, 70) : nullptr;
                     double zero[3] = {0, 0, 0};
-                    define(b->text, sb->children, base ? base->pt : zero, fl ? fl->num : 0, depth + 1);
+                    define(b->text, sb->children(), base ? base->pt : zero, fl ? fl->num : 0, depth + 1);
                 }
             }
         }

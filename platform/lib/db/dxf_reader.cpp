@@ -379,7 +379,7 @@ void read_objects(Parser& p, Loaded& L, std::vector<Record*>* objects)
             for (size_t i = 0; i < r->data.size(); ++i) {
                 const Group& g = r->data[i];
                 if (g.code == 3 && i + 1 < r->data.size() && (r->data[i + 1].code == 350 || r->data[i + 1].code == 360)) {
-                    r->entries.push_back({g.text, r->data[i + 1].ref});
+                    r->lists().entries.push_back({g.text, r->data[i + 1].ref});
                     ++i;
                 } else if (g.code != 100 && g.code != 280 && g.code != 281) {
                     kept.push_back(g);
@@ -391,7 +391,7 @@ void read_objects(Parser& p, Loaded& L, std::vector<Record*>* objects)
             // that the objects they hold are kept.
             for (size_t i = 0; i + 1 < r->data.size(); ++i)
                 if (r->data[i].code == 3 && (r->data[i + 1].code == 350 || r->data[i + 1].code == 360))
-                    r->entries.push_back({r->data[i].text, r->data[i + 1].ref});
+                    r->lists().entries.push_back({r->data[i].text, r->data[i + 1].ref});
         } else if (r->type == "XRECORD") {
             Groups kept;
             bool afterMarker = false, flagSkipped = false;
@@ -433,7 +433,7 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
         d.tables[name] = t.table->handle;
         for (Record* r : t.records) {
             r->owner = t.table->handle;
-            t.table->children.push_back(r->handle);
+            t.table->lists().children.push_back(r->handle);
         }
     }
     for (const char* name : {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE", "BLOCK_RECORD"}) {
@@ -447,8 +447,8 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
         std::string name = first_group(b.begin->data, 2)->text;
         Record* br = d.block_record(name);
         if (!br) br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name)});
-        br->blockBegin = b.begin->handle;
-        br->blockEnd = b.end->handle;
+        br->lists().blockBegin = b.begin->handle;
+        br->lists().blockEnd = b.end->handle;
         b.begin->owner = b.end->owner = br->handle;
         bool space = same_name(name, "*Model_Space") || same_name(name, "*Paper_Space");
         if (same_name(name, "*Model_Space")) d.modelSpace = br->handle;
@@ -456,39 +456,39 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
         for (Record* e : b.entities) {
             if (!e->parent) e->owner = br->handle;
             if (space) d.append_to_sequence(e->handle);
-            else br->children.push_back(e->handle);
+            else br->lists().children.push_back(e->handle);
         }
     }
     auto ensure_space = [&](const char* name, bool paper, uint64_t* h) {
-        if (*h && d.find(*h) && d.find(*h)->blockBegin && d.find(*h)->blockEnd) return;
+        if (*h && d.find(*h) && d.find(*h)->blockBegin() && d.find(*h)->blockEnd()) return;
         Record* br = d.block_record(name);
         if (!br) br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name)});
         *h = br->handle;
         Groups begin = {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockBegin"),
                         make_str(2, name), make_int(70, 0), make_pt(10, 0, 0, 0), make_str(3, name), make_str(1, "")};
         if (paper) begin.insert(begin.begin() + 1, make_int(67, 1));
-        if (!br->blockBegin) {
+        if (!br->blockBegin()) {
             auto r = std::make_unique<Record>();
             r->type = "BLOCK";
             r->owner = br->handle;
             r->data = begin;
-            br->blockBegin = d.add(std::move(r))->handle;
+            br->lists().blockBegin = d.add(std::move(r))->handle;
         }
-        if (!br->blockEnd) {
+        if (!br->blockEnd()) {
             auto r = std::make_unique<Record>();
             r->type = "ENDBLK";
             r->owner = br->handle;
             r->data = {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")};
-            br->blockEnd = d.add(std::move(r))->handle;
+            br->lists().blockEnd = d.add(std::move(r))->handle;
         }
     };
     ensure_space("*Model_Space", false, &d.modelSpace);
     ensure_space("*Paper_Space", true, &d.paperSpace);
     // Block records that the BLOCKS section did not describe get empty definitions.
     std::vector<std::string> bare;
-    for (uint64_t h : d.table("BLOCK_RECORD")->children) {
+    for (uint64_t h : d.table("BLOCK_RECORD")->children()) {
         Record* br = d.find(h);
-        if (br && (!br->blockBegin || !br->blockEnd)) bare.push_back(first_group(br->data, 2)->text);
+        if (br && (!br->blockBegin() || !br->blockEnd())) bare.push_back(first_group(br->data, 2)->text);
     }
     for (const std::string& name : bare) {
         uint64_t h = d.block_record(name)->handle;
@@ -508,7 +508,8 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
             d.namedDictionary = o->handle;
             o->owner = 0;
         }
-        auto& entries = o->entries;
+        if (o->entries().empty()) continue;
+        auto& entries = o->lists().entries;
         for (auto& entry : entries) {
             Record* e = d.find(entry.second);
             if (e) e->owner = o->handle;
@@ -523,12 +524,12 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
         d.namedDictionary = d.add(std::move(root))->handle;
     }
     Record* root = d.find(d.namedDictionary);
-    if (std::none_of(root->entries.begin(), root->entries.end(), [](const auto& e) { return e.first == "ACAD_GROUP"; })) {
+    if (std::none_of(root->entries().begin(), root->entries().end(), [](const auto& e) { return e.first == "ACAD_GROUP"; })) {
         auto g = std::make_unique<Record>();
         g->type = "DICTIONARY";
         g->owner = root->handle;
         uint64_t gh = d.add(std::move(g))->handle;
-        root->entries.push_back({"ACAD_GROUP", gh});
+        root->lists().entries.push_back({"ACAD_GROUP", gh});
     }
 }
 

@@ -481,7 +481,7 @@ public:
             if (it == d_.tables.end()) continue;
             const Record* tr = d_.find(it->second);
             std::vector<const Record*> records;
-            for (uint64_t h : tr->children) {
+            for (uint64_t h : tr->children()) {
                 const Record* r = d_.find(h);
                 if (r && !r->erased) records.push_back(r);
             }
@@ -558,12 +558,12 @@ public:
     {
         section("BLOCKS");
         const Record* t = d_.find(d_.tables.at("BLOCK_RECORD"));
-        for (uint64_t h : t->children) {
+        for (uint64_t h : t->children()) {
             const Record* br = d_.find(h);
             if (!br || br->erased) continue;
-            if (const Record* b = d_.find(br->blockBegin)) entity(*b);
-            if (h != d_.modelSpace && h != d_.paperSpace) entity_list(br->children);
-            if (const Record* e = d_.find(br->blockEnd)) entity(*e);
+            if (const Record* b = d_.find(br->blockBegin())) entity(*b);
+            if (h != d_.modelSpace && h != d_.paperSpace) entity_list(br->children());
+            if (const Record* e = d_.find(br->blockEnd())) entity(*e);
         }
         endsec();
     }
@@ -583,7 +583,7 @@ public:
         if (r.type == "DICTIONARY") {
             str(100, "AcDbDictionary");
             num(281, 1);
-            for (const auto& [key, h] : r.entries) {
+            for (const auto& [key, h] : r.entries()) {
                 str(3, key);
                 handle(350, h);
             }
@@ -595,7 +595,7 @@ public:
             groups(r.data, traits);
         }
         xdata(r);
-        for (const auto& entry : r.entries)
+        for (const auto& entry : r.entries())
             if (const Record* e = d_.find(entry.second)) object(*e, depth + 1);
     }
 

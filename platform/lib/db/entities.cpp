@@ -686,8 +686,8 @@ int begin_block(Drawing& d, const Groups& main)
 
 void remove_block_contents(Drawing& d, Record& br)
 {
-    for (uint64_t h : br.children) d.objects.erase(h);
-    br.children.clear();
+    for (uint64_t h : br.children()) d.objects.erase(h);
+    br.lists().children.clear();
 }
 
 int end_block(Drawing& d)
@@ -710,14 +710,14 @@ int end_block(Drawing& d)
         br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name->text)});
         auto b = new_entity("BLOCK", begin.data, {});
         b->owner = br->handle;
-        br->blockBegin = d.add(std::move(b))->handle;
+        br->lists().blockBegin = d.add(std::move(b))->handle;
         auto e = new_entity("ENDBLK", {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")},
                             {});
         e->owner = br->handle;
-        br->blockEnd = d.add(std::move(e))->handle;
+        br->lists().blockEnd = d.add(std::move(e))->handle;
     } else {
         remove_block_contents(d, *br);
-        d.find(br->blockBegin)->data = begin.data;
+        d.find(br->blockBegin())->data = begin.data;
     }
     uint64_t header = 0;
     for (size_t i = 1; i < p.parts.size(); ++i) {
@@ -731,7 +731,7 @@ int end_block(Drawing& d)
         }
         Record* r = d.add(std::move(part));
         if (!sub) header = r->handle;
-        br->children.push_back(r->handle);
+        br->lists().children.push_back(r->handle);
     }
     return RTNORM;
 }

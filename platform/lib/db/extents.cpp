@@ -210,12 +210,12 @@ BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBo
     BlockBox out;
     const Record* br = const_cast<Drawing&>(d).block_record(name);
     if (!br) return out;
-    for (uint64_t h : br->children) {
+    for (uint64_t h : br->children()) {
         const Record* e = d.find(h);
         if (e && !e->parent && !e->erased && e->type != "ATTDEF") extents_of(d, *e, out.inner, depth + 1, blocks, nullptr);
     }
     if (out.inner.empty) return out;
-    const Record* begin = d.find(br->blockBegin);
+    const Record* begin = d.find(br->blockBegin());
     if (const Group* base = begin ? first_group(begin->data, 10) : nullptr) std::memcpy(out.base, base->pt, sizeof out.base);
     return out;
 }

@@ -1,8 +1,10 @@
-// The string of a drawing group: one pointer to a shared, reference-counted copy of the text, so that
-// the many equal strings of a drawing (subclass markers, layers, tags, application names) are held
-// once. Reads as a const std::string; every change makes or finds another shared copy.
+// The string of a drawing group: the index of a shared, reference-counted copy of the text in the
+// table of texts, so that the many equal strings of a drawing (subclass markers, layers, tags,
+// application names) are held once. Reads as a const std::string; every change makes or finds
+// another shared copy.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace cadhost::db {
@@ -10,13 +12,27 @@ namespace cadhost::db {
 class GroupText {
 public:
     GroupText() = default;
-    GroupText(const std::string& s) : entry_(acquire(s.data(), s.size())) {}  // NOLINT: implicit
+    GroupText(const std::string& s) : index_(acquire(s.data(), s.size())) {}  // NOLINT: implicit
     GroupText(const char* s);                                                   // NOLINT: implicit
-    GroupText(const GroupText& o) : entry_(o.entry_) { retain(entry_); }
-    GroupText(GroupText&& o) noexcept : entry_(o.entry_) { o.entry_ = nullptr; }
-    ~GroupText() { release(entry_); }
-    GroupText& operator=(const GroupText& o);
-    GroupText& operator=(GroupText&& o) noexcept;
+    GroupText(const GroupText& o) : index_(o.index_) { retain(index_); }
+    GroupText(GroupText&& o) noexcept : index_(o.index_) { o.index_ = 0; }
+    ~GroupText() { release(index_); }
+    GroupText& operator=(const GroupText& o)
+    {
+        retain(o.index_);
+        release(index_);
+        index_ = o.index_;
+        return *this;
+    }
+    GroupText& operator=(GroupText&& o) noexcept
+    {
+        if (this != &o) {
+            release(index_);
+            index_ = o.index_;
+            o.index_ = 0;
+        }
+        return *this;
+    }
     GroupText& operator=(const std::string& s) { return assign(s.data(), s.size()); }
     GroupText& operator=(const char* s);
     GroupText& operator=(char c) { return assign(&c, 1); }
@@ -24,13 +40,13 @@ public:
     GroupText& operator+=(const std::string& s) { return append(s.data(), s.size()); }
     GroupText& operator+=(char c) { return append(&c, 1); }
 
-    const std::string& str() const;
+    const std::string& str() const { return index_ ? slots_[index_]->text : empty_text(); }
     operator const std::string&() const { return str(); }  // NOLINT: implicit
     const char* c_str() const { return str().c_str(); }
     const char* data() const { return str().data(); }
     size_t size() const { return str().size(); }
     size_t length() const { return str().size(); }
-    bool empty() const { return entry_ == nullptr; }
+    bool empty() const { return index_ == 0; }
     char operator[](size_t i) const { return str()[i]; }
     std::string::const_iterator begin() const { return str().begin(); }
     std::string::const_iterator end() const { return str().end(); }
@@ -41,8 +57,8 @@ public:
     size_t rfind(const char* s, size_t pos = std::string::npos) const { return str().rfind(s, pos); }
     int compare(const std::string& s) const { return str().compare(s); }
 
-    // Equal texts share one copy, so equality is a pointer comparison.
-    friend bool operator==(const GroupText& a, const GroupText& b) { return a.entry_ == b.entry_; }
+    // Equal texts share one copy, so equality is an index comparison.
+    friend bool operator==(const GroupText& a, const GroupText& b) { return a.index_ == b.index_; }
     friend bool operator==(const GroupText& a, const std::string& b) { return a.str() == b; }
     friend bool operator==(const GroupText& a, const char* b) { return a.str() == b; }
     friend std::string operator+(const GroupText& a, const std::string& b) { return a.str() + b; }
@@ -50,14 +66,31 @@ public:
     friend std::string operator+(const std::string& a, const GroupText& b) { return a + b.str(); }
     friend std::string operator+(const char* a, const GroupText& b) { return a + b.str(); }
 
-    struct Entry;
+    // A shared text of the table.
+    struct Entry {
+        std::string text;
+        uint32_t refs = 1;
+        uint32_t hash = 0;  // of text, kept for the lookup of the table
+    };
+    // The table of texts: the entry of each index (0: none, the empty string). Entries stay where
+    // they are while the table grows, so str() holds while other texts are made.
+    static Entry** slots_;
 
 private:
     GroupText& append(const char* s, size_t n);
-    static Entry* acquire(const char* s, size_t n);
-    static void retain(Entry* e);
-    static void release(Entry* e);
-    Entry* entry_ = nullptr;  // null: the empty string
+    static const std::string& empty_text();
+    static uint32_t acquire(const char* s, size_t n);
+    static void retain(uint32_t i)
+    {
+        if (i) ++slots_[i]->refs;
+    }
+    static void release(uint32_t i)
+    {
+        if (i && --slots_[i]->refs == 0) free_entry(i);
+    }
+    static void free_entry(uint32_t i);
+    uint32_t index_ = 0;  // 0: the empty string
 };
+static_assert(sizeof(GroupText) == 4);
 
 }  // namespace cadhost::db

@@ -171,7 +171,7 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing)
     ++drawing().recordEdits;
     Record* owner = drawing().find(r->owner);
     if (erasing && owner && owner->type == "DICTIONARY") {
-        auto& e = owner->entries;
+        auto& e = owner->lists().entries;
         e.erase(std::remove_if(e.begin(), e.end(), [&](const auto& x) { return x.second == r->handle; }), e.end());
     }
     return Acad::eOk;

@@ -214,7 +214,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& pOutputId
     staged->data = std::move(data);
     uint64_t h = AcDbObjectAccess::file(pEntity, block->handle);
     if (block->handle == d.modelSpace || paper) d.append_to_sequence(h);
-    else rec()->children.push_back(h);
+    else rec()->lists().children.push_back(h);
     AcDbObjectAccess::file_parts(pEntity, h);
     pOutputId = AcDbObjectAccess::id_of(h);
     return Acad::eOk;
@@ -228,7 +228,7 @@ Acad::ErrorStatus AcDbSymbolTable::getAt(const char* entryName, AcDbObjectId& re
     Record* t = rec();
     if (!t) return Acad::eNullObjectId;
     if (!entryName) return Acad::eInvalidInput;
-    for (uint64_t h : t->children) {
+    for (uint64_t h : t->children()) {
         Record* r = drawing().find(h);
         if (!r || (r->erased && !getErasedRecord)) continue;
         const Group* n = first_group(r->data, 2);
@@ -285,7 +285,7 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& recordId, AcDbSymbolTableRe
     std::string name = n->text;
     Drawing& d = drawing();
     uint64_t h = AcDbObjectAccess::file(pRecord, t->handle);
-    rec()->children.push_back(h);
+    rec()->lists().children.push_back(h);
     if (tbl == "BLOCK_RECORD") {
         // A new block: its begin and end markers.
         Record* br = d.find(h);
@@ -294,12 +294,12 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& recordId, AcDbSymbolTableRe
         b->owner = h;
         b->data = {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockBegin"), make_str(2, name),
                    make_int(70, 0), make_pt(10, 0, 0, 0), make_str(3, name), make_str(1, "")};
-        br->blockBegin = d.add(std::move(b))->handle;
+        br->lists().blockBegin = d.add(std::move(b))->handle;
         auto e = std::make_unique<Record>();
         e->type = "ENDBLK";
         e->owner = h;
         e->data = {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")};
-        d.find(h)->blockEnd = d.add(std::move(e))->handle;
+        d.find(h)->lists().blockEnd = d.add(std::move(e))->handle;
     }
     recordId = AcDbObjectAccess::id_of(h);
     return Acad::eOk;

@@ -35,13 +35,13 @@ resbuf* record_list(Drawing& d, const std::string& key, const Record& r)
         }
         return head;
     }
-    const Record* begin = d.find(r.blockBegin);
+    const Record* begin = d.find(r.blockBegin());
     Groups g = {make_str(0, "BLOCK"), make_str(2, first_group(r.data, 2)->text)};
     const Group* flags = begin ? first_group(begin->data, 70) : nullptr;
     const Group* base = begin ? first_group(begin->data, 10) : nullptr;
     g.push_back(flags ? *flags : make_int(70, 0));
     g.push_back(base ? *base : make_pt(10, 0, 0, 0));
-    for (uint64_t h : r.children) {
+    for (uint64_t h : r.children()) {
         const Record* e = d.find(h);
         if (e && !e->parent && !e->erased) {
             g.push_back(make_ref(-2, h));
@@ -71,8 +71,8 @@ resbuf* acdbTblSearch(const char* tblname, const char* sym, int setnext)
     std::string key = table_key(tblname);
     Record* t = key.empty() ? nullptr : d.table(key);
     if (!t || !sym) return nullptr;
-    for (size_t i = 0; i < t->children.size(); ++i) {
-        Record* r = d.find(t->children[i]);
+    for (size_t i = 0; i < t->children().size(); ++i) {
+        Record* r = d.find(t->children()[i]);
         if (!r || !listed(d, key, *r) || !same_name(first_group(r->data, 2)->text, sym)) continue;
         if (setnext) d.tableCursor[key] = i + 1;
         return record_list(d, key, *r);
@@ -88,8 +88,8 @@ resbuf* acdbTblNext(const char* tblname, int rewind)
     if (!t) return nullptr;
     size_t& at = d.tableCursor[key];
     if (rewind) at = 0;
-    while (at < t->children.size()) {
-        Record* r = d.find(t->children[at++]);
+    while (at < t->children().size()) {
+        Record* r = d.find(t->children()[at++]);
         if (r && listed(d, key, *r)) return record_list(d, key, *r);
     }
     return nullptr;

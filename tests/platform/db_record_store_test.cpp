@@ -1,0 +1,134 @@
+#include "../../platform/lib/db/drawing.h"
+#include "db_test_util.h"
+
+#include "cadhost/dxf.h"
+#include "common/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using cadhost::db::Record;
+using cadhost::db::RecordStore;
+
+struct Step {
+    bool put;  // else erase
+    uint64_t handle;
+};
+struct StoreCase {
+    const char* what;
+    std::vector<Step> steps;  // in order; a later put of a handle replaces the record
+};
+
+std::unique_ptr<Record> record(uint64_t h, int mark)
+{
+    auto r = std::make_unique<Record>();
+    r->handle = h;
+    r->parent = static_cast<uint64_t>(mark);
+    return r;
+}
+
+// Every record put is found (the last one of its handle) until erased, and handles() gives the
+// handles held in ascending order, whether they are dense, far (as a read file brings them), or
+// far ones that the dense ones later reach.
+TEST(RecordStore, FindsWhatWasPutAndListsTheHandlesAscendingWhereverTheyLie)
+{
+    const uint64_t far = 0x7FFFFFFFull;
+    auto puts = [](std::vector<uint64_t> hs) {
+        std::vector<Step> steps;
+        for (uint64_t h : hs) steps.push_back({true, h});
+        return steps;
+    };
+    const std::vector<StoreCase> cases = {
+        {"dense from 1", puts({1, 2, 3, 4})},
+        {"put again", puts({5, 6, 5})},
+        {"far ones before near ones", puts({far * 16, far, 2, 1})},
+        {"far ones the dense ones reach", puts({3000, 5000, 1, 2000, 4000, 6000, 2500})},
+        {"a far one put again once near", puts({9000, 1, 5000, 9000})},
+        {"erased, and put again", {{true, 7}, {true, 8}, {true, far}, {false, 7}, {false, far}, {false, 9},
+                                   {true, 7}, {false, 3000}}},
+        {"reached after erased far", {{true, 3000}, {false, 3000}, {true, 1}, {true, 2000}, {true, 2999}}},
+    };
+    for (const StoreCase& c : cases) {
+        RecordStore store;
+        std::map<uint64_t, int> expected;  // handle -> mark of the last put
+        int mark = 0;
+        for (const Step& s : c.steps) {
+            if (!s.put) {
+                EXPECT_EQ(store.erase(s.handle), expected.erase(s.handle)) << c.what << ": erase " << s.handle;
+                continue;
+            }
+            Record* r = store.put(record(s.handle, ++mark));
+            EXPECT_EQ(r->handle, s.handle) << c.what;
+            expected[s.handle] = mark;
+        }
+        std::vector<uint64_t> handles;
+        for (const auto& [h, m] : expected) {
+            handles.push_back(h);
+            const Record* r = store.find(h);
+            ASSERT_NE(r, nullptr) << c.what << ": handle " << h;
+            EXPECT_EQ(r->parent, static_cast<uint64_t>(m)) << c.what << ": handle " << h;
+        }
+        EXPECT_EQ(store.handles(), handles) << c.what;
+        EXPECT_EQ(store.size(), expected.size()) << c.what;
+        for (uint64_t h : {uint64_t{0}, uint64_t{3}, uint64_t{2600}, far + 1}) {
+            if (!expected.count(h)) {
+                EXPECT_EQ(store.find(h), nullptr) << c.what << ": handle " << h;
+            }
+        }
+    }
+}
+
+class RecordStoreDxfTest : public DrawingTest {};
+
+std::string line_entity(const char* handle, const char* layer)
+{
+    return std::string("0\r\nLINE\r\n5\r\n") + handle + "\r\n8\r\n" + layer +
+           "\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n11\r\n1\r\n21\r\n1\r\n31\r\n0\r\n";
+}
+
+// A read file may bring handles far beyond the dense ones: its entities are found by them, the
+// layers they need are made in the order of their handles (not of the file), and an entity made
+// afterwards takes a handle beyond the farthest and is found by it.
+TEST_F(RecordStoreDxfTest, FarHandlesOfAReadFileAreFoundAndGoInHandleOrder)
+{
+    const std::string path = test_file(".dxf");
+    write_text(path, "0\r\nSECTION\r\n2\r\nENTITIES\r\n" + line_entity("7FFFFFF00", "FARTHER") +
+                         line_entity("7FFFFFF0", "FAR") + line_entity("40", "NEAR") + "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    std::string error;
+    ASSERT_TRUE(cadhost::load_dxf(path, &error)) << error;
+    const std::vector<std::pair<const char*, const char*>> read = {
+        {"7FFFFFF00", "FARTHER"}, {"7FFFFFF0", "FAR"}, {"40", "NEAR"}};
+    for (auto [handle, layer] : read) {
+        ads_name e;
+        ASSERT_EQ(acdbHandEnt(handle, e), RTNORM) << handle;
+        Chain d(acdbEntGet(e));
+        EXPECT_EQ(d.str(8), layer) << handle;
+    }
+    std::vector<std::string> layers;
+    for (resbuf* t = acdbTblNext("LAYER", 1); t; t = acdbTblNext("LAYER", 0)) {
+        Chain c(t);
+        if (c.str(2) != "0") layers.push_back(c.str(2));
+    }
+    EXPECT_EQ(layers, (std::vector<std::string>{"NEAR", "FAR", "FARTHER"}));
+    const double o[3] = {0, 0, 0};
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, o, 0)), RTNORM);
+    ads_name last;
+    ASSERT_EQ(acdbEntLast(last), RTNORM);
+    const std::string made = Chain(acdbEntGet(last)).str(5);
+    EXPECT_GT(std::stoull(made, nullptr, 16), 0x7FFFFFF00ull) << made;
+    ads_name found;
+    ASSERT_EQ(acdbHandEnt(made.c_str(), found), RTNORM) << made;
+    EXPECT_TRUE(found[0] == last[0] && found[1] == last[1]) << made;
+    std::remove(path.c_str());
+}
+
+}  // namespace
