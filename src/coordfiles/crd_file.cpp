@@ -220,14 +220,19 @@ void from_neutral(int format, CrdPoint* p)
 
 void crd_convert_point(int fromFormat, int toFormat, const CrdPoint* in, CrdPoint* out)
 {
-    CrdPoint p;
-    p.Copy(in);
-    p.flag = in->flag;
     // Both own layouts share one convention: a point passes between them unchanged.
     bool sameConvention = fromFormat == toFormat ||
                           ((fromFormat == kCrdFormatNumeric || fromFormat == kCrdFormatAlpha) &&
                            (toFormat == kCrdFormatNumeric || toFormat == kCrdFormatAlpha)) ||
                           (is_neutral_format(fromFormat) && is_neutral_format(toFormat));
+    if (sameConvention && in != out) {
+        out->Copy(in);
+        out->flag = in->flag;
+        return;
+    }
+    CrdPoint p;
+    p.Copy(in);
+    p.flag = in->flag;
     if (!sameConvention) {
         to_neutral(fromFormat, &p);
         from_neutral(toFormat, &p);

@@ -50,7 +50,7 @@ public:
     void ExpandGroups(qlString* range);
 
     // The range text still to walk; null = walk the whole file in file order.
-    const char* RangeText() const { return rangeText ? rangeText->buffer : nullptr; }
+    const char* RangeText() const;
 
 protected:
     void ResetWalk();
@@ -64,6 +64,22 @@ protected:
     CrdIO* aheadIO;
     CrdCursor aheadCursor;
     CrdPoint aheadPoint;
+    // The item put back in front of rangeText, kept as its two bounds while the walk goes on
+    // inside it (written into the text only when the text is asked for): pushedFirst and
+    // pushedLast as pushed, nextFirst and nextLast as the text reads back.
+    mutable bool itemPending;
+    char pushedFirst[kCrdNameSize];
+    char pushedLast[kCrdNameSize];
+    char nextFirst[kCrdNameSize];
+    char nextLast[kCrdNameSize];
+
+private:
+    // Puts the item first-last back in front of the range text (its bounds as they read back in
+    // nextFirst and nextLast).
+    void PutBack(const char* first, const char* last);
+    void WritePendingItem() const;
+    // The next item of the range, bounds of kCrdNameSize bytes: 1, or 0 when there is none.
+    int NextItem(char* first, char* last);
 };
 
 class CrdFile : public CrdList {

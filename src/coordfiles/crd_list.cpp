@@ -16,7 +16,9 @@
 #include <strings.h>
 
 
-CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr), aheadIO(nullptr) {}
+static_assert(kRangeBoundSize == kCrdNameSize, "a pending item's bounds are range bounds");
+
+CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr), aheadIO(nullptr), itemPending(false) {}
 
 CrdList::CrdList(CrdFile* file) : CrdList() { Attach(file); }
 
@@ -26,6 +28,7 @@ void CrdList::ResetWalk()
 {
     continuation = 0;
     aheadIO = nullptr;
+    itemPending = false;
     delete rangeText;
     rangeText = nullptr;
     cursor.Reset();
@@ -80,15 +83,52 @@ void CrdList::ExpandGroups(qlString* range)
 
 // 1 when the item first-last, written into a range text, reads back as the same bounds. A stored
 // name that does not (one holding "-" or ",", one read as a point group, one with blanks around it:
-// only a damaged file holds such names) cannot carry a walk on.
-static int item_reads_back(const char* first, const char* last)
+// only a damaged file holds such names) cannot carry a walk on. a and b (kRangeBoundSize bytes)
+// receive the bounds as the text reads back.
+static int item_reads_back(const char* first, const char* last, char* a, char* b)
 {
-    qlString item;
-    range_push_item(&item, first, last, 1);
-    char a[kRangeBoundSize];
-    char b[kRangeBoundSize];
-    if (!range_next_item(item.buffer, a, b, nullptr, nullptr)) return 0;
+    // The item as range_push_item writes it into an empty range.
+    char safeFirst[kRangeBoundSize];
+    char safeLast[kRangeBoundSize];
+    range_safe_name(safeFirst, first);
+    range_safe_name(safeLast, last);
+    char item[2 * kRangeBoundSize];
+    size_t n = strlen(safeFirst);
+    memcpy(item, safeFirst, n);
+    if (safeLast[0] && strcasecmp(safeFirst, safeLast) != 0) {
+        item[n++] = '-';
+        size_t m = strlen(safeLast);
+        memcpy(item + n, safeLast, m);
+        n += m;
+    }
+    item[n] = 0;
+    if (!range_next_item(item, a, b, nullptr, nullptr)) return 0;
     return strcmp(a, first) == 0 && (strcmp(b, last) == 0 || strcasecmp(first, last) == 0);
+}
+
+const char* CrdList::RangeText() const
+{
+    WritePendingItem();
+    return rangeText ? rangeText->buffer : nullptr;
+}
+
+void CrdList::WritePendingItem() const
+{
+    if (!itemPending) return;
+    itemPending = false;
+    range_push_item(rangeText, pushedFirst, pushedLast, 0);
+}
+
+int CrdList::NextItem(char* first, char* last)
+{
+    if (itemPending) {
+        itemPending = false;
+        memcpy(first, nextFirst, strlen(nextFirst) + 1);
+        memcpy(last, nextLast, strlen(nextLast) + 1);
+        return 1;
+    }
+    if (rangeText->buffer[0] == 0) return 0;
+    return range_next_item(rangeText->buffer, first, last, rangeText, nullptr);
 }
 
 int CrdList::Next(CrdPoint* out)
@@ -100,7 +140,7 @@ int CrdList::Next(CrdPoint* out)
     }
     CrdIO* io = listFile->IO();
     CrdPoint p;
-    if (!rangeText || strcasecmp(rangeText->buffer, "ALL") == 0) {
+    if (!rangeText || (!itemPending && strcasecmp(rangeText->buffer, "ALL") == 0)) {
         if (!io->ReadNext(&cursor, &p, 1)) return 0;
         crd_convert_point(io->Format(), crd_caller_format(), &p, out);
         return 1;
@@ -108,8 +148,7 @@ int CrdList::Next(CrdPoint* out)
     char first[kRangeBoundSize];
     char last[kRangeBoundSize];
     for (;;) {
-        if (rangeText->buffer[0] == 0) return 0;
-        if (!range_next_item(rangeText->buffer, first, last, rangeText, nullptr)) return 0;
+        if (!NextItem(first, last)) return 0;
         int d = io->ComparePointNames(last, first);
         int found;
         if (!continuation) {
@@ -135,18 +174,25 @@ int CrdList::Next(CrdPoint* out)
         // Strictly inside the item: put back what is left of it, from the next record on.
         aheadCursor = cursor;
         CrdPoint& q = aheadPoint;
-        if (io->ReadNext(&aheadCursor, &q, d) && item_reads_back(q.name, last)) {
+        if (io->ReadNext(&aheadCursor, &q, d) && item_reads_back(q.name, last, nextFirst, nextLast)) {
             int c2 = io->ComparePointNames(last, q.name);
-            if (c2 == 0 || c2 == d) {
-                range_push_item(rangeText, q.name, last, 0);
-                if (c2 == d) {
-                    continuation = 1;
-                    aheadIO = io;
-                }
+            if (c2 == 0 || c2 == d) PutBack(q.name, last);
+            if (c2 == d) {
+                continuation = 1;
+                aheadIO = io;
             }
         }
         break;
     }
     out->Copy(&p);
     return 1;
+}
+
+void CrdList::PutBack(const char* first, const char* last)
+{
+    memcpy(pushedFirst, first, strlen(first) + 1);
+    memcpy(pushedLast, last, strlen(last) + 1);
+    itemPending = true;
+    // In front of further items, a point-group item reads back to its "]" (which may lie in them).
+    if (rangeText->buffer[0] && strncmp(nextFirst, "GROUP", 5) == 0) WritePendingItem();
 }

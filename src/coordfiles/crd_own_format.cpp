@@ -808,10 +808,8 @@ int CrdIOMoltrane::FindPoint(const char* name, CrdPoint* out, int direction, int
 int CrdIOMoltrane::ReadNext(CrdCursor* cursor, CrdPoint* out, int step)
 {
     if (!file) return 0;
-    CrdPoint p;
-    int ok = layout == 0 ? ReadNextNumeric(cursor, &p, step) : ReadNextAlpha(cursor, &p, step);
-    if (ok) out->Copy(&p);
-    return ok;
+    // Both fill out only with a point read whole.
+    return layout == 0 ? ReadNextNumeric(cursor, out, step) : ReadNextAlpha(cursor, out, step);
 }
 
 int CrdIOMoltrane::WritePoint(const CrdPoint* pt, int quiet, CrdPoint* previous)
