@@ -64,6 +64,7 @@ protected:
     CrdIO* aheadIO;
     CrdCursor aheadCursor;
     CrdPoint aheadPoint;
+    int aheadOrder;  // ComparePointNames(item's last bound, aheadPoint.name) while continuing
     // The item put back in front of rangeText, kept as its two bounds while the walk goes on
     // inside it (written into the text only when the text is asked for): pushedFirst and
     // pushedLast as pushed, nextFirst and nextLast as the text reads back.
@@ -78,6 +79,8 @@ private:
     // nextFirst and nextLast).
     void PutBack(const char* first, const char* last);
     void WritePendingItem() const;
+    int TakeAhead(CrdIO* io, CrdPoint* out);
+    void ReadAheadInside(CrdIO* io, const char* last, int d);
     // The next item of the range, bounds of kCrdNameSize bytes: 1, or 0 when there is none.
     int NextItem(char* first, char* last);
 };

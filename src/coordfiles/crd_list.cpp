@@ -18,7 +18,7 @@
 
 static_assert(kRangeBoundSize == kCrdNameSize, "a pending item's bounds are range bounds");
 
-CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr), aheadIO(nullptr), itemPending(false) {}
+CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr), aheadIO(nullptr), aheadOrder(0), itemPending(false) {}
 
 CrdList::CrdList(CrdFile* file) : CrdList() { Attach(file); }
 
@@ -85,7 +85,7 @@ void CrdList::ExpandGroups(qlString* range)
 // name that does not (one holding "-" or ",", one read as a point group, one with blanks around it:
 // only a damaged file holds such names) cannot carry a walk on. a and b (kRangeBoundSize bytes)
 // receive the bounds as the text reads back.
-static int item_reads_back(const char* first, const char* last, char* a, char* b)
+static int item_text_reads_back(const char* first, const char* last, char* a, char* b)
 {
     // The item as range_push_item writes it into an empty range.
     char safeFirst[kRangeBoundSize];
@@ -104,6 +104,36 @@ static int item_reads_back(const char* first, const char* last, char* a, char* b
     item[n] = 0;
     if (!range_next_item(item, a, b, nullptr, nullptr)) return 0;
     return strcmp(a, first) == 0 && (strcmp(b, last) == 0 || strcasecmp(first, last) == 0);
+}
+
+// A name that a bound keeps whole and that range_safe_name leaves as it is.
+static bool is_safe_bound(const char* name, size_t length)
+{
+    return length < kRangeBoundSize && !strpbrk(name, "-,");
+}
+
+// item_text_reads_back without writing the text: an item whose first bound is a safe name, not
+// read as a point group, reads back as that name and the safe form of last (or the name alone).
+static int item_reads_back(const char* first, const char* last, char* a, char* b)
+{
+    if (strncmp(first, "GROUP", 5) == 0) return item_text_reads_back(first, last, a, b);
+    size_t firstLength = strlen(first);
+    if (firstLength == 0 || !is_safe_bound(first, firstLength)) return 0;
+    char safeLast[kRangeBoundSize];
+    const char* second = last;
+    size_t lastLength = strlen(last);
+    if (!is_safe_bound(last, lastLength)) {
+        range_safe_name(safeLast, last);
+        second = safeLast;
+        lastLength = strlen(safeLast);
+    }
+    if (!second[0] || strcasecmp(first, second) == 0) {
+        second = first;
+        lastLength = firstLength;
+    }
+    memcpy(a, first, firstLength + 1);
+    memcpy(b, second, lastLength + 1);
+    return strcmp(b, last) == 0 || strcasecmp(first, last) == 0;
 }
 
 const char* CrdList::RangeText() const
@@ -139,6 +169,7 @@ int CrdList::Next(CrdPoint* out)
         return 0;
     }
     CrdIO* io = listFile->IO();
+    if (itemPending && continuation && aheadIO == io) return TakeAhead(io, out);
     CrdPoint p;
     if (!rangeText || (!itemPending && strcasecmp(rangeText->buffer, "ALL") == 0)) {
         if (!io->ReadNext(&cursor, &p, 1)) return 0;
@@ -170,22 +201,43 @@ int CrdList::Next(CrdPoint* out)
         int c = io->ComparePointNames(last, p.name);
         if (c == 0) break;
         if (c != d) continue;  // beyond the item: the item is done
-
-        // Strictly inside the item: put back what is left of it, from the next record on.
-        aheadCursor = cursor;
-        CrdPoint& q = aheadPoint;
-        if (io->ReadNext(&aheadCursor, &q, d) && item_reads_back(q.name, last, nextFirst, nextLast)) {
-            int c2 = io->ComparePointNames(last, q.name);
-            if (c2 == 0 || c2 == d) PutBack(q.name, last);
-            if (c2 == d) {
-                continuation = 1;
-                aheadIO = io;
-            }
-        }
+        ReadAheadInside(io, last, d);
         break;
     }
     out->Copy(&p);
     return 1;
+}
+
+// The pending item begins at the record read ahead, which lies strictly inside it: the item's
+// direction and the record's order against its last bound are both aheadOrder, so the record is
+// the answer.
+int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
+{
+    char last[kRangeBoundSize];
+    memcpy(last, nextLast, strlen(nextLast) + 1);
+    itemPending = false;
+    continuation = 0;
+    aheadIO = nullptr;
+    cursor = aheadCursor;
+    crd_convert_point(io->Format(), crd_caller_format(), &aheadPoint, out);
+    ReadAheadInside(io, last, aheadOrder);
+    return 1;
+}
+
+// The cursor's record lies strictly inside the item ending at last (direction d): what is left of
+// the item, from the next record on, is put back.
+void CrdList::ReadAheadInside(CrdIO* io, const char* last, int d)
+{
+    aheadCursor = cursor;
+    CrdPoint& q = aheadPoint;
+    if (!io->ReadNext(&aheadCursor, &q, d) || !item_reads_back(q.name, last, nextFirst, nextLast)) return;
+    int c2 = io->ComparePointNames(last, q.name);
+    if (c2 == 0 || c2 == d) PutBack(q.name, last);
+    if (c2 == d) {
+        continuation = 1;
+        aheadIO = io;
+        aheadOrder = c2;
+    }
 }
 
 void CrdList::PutBack(const char* first, const char* last)
