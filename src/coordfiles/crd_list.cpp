@@ -18,7 +18,7 @@
 
 static_assert(kRangeBoundSize == kCrdNameSize, "a pending item's bounds are range bounds");
 
-CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr), aheadIO(nullptr), aheadOrder(0), itemPending(false) {}
+CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr), aheadIO(nullptr), aheadOrder(0), itemPending(false), pushedLastDiffers(false) {}
 
 CrdList::CrdList(CrdFile* file) : CrdList() { Attach(file); }
 
@@ -106,10 +106,14 @@ static int item_text_reads_back(const char* first, const char* last, char* a, ch
     return strcmp(a, first) == 0 && (strcmp(b, last) == 0 || strcasecmp(first, last) == 0);
 }
 
-// A name that a bound keeps whole and that range_safe_name leaves as it is.
-static bool is_safe_bound(const char* name, size_t length)
+// Length of a name that a bound keeps whole and that range_safe_name leaves as it is; -1 for any
+// other name.
+static long safe_bound_length(const char* name)
 {
-    return length < kRangeBoundSize && !strpbrk(name, "-,");
+    size_t n = 0;
+    for (; name[n]; ++n)
+        if (name[n] == '-' || name[n] == ',') return -1;
+    return n < kRangeBoundSize ? static_cast<long>(n) : -1;
 }
 
 // item_text_reads_back without writing the text: an item whose first bound is a safe name, not
@@ -117,22 +121,23 @@ static bool is_safe_bound(const char* name, size_t length)
 static int item_reads_back(const char* first, const char* last, char* a, char* b)
 {
     if (strncmp(first, "GROUP", 5) == 0) return item_text_reads_back(first, last, a, b);
-    size_t firstLength = strlen(first);
-    if (firstLength == 0 || !is_safe_bound(first, firstLength)) return 0;
+    long firstLength = safe_bound_length(first);
+    if (firstLength <= 0) return 0;
     char safeLast[kRangeBoundSize];
     const char* second = last;
-    size_t lastLength = strlen(last);
-    if (!is_safe_bound(last, lastLength)) {
+    long lastLength = safe_bound_length(last);
+    if (lastLength < 0) {
         range_safe_name(safeLast, last);
         second = safeLast;
-        lastLength = strlen(safeLast);
+        lastLength = static_cast<long>(strlen(safeLast));
     }
     if (!second[0] || strcasecmp(first, second) == 0) {
         second = first;
         lastLength = firstLength;
     }
-    memcpy(a, first, firstLength + 1);
-    memcpy(b, second, lastLength + 1);
+    memcpy(a, first, static_cast<size_t>(firstLength) + 1);
+    memcpy(b, second, static_cast<size_t>(lastLength) + 1);
+    if (second == last) return 1;  // b is last itself
     return strcmp(b, last) == 0 || strcasecmp(first, last) == 0;
 }
 
@@ -146,7 +151,7 @@ void CrdList::WritePendingItem() const
 {
     if (!itemPending) return;
     itemPending = false;
-    range_push_item(rangeText, pushedFirst, pushedLast, 0);
+    range_push_item(rangeText, nextFirst, pushedLastDiffers ? pushedLast : nextLast, 0);
 }
 
 int CrdList::NextItem(char* first, char* last)
@@ -232,7 +237,7 @@ void CrdList::ReadAheadInside(CrdIO* io, const char* last, int d)
     CrdPoint& q = aheadPoint;
     if (!io->ReadNext(&aheadCursor, &q, d) || !item_reads_back(q.name, last, nextFirst, nextLast)) return;
     int c2 = io->ComparePointNames(last, q.name);
-    if (c2 == 0 || c2 == d) PutBack(q.name, last);
+    if (c2 == 0 || c2 == d) PutBack(last);  // nextFirst is q.name
     if (c2 == d) {
         continuation = 1;
         aheadIO = io;
@@ -240,10 +245,11 @@ void CrdList::ReadAheadInside(CrdIO* io, const char* last, int d)
     }
 }
 
-void CrdList::PutBack(const char* first, const char* last)
+void CrdList::PutBack(const char* last)
 {
-    memcpy(pushedFirst, first, strlen(first) + 1);
-    memcpy(pushedLast, last, strlen(last) + 1);
+    // The first bound pushed is nextFirst itself; the last one mostly nextLast.
+    pushedLastDiffers = strcmp(last, nextLast) != 0;
+    if (pushedLastDiffers) memcpy(pushedLast, last, strlen(last) + 1);
     itemPending = true;
     // In front of further items, a point-group item reads back to its "]" (which may lie in them).
     if (rangeText->buffer[0] && strncmp(nextFirst, "GROUP", 5) == 0) WritePendingItem();

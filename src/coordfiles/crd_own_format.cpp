@@ -435,38 +435,14 @@ int CrdIOMoltrane::SubstituteCrdFile(const char* newPath)
 
 int CrdIOMoltrane::GetPointCount() { return layout == 0 ? NumericSlots() : AlphaCount(); }
 
-namespace {
-
-// Length of a plain number (1 to 18 digits, no leading zero but "0" itself), else 0.
-size_t plain_number_length(const char* s)
-{
-    size_t n = 0;
-    while (s[n] >= '0' && s[n] <= '9') ++n;
-    if (s[n] || n == 0 || n > 18 || (s[0] == '0' && n > 1)) return 0;
-    return n;
-}
-
-// natural_compare of two names, plain numbers (most names) compared by length and digits.
-int compare_names(const char* a, const char* b)
-{
-    size_t na = plain_number_length(a);
-    size_t nb = na ? plain_number_length(b) : 0;
-    if (!nb) return natural_compare(a, b);
-    if (na != nb) return na < nb ? -1 : 1;
-    int c = memcmp(a, b, na);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-}  // namespace
-
 int CrdIOMoltrane::ComparePointNames(const char* a, const char* b)
 {
-    if (layout != 0) return compare_names(a ? a : "", b ? b : "");
+    if (layout != 0) return crd_compare_names(a ? a : "", b ? b : "");
     auto skip_zeros = [](const char* s) {
         while (s[0] == '0' && s[1]) ++s;
         return s;
     };
-    return compare_names(skip_zeros(a ? a : ""), skip_zeros(b ? b : ""));
+    return crd_compare_names(skip_zeros(a ? a : ""), skip_zeros(b ? b : ""));
 }
 
 int CrdIOMoltrane::CheckPointName(const char* name)
