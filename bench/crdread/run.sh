@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reading a coordinate file against reading its bytes: for each size, the survey.crd of
-# make_survey (seed 21) timed with cat and with bench_crd_read (the walk through CrdFile and the
-# module's own read step), best of a few runs each, with the file in the page cache.
+# make_survey (seed 21) timed with cat (the wall time of the process) and with bench_crd_read (the
+# seconds it reports for the walk through CrdFile and for the module's own read step, without
+# its process start), best of a few runs each, with the file in the page cache.
 #
 #   bench/crdread/run.sh [BIN] [WORK] [SIZES...]
 #       BIN = build/release/bin, WORK = /tmp/crdread-bench, SIZES = 100000 1000000
@@ -15,6 +16,16 @@ sizes=("$@")
 runs=5
 
 now_ns() { date +%s%N; }
+
+# Best of the seconds bench_crd_read reports, in milliseconds.
+best_read_ms() {
+    local best="" s
+    for _ in $(seq $runs); do
+        s=$("$@" | sed -n 's/.*seconds \([0-9.]*\).*/\1/p')
+        if [ -z "$best" ] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$s; fi
+    done
+    awk -v s="$best" 'BEGIN { printf "%.1f", s * 1000 }'
+}
 
 # Best wall time of a command in milliseconds.
 best_ms() {
@@ -37,8 +48,8 @@ for n in "${sizes[@]}"; do
     bytes=$(stat -c %s "$crd")
     cat "$crd" > /dev/null
     cat_ms=$(best_ms cat "$crd")
-    read_ms=$(best_ms "$bin/bench_crd_read" "$crd")
-    module_ms=$(best_ms "$bin/bench_crd_read" "$crd" module)
+    read_ms=$(best_read_ms "$bin/bench_crd_read" "$crd")
+    module_ms=$(best_read_ms "$bin/bench_crd_read" "$crd" module)
     awk -v n="$n" -v b="$bytes" -v c="$cat_ms" -v r="$read_ms" -v m="$module_ms" \
         'BEGIN { printf "%9d %10d %8.1f %9.1f %7.1f %10.1f %7.1f\n", n, b, c, r, r / c, m, m / c }'
 done

@@ -120,7 +120,7 @@ static long safe_bound_length(const char* name)
 // read as a point group, reads back as that name and the safe form of last (or the name alone).
 static int item_reads_back(const char* first, const char* last, char* a, char* b)
 {
-    if (strncmp(first, "GROUP", 5) == 0) return item_text_reads_back(first, last, a, b);
+    if (first[0] == 'G' && strncmp(first, "GROUP", 5) == 0) return item_text_reads_back(first, last, a, b);
     long firstLength = safe_bound_length(first);
     if (firstLength <= 0) return 0;
     char safeLast[kRangeBoundSize];
