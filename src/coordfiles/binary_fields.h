@@ -25,10 +25,14 @@ inline uint32_t get_le32(const unsigned char* p)
 
 inline double get_le_double(const unsigned char* p)
 {
+    double d;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(&d, p, sizeof d);  // the field's bytes are the double's own
+#else
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    double d;
     memcpy(&d, &v, sizeof d);
+#endif
     return d;
 }
 

@@ -50,7 +50,7 @@ public:
     void ExpandGroups(qlString* range);
 
     // The range text still to walk; null = walk the whole file in file order.
-    const char* RangeText() const { return rangeText ? rangeText->buffer : nullptr; }
+    const char* RangeText() const;
 
 protected:
     void ResetWalk();
@@ -64,6 +64,25 @@ protected:
     CrdIO* aheadIO;
     CrdCursor aheadCursor;
     CrdPoint aheadPoint;
+    int aheadOrder;  // ComparePointNames(item's last bound, aheadPoint.name) while continuing
+    // The item put back in front of rangeText, kept as its two bounds while the walk goes on
+    // inside it (written into the text only when the text is asked for): nextFirst and nextLast
+    // as the text reads back; pushed as nextFirst and nextLast, or pushedLast when that differs.
+    mutable bool itemPending;
+    bool pushedLastDiffers;
+    char pushedLast[kCrdNameSize];
+    char nextFirst[kCrdNameSize];
+    char nextLast[kCrdNameSize];
+
+private:
+    // Puts the item nextFirst-last back in front of the range text (its bounds as they read back
+    // in nextFirst and nextLast).
+    void PutBack(const char* last);
+    void WritePendingItem() const;
+    int TakeAhead(CrdIO* io, CrdPoint* out);
+    void ReadAheadInside(CrdIO* io, const char* last, int d);
+    // The next item of the range, bounds of kCrdNameSize bytes: 1, or 0 when there is none.
+    int NextItem(char* first, char* last);
 };
 
 class CrdFile : public CrdList {
@@ -136,6 +155,9 @@ private:
 
 // Conventions and formats.
 const char* crd_error_text(int code);
+// natural_compare of two point names (neither null); two plain numbers, as most names are, are
+// compared by their length and digits.
+int crd_compare_names(const char* a, const char* b);
 void crd_convert_point(int fromFormat, int toFormat, const CrdPoint* in, CrdPoint* out);
 // -1 missing or empty, -2 no recognised format, else the format type.
 int crd_detect_format(const char* path);

@@ -16,7 +16,9 @@
 #include <strings.h>
 
 
-CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr), aheadIO(nullptr) {}
+static_assert(kRangeBoundSize == kCrdNameSize, "a pending item's bounds are range bounds");
+
+CrdList::CrdList() : listFile(nullptr), continuation(0), rangeText(nullptr), aheadIO(nullptr), aheadOrder(0), itemPending(false), pushedLastDiffers(false) {}
 
 CrdList::CrdList(CrdFile* file) : CrdList() { Attach(file); }
 
@@ -26,6 +28,7 @@ void CrdList::ResetWalk()
 {
     continuation = 0;
     aheadIO = nullptr;
+    itemPending = false;
     delete rangeText;
     rangeText = nullptr;
     cursor.Reset();
@@ -80,15 +83,87 @@ void CrdList::ExpandGroups(qlString* range)
 
 // 1 when the item first-last, written into a range text, reads back as the same bounds. A stored
 // name that does not (one holding "-" or ",", one read as a point group, one with blanks around it:
-// only a damaged file holds such names) cannot carry a walk on.
-static int item_reads_back(const char* first, const char* last)
+// only a damaged file holds such names) cannot carry a walk on. a and b (kRangeBoundSize bytes)
+// receive the bounds as the text reads back.
+static int item_text_reads_back(const char* first, const char* last, char* a, char* b)
 {
-    qlString item;
-    range_push_item(&item, first, last, 1);
-    char a[kRangeBoundSize];
-    char b[kRangeBoundSize];
-    if (!range_next_item(item.buffer, a, b, nullptr, nullptr)) return 0;
+    // The item as range_push_item writes it into an empty range.
+    char safeFirst[kRangeBoundSize];
+    char safeLast[kRangeBoundSize];
+    range_safe_name(safeFirst, first);
+    range_safe_name(safeLast, last);
+    char item[2 * kRangeBoundSize];
+    size_t n = strlen(safeFirst);
+    memcpy(item, safeFirst, n);
+    if (safeLast[0] && strcasecmp(safeFirst, safeLast) != 0) {
+        item[n++] = '-';
+        size_t m = strlen(safeLast);
+        memcpy(item + n, safeLast, m);
+        n += m;
+    }
+    item[n] = 0;
+    if (!range_next_item(item, a, b, nullptr, nullptr)) return 0;
     return strcmp(a, first) == 0 && (strcmp(b, last) == 0 || strcasecmp(first, last) == 0);
+}
+
+// Length of a name that a bound keeps whole and that range_safe_name leaves as it is; -1 for any
+// other name.
+static long safe_bound_length(const char* name)
+{
+    size_t n = 0;
+    for (; name[n]; ++n)
+        if (name[n] == '-' || name[n] == ',') return -1;
+    return n < kRangeBoundSize ? static_cast<long>(n) : -1;
+}
+
+// item_text_reads_back without writing the text: an item whose first bound is a safe name, not
+// read as a point group, reads back as that name and the safe form of last (or the name alone).
+static int item_reads_back(const char* first, const char* last, char* a, char* b)
+{
+    if (first[0] == 'G' && strncmp(first, "GROUP", 5) == 0) return item_text_reads_back(first, last, a, b);
+    long firstLength = safe_bound_length(first);
+    if (firstLength <= 0) return 0;
+    char safeLast[kRangeBoundSize];
+    const char* second = last;
+    long lastLength = safe_bound_length(last);
+    if (lastLength < 0) {
+        range_safe_name(safeLast, last);
+        second = safeLast;
+        lastLength = static_cast<long>(strlen(safeLast));
+    }
+    if (!second[0] || strcasecmp(first, second) == 0) {
+        second = first;
+        lastLength = firstLength;
+    }
+    memcpy(a, first, static_cast<size_t>(firstLength) + 1);
+    memcpy(b, second, static_cast<size_t>(lastLength) + 1);
+    if (second == last) return 1;  // b is last itself
+    return strcmp(b, last) == 0 || strcasecmp(first, last) == 0;
+}
+
+const char* CrdList::RangeText() const
+{
+    WritePendingItem();
+    return rangeText ? rangeText->buffer : nullptr;
+}
+
+void CrdList::WritePendingItem() const
+{
+    if (!itemPending) return;
+    itemPending = false;
+    range_push_item(rangeText, nextFirst, pushedLastDiffers ? pushedLast : nextLast, 0);
+}
+
+int CrdList::NextItem(char* first, char* last)
+{
+    if (itemPending) {
+        itemPending = false;
+        memcpy(first, nextFirst, strlen(nextFirst) + 1);
+        memcpy(last, nextLast, strlen(nextLast) + 1);
+        return 1;
+    }
+    if (rangeText->buffer[0] == 0) return 0;
+    return range_next_item(rangeText->buffer, first, last, rangeText, nullptr);
 }
 
 int CrdList::Next(CrdPoint* out)
@@ -99,8 +174,9 @@ int CrdList::Next(CrdPoint* out)
         return 0;
     }
     CrdIO* io = listFile->IO();
+    if (itemPending && continuation && aheadIO == io) return TakeAhead(io, out);
     CrdPoint p;
-    if (!rangeText || strcasecmp(rangeText->buffer, "ALL") == 0) {
+    if (!rangeText || (!itemPending && strcasecmp(rangeText->buffer, "ALL") == 0)) {
         if (!io->ReadNext(&cursor, &p, 1)) return 0;
         crd_convert_point(io->Format(), crd_caller_format(), &p, out);
         return 1;
@@ -108,8 +184,7 @@ int CrdList::Next(CrdPoint* out)
     char first[kRangeBoundSize];
     char last[kRangeBoundSize];
     for (;;) {
-        if (rangeText->buffer[0] == 0) return 0;
-        if (!range_next_item(rangeText->buffer, first, last, rangeText, nullptr)) return 0;
+        if (!NextItem(first, last)) return 0;
         int d = io->ComparePointNames(last, first);
         int found;
         if (!continuation) {
@@ -131,22 +206,51 @@ int CrdList::Next(CrdPoint* out)
         int c = io->ComparePointNames(last, p.name);
         if (c == 0) break;
         if (c != d) continue;  // beyond the item: the item is done
-
-        // Strictly inside the item: put back what is left of it, from the next record on.
-        aheadCursor = cursor;
-        CrdPoint& q = aheadPoint;
-        if (io->ReadNext(&aheadCursor, &q, d) && item_reads_back(q.name, last)) {
-            int c2 = io->ComparePointNames(last, q.name);
-            if (c2 == 0 || c2 == d) {
-                range_push_item(rangeText, q.name, last, 0);
-                if (c2 == d) {
-                    continuation = 1;
-                    aheadIO = io;
-                }
-            }
-        }
+        ReadAheadInside(io, last, d);
         break;
     }
     out->Copy(&p);
     return 1;
+}
+
+// The pending item begins at the record read ahead, which lies strictly inside it: the item's
+// direction and the record's order against its last bound are both aheadOrder, so the record is
+// the answer.
+int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
+{
+    char last[kRangeBoundSize];
+    memcpy(last, nextLast, strlen(nextLast) + 1);
+    itemPending = false;
+    continuation = 0;
+    aheadIO = nullptr;
+    cursor = aheadCursor;
+    crd_convert_point(io->Format(), crd_caller_format(), &aheadPoint, out);
+    ReadAheadInside(io, last, aheadOrder);
+    return 1;
+}
+
+// The cursor's record lies strictly inside the item ending at last (direction d): what is left of
+// the item, from the next record on, is put back.
+void CrdList::ReadAheadInside(CrdIO* io, const char* last, int d)
+{
+    aheadCursor = cursor;
+    CrdPoint& q = aheadPoint;
+    if (!io->ReadNext(&aheadCursor, &q, d) || !item_reads_back(q.name, last, nextFirst, nextLast)) return;
+    int c2 = io->ComparePointNames(last, q.name);
+    if (c2 == 0 || c2 == d) PutBack(last);  // nextFirst is q.name
+    if (c2 == d) {
+        continuation = 1;
+        aheadIO = io;
+        aheadOrder = c2;
+    }
+}
+
+void CrdList::PutBack(const char* last)
+{
+    // The first bound pushed is nextFirst itself; the last one mostly nextLast.
+    pushedLastDiffers = strcmp(last, nextLast) != 0;
+    if (pushedLastDiffers) memcpy(pushedLast, last, strlen(last) + 1);
+    itemPending = true;
+    // In front of further items, a point-group item reads back to its "]" (which may lie in them).
+    if (rangeText->buffer[0] && strncmp(nextFirst, "GROUP", 5) == 0) WritePendingItem();
 }

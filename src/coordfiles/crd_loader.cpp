@@ -60,7 +60,7 @@ int read_crd_file()
         else pt_root = fp;
         tail = fp;
         ++num_pnts;
-        if (natural_compare(p.GetName(), highest_point) > 0) bounded_copy(highest_point, p.GetName());
+        if (crd_compare_names(p.GetName(), highest_point) > 0) bounded_copy(highest_point, p.GetName());
     }
     file.Close();
     return RTNORM;

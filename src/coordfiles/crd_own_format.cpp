@@ -100,11 +100,26 @@ double header_date_value(const char* text)
     return atof(text);
 }
 
-void fill_point(CrdPoint* out, const unsigned char* rec, const char* name)
+// A point text field (width bytes) set to the text of a record field as CrdPoint::Set does it:
+// at most maxChars characters, the rest zero.
+void fill_text(char* field, size_t width, const char* text, size_t maxChars)
 {
-    char desc[kOwnTextFieldSize];
-    get_text_field(rec + kDesc, kOwnTextFieldSize, desc);
-    out->Set(get_le_double(rec + kEast), get_le_double(rec + kNorth), get_le_double(rec + kElev), name, desc, "");
+    size_t n = strnlen(text, maxChars);
+    memcpy(field, text, n);
+    memset(field + n, 0, width - n);
+}
+
+// The point of a record; name is a text of at most kCrdNameSize - 1 characters or a record field.
+void fill_point(CrdPoint* out, const unsigned char* rec, const char* name, size_t nameChars)
+{
+    out->x = get_le_double(rec + kEast);
+    out->y = get_le_double(rec + kNorth);
+    out->z = get_le_double(rec + kElev);
+    out->flag = 0;
+    fill_text(out->name, sizeof out->name, name, nameChars);
+    fill_text(out->description, sizeof out->description, reinterpret_cast<const char*>(rec + kDesc),
+              kOwnTextFieldSize - 1);
+    memset(out->code, 0, sizeof out->code);
 }
 
 }  // namespace
@@ -127,6 +142,7 @@ void CrdIOMoltrane::CloseFile()
     if (file) fclose(file);
     file = nullptr;
     knownSize = readEnd = -1;
+    ForgetBlock();
 }
 
 // ---- raw access ------------------------------------------------------------------------------
@@ -145,6 +161,13 @@ long long CrdIOMoltrane::FileSize()
 bool CrdIOMoltrane::ReadAt(long long offset, unsigned char* buf, size_t n)
 {
     if (!file || offset < 0) return false;
+    if (offset >= blockStart && offset + static_cast<long long>(n) <= blockStart + blockBytes) {
+        memcpy(buf, block.data() + (offset - blockStart), n);
+        return true;
+    }
+    ForgetBlock();
+    // A read going on from where the last one ended reads a block ahead.
+    if (offset == readEnd && n <= kReadBlockSize) return ReadBlockAt(offset, buf, n);
     // reading on from where the last read ended keeps the stream's buffer
     if (offset != readEnd && fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
         readEnd = -1;
@@ -155,8 +178,31 @@ bool CrdIOMoltrane::ReadAt(long long offset, unsigned char* buf, size_t n)
     return ok;
 }
 
+bool CrdIOMoltrane::ReadBlockAt(long long offset, unsigned char* buf, size_t n)
+{
+    block.resize(kReadBlockSize);
+    clearerr(file);  // a block that ended at the end of the file leaves no end mark behind
+    size_t got = fread(block.data(), 1, kReadBlockSize, file);
+    if (got < n) {
+        readEnd = -1;
+        return false;
+    }
+    memcpy(buf, block.data(), n);
+    blockStart = offset;
+    blockBytes = static_cast<long long>(got);
+    readEnd = offset + blockBytes;
+    return true;
+}
+
+void CrdIOMoltrane::ForgetBlock()
+{
+    blockStart = -1;
+    blockBytes = 0;
+}
+
 bool CrdIOMoltrane::WriteAt(long long offset, const unsigned char* buf, size_t n)
 {
+    ForgetBlock();
     readEnd = -1;
     if (!file || offset < 0 || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     if (rewrite_write_fails() || fwrite(buf, 1, n, file) != n || fflush(file) != 0) {
@@ -169,6 +215,7 @@ bool CrdIOMoltrane::WriteAt(long long offset, const unsigned char* buf, size_t n
 
 bool CrdIOMoltrane::Truncate(long long size)
 {
+    ForgetBlock();
     readEnd = knownSize = -1;
     if (!file) return false;
     fflush(file);
@@ -390,12 +437,12 @@ int CrdIOMoltrane::GetPointCount() { return layout == 0 ? NumericSlots() : Alpha
 
 int CrdIOMoltrane::ComparePointNames(const char* a, const char* b)
 {
-    if (layout != 0) return natural_compare(a, b);
+    if (layout != 0) return crd_compare_names(a ? a : "", b ? b : "");
     auto skip_zeros = [](const char* s) {
         while (s[0] == '0' && s[1]) ++s;
         return s;
     };
-    return natural_compare(skip_zeros(a ? a : ""), skip_zeros(b ? b : ""));
+    return crd_compare_names(skip_zeros(a ? a : ""), skip_zeros(b ? b : ""));
 }
 
 int CrdIOMoltrane::CheckPointName(const char* name)
@@ -441,7 +488,7 @@ bool CrdIOMoltrane::ReadNumericSlot(int index, CrdPoint* out, bool* empty)
     if (*empty) return true;
     char name[32];
     snprintf(name, sizeof name, "%d", index + 1);
-    fill_point(out, rec, name);
+    fill_point(out, rec, name, sizeof name - 1);
     if (n == 0.0 && e == 0.0 && z == kOwnZeroMark) out->z = 0.0;
     return true;
 }
@@ -596,9 +643,7 @@ bool CrdIOMoltrane::ReadAlphaRecord(int index, CrdPoint* out)
     unsigned char rec[kOwnAlphaRecordSize];
     if (index < 0 || !ReadAt(kOwnAlphaHeaderSize + static_cast<long long>(index) * kOwnAlphaRecordSize, rec, sizeof rec))
         return false;
-    char name[kOwnNameFieldSize];
-    get_text_field(rec + kName, kOwnNameFieldSize, name);
-    fill_point(out, rec, name);
+    fill_point(out, rec, reinterpret_cast<const char*>(rec + kName), kOwnNameChars);
     return true;
 }
 
@@ -808,10 +853,8 @@ int CrdIOMoltrane::FindPoint(const char* name, CrdPoint* out, int direction, int
 int CrdIOMoltrane::ReadNext(CrdCursor* cursor, CrdPoint* out, int step)
 {
     if (!file) return 0;
-    CrdPoint p;
-    int ok = layout == 0 ? ReadNextNumeric(cursor, &p, step) : ReadNextAlpha(cursor, &p, step);
-    if (ok) out->Copy(&p);
-    return ok;
+    // Both fill out only with a point read whole.
+    return layout == 0 ? ReadNextNumeric(cursor, out, step) : ReadNextAlpha(cursor, out, step);
 }
 
 int CrdIOMoltrane::WritePoint(const CrdPoint* pt, int quiet, CrdPoint* previous)

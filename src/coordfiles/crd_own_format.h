@@ -20,6 +20,7 @@
 #include "coordfiles/crd_io.h"
 
 #include <cstdio>
+#include <vector>
 
 constexpr int kOwnNumericHeaderSize = 56;
 constexpr int kOwnNumericRecordSize = 56;
@@ -77,6 +78,9 @@ private:
     void CloseFile();
     long long FileSize();
     bool ReadAt(long long offset, unsigned char* buf, size_t n);
+    // ReadAt of n bytes at offset, the stream's position, through a block read from there.
+    bool ReadBlockAt(long long offset, unsigned char* buf, size_t n);
+    void ForgetBlock();
     bool WriteAt(long long offset, const unsigned char* buf, size_t n);
     bool Truncate(long long size);
 
@@ -108,4 +112,10 @@ private:
     // stream's position are known without asking the system (-1: not known).
     long long knownSize = -1;
     long long readEnd = -1;
+    // Bytes blockStart .. blockStart + blockBytes of the file, read ahead by a read that went on
+    // from the one before it; forgotten by every write, truncation and close.
+    static constexpr size_t kReadBlockSize = 64 * 1024;
+    std::vector<unsigned char> block;
+    long long blockStart = -1;
+    long long blockBytes = 0;
 };

@@ -14,6 +14,14 @@ void fill_field(char* field, size_t width, size_t maxChars, const char* text)
     memcpy(field, text, n);
 }
 
+// fill_field from a text that lies outside the field: the text first, then the zeros.
+void copy_field(char* field, size_t width, size_t maxChars, const char* text)
+{
+    size_t n = strnlen(text, maxChars);
+    memcpy(field, text, n);
+    memset(field + n, 0, width - n);
+}
+
 }  // namespace
 
 CrdPoint::CrdPoint() : x(0.0), y(0.0), z(0.0), flag(0)
@@ -38,7 +46,13 @@ void CrdPoint::Copy(const CrdPoint* src)
 {
     if (!src || src == this) return;
     // Another point's fields never overlap these, and each text is read up to its field's limit.
-    Set(src->x, src->y, src->z, src->name, src->description, src->code);
+    x = src->x;
+    y = src->y;
+    z = src->z;
+    flag = 0;
+    copy_field(name, sizeof name, sizeof name - 1, src->name);
+    copy_field(description, sizeof description, sizeof description - 1, src->description);
+    copy_field(code, sizeof code, sizeof code, src->code);
 }
 
 void CrdPoint::SetName(const char* text) { fill_field(name, sizeof name, sizeof name - 1, text); }

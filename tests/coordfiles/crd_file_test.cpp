@@ -244,6 +244,39 @@ TEST_F(CrdFileTest, InterleavedWalksKeepTheirPlaces)
     }
 }
 
+// The range text still to walk, asked after each step, holds the rest of the item being walked
+// in front of the items after it; asking does not change the walk.
+TEST_F(CrdFileTest, RangeTextAfterEachStep)
+{
+    struct Case {
+        const char* range;
+        std::vector<std::string> names;
+        std::vector<std::string> texts;  // after each point
+    };
+    const Case cases[] = {
+        {"2-6,9", {"2", "3", "4", "5", "6", "9"}, {"3-6,9", "4-6,9", "5-6,9", "6,9", "9", ""}},
+        {"10-8", {"10", "9", "8"}, {"9-8", "8", ""}},
+        {"24-1000", {"24", "25"}, {"25-1000", ""}},
+        {"7", {"7"}, {""}},
+    };
+    for (int format : {0, 1}) {
+        CrdFile file;
+        fill(file, path(format ? "a.crd" : "n.crd"), 25, format);
+        for (const Case& c : cases) {
+            file.SetRange(c.range);
+            std::vector<std::string> names, texts;
+            CrdPoint p;
+            while (file.Next(&p) && names.size() < 20) {
+                names.push_back(p.name);
+                texts.push_back(file.RangeText());
+            }
+            EXPECT_EQ(names, c.names) << c.range << " format " << format;
+            EXPECT_EQ(texts, c.texts) << c.range << " format " << format;
+            EXPECT_EQ(walk_names(file, c.range), c.names) << c.range << " format " << format;
+        }
+    }
+}
+
 // A stored name the range text cannot carry on (here one read as a point group) ends the item
 // before it; the walk used to come back to the point before it for ever.
 TEST_F(CrdFileTest, WalkEndsAtANameARangeCannotHold)
