@@ -105,6 +105,20 @@ private:
     bool withCurrent_ = true;
 };
 
+// The echo of a command run without the command line, as run_answers echoes it: "\nCommand: NAME",
+// then each answer as Answers echoes it; print writes it unless CMDECHO is 0 (then none is made).
+class CommandEcho {
+public:
+    explicit CommandEcho(const char* name);
+    CommandEcho& word(const std::string& w);  // the empty word shows as ""
+    CommandEcho& point(const double p[3]);    // a 3D point
+    CommandEcho& number(double v);
+    void print();
+private:
+    bool on_;
+    std::string& line_;  // kept with its room for the next echo
+};
+
 // A number system variable for the commands, read again only after the variables changed.
 class SysvarNumber {
 public:

@@ -179,13 +179,26 @@ const CommandFn* find_command(const std::string& word)
     return nullptr;
 }
 
+// CMDECHO as the echo reads it: 0 keeps commands off the command line.
+bool echo_on()
+{
+    static SysvarNumber cmdecho("CMDECHO", 1);
+    return static_cast<int>(cmdecho.get()) != 0;
+}
+
+// The line of CommandEcho, kept with its room.
+std::string& direct_echo_line()
+{
+    static std::string line;
+    return line;
+}
+
 // The echo of a command and its answers, written by append into one line kept for the next echo;
 // CMDECHO 0 keeps it off the command line (and unmade).
 template <class Append>
 void echo(Append append)
 {
-    static SysvarNumber cmdecho("CMDECHO", 1);
-    if (static_cast<int>(cmdecho.get()) == 0) return;
+    if (!echo_on()) return;
     static std::string line;
     line.clear();
     append(line);
@@ -473,6 +486,52 @@ bool Answers::entity(long out[2], double pick[3], bool* picked)
     }
     next();
     return true;
+}
+
+CommandEcho::CommandEcho(const char* name) : on_(echo_on()), line_(direct_echo_line())
+{
+    if (!on_) return;
+    line_.clear();
+    line_ += "\nCommand: ";
+    line_ += name;
+}
+
+CommandEcho& CommandEcho::word(const std::string& w)
+{
+    if (!on_) return *this;
+    line_ += ' ';
+    line_ += w.empty() ? "\"\"" : w;
+    return *this;
+}
+
+CommandEcho& CommandEcho::point(const double p[3])
+{
+    if (!on_) return *this;
+    char buf[1 + kNumbersRoom];
+    buf[0] = ' ';
+    char* end = write_number(buf + 1, p[0]);
+    *end++ = ',';
+    end = write_number(end, p[1]);
+    *end++ = ',';
+    end = write_number(end, p[2]);
+    line_.append(buf, end);
+    return *this;
+}
+
+CommandEcho& CommandEcho::number(double v)
+{
+    if (!on_) return *this;
+    char buf[1 + kNumberRoom];
+    buf[0] = ' ';
+    line_.append(buf, write_number(buf + 1, v));
+    return *this;
+}
+
+void CommandEcho::print()
+{
+    if (!on_) return;
+    line_ += '\n';
+    print_command_echo(line_);
 }
 
 Outcome fail(const std::string& message)

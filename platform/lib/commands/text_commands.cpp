@@ -332,43 +332,14 @@ void split_block_name(const std::string& given, std::string& folder, std::string
     }
 }
 
-Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
+// The attribute definitions an INSERT answers, each with its value.
+using AttribValues = std::vector<std::pair<const AttDef*, const std::string*>>;
+
+// The block reference INSERT makes: at ins, scaled and turned, with an ATTRIB for each of attribs
+// (placed from the block's base) and their SEQEND.
+Outcome make_block_reference(const std::string& name, const double ins[3], double xs, double ys, double rot,
+                             const double base[3], const AttribValues& attribs)
 {
-    std::string given;
-    if (!a.word(given)) return missing(a);
-    std::string folder, name;
-    split_block_name(given, folder, name);
-    const db::Record* block = named_block(db::drawing(), name);
-    if (!block) {
-        g_confirmedBlock = 0;  // reading a file changes the drawing
-        if (load_block_file(name, folder)) block = named_block(db::drawing(), name);
-    }
-    if (!block) return fail("\"" + name + ".dwg\": Can't find file in search path.");
-    double ins[3], xs = 1, ys = 1, rot = 0;
-    if (!a.point(ins)) return missing(a);
-    if (!a.enter() && !a.number(xs)) return missing(a);
-    ys = xs;
-    if (!a.enter() && !a.number(ys)) return missing(a);
-    if (xs == 0 || ys == 0) return fail("Value must be nonzero.");
-    if (!rotation(a, ins, rot)) return missing(a);
-    double base[3] = {0, 0, 0};
-    const std::vector<AttDef>& defs = block_attdefs_cached(block, name, base);
-    bool ask = attreq() == 1;
-    // Each definition that is not constant (shown by the block itself) with its value: the answer,
-    // or the default for a preset one, ATTREQ 0 and Enter.
-    std::vector<std::pair<const AttDef*, const std::string*>> attribs;
-    attribs.reserve(defs.size());
-    for (const AttDef& d : defs) {
-        if (d.flags & 2) continue;
-        const std::string* value = &d.value;
-        if (ask && !(d.flags & 8)) {
-            const Token* t = a.peek();
-            if (!t || t->kind != Token::Word) return missing(a);
-            if (!t->text.empty()) value = &t->text;
-            a.next();
-        }
-        attribs.push_back({&d, value});
-    }
     static db::Group lastLayer;
     const db::Group& currentLayer = text_group_of(lastLayer, 8, sysvar_str("CLAYER", "0"));
     static const db::Group kInsert = db::make_str(0, "INSERT");
@@ -401,6 +372,46 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     static const db::Group kSeqend = db::make_str(0, "SEQEND");
     EntityList end(kSeqend, false);
     return end.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+}
+
+Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
+{
+    std::string given;
+    if (!a.word(given)) return missing(a);
+    std::string folder, name;
+    split_block_name(given, folder, name);
+    const db::Record* block = named_block(db::drawing(), name);
+    if (!block) {
+        g_confirmedBlock = 0;  // reading a file changes the drawing
+        if (load_block_file(name, folder)) block = named_block(db::drawing(), name);
+    }
+    if (!block) return fail("\"" + name + ".dwg\": Can't find file in search path.");
+    double ins[3], xs = 1, ys = 1, rot = 0;
+    if (!a.point(ins)) return missing(a);
+    if (!a.enter() && !a.number(xs)) return missing(a);
+    ys = xs;
+    if (!a.enter() && !a.number(ys)) return missing(a);
+    if (xs == 0 || ys == 0) return fail("Value must be nonzero.");
+    if (!rotation(a, ins, rot)) return missing(a);
+    double base[3] = {0, 0, 0};
+    const std::vector<AttDef>& defs = block_attdefs_cached(block, name, base);
+    bool ask = attreq() == 1;
+    // Each definition that is not constant (shown by the block itself) with its value: the answer,
+    // or the default for a preset one, ATTREQ 0 and Enter.
+    AttribValues attribs;
+    attribs.reserve(defs.size());
+    for (const AttDef& d : defs) {
+        if (d.flags & 2) continue;
+        const std::string* value = &d.value;
+        if (ask && !(d.flags & 8)) {
+            const Token* t = a.peek();
+            if (!t || t->kind != Token::Word) return missing(a);
+            if (!t->text.empty()) value = &t->text;
+            a.next();
+        }
+        attribs.push_back({&d, value});
+    }
+    return make_block_reference(name, ins, xs, ys, rot, base, attribs);
 }
 
 }  // namespace
@@ -441,10 +452,9 @@ cmd::Token number_token(double v)
     return t;
 }
 
-}  // namespace
-
-int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
-                         const double toward[3], const char* answersOf, const AttributeAnswer& answer)
+// insert_block_command through the command line: its answers as tokens.
+int insert_block_by_tokens(const char* name, const double at[3], double xscale, double yscale,
+                           const double toward[3], const char* answersOf, const AttributeAnswer& answer)
 {
     std::vector<cmd::Token> tokens;
     tokens.reserve(12);
@@ -468,6 +478,62 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     int result = cmd::run_tokens(std::move(tokens));
     cmd::g_confirmedBlock = 0;
     return result;
+}
+
+// The block of an INSERT of the bare block name when it is there already and is the block of the
+// answers (or the answers are not asked); else null.
+const db::Record* block_to_insert_directly(const std::string& bare, const char* answersOf, bool ask)
+{
+    db::Drawing& d = db::drawing();
+    const db::Record* block = cmd::named_block(d, bare);
+    if (!block || !ask || (answersOf && bare == answersOf)) return block;
+    return cmd::named_block(d, answersOf ? answersOf : "") == block ? block : nullptr;
+}
+
+}  // namespace
+
+// Made as the INSERT command makes it from the same answers, with its echo, without the answers
+// going through the command line; by the command line when a command waits for answers, a scale
+// is zero, or the block is yet to be read or is not the block of the answers.
+int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
+                         const double toward[3], const char* answersOf, const AttributeAnswer& answer)
+{
+    const std::string given = name ? name : "";
+    const bool ask = cmd::attreq() == 1;
+    const bool direct = !command_pending() && !given.empty() && xscale != 0 && yscale != 0;
+    std::string folder, bare;
+    if (direct) cmd::split_block_name(given, folder, bare);
+    const db::Record* block = direct ? block_to_insert_directly(bare, answersOf, ask) : nullptr;
+    if (!block) return insert_block_by_tokens(name, at, xscale, yscale, toward, answersOf, answer);
+    double ins[3], p[3];
+    for (int i = 0; i < 3; ++i) {
+        ins[i] = at ? at[i] : 0.0;
+        p[i] = toward ? toward[i] : 0.0;
+    }
+    cmd::CommandEcho echo("_.INSERT");
+    echo.word(given).point(ins).number(xscale).number(yscale).point(p);
+    double base[3] = {0, 0, 0};
+    const std::vector<cmd::AttDef>& defs = cmd::block_attdefs_cached(block, bare, base);
+    static std::vector<std::string> answers;  // kept with their room
+    answers.resize(defs.size());
+    cmd::AttribValues attribs;
+    attribs.reserve(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const cmd::AttDef& d = defs[i];
+        if (d.flags & 2) continue;
+        const std::string* value = &d.value;
+        if (ask && !(d.flags & 8)) {
+            const char* text = answer(d.tag.c_str(), d.value.c_str());
+            answers[i] = text ? text : "";
+            echo.word(answers[i]);
+            if (!answers[i].empty()) value = &answers[i];
+        }
+        attribs.push_back({&d, value});
+    }
+    const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
+    cmd::Outcome o = cmd::make_block_reference(bare, ins, xscale, yscale, rotation, base, attribs);
+    echo.print();
+    return o == cmd::Outcome::Done ? RTNORM : RTERROR;
 }
 
 std::vector<BlockAttribute> block_attributes(const ads_name insert)

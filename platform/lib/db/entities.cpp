@@ -450,6 +450,34 @@ bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out,
 
 namespace {
 
+// The APPID record of an application name as table_record finds it. The last few found are given
+// again (without the table's lookup) while the drawing and its count of record edits are the same
+// and the record is there, not erased and keeps its name.
+const Record* appid_record(const Drawing& d, std::string_view name)
+{
+    struct Known {
+        uint64_t serial = 0, edits = 0, handle = 0;
+        std::string name;  // as asked
+        GroupText text;    // the record's name when found
+    };
+    constexpr size_t kKept = 4;
+    static auto* known = new std::array<Known, kKept>;  // stays where it is made
+    static size_t next = 0;
+    Drawing& drawing = const_cast<Drawing&>(d);
+    for (const Known& k : *known) {
+        if (!k.handle || k.serial != d.serial || k.edits != d.recordEdits || k.name != name) continue;
+        const Record* r = drawing.find(k.handle);
+        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+        if (n && n->text == k.text) return r;
+    }
+    const Record* r = drawing.table_record("APPID", std::string(name));
+    if (r) {
+        (*known)[next] = {d.serial, d.recordEdits, r->handle, std::string(name), first_group(r->data, 2)->text};
+        next = (next + 1) % kKept;
+    }
+    return r;
+}
+
 // Reads extended data group by group into its applications: a 1001 group names a registered
 // application and starts its items; braces (1002) must pair.
 class XDataReader {
@@ -457,10 +485,10 @@ public:
     XDataReader(const Drawing& d, std::vector<XData>* out, int* err) : d_(d), out_(out), err_(err) { out->clear(); }
     enum Step { kTaken, kStop, kFailed };
     // A 1001 group: the application's items follow (about `items` of them).
-    Step begin_app(const std::string& name, size_t items)
+    Step begin_app(std::string_view name, size_t items)
     {
         if (depth_ != 0) return kStop;
-        const Record* appid = const_cast<Drawing&>(d_).table_record("APPID", name);
+        const Record* appid = appid_record(d_, name);
         if (!appid) return fail(48);
         const GroupText& app = first_group(appid->data, 2)->text;
         auto it = std::find_if(out_->begin(), out_->end(), [&](const XData& x) { return same_name(x.app, app); });
@@ -516,7 +544,7 @@ bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int*
     XDataReader reader(d, out, err);
     for (Group& g : after) {
         XDataReader::Step step = g.code == 1001
-                                     ? reader.begin_app(g.text, items_of_app(after, static_cast<size_t>(&g - after.data()) + 1))
+                                     ? reader.begin_app(g.text.str(), items_of_app(after, static_cast<size_t>(&g - after.data()) + 1))
                                      : reader.item(std::move(g));
         if (step == XDataReader::kFailed) return false;
         if (step == XDataReader::kStop) break;
@@ -530,7 +558,8 @@ bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* o
     for (; rb; rb = rb->rbnext) {
         XDataReader::Step step;
         if (rb->restype == 1001) {
-            step = reader.begin_app(rb->resval.rstring ? rb->resval.rstring : "", items_of_app(rb->rbnext));
+            step = reader.begin_app(rb->resval.rstring ? std::string_view(rb->resval.rstring) : std::string_view(),
+                                   items_of_app(rb->rbnext));
         } else {
             Group g;
             group_of_rb(d, rb, &g);
