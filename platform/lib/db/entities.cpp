@@ -177,23 +177,67 @@ bool linetype_ok(const Drawing& d, const GroupText& name)
     return const_cast<Drawing&>(d).table_record_of_text("LTYPE", name) != nullptr;
 }
 
-// Checks the common groups; collects a layer to create.
-bool check_common(Drawing& d, const Groups& in, std::string* newLayer, int* err)
+// The first group of each code of a list, found in one pass (a search for codes past the index and
+// for lists longer than it holds); kept as groups are added at the end.
+class FirstGroups {
+public:
+    explicit FirstGroups(Groups& g) : g_(g), indexed_(g.size() < kNone)
+    {
+        if (!indexed_) return;
+        at_.fill(kNone);
+        for (size_t i = 0; i < g.size(); ++i) note(i);
+    }
+    Group* operator()(int code)
+    {
+        if (!indexed_ || code < 0 || code >= kIndexedCodes) return first_group(g_, code);
+        uint8_t i = at_[static_cast<size_t>(code)];
+        return i == kNone ? nullptr : &g_[i];
+    }
+    bool has(int code) { return (*this)(code) != nullptr; }
+    int64_t num(int code, int64_t fallback)
+    {
+        const Group* x = (*this)(code);
+        return x ? x->num : fallback;
+    }
+    void push(Group g)
+    {
+        g_.push_back(std::move(g));
+        if (g_.size() >= kNone) indexed_ = false;
+        if (indexed_) note(g_.size() - 1);
+    }
+
+private:
+    static constexpr int kIndexedCodes = 384;  // the entity codes (extended data is split off)
+    static constexpr uint8_t kNone = 255;
+    void note(size_t i)
+    {
+        int code = g_[i].code;
+        if (code >= 0 && code < kIndexedCodes && at_[static_cast<size_t>(code)] == kNone)
+            at_[static_cast<size_t>(code)] = static_cast<uint8_t>(i);
+    }
+    Groups& g_;
+    bool indexed_;
+    std::array<uint8_t, kIndexedCodes> at_;
+};
+
+// Checks the common groups (found by first, a code's first group or null); collects a layer to create.
+template <class First>
+bool check_common(Drawing& d, First&& first, std::string* newLayer, int* err)
 {
-    if (const Group* l = first_group(in, 8)) {
+    if (const Group* l = first(8)) {
         if (!valid_table_name(l->text)) {
             *err = 25;
             return false;
         }
         if (!d.table_record_of_text("LAYER", l->text)) *newLayer = l->text;
     }
-    if (const Group* lt = first_group(in, 6)) {
+    if (const Group* lt = first(6)) {
         if (!linetype_ok(d, lt->text)) {
             *err = 26;
             return false;
         }
     }
-    if (const Group* c = first_group(in, 62)) {
+    if (const Group* c = first(62)) {
         if (c->num < 0 || c->num > 256) {
             *err = 30;
             return false;
@@ -202,10 +246,10 @@ bool check_common(Drawing& d, const Groups& in, std::string* newLayer, int* err)
     return true;
 }
 
-bool check_values(Drawing& d, std::string_view type, const Groups& in, int* err)
+bool check_values(Drawing& d, std::string_view type, const Groups& in, FirstGroups& first, int* err)
 {
     auto positive = [&](int code) {
-        const Group* g = first_group(in, code);
+        const Group* g = first(code);
         return !g || (std::isfinite(g->pt[0]) && g->pt[0] > 0);
     };
     for (const Group& g : in) {
@@ -217,11 +261,11 @@ bool check_values(Drawing& d, std::string_view type, const Groups& in, int* err)
     if (*err) return false;
     if ((type == "CIRCLE" || type == "ARC") && !positive(40)) *err = 30;
     if ((type == "TEXT" || type == "ATTRIB" || type == "ATTDEF" || type == "MTEXT") && !positive(40)) *err = 30;
-    if (const Group* st = first_group(in, 7)) {
+    if (const Group* st = first(7)) {
         if (type != "LWPOLYLINE" && !d.table_record_of_text("STYLE", st->text)) *err = 28;
     }
     if (type == "INSERT") {
-        const Group* b = first_group(in, 2);
+        const Group* b = first(2);
         Record* br = b ? d.block_record(b->text) : nullptr;
         if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) *err = 39;
     }
@@ -238,49 +282,49 @@ const Group& marker_group(const char* marker)
     return made->back().second;
 }
 
-void add_defaults(Drawing& d, std::string_view type, Groups* in)
+void add_defaults(Drawing& d, std::string_view type, Groups* in, FirstGroups& first)
 {
-    auto has = [&](int code) { return first_group(*in, code) != nullptr; };
+    auto has = [&](int code) { return first.has(code); };
     if (type == "3DFACE" || type == "SOLID") {
         if (!has(13)) {
-            Group g = *first_group(*in, 12);
+            Group g = *first(12);
             g.code = 13;
-            in->push_back(g);
+            first.push(g);
         }
     }
     if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") {
-        bool aligned = num_of(*in, 72, 0) != 0 || num_of(*in, type == "TEXT" ? 73 : 74, 0) != 0;
+        bool aligned = first.num(72, 0) != 0 || first.num(type == "TEXT" ? 73 : 74, 0) != 0;
         if (aligned && !has(11)) {
-            Group g = *first_group(*in, 10);
+            Group g = *first(10);
             g.code = 11;
-            in->push_back(g);
+            first.push(g);
         }
-        if (type == "ATTDEF" && !has(3)) in->push_back(make_str(3, ""));
-        if (type != "TEXT" && !has(70)) in->push_back(make_int(70, 0));
+        if (type == "ATTDEF" && !has(3)) first.push(make_str(3, ""));
+        if (type != "TEXT" && !has(70)) first.push(make_int(70, 0));
     }
     if (type == "MTEXT") {
-        if (!has(40)) in->push_back(make_real(40, sysvar_real("TEXTSIZE", 0.2)));
-        if (!has(71)) in->push_back(make_int(71, 1));
-        if (!has(1)) in->push_back(make_str(1, ""));
+        if (!has(40)) first.push(make_real(40, sysvar_real("TEXTSIZE", 0.2)));
+        if (!has(71)) first.push(make_int(71, 1));
+        if (!has(1)) first.push(make_str(1, ""));
     }
     if (type == "ELLIPSE") {
-        if (!has(41)) in->push_back(make_real(41, 0.0));
-        if (!has(42)) in->push_back(make_real(42, 2 * M_PI));
+        if (!has(41)) first.push(make_real(41, 0.0));
+        if (!has(42)) first.push(make_real(42, 2 * M_PI));
     }
     if (type == "POLYLINE") {
-        if (Group* g66 = first_group(*in, 66)) g66->num = 1;
-        else in->push_back(make_int(66, 1));
-        if (!has(10)) in->push_back(make_pt(10, 0, 0, 0));
-        if (!has(70)) in->push_back(make_int(70, 0));
+        if (Group* g66 = first(66)) g66->num = 1;
+        else first.push(make_int(66, 1));
+        if (!has(10)) first.push(make_pt(10, 0, 0, 0));
+        if (!has(70)) first.push(make_int(70, 0));
     }
-    if (type == "VERTEX" && !has(70)) in->push_back(make_int(70, 0));
+    if (type == "VERTEX" && !has(70)) first.push(make_int(70, 0));
     if (type == "LWPOLYLINE") {
         for (Group& g : *in)
             if (g.code == 10) g.pt[2] = 0.0;  // vertices are plan points; the elevation is group 38
         int64_t n = std::count_if(in->begin(), in->end(), [](const Group& g) { return g.code == 10; });
-        if (Group* g90 = first_group(*in, 90)) g90->num = n;
-        else in->push_back(make_int(90, n));
-        if (!has(70)) in->push_back(make_int(70, 0));
+        if (Group* g90 = first(90)) g90->num = n;
+        else first.push(make_int(90, n));
+        if (!has(70)) first.push(make_int(70, 0));
     }
     (void)d;
 }
@@ -351,6 +395,23 @@ void place_groups(const TypeShape& shape, const Groups& in, PlacedGroups* placed
     sort_by_slot(*placed);
 }
 
+// The layer group of an entity given none: CLAYER's, made again only after a system variable changed.
+const Group& current_layer_group()
+{
+    struct Known {
+        bool made = false;
+        uint64_t changes = 0;  // sysvar_changes() when made
+        Group layer;
+    };
+    static auto* known = new Known;  // stays where it is made
+    if (!known->made || known->changes != sysvar_changes()) {
+        known->layer = make_str(8, sysvar_str("CLAYER", "0"));
+        known->changes = sysvar_changes();
+        known->made = true;
+    }
+    return known->layer;
+}
+
 // normalize_entity of input groups it may take apart in place (room for a few defaults helps).
 bool normalize_owned(Drawing& d, const std::string& type, const TypeShape* shape, Groups&& given, Groups* out,
                      int* err)
@@ -358,8 +419,8 @@ bool normalize_owned(Drawing& d, const std::string& type, const TypeShape* shape
     *err = 0;
     out->clear();
     std::string newLayer;
-    if (!check_common(d, given, &newLayer, err)) return false;
     if (!shape) {
+        if (!check_common(d, [&](int code) { return first_group(given, code); }, &newLayer, err)) return false;
         // Kept as given; the derived groups and a layer are the drawing's own.
         bool seenMarker = false;
         out->reserve(given.size() + 1);
@@ -378,20 +439,23 @@ bool normalize_owned(Drawing& d, const std::string& type, const TypeShape* shape
     }
     Groups& in = given;  // worked on in place: the caller's room is kept
     in.erase(std::remove_if(in.begin(), in.end(), [](const Group& g) { return is_derived_code(g.code); }), in.end());
+    FirstGroups first(in);
+    if (!check_common(d, first, &newLayer, err)) return false;  // (no common code is a derived one)
     for (int code : shape->required) {
-        if (!first_group(in, code)) {
+        if (!first.has(code)) {
             *err = 47;
             return false;
         }
     }
-    if (!check_values(d, type, in, err)) return false;
-    add_defaults(d, type, &in);
+    if (!check_values(d, type, in, first, err)) return false;
+    add_defaults(d, type, &in, first);
 
-    int64_t flags = num_of(in, 70, 0);
+    int64_t flags = first.num(70, 0);
     bool hasLayer = false;
     PlacedGroups placed(in.size());
     place_groups(*shape, in, &placed, &hasLayer);
-    Group defaultLayer = hasLayer ? Group() : make_str(8, sysvar_str("CLAYER", "0"));
+    static const Group kNone{};
+    const Group& defaultLayer = hasLayer ? kNone : current_layer_group();
     out->reserve(placed.size() + 1 + (hasLayer ? 0 : 1) + shape->subclasses.size());  // the record keeps it
     out->push_back(marker_group("AcDbEntity"));
     size_t p = 0;
