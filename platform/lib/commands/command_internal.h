@@ -112,6 +112,7 @@ public:
     explicit CommandEcho(const char* name);
     CommandEcho& word(const std::string& w);  // the empty word shows as ""
     CommandEcho& point(const double p[3]);    // a 3D point
+    CommandEcho& plan_point(const double p[2]);  // a 2D point
     CommandEcho& number(double v);
     void print();
 private:

@@ -518,6 +518,18 @@ CommandEcho& CommandEcho::point(const double p[3])
     return *this;
 }
 
+CommandEcho& CommandEcho::plan_point(const double p[2])
+{
+    if (!on_) return *this;
+    char buf[1 + kNumbersRoom];
+    buf[0] = ' ';
+    char* end = write_number(buf + 1, p[0]);
+    *end++ = ',';
+    end = write_number(end, p[1]);
+    line_.append(buf, end);
+    return *this;
+}
+
 CommandEcho& CommandEcho::number(double v)
 {
     if (!on_) return *this;

@@ -109,6 +109,24 @@ bool rotation(Answers& a, const double from[3], double& radians)
     return true;
 }
 
+// The TEXT entity of the command's answers.
+Outcome make_text(const double ins[3], double height, const std::string& text, double rot, const db::Group& styleGroup,
+                  const Justification& just)
+{
+    static const db::Group kText = db::make_str(0, "TEXT");
+    EntityList e(kText);
+    e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).group(styleGroup);
+    if (just.horizontal || just.vertical) e.integer(72, just.horizontal).point(11, ins).integer(73, just.vertical);
+    return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+}
+
+// The style group (7) of a text: the record's name as written, else the name asked.
+db::Group style_group_of(const db::Record* style, const std::string& name)
+{
+    const db::Group* styleName = style ? db::first_group(style->data, 2) : nullptr;
+    return styleName && !styleName->text.empty() ? text_group(7, styleName->text) : db::make_str(7, name);
+}
+
 Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
 {
     std::string style = sysvar_str("TEXTSTYLE", "Standard");
@@ -133,9 +151,8 @@ Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
     // The style record as acdbTblSearch finds it: its height (40) and its name as written (2).
     const db::Record* st = db::drawing().table_record("STYLE", style);
     const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;
-    const db::Group* styleName = st ? db::first_group(st->data, 2) : nullptr;
     double height = fixedHeight ? fixedHeight->pt[0] : 0;
-    db::Group styleGroup = styleName && !styleName->text.empty() ? text_group(7, styleName->text) : db::make_str(7, style);
+    db::Group styleGroup = style_group_of(st, style);
     if (height == 0) {  // a variable-height style: the height is asked
         double p[3];
         height = sysvar_real("TEXTSIZE", 0.2);
@@ -155,11 +172,7 @@ Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
     std::string text = t->text;
     a.next();
     if (text.empty()) return Outcome::Done;  // an empty line ends the command without text
-    static const db::Group kText = db::make_str(0, "TEXT");
-    EntityList e(kText);
-    e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).group(styleGroup);
-    if (just->horizontal || just->vertical) e.integer(72, just->horizontal).point(11, ins).integer(73, just->vertical);
-    return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+    return make_text(ins, height, text, rot, styleGroup, *just);
 }
 
 // ---- INSERT ----
@@ -532,6 +545,33 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     }
     const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
     cmd::Outcome o = cmd::make_block_reference(bare, ins, xscale, yscale, rotation, base, attribs);
+    echo.print();
+    return o == cmd::Outcome::Done ? RTNORM : RTERROR;
+}
+
+int text_justified_command(const char* justification, const double at[2], double height, const double toward[2],
+                           const char* text)
+{
+    const std::string answer = justification ? justification : "";
+    const std::string shown = text ? text : "";
+    cmd::Token justify;
+    justify.text = answer;
+    const cmd::Justification* just = cmd::justification_of(&justify);
+    const std::string style = sysvar_str("TEXTSTYLE", "Standard");
+    const db::Record* st = just ? db::drawing().table_record("STYLE", style) : nullptr;
+    const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;
+    // The command line takes what asks other answers: a fixed-height style, a bad height or
+    // justification, no text, a pending command.
+    bool direct = just && !(fixedHeight && fixedHeight->pt[0] != 0) && height > 0 && !shown.empty() && !command_pending();
+    const double z = cmd::current_elevation();
+    const double ins[3] = {at[0], at[1], z}, p[3] = {toward[0], toward[1], z};
+    if (!direct)
+        return acedCommand(RTSTR, "_.TEXT", RTSTR, "Justify", RTSTR, answer.c_str(), RTPOINT, ins, RTREAL, height,
+                           RTPOINT, p, RTSTR, shown.c_str(), 0);
+    cmd::CommandEcho echo("_.TEXT");
+    echo.word("Justify").word(answer).plan_point(ins).number(height).plan_point(p).word(shown);
+    const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
+    cmd::Outcome o = cmd::make_text(ins, height, shown, rotation, cmd::style_group_of(st, style), *just);
     echo.print();
     return o == cmd::Outcome::Done ? RTNORM : RTERROR;
 }
