@@ -59,6 +59,9 @@ struct TypeShape {
     std::vector<int> required;
     GroupText typeText = {};                 // the type, held once for every record of it
     std::array<int16_t, kSlottedCodes> slots = {};  // by code: the first subclass's slot, or -1
+    std::vector<Group> markers = {};          // the marker group of each subclass (fixed ones)
+    bool fixedMarkers = true;                 // false: POLYLINE and VERTEX take theirs from their flags
+    bool positiveHeight = false;              // a 40 given must be above 0 (texts, circles, arcs)
     int subclass_slot(int code) const { return code >= 0 && code < kSlottedCodes ? slots[static_cast<size_t>(code)] : -1; }
 };
 
@@ -66,6 +69,10 @@ struct TypeShape {
 void fill_slots(TypeShape& shape)
 {
     shape.typeText = std::string(shape.type);
+    for (const Subclass& sc : shape.subclasses) shape.markers.push_back(make_str(100, sc.marker));
+    shape.fixedMarkers = shape.type != "POLYLINE" && shape.type != "VERTEX";
+    for (std::string_view t : {"CIRCLE", "ARC", "TEXT", "ATTRIB", "ATTDEF", "MTEXT"})
+        if (shape.type == t) shape.positiveHeight = true;
     shape.slots.fill(-1);
     for (int code = 0; code < kSlottedCodes; ++code) {
         for (size_t k = 0; k < shape.subclasses.size(); ++k) {
@@ -207,7 +214,7 @@ public:
     }
 
 private:
-    static constexpr int kIndexedCodes = 384;  // the entity codes (extended data is split off)
+    static constexpr int kIndexedCodes = 128;  // every code looked for (the rest by a search)
     static constexpr uint8_t kNone = 255;
     void note(size_t i)
     {
@@ -246,8 +253,9 @@ bool check_common(Drawing& d, First&& first, std::string* newLayer, int* err)
     return true;
 }
 
-bool check_values(Drawing& d, std::string_view type, const Groups& in, FirstGroups& first, int* err)
+bool check_values(Drawing& d, const TypeShape& shape, const Groups& in, FirstGroups& first, int* err)
 {
+    std::string_view type = shape.type;
     auto positive = [&](int code) {
         const Group* g = first(code);
         return !g || (std::isfinite(g->pt[0]) && g->pt[0] > 0);
@@ -259,8 +267,7 @@ bool check_values(Drawing& d, std::string_view type, const Groups& in, FirstGrou
             *err = 30;
     }
     if (*err) return false;
-    if ((type == "CIRCLE" || type == "ARC") && !positive(40)) *err = 30;
-    if ((type == "TEXT" || type == "ATTRIB" || type == "ATTDEF" || type == "MTEXT") && !positive(40)) *err = 30;
+    if (shape.positiveHeight && !positive(40)) *err = 30;
     if (const Group* st = first(7)) {
         if (type != "LWPOLYLINE" && !d.table_record_of_text("STYLE", st->text)) *err = 28;
     }
@@ -447,7 +454,7 @@ bool normalize_owned(Drawing& d, const std::string& type, const TypeShape* shape
             return false;
         }
     }
-    if (!check_values(d, type, in, first, err)) return false;
+    if (!check_values(d, *shape, in, first, err)) return false;
     add_defaults(d, type, &in, first);
 
     int64_t flags = first.num(70, 0);
@@ -457,14 +464,15 @@ bool normalize_owned(Drawing& d, const std::string& type, const TypeShape* shape
     static const Group kNone{};
     const Group& defaultLayer = hasLayer ? kNone : current_layer_group();
     out->reserve(placed.size() + 1 + (hasLayer ? 0 : 1) + shape->subclasses.size());  // the record keeps it
-    out->push_back(marker_group("AcDbEntity"));
+    static const Group& kEntityMarker = marker_group("AcDbEntity");
+    out->push_back(kEntityMarker);
     size_t p = 0;
     for (int c = 0; c < kCommonSlots; ++c) {
         if (p < placed.size() && placed[p].slot == c) out->push_back(std::move(in[placed[p++].index]));
         if (c == 1 && !hasLayer) out->push_back(defaultLayer);
     }
     for (size_t k = 0; k < shape->subclasses.size(); ++k) {
-        out->push_back(marker_group(subclass_marker(type, shape->subclasses[k], flags)));
+        out->push_back(shape->fixedMarkers ? shape->markers[k] : marker_group(subclass_marker(type, shape->subclasses[k], flags)));
         const int end = kCommonSlots + static_cast<int>(k + 1) * kSubclassSlots;
         while (p < placed.size() && placed[p].slot < end) out->push_back(std::move(in[placed[p++].index]));
     }
@@ -619,6 +627,9 @@ bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int*
 bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* out, int* err)
 {
     XDataReader reader(d, out, err);
+    size_t apps = 0;
+    for (const resbuf* r = rb; r; r = r->rbnext) apps += r->restype == 1001 ? 1 : 0;
+    out->reserve(apps);
     for (; rb; rb = rb->rbnext) {
         XDataReader::Step step;
         if (rb->restype == 1001) {
