@@ -184,7 +184,7 @@ void PointNoteIndex::Build(PointNote* list)
 
 PointNote* PointNoteIndex::Find(const char* id) const
 {
-    auto it = byId_.find(id);
+    auto it = byId_.find(std::string_view(id));
     return it == byId_.end() ? nullptr : it->second;
 }
 

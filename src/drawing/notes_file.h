@@ -8,7 +8,9 @@
 // caller owns the list.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 constexpr int kNoteIdSize = 256;      // point id: the whole point name
@@ -57,7 +59,12 @@ public:
     PointNote* Add(PointNote* list, const char* id, char* text);
 
 private:
-    std::unordered_map<std::string, PointNote*> byId_;
+    // Ids hashed and compared as they are given, looked up without a copy.
+    struct IdHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>()(id); }
+    };
+    std::unordered_map<std::string, PointNote*, IdHash, std::equal_to<>> byId_;
 };
 // Removes every record for which drop(id, data) is not 0; the list's new head.
 PointNote* remove_point_notes_if(PointNote* list, int (*drop)(const char* id, void* data), void* data);
