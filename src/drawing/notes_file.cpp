@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -176,23 +179,67 @@ PointNote* add_point_note(PointNote* list, const char* id, char* text)
     return add_note_to(list, find_point_note(list, id), id, text, nullptr);
 }
 
+namespace {
+
+size_t id_hash(std::string_view id) { return std::hash<std::string_view>()(id); }
+
+}  // namespace
+
 void PointNoteIndex::Build(PointNote* list)
 {
-    byId_.clear();
-    for (PointNote* rec = list; rec; rec = rec->next) byId_.emplace(rec->id, rec);
+    slots_.clear();
+    count_ = 0;
+    for (PointNote* rec = list; rec; rec = rec->next) Insert(rec);
 }
 
 PointNote* PointNoteIndex::Find(const char* id) const
 {
-    auto it = byId_.find(std::string_view(id));
-    return it == byId_.end() ? nullptr : it->second;
+    if (slots_.empty()) return nullptr;
+    const size_t h = id_hash(id);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.record) return nullptr;
+        if (s.hash == h && std::strcmp(s.record->id, id) == 0) return s.record;
+    }
+}
+
+void PointNoteIndex::Insert(PointNote* record)
+{
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    const size_t h = id_hash(record->id);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (!s.record) {
+            s = {h, record};
+            ++count_;
+            return;
+        }
+        if (s.hash == h && std::strcmp(s.record->id, record->id) == 0) return;  // the first of an id stays
+    }
+}
+
+void PointNoteIndex::Grow()
+{
+    constexpr size_t kFirstSlots = 64;
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.resize(old.empty() ? kFirstSlots : 2 * old.size());
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.record) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].record) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
 }
 
 PointNote* PointNoteIndex::Add(PointNote* list, const char* id, char* text)
 {
     PointNote* made = nullptr;
     list = add_note_to(list, Find(id), id, text, &made);
-    if (made) byId_.emplace(made->id, made);
+    if (made) Insert(made);
     return list;
 }
 
