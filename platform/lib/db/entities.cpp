@@ -62,6 +62,7 @@ struct TypeShape {
     std::vector<Group> markers = {};          // the marker group of each subclass (fixed ones)
     bool fixedMarkers = true;                 // false: POLYLINE and VERTEX take theirs from their flags
     bool positiveHeight = false;              // a 40 given must be above 0 (texts, circles, arcs)
+    bool sub = false;                         // VERTEX, ATTRIB and SEQEND: parts of a complex entity
     int subclass_slot(int code) const { return code >= 0 && code < kSlottedCodes ? slots[static_cast<size_t>(code)] : -1; }
 };
 
@@ -73,6 +74,7 @@ void fill_slots(TypeShape& shape)
     shape.fixedMarkers = shape.type != "POLYLINE" && shape.type != "VERTEX";
     for (std::string_view t : {"CIRCLE", "ARC", "TEXT", "ATTRIB", "ATTDEF", "MTEXT"})
         if (shape.type == t) shape.positiveHeight = true;
+    shape.sub = shape.type == "VERTEX" || shape.type == "ATTRIB" || shape.type == "SEQEND";
     shape.slots.fill(-1);
     for (int code = 0; code < kSlottedCodes; ++code) {
         for (size_t k = 0; k < shape.subclasses.size(); ++k) {
@@ -420,7 +422,7 @@ const Group& current_layer_group()
 }
 
 // normalize_entity of input groups it may take apart in place (room for a few defaults helps).
-bool normalize_owned(Drawing& d, const std::string& type, const TypeShape* shape, Groups&& given, Groups* out,
+bool normalize_owned(Drawing& d, std::string_view type, const TypeShape* shape, Groups&& given, Groups* out,
                      int* err)
 {
     *err = 0;
@@ -703,11 +705,37 @@ std::string type_of(const Groups& g)
     return t ? upper(t->text) : std::string();
 }
 
+// The type of an entity list (its 0 group, upper case) with its shape: found by the type's shared
+// text without a copy, else by the name upper-cased.
+class ListType {
+public:
+    explicit ListType(const Groups& g)
+    {
+        if (const Group* t = first_group(g, 0))
+            for (const TypeShape& s : type_shapes())
+                if (t->text == s.typeText) {
+                    shape_ = &s;
+                    return;
+                }
+        own_ = type_of(g);
+        shape_ = shape_of(own_);
+    }
+    std::string_view name() const { return shape_ ? shape_->type : std::string_view(own_); }
+    const TypeShape* shape() const { return shape_; }
+
+private:
+    std::string own_;
+    const TypeShape* shape_ = nullptr;
+};
+
 // The type as records hold it: shared by every entity of a known type.
-GroupText type_text(const std::string& type, const TypeShape* shape)
+GroupText type_text(std::string_view type, const TypeShape* shape)
 {
-    return shape ? shape->typeText : GroupText(type);
+    return shape ? shape->typeText : GroupText(std::string(type));
 }
+
+// The shared type text of a known type.
+const GroupText& known_type_text(std::string_view type) { return shape_of(type)->typeText; }
 
 std::unique_ptr<Record> new_entity(GroupText type, Groups data, std::vector<XData> x)
 {
@@ -840,11 +868,14 @@ int end_block(Drawing& d)
     return RTNORM;
 }
 
-int add_sub_entity(Drawing& d, const std::string& type, Groups&& main, Groups&& after, ads_name result)
+int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& after, ads_name result)
 {
     if (!d.pendingComplex) return reject(37);
+    static const GroupText& kPolyline = known_type_text("POLYLINE");
+    static const GroupText& kInsert = known_type_text("INSERT");
+    const std::string_view type = shape.type;
     Record& header = *d.pendingComplex->parts.front();
-    if ((type == "VERTEX" && header.type != "POLYLINE") || (type == "ATTRIB" && header.type != "INSERT")) {
+    if ((type == "VERTEX" && !(header.type == kPolyline)) || (type == "ATTRIB" && !(header.type == kInsert))) {
         d.pendingComplex.reset();
         return reject(37);
     }
@@ -858,16 +889,15 @@ int add_sub_entity(Drawing& d, const std::string& type, Groups&& main, Groups&& 
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    const TypeShape* shape = shape_of(type);
-    if (!normalize_owned(d, type, shape, std::move(in), &data, &err) || !parse_xdata(d, std::move(after), &x, &err)) {
+    if (!normalize_owned(d, type, &shape, std::move(in), &data, &err) || !parse_xdata(d, std::move(after), &x, &err)) {
         d.pendingComplex.reset();
         return reject(err);
     }
-    d.pendingComplex->parts.push_back(new_entity(type_text(type, shape), std::move(data), std::move(x)));
+    d.pendingComplex->parts.push_back(new_entity(shape.typeText, std::move(data), std::move(x)));
     if (type != "SEQEND") return RTNORM;
     Pending p = std::move(*d.pendingComplex);
     d.pendingComplex.reset();
-    if (header.type == "POLYLINE" && p.parts.size() < 3) return reject(37);
+    if (header.type == kPolyline && p.parts.size() < 3) return reject(37);
     bool inBlock = d.pendingBlock.has_value();
     uint64_t h = commit_entities(d, std::move(p.parts));
     if (!inBlock) encode_name(d, h, result);
@@ -960,11 +990,13 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
     Groups after;
     split_off_xdata(&all, &after);
     Groups& main = all;
-    std::string type = type_of(main);
+    const ListType listType(main);
+    const std::string_view type = listType.name();
+    const TypeShape* shape = listType.shape();
     if (type.empty()) return reject(36);
     if (type == "BLOCK") return begin_block(d, main);
     if (type == "ENDBLK") return end_block(d);
-    if (is_sub_type(type)) return add_sub_entity(d, type, std::move(main), std::move(after), result);
+    if (shape && shape->sub) return add_sub_entity(d, *shape, std::move(main), std::move(after), result);
     if (d.pendingComplex) {
         d.pendingComplex.reset();
         return reject(37);
@@ -972,7 +1004,6 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    const TypeShape* shape = shape_of(type);
     if (!normalize_owned(d, type, shape, std::move(main), &data, &err) || !parse_xdata(d, std::move(after), &x, &err))
         return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
@@ -1063,7 +1094,7 @@ int acdbEntMod(const resbuf* ent)
     }
     Groups data;
     std::vector<XData> x;
-    if (!normalize_owned(d, r->type, shape_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
+    if (!normalize_owned(d, r->type.str(), shape_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
     if (!parse_xdata(d, std::move(after), &x, &err)) return reject(err);
     r->data = std::move(data);
     for (XData& nx : x) {
