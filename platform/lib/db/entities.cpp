@@ -181,9 +181,12 @@ const char* subclass_marker(std::string_view type, const Subclass& sc, int64_t f
     return sc.marker;
 }
 
+// The table names the checks look in, made once.
+const std::string kLayerTable = "LAYER", kLinetypeTable = "LTYPE", kStyleTable = "STYLE";
+
 bool linetype_ok(const Drawing& d, const GroupText& name)
 {
-    return const_cast<Drawing&>(d).table_record_of_text("LTYPE", name) != nullptr;
+    return const_cast<Drawing&>(d).table_record_of_text(kLinetypeTable, name) != nullptr;
 }
 
 // The first group of each code of a list, found in one pass (a search for codes past the index and
@@ -238,7 +241,7 @@ bool check_common(Drawing& d, First&& first, std::string* newLayer, int* err)
             *err = 25;
             return false;
         }
-        if (!d.table_record_of_text("LAYER", l->text)) *newLayer = l->text;
+        if (!d.table_record_of_text(kLayerTable, l->text)) *newLayer = l->text;
     }
     if (const Group* lt = first(6)) {
         if (!linetype_ok(d, lt->text)) {
@@ -271,7 +274,7 @@ bool check_values(Drawing& d, const TypeShape& shape, const Groups& in, FirstGro
     if (*err) return false;
     if (shape.positiveHeight && !positive(40)) *err = 30;
     if (const Group* st = first(7)) {
-        if (type != "LWPOLYLINE" && !d.table_record_of_text("STYLE", st->text)) *err = 28;
+        if (type != "LWPOLYLINE" && !d.table_record_of_text(kStyleTable, st->text)) *err = 28;
     }
     if (type == "INSERT") {
         const Group* b = first(2);
@@ -480,7 +483,7 @@ bool normalize_owned(Drawing& d, std::string_view type, const TypeShape* shape, 
     }
     // A given layer was looked up by check_common (newLayer names it when missing).
     const std::string& layer = hasLayer ? newLayer : defaultLayer.text.str();
-    bool exists = hasLayer ? newLayer.empty() : d.table_record_of_text("LAYER", defaultLayer.text) != nullptr;
+    bool exists = hasLayer ? newLayer.empty() : d.table_record_of_text(kLayerTable, defaultLayer.text) != nullptr;
     if (exists || ensure_layer(layer)) return true;
     *err = 25;
     return false;
