@@ -449,10 +449,11 @@ bool normalize_owned(Drawing& d, std::string_view type, const TypeShape* shape, 
         if (!newLayer.empty()) ensure_layer(newLayer);
         return true;
     }
-    Groups& in = given;  // worked on in place: the caller's room is kept
-    in.erase(std::remove_if(in.begin(), in.end(), [](const Group& g) { return is_derived_code(g.code); }), in.end());
+    // Worked on in place (the caller's room is kept). The derived groups stay where they are: no
+    // check or default looks at their codes and no subclass places them.
+    Groups& in = given;
     FirstGroups first(in);
-    if (!check_common(d, first, &newLayer, err)) return false;  // (no common code is a derived one)
+    if (!check_common(d, first, &newLayer, err)) return false;
     for (int code : shape->required) {
         if (!first.has(code)) {
             *err = 47;
