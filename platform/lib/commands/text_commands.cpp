@@ -237,7 +237,8 @@ struct PartState {
     uint64_t handle = 0;
     bool erased = false;
     uint64_t parent = 0;
-    std::string type;
+    db::GroupText type;
+    bool dataMatters = false;  // an ATTDEF or the BLOCK marker: its data is kept and compared
     db::Groups data;
 };
 
@@ -255,12 +256,13 @@ bool unchanged(const db::Drawing& d, const PartState& part)
 {
     const db::Record* r = d.find(part.handle);
     return r && r->erased == part.erased && r->parent == part.parent && r->type == part.type &&
-           (!data_matters(r->type) || same_groups(r->data, part.data));
+           (!part.dataMatters || same_groups(r->data, part.data));
 }
 
 PartState state_of(const db::Record& r)
 {
-    return {r.handle, r.erased, r.parent, r.type, data_matters(r.type) ? r.data : db::Groups()};
+    const bool matters = data_matters(r.type);
+    return {r.handle, r.erased, r.parent, r.type, matters, matters ? r.data : db::Groups()};
 }
 
 // What block_attdefs gave for a block, with the block's marker and entities it read.
