@@ -8,6 +8,7 @@
 
 #include "cadhost/adscodes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,20 +59,31 @@ PointNote* new_record(char flag, const char* id, const char* gisFile)
     return rec;
 }
 
-// One line without its line end, at most kNoteReadLineMax characters kept; false at the end.
-bool read_line(FILE* f, std::string& line)
-{
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < static_cast<size_t>(kNoteReadLineMax)) line.push_back(static_cast<char>(c));
+// The lines of a file, read whole at once.
+class FileLines {
+public:
+    explicit FileLines(FILE* f)
+    {
+        char chunk[1 << 14];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text_.append(chunk, n);
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
-}
+    // The next line without its line end, at most kNoteReadLineMax characters kept; false at the end.
+    bool next(std::string& line)
+    {
+        if (at_ >= text_.size()) return false;
+        size_t newline = text_.find('\n', at_);
+        size_t end = newline == std::string::npos ? text_.size() : newline;
+        line.assign(text_, at_, std::min(end - at_, static_cast<size_t>(kNoteReadLineMax)));
+        at_ = newline == std::string::npos ? text_.size() : newline + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+private:
+    std::string text_;
+    size_t at_ = 0;
+};
 
 // The id and GIS file of a record line: the id runs from after "PT_ID:" to the first blank.
 void parse_record_line(const std::string& line, std::string& id, std::string& gisFile)
@@ -122,7 +134,9 @@ PointNote* read_point_notes(const char* path)
     // find_point_note), so it is not indexed. Keeps a large file's read linear.
     std::unordered_map<std::string, PointNote*> byId;
     std::string line, id, gisFile;
-    while (read_line(f, line)) {
+    FileLines lines(f);
+    std::fclose(f);
+    while (lines.next(line)) {
         if (line.find(kIdMarker) != std::string::npos) {
             parse_record_line(line, id, gisFile);
             const bool indexed = id.size() < static_cast<size_t>(kNoteIdSize);
@@ -143,7 +157,6 @@ PointNote* read_point_notes(const char* path)
             tail = &(*tail)->next;
         }
     }
-    std::fclose(f);
     return list;
 }
 
