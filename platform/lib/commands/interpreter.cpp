@@ -638,43 +638,10 @@ EntityList::~EntityList()
     spare.push_back(std::move(groups_));
 }
 
-EntityList& EntityList::group(const db::Group& g)
-{
-    groups_.push_back(g);
-    return *this;
-}
-
 // Each value as acutBuildList stores it for its code's kind.
 EntityList& EntityList::str(int code, const std::string& s)
 {
     groups_.push_back(db::make_str(code, s));
-    return *this;
-}
-
-// The number groups are made in place, as make_int, make_real and make_pt make them.
-EntityList& EntityList::integer(int code, int v)
-{
-    db::Group& g = groups_.emplace_back();
-    g.code = code;
-    g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
-    return *this;
-}
-
-EntityList& EntityList::real(int code, double v)
-{
-    db::Group& g = groups_.emplace_back();
-    g.code = code;
-    g.pt[0] = v;
-    return *this;
-}
-
-EntityList& EntityList::point(int code, const double p[3])
-{
-    db::Group& g = groups_.emplace_back();
-    g.code = code;
-    g.pt[0] = p[0];
-    g.pt[1] = p[1];
-    g.pt[2] = p[2];
     return *this;
 }
 

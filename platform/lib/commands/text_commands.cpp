@@ -352,11 +352,24 @@ using AttribValues = std::vector<std::pair<const AttDef*, const std::string*>>;
 
 // The block reference INSERT makes: at ins, scaled and turned, with an ATTRIB for each of attribs
 // (placed from the block's base) and their SEQEND.
+// The layer group (8) of CLAYER, read again only after a system variable changed.
+const db::Group& current_layer_group()
+{
+    static db::Group layer;
+    static bool read = false;
+    static uint64_t readAt = 0;  // sysvar_changes() when read
+    if (!read || readAt != sysvar_changes()) {
+        text_group_of(layer, 8, sysvar_str("CLAYER", "0"));
+        readAt = sysvar_changes();
+        read = true;
+    }
+    return layer;
+}
+
 Outcome make_block_reference(const std::string& name, const double ins[3], double xs, double ys, double rot,
                              const double base[3], const AttribValues& attribs)
 {
-    static db::Group lastLayer;
-    const db::Group& currentLayer = text_group_of(lastLayer, 8, sysvar_str("CLAYER", "0"));
+    const db::Group& currentLayer = current_layer_group();
     static const db::Group kInsert = db::make_str(0, "INSERT");
     static db::Group lastName;
     EntityList e(kInsert);
@@ -516,8 +529,12 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     const std::string given = name ? name : "";
     const bool ask = cmd::attreq() == 1;
     const bool direct = !command_pending() && !given.empty() && xscale != 0 && yscale != 0;
-    std::string folder, bare;
-    if (direct) cmd::split_block_name(given, folder, bare);
+    // The last name given with its block name, split again only for another name.
+    static std::string lastGiven, folder, bare;
+    if (direct && (given != lastGiven || bare.empty())) {
+        cmd::split_block_name(given, folder, bare);
+        lastGiven = given;
+    }
     const db::Record* block = direct ? block_to_insert_directly(bare, answersOf, ask) : nullptr;
     if (!block) return insert_block_by_tokens(name, at, xscale, yscale, toward, answersOf, answer);
     double ins[3], p[3];
