@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -49,8 +50,9 @@ UsableLayers g_usableLayers;
 const AcDbObjectId* remembered_usable_layer(const char* given)
 {
     if (g_usableLayers.scopes == 0) return nullptr;
+    const std::string_view name(given);  // measured once for all the names compared
     for (const auto& layer : g_usableLayers.layers)
-        if (layer.first == given) return &layer.second;
+        if (layer.first == name) return &layer.second;
     return nullptr;
 }
 

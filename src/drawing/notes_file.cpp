@@ -8,11 +8,15 @@
 
 #include "cadhost/adscodes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -55,20 +59,31 @@ PointNote* new_record(char flag, const char* id, const char* gisFile)
     return rec;
 }
 
-// One line without its line end, at most kNoteReadLineMax characters kept; false at the end.
-bool read_line(FILE* f, std::string& line)
-{
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < static_cast<size_t>(kNoteReadLineMax)) line.push_back(static_cast<char>(c));
+// The lines of a file, read whole at once.
+class FileLines {
+public:
+    explicit FileLines(FILE* f)
+    {
+        char chunk[1 << 14];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text_.append(chunk, n);
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
-}
+    // The next line without its line end, at most kNoteReadLineMax characters kept; false at the end.
+    bool next(std::string& line)
+    {
+        if (at_ >= text_.size()) return false;
+        size_t newline = text_.find('\n', at_);
+        size_t end = newline == std::string::npos ? text_.size() : newline;
+        line.assign(text_, at_, std::min(end - at_, static_cast<size_t>(kNoteReadLineMax)));
+        at_ = newline == std::string::npos ? text_.size() : newline + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+private:
+    std::string text_;
+    size_t at_ = 0;
+};
 
 // The id and GIS file of a record line: the id runs from after "PT_ID:" to the first blank.
 void parse_record_line(const std::string& line, std::string& id, std::string& gisFile)
@@ -119,7 +134,9 @@ PointNote* read_point_notes(const char* path)
     // find_point_note), so it is not indexed. Keeps a large file's read linear.
     std::unordered_map<std::string, PointNote*> byId;
     std::string line, id, gisFile;
-    while (read_line(f, line)) {
+    FileLines lines(f);
+    std::fclose(f);
+    while (lines.next(line)) {
         if (line.find(kIdMarker) != std::string::npos) {
             parse_record_line(line, id, gisFile);
             const bool indexed = id.size() < static_cast<size_t>(kNoteIdSize);
@@ -140,7 +157,6 @@ PointNote* read_point_notes(const char* path)
             tail = &(*tail)->next;
         }
     }
-    std::fclose(f);
     return list;
 }
 
@@ -176,23 +192,67 @@ PointNote* add_point_note(PointNote* list, const char* id, char* text)
     return add_note_to(list, find_point_note(list, id), id, text, nullptr);
 }
 
+namespace {
+
+size_t id_hash(std::string_view id) { return std::hash<std::string_view>()(id); }
+
+}  // namespace
+
 void PointNoteIndex::Build(PointNote* list)
 {
-    byId_.clear();
-    for (PointNote* rec = list; rec; rec = rec->next) byId_.emplace(rec->id, rec);
+    slots_.clear();
+    count_ = 0;
+    for (PointNote* rec = list; rec; rec = rec->next) Insert(rec);
 }
 
 PointNote* PointNoteIndex::Find(const char* id) const
 {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    if (slots_.empty()) return nullptr;
+    const size_t h = id_hash(id);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.record) return nullptr;
+        if (s.hash == h && std::strcmp(s.record->id, id) == 0) return s.record;
+    }
+}
+
+void PointNoteIndex::Insert(PointNote* record)
+{
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    const size_t h = id_hash(record->id);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (!s.record) {
+            s = {h, record};
+            ++count_;
+            return;
+        }
+        if (s.hash == h && std::strcmp(s.record->id, record->id) == 0) return;  // the first of an id stays
+    }
+}
+
+void PointNoteIndex::Grow()
+{
+    constexpr size_t kFirstSlots = 64;
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.resize(old.empty() ? kFirstSlots : 2 * old.size());
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.record) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].record) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
 }
 
 PointNote* PointNoteIndex::Add(PointNote* list, const char* id, char* text)
 {
     PointNote* made = nullptr;
     list = add_note_to(list, Find(id), id, text, &made);
-    if (made) byId_.emplace(made->id, made);
+    if (made) Insert(made);
     return list;
 }
 

@@ -8,8 +8,7 @@
 // caller owns the list.
 #pragma once
 #include <cstddef>
-#include <string>
-#include <unordered_map>
+#include <vector>
 
 constexpr int kNoteIdSize = 256;      // point id: the whole point name
 constexpr int kNoteGisFileSize = 32;  // GIS file name: 31 characters
@@ -57,7 +56,16 @@ public:
     PointNote* Add(PointNote* list, const char* id, char* text);
 
 private:
-    std::unordered_map<std::string, PointNote*> byId_;
+    // The first record of each id in an open-addressed table (one look at a slot for most ids).
+    struct Slot {
+        size_t hash = 0;
+        PointNote* record = nullptr;  // null: a free slot
+    };
+    void Insert(PointNote* record);  // kept when its id is new
+    void Grow();
+    std::vector<Slot> slots_;  // a power of two, at most half of them taken
+    size_t count_ = 0;
 };
+
 // Removes every record for which drop(id, data) is not 0; the list's new head.
 PointNote* remove_point_notes_if(PointNote* list, int (*drop)(const char* id, void* data), void* data);

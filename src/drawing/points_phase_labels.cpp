@@ -20,6 +20,7 @@
 #include "util/unit_text.h"
 
 #include "cadhost/adscodes.h"
+#include "cadhost/commands.h"
 #include "cadhost/db.h"
 #include "cadhost/geometry.h"
 
@@ -179,10 +180,27 @@ void tag_last(const char* pointText, const char* extra)
     if (!ads_name_nil(last)) tarnex_xdata_write(last, CRDName, pointText, extra, nullptr);
 }
 
+// The justification answer of TEXT as draw_text_angle gives it: "_BL" for none, a leading '_' added.
+std::string justification_answer(const char* justification)
+{
+    constexpr size_t kLongest = 63;
+    if (justification == nullptr) return "_BL";
+    std::string answer = justification[0] == '_' ? justification : std::string("_") + justification;
+    if (answer.size() > kLongest) answer.resize(kLongest);
+    return answer;
+}
+
+// draw_text_angle of a label, with the host's TEXT made from its answers directly.
 void draw_label_text(const std::string& text, double h, const double at[2], double angle, const char* justification)
 {
     ads_point p = {at[0], at[1], 0.0};
-    draw_text_angle(text.c_str(), h, p, angle, justification);
+    if (!(h > 0)) {
+        draw_text_angle(text.c_str(), h, p, angle, justification);  // its message
+        return;
+    }
+    ads_point toward;
+    acutPolar(p, angle, 1.0, toward);
+    cadhost::text_justified_command(justification_answer(justification).c_str(), p, h, toward, text.c_str());
 }
 
 void draw_label_mtext(int attachment, const double at[2], double r, double h, const std::string& text, const char* layer)

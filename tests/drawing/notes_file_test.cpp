@@ -207,4 +207,29 @@ TEST(NotesIndex, FindsAsTheListDoesAndFollowsAdds)
     free_point_notes(plain);
 }
 
+// Past the room of a small index (many ids, each twice in the file, then more added through it)
+// the index still finds the first record of every id as the list does, and no other id.
+TEST(NotesIndex, FindsAsTheListDoesWhenItGrows)
+{
+    std::string path = temp_name("grow");
+    std::string file;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 300; ++i) file += "PT_ID:P" + std::to_string(i) + "\r\nCODE,V" + std::to_string(pass) + "\r\n";
+    write_text(path, file);
+    PointNote* list = read_point_notes(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_NE(list, nullptr);
+    PointNoteIndex index;
+    index.Build(list);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 200; ++i) texts.push_back("CODE,NEW" + std::to_string(i));
+    for (int i = 0; i < 200; ++i) list = index.Add(list, ("Q" + std::to_string(i)).c_str(), text_of(texts[static_cast<size_t>(i)]));
+    for (const char* prefix : {"P", "Q", "R"})
+        for (int i = 0; i < 320; ++i) {
+            std::string id = prefix + std::to_string(i);
+            EXPECT_EQ(index.Find(id.c_str()), find_point_note(list, id.c_str())) << id;
+        }
+    free_point_notes(list);
+}
+
 }  // namespace

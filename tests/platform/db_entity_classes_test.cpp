@@ -101,6 +101,76 @@ TEST_F(EntityClassTest, LightweightPolylineBuiltThenAppended)
     EXPECT_EQ(r.find(90)->resval.rlong, 1);
 }
 
+// Vertices added anywhere (first, between, last; with widths and bulges; before and after the
+// polyline is in the drawing, after other groups and a reset) read back in order, and the list
+// holds them as one run after the count.
+TEST_F(EntityClassTest, LightweightPolylineVerticesAddedAnywhere)
+{
+    struct Add {
+        unsigned index;
+        double x, y, bulge, sw, ew;
+    };
+    const Add before[] = {{0, 0, 0, 0.5, -1, -1}, {1, 10, 0, 0, 0.1, 0.2}, {1, 5, 0, 0, -1, -1},
+                          {3, 10, 10, -0.25, 0, 0}, {4, 0, 10, 0, 0, 0.3}, {0, -1, -1, 0, -1, -1}};
+    const Add after[] = {{6, 3, 3, 0, -1, -1}, {7, 4, 4, 0.1, 0.5, 0.5}, {2, 7, 7, 0, -1, -1}, {9, 8, 8, 0, 0.2, 0}};
+    struct V {
+        double x, y, bulge, sw, ew;
+    };
+    std::vector<V> model;
+    auto add = [&](AcDbPolyline* p, const Add& a) {
+        ASSERT_EQ(p->addVertexAt(a.index, AcGePoint2d(a.x, a.y), a.bulge, a.sw, a.ew), Acad::eOk);
+        model.insert(model.begin() + a.index, {a.x, a.y, a.bulge, a.sw < 0 ? 0 : a.sw, a.ew < 0 ? 0 : a.ew});
+    };
+    auto check = [&](AcDbPolyline* p) {
+        ASSERT_EQ(p->numVerts(), model.size());
+        for (unsigned i = 0; i < model.size(); ++i) {
+            AcGePoint2d q;
+            double b = 0, sw = 0, ew = 0;
+            p->getPointAt(i, q);
+            p->getBulgeAt(i, b);
+            p->getWidthsAt(i, sw, ew);
+            EXPECT_EQ(q.x, model[i].x) << i;
+            EXPECT_EQ(q.y, model[i].y) << i;
+            EXPECT_EQ(b, model[i].bulge) << i;
+            EXPECT_EQ(sw, model[i].sw) << i;
+            EXPECT_EQ(ew, model[i].ew) << i;
+        }
+    };
+    auto check_list = [&](AcDbObjectId id) {
+        std::string run;
+        for (const V& v : model) {
+            run += " 10";
+            if (v.sw != 0 || v.ew != 0) run += " 40 41";
+            if (v.bulge != 0) run += " 42";
+        }
+        ads_name n;
+        acdbGetAdsName(n, id);
+        Chain e(acdbEntGet(n));
+        ASSERT_NE(e.find(90), nullptr);
+        EXPECT_EQ(e.find(90)->resval.rlong, static_cast<int32_t>(model.size()));
+        std::string codes = e.codes();
+        EXPECT_EQ(codes.substr(codes.find(" 90 ")), " 90 70 38 39" + run);
+    };
+    auto* p = new AcDbPolyline();
+    p->setElevation(2.0);
+    for (const Add& a : before) add(p, a);
+    ASSERT_EQ(p->setThickness(1.5), Acad::eOk);
+    check(p);
+    AcDbObjectId id = append(p);
+    check_list(id);
+    AcDbPolyline* back = nullptr;
+    ASSERT_EQ(acdbOpenObject(back, id, AcDb::kForWrite), Acad::eOk);
+    for (const Add& a : after) add(back, a);
+    check(back);
+    ASSERT_EQ(back->reset(true, 2), Acad::eOk);
+    model.resize(2);
+    add(back, {2, 9, 9, 0.3, 0.4, 0.4});
+    add(back, {0, 1, 2, 0, -1, -1});
+    check(back);
+    back->close();
+    check_list(id);
+}
+
 TEST_F(EntityClassTest, TwoDPolylineWithVertices)
 {
     ASSERT_TRUE(cadhost::ensure_layer("CURB"));

@@ -53,6 +53,12 @@ using AttributeAnswer = std::function<const char*(const char* tag, const char* d
 int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
                          const double toward[3], const char* answersOf, const AttributeAnswer& answer);
 
+// What acedCommand of ("_.TEXT" "Justify" justification at height toward text) does with 2D points
+// (RTPOINT: at the current elevation), without the chain where the command would take these
+// answers as given. The same result and transcript.
+int text_justified_command(const char* justification, const double at[2], double height, const double toward[2],
+                           const char* text);
+
 // An ATTRIB of a block reference.
 struct BlockAttribute {
     ads_name ent = {0, 0};

@@ -93,16 +93,57 @@ public:
     EntityList(const EntityList&) = delete;
     EntityList& operator=(const EntityList&) = delete;
     EntityList& str(int code, const std::string& s);
-    EntityList& group(const db::Group& g);  // a group made before (its text already shared)
-    EntityList& integer(int code, int v);
-    EntityList& real(int code, double v);
-    EntityList& point(int code, const double p[3]);
+    // A group made before (its text already shared).
+    EntityList& group(const db::Group& g)
+    {
+        groups_.push_back(g);
+        return *this;
+    }
+    // The number groups are made in place, as make_int, make_real and make_pt make them.
+    EntityList& integer(int code, int v)
+    {
+        db::Group& g = groups_.emplace_back();
+        g.code = code;
+        g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
+        return *this;
+    }
+    EntityList& real(int code, double v)
+    {
+        db::Group& g = groups_.emplace_back();
+        g.code = code;
+        g.pt[0] = v;
+        return *this;
+    }
+    EntityList& point(int code, const double p[3])
+    {
+        db::Group& g = groups_.emplace_back();
+        g.code = code;
+        g.pt[0] = p[0];
+        g.pt[1] = p[1];
+        g.pt[2] = p[2];
+        return *this;
+    }
     EntityList& point(int code, double x, double y, double z);
     // acdbEntMake of the list (made from the groups directly, as acdbEntMake reads its chain).
     int make();
 private:
     db::Groups groups_;
     bool withCurrent_ = true;
+};
+
+// The echo of a command run without the command line, as run_answers echoes it: "\nCommand: NAME",
+// then each answer as Answers echoes it; print writes it unless CMDECHO is 0 (then none is made).
+class CommandEcho {
+public:
+    explicit CommandEcho(const char* name);
+    CommandEcho& word(const std::string& w);  // the empty word shows as ""
+    CommandEcho& point(const double p[3]);    // a 3D point
+    CommandEcho& plan_point(const double p[2]);  // a 2D point
+    CommandEcho& number(double v);
+    void print();
+private:
+    bool on_;
+    std::string& line_;  // kept with its room for the next echo
 };
 
 // A number system variable for the commands, read again only after the variables changed.

@@ -179,13 +179,26 @@ const CommandFn* find_command(const std::string& word)
     return nullptr;
 }
 
+// CMDECHO as the echo reads it: 0 keeps commands off the command line.
+bool echo_on()
+{
+    static SysvarNumber cmdecho("CMDECHO", 1);
+    return static_cast<int>(cmdecho.get()) != 0;
+}
+
+// The line of CommandEcho, kept with its room.
+std::string& direct_echo_line()
+{
+    static std::string line;
+    return line;
+}
+
 // The echo of a command and its answers, written by append into one line kept for the next echo;
 // CMDECHO 0 keeps it off the command line (and unmade).
 template <class Append>
 void echo(Append append)
 {
-    static SysvarNumber cmdecho("CMDECHO", 1);
-    if (static_cast<int>(cmdecho.get()) == 0) return;
+    if (!echo_on()) return;
     static std::string line;
     line.clear();
     append(line);
@@ -475,6 +488,64 @@ bool Answers::entity(long out[2], double pick[3], bool* picked)
     return true;
 }
 
+CommandEcho::CommandEcho(const char* name) : on_(echo_on()), line_(direct_echo_line())
+{
+    if (!on_) return;
+    line_.clear();
+    line_ += "\nCommand: ";
+    line_ += name;
+}
+
+CommandEcho& CommandEcho::word(const std::string& w)
+{
+    if (!on_) return *this;
+    line_ += ' ';
+    line_ += w.empty() ? "\"\"" : w;
+    return *this;
+}
+
+CommandEcho& CommandEcho::point(const double p[3])
+{
+    if (!on_) return *this;
+    char buf[1 + kNumbersRoom];
+    buf[0] = ' ';
+    char* end = write_number(buf + 1, p[0]);
+    *end++ = ',';
+    end = write_number(end, p[1]);
+    *end++ = ',';
+    end = write_number(end, p[2]);
+    line_.append(buf, end);
+    return *this;
+}
+
+CommandEcho& CommandEcho::plan_point(const double p[2])
+{
+    if (!on_) return *this;
+    char buf[1 + kNumbersRoom];
+    buf[0] = ' ';
+    char* end = write_number(buf + 1, p[0]);
+    *end++ = ',';
+    end = write_number(end, p[1]);
+    line_.append(buf, end);
+    return *this;
+}
+
+CommandEcho& CommandEcho::number(double v)
+{
+    if (!on_) return *this;
+    char buf[1 + kNumberRoom];
+    buf[0] = ' ';
+    line_.append(buf, write_number(buf + 1, v));
+    return *this;
+}
+
+void CommandEcho::print()
+{
+    if (!on_) return;
+    line_ += '\n';
+    print_command_echo(line_);
+}
+
 Outcome fail(const std::string& message)
 {
     print("\n" + message + "\n");
@@ -567,43 +638,10 @@ EntityList::~EntityList()
     spare.push_back(std::move(groups_));
 }
 
-EntityList& EntityList::group(const db::Group& g)
-{
-    groups_.push_back(g);
-    return *this;
-}
-
 // Each value as acutBuildList stores it for its code's kind.
 EntityList& EntityList::str(int code, const std::string& s)
 {
     groups_.push_back(db::make_str(code, s));
-    return *this;
-}
-
-// The number groups are made in place, as make_int, make_real and make_pt make them.
-EntityList& EntityList::integer(int code, int v)
-{
-    db::Group& g = groups_.emplace_back();
-    g.code = code;
-    g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
-    return *this;
-}
-
-EntityList& EntityList::real(int code, double v)
-{
-    db::Group& g = groups_.emplace_back();
-    g.code = code;
-    g.pt[0] = v;
-    return *this;
-}
-
-EntityList& EntityList::point(int code, const double p[3])
-{
-    db::Group& g = groups_.emplace_back();
-    g.code = code;
-    g.pt[0] = p[0];
-    g.pt[1] = p[1];
-    g.pt[2] = p[2];
     return *this;
 }
 

@@ -109,6 +109,24 @@ bool rotation(Answers& a, const double from[3], double& radians)
     return true;
 }
 
+// The TEXT entity of the command's answers.
+Outcome make_text(const double ins[3], double height, const std::string& text, double rot, const db::Group& styleGroup,
+                  const Justification& just)
+{
+    static const db::Group kText = db::make_str(0, "TEXT");
+    EntityList e(kText);
+    e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).group(styleGroup);
+    if (just.horizontal || just.vertical) e.integer(72, just.horizontal).point(11, ins).integer(73, just.vertical);
+    return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+}
+
+// The style group (7) of a text: the record's name as written, else the name asked.
+db::Group style_group_of(const db::Record* style, const std::string& name)
+{
+    const db::Group* styleName = style ? db::first_group(style->data, 2) : nullptr;
+    return styleName && !styleName->text.empty() ? text_group(7, styleName->text) : db::make_str(7, name);
+}
+
 Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
 {
     std::string style = sysvar_str("TEXTSTYLE", "Standard");
@@ -133,9 +151,8 @@ Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
     // The style record as acdbTblSearch finds it: its height (40) and its name as written (2).
     const db::Record* st = db::drawing().table_record("STYLE", style);
     const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;
-    const db::Group* styleName = st ? db::first_group(st->data, 2) : nullptr;
     double height = fixedHeight ? fixedHeight->pt[0] : 0;
-    db::Group styleGroup = styleName && !styleName->text.empty() ? text_group(7, styleName->text) : db::make_str(7, style);
+    db::Group styleGroup = style_group_of(st, style);
     if (height == 0) {  // a variable-height style: the height is asked
         double p[3];
         height = sysvar_real("TEXTSIZE", 0.2);
@@ -155,11 +172,7 @@ Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
     std::string text = t->text;
     a.next();
     if (text.empty()) return Outcome::Done;  // an empty line ends the command without text
-    static const db::Group kText = db::make_str(0, "TEXT");
-    EntityList e(kText);
-    e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).group(styleGroup);
-    if (just->horizontal || just->vertical) e.integer(72, just->horizontal).point(11, ins).integer(73, just->vertical);
-    return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+    return make_text(ins, height, text, rot, styleGroup, *just);
 }
 
 // ---- INSERT ----
@@ -224,7 +237,8 @@ struct PartState {
     uint64_t handle = 0;
     bool erased = false;
     uint64_t parent = 0;
-    std::string type;
+    db::GroupText type;
+    bool dataMatters = false;  // an ATTDEF or the BLOCK marker: its data is kept and compared
     db::Groups data;
 };
 
@@ -242,12 +256,13 @@ bool unchanged(const db::Drawing& d, const PartState& part)
 {
     const db::Record* r = d.find(part.handle);
     return r && r->erased == part.erased && r->parent == part.parent && r->type == part.type &&
-           (!data_matters(r->type) || same_groups(r->data, part.data));
+           (!part.dataMatters || same_groups(r->data, part.data));
 }
 
 PartState state_of(const db::Record& r)
 {
-    return {r.handle, r.erased, r.parent, r.type, data_matters(r.type) ? r.data : db::Groups()};
+    const bool matters = data_matters(r.type);
+    return {r.handle, r.erased, r.parent, r.type, matters, matters ? r.data : db::Groups()};
 }
 
 // What block_attdefs gave for a block, with the block's marker and entities it read.
@@ -332,45 +347,29 @@ void split_block_name(const std::string& given, std::string& folder, std::string
     }
 }
 
-Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
+// The attribute definitions an INSERT answers, each with its value.
+using AttribValues = std::vector<std::pair<const AttDef*, const std::string*>>;
+
+// The block reference INSERT makes: at ins, scaled and turned, with an ATTRIB for each of attribs
+// (placed from the block's base) and their SEQEND.
+// The layer group (8) of CLAYER, read again only after a system variable changed.
+const db::Group& current_layer_group()
 {
-    std::string given;
-    if (!a.word(given)) return missing(a);
-    std::string folder, name;
-    split_block_name(given, folder, name);
-    const db::Record* block = named_block(db::drawing(), name);
-    if (!block) {
-        g_confirmedBlock = 0;  // reading a file changes the drawing
-        if (load_block_file(name, folder)) block = named_block(db::drawing(), name);
+    static db::Group layer;
+    static bool read = false;
+    static uint64_t readAt = 0;  // sysvar_changes() when read
+    if (!read || readAt != sysvar_changes()) {
+        text_group_of(layer, 8, sysvar_str("CLAYER", "0"));
+        readAt = sysvar_changes();
+        read = true;
     }
-    if (!block) return fail("\"" + name + ".dwg\": Can't find file in search path.");
-    double ins[3], xs = 1, ys = 1, rot = 0;
-    if (!a.point(ins)) return missing(a);
-    if (!a.enter() && !a.number(xs)) return missing(a);
-    ys = xs;
-    if (!a.enter() && !a.number(ys)) return missing(a);
-    if (xs == 0 || ys == 0) return fail("Value must be nonzero.");
-    if (!rotation(a, ins, rot)) return missing(a);
-    double base[3] = {0, 0, 0};
-    const std::vector<AttDef>& defs = block_attdefs_cached(block, name, base);
-    bool ask = attreq() == 1;
-    // Each definition that is not constant (shown by the block itself) with its value: the answer,
-    // or the default for a preset one, ATTREQ 0 and Enter.
-    std::vector<std::pair<const AttDef*, const std::string*>> attribs;
-    attribs.reserve(defs.size());
-    for (const AttDef& d : defs) {
-        if (d.flags & 2) continue;
-        const std::string* value = &d.value;
-        if (ask && !(d.flags & 8)) {
-            const Token* t = a.peek();
-            if (!t || t->kind != Token::Word) return missing(a);
-            if (!t->text.empty()) value = &t->text;
-            a.next();
-        }
-        attribs.push_back({&d, value});
-    }
-    static db::Group lastLayer;
-    const db::Group& currentLayer = text_group_of(lastLayer, 8, sysvar_str("CLAYER", "0"));
+    return layer;
+}
+
+Outcome make_block_reference(const std::string& name, const double ins[3], double xs, double ys, double rot,
+                             const double base[3], const AttribValues& attribs)
+{
+    const db::Group& currentLayer = current_layer_group();
     static const db::Group kInsert = db::make_str(0, "INSERT");
     static db::Group lastName;
     EntityList e(kInsert);
@@ -401,6 +400,46 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     static const db::Group kSeqend = db::make_str(0, "SEQEND");
     EntityList end(kSeqend, false);
     return end.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+}
+
+Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
+{
+    std::string given;
+    if (!a.word(given)) return missing(a);
+    std::string folder, name;
+    split_block_name(given, folder, name);
+    const db::Record* block = named_block(db::drawing(), name);
+    if (!block) {
+        g_confirmedBlock = 0;  // reading a file changes the drawing
+        if (load_block_file(name, folder)) block = named_block(db::drawing(), name);
+    }
+    if (!block) return fail("\"" + name + ".dwg\": Can't find file in search path.");
+    double ins[3], xs = 1, ys = 1, rot = 0;
+    if (!a.point(ins)) return missing(a);
+    if (!a.enter() && !a.number(xs)) return missing(a);
+    ys = xs;
+    if (!a.enter() && !a.number(ys)) return missing(a);
+    if (xs == 0 || ys == 0) return fail("Value must be nonzero.");
+    if (!rotation(a, ins, rot)) return missing(a);
+    double base[3] = {0, 0, 0};
+    const std::vector<AttDef>& defs = block_attdefs_cached(block, name, base);
+    bool ask = attreq() == 1;
+    // Each definition that is not constant (shown by the block itself) with its value: the answer,
+    // or the default for a preset one, ATTREQ 0 and Enter.
+    AttribValues attribs;
+    attribs.reserve(defs.size());
+    for (const AttDef& d : defs) {
+        if (d.flags & 2) continue;
+        const std::string* value = &d.value;
+        if (ask && !(d.flags & 8)) {
+            const Token* t = a.peek();
+            if (!t || t->kind != Token::Word) return missing(a);
+            if (!t->text.empty()) value = &t->text;
+            a.next();
+        }
+        attribs.push_back({&d, value});
+    }
+    return make_block_reference(name, ins, xs, ys, rot, base, attribs);
 }
 
 }  // namespace
@@ -441,10 +480,9 @@ cmd::Token number_token(double v)
     return t;
 }
 
-}  // namespace
-
-int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
-                         const double toward[3], const char* answersOf, const AttributeAnswer& answer)
+// insert_block_command through the command line: its answers as tokens.
+int insert_block_by_tokens(const char* name, const double at[3], double xscale, double yscale,
+                           const double toward[3], const char* answersOf, const AttributeAnswer& answer)
 {
     std::vector<cmd::Token> tokens;
     tokens.reserve(12);
@@ -468,6 +506,93 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     int result = cmd::run_tokens(std::move(tokens));
     cmd::g_confirmedBlock = 0;
     return result;
+}
+
+// The block of an INSERT of the bare block name when it is there already and is the block of the
+// answers (or the answers are not asked); else null.
+const db::Record* block_to_insert_directly(const std::string& bare, const char* answersOf, bool ask)
+{
+    db::Drawing& d = db::drawing();
+    const db::Record* block = cmd::named_block(d, bare);
+    if (!block || !ask || (answersOf && bare == answersOf)) return block;
+    return cmd::named_block(d, answersOf ? answersOf : "") == block ? block : nullptr;
+}
+
+}  // namespace
+
+// Made as the INSERT command makes it from the same answers, with its echo, without the answers
+// going through the command line; by the command line when a command waits for answers, a scale
+// is zero, or the block is yet to be read or is not the block of the answers.
+int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
+                         const double toward[3], const char* answersOf, const AttributeAnswer& answer)
+{
+    const std::string given = name ? name : "";
+    const bool ask = cmd::attreq() == 1;
+    const bool direct = !command_pending() && !given.empty() && xscale != 0 && yscale != 0;
+    // The last name given with its block name, split again only for another name.
+    static std::string lastGiven, folder, bare;
+    if (direct && (given != lastGiven || bare.empty())) {
+        cmd::split_block_name(given, folder, bare);
+        lastGiven = given;
+    }
+    const db::Record* block = direct ? block_to_insert_directly(bare, answersOf, ask) : nullptr;
+    if (!block) return insert_block_by_tokens(name, at, xscale, yscale, toward, answersOf, answer);
+    double ins[3], p[3];
+    for (int i = 0; i < 3; ++i) {
+        ins[i] = at ? at[i] : 0.0;
+        p[i] = toward ? toward[i] : 0.0;
+    }
+    cmd::CommandEcho echo("_.INSERT");
+    echo.word(given).point(ins).number(xscale).number(yscale).point(p);
+    double base[3] = {0, 0, 0};
+    const std::vector<cmd::AttDef>& defs = cmd::block_attdefs_cached(block, bare, base);
+    static std::vector<std::string> answers;  // kept with their room
+    answers.resize(defs.size());
+    cmd::AttribValues attribs;
+    attribs.reserve(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const cmd::AttDef& d = defs[i];
+        if (d.flags & 2) continue;
+        const std::string* value = &d.value;
+        if (ask && !(d.flags & 8)) {
+            const char* text = answer(d.tag.c_str(), d.value.c_str());
+            answers[i] = text ? text : "";
+            echo.word(answers[i]);
+            if (!answers[i].empty()) value = &answers[i];
+        }
+        attribs.push_back({&d, value});
+    }
+    const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
+    cmd::Outcome o = cmd::make_block_reference(bare, ins, xscale, yscale, rotation, base, attribs);
+    echo.print();
+    return o == cmd::Outcome::Done ? RTNORM : RTERROR;
+}
+
+int text_justified_command(const char* justification, const double at[2], double height, const double toward[2],
+                           const char* text)
+{
+    const std::string answer = justification ? justification : "";
+    const std::string shown = text ? text : "";
+    cmd::Token justify;
+    justify.text = answer;
+    const cmd::Justification* just = cmd::justification_of(&justify);
+    const std::string style = sysvar_str("TEXTSTYLE", "Standard");
+    const db::Record* st = just ? db::drawing().table_record("STYLE", style) : nullptr;
+    const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;
+    // The command line takes what asks other answers: a fixed-height style, a bad height or
+    // justification, no text, a pending command.
+    bool direct = just && !(fixedHeight && fixedHeight->pt[0] != 0) && height > 0 && !shown.empty() && !command_pending();
+    const double z = cmd::current_elevation();
+    const double ins[3] = {at[0], at[1], z}, p[3] = {toward[0], toward[1], z};
+    if (!direct)
+        return acedCommand(RTSTR, "_.TEXT", RTSTR, "Justify", RTSTR, answer.c_str(), RTPOINT, ins, RTREAL, height,
+                           RTPOINT, p, RTSTR, shown.c_str(), 0);
+    cmd::CommandEcho echo("_.TEXT");
+    echo.word("Justify").word(answer).plan_point(ins).number(height).plan_point(p).word(shown);
+    const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
+    cmd::Outcome o = cmd::make_text(ins, height, shown, rotation, cmd::style_group_of(st, style), *just);
+    echo.print();
+    return o == cmd::Outcome::Done ? RTNORM : RTERROR;
 }
 
 std::vector<BlockAttribute> block_attributes(const ads_name insert)

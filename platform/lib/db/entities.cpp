@@ -59,6 +59,10 @@ struct TypeShape {
     std::vector<int> required;
     GroupText typeText = {};                 // the type, held once for every record of it
     std::array<int16_t, kSlottedCodes> slots = {};  // by code: the first subclass's slot, or -1
+    std::vector<Group> markers = {};          // the marker group of each subclass (fixed ones)
+    bool fixedMarkers = true;                 // false: POLYLINE and VERTEX take theirs from their flags
+    bool positiveHeight = false;              // a 40 given must be above 0 (texts, circles, arcs)
+    bool sub = false;                         // VERTEX, ATTRIB and SEQEND: parts of a complex entity
     int subclass_slot(int code) const { return code >= 0 && code < kSlottedCodes ? slots[static_cast<size_t>(code)] : -1; }
 };
 
@@ -66,6 +70,11 @@ struct TypeShape {
 void fill_slots(TypeShape& shape)
 {
     shape.typeText = std::string(shape.type);
+    for (const Subclass& sc : shape.subclasses) shape.markers.push_back(make_str(100, sc.marker));
+    shape.fixedMarkers = shape.type != "POLYLINE" && shape.type != "VERTEX";
+    for (std::string_view t : {"CIRCLE", "ARC", "TEXT", "ATTRIB", "ATTDEF", "MTEXT"})
+        if (shape.type == t) shape.positiveHeight = true;
+    shape.sub = shape.type == "VERTEX" || shape.type == "ATTRIB" || shape.type == "SEQEND";
     shape.slots.fill(-1);
     for (int code = 0; code < kSlottedCodes; ++code) {
         for (size_t k = 0; k < shape.subclasses.size(); ++k) {
@@ -172,28 +181,75 @@ const char* subclass_marker(std::string_view type, const Subclass& sc, int64_t f
     return sc.marker;
 }
 
+// The table names the checks look in, made once.
+const std::string kLayerTable = "LAYER", kLinetypeTable = "LTYPE", kStyleTable = "STYLE";
+
 bool linetype_ok(const Drawing& d, const GroupText& name)
 {
-    return const_cast<Drawing&>(d).table_record_of_text("LTYPE", name) != nullptr;
+    return const_cast<Drawing&>(d).table_record_of_text(kLinetypeTable, name) != nullptr;
 }
 
-// Checks the common groups; collects a layer to create.
-bool check_common(Drawing& d, const Groups& in, std::string* newLayer, int* err)
+// The first group of each code of a list, found in one pass (a search for codes past the index and
+// for lists longer than it holds); kept as groups are added at the end.
+class FirstGroups {
+public:
+    explicit FirstGroups(Groups& g) : g_(g), indexed_(g.size() < kNone)
+    {
+        if (!indexed_) return;
+        at_.fill(kNone);
+        for (size_t i = 0; i < g.size(); ++i) note(i);
+    }
+    Group* operator()(int code)
+    {
+        if (!indexed_ || code < 0 || code >= kIndexedCodes) return first_group(g_, code);
+        uint8_t i = at_[static_cast<size_t>(code)];
+        return i == kNone ? nullptr : &g_[i];
+    }
+    bool has(int code) { return (*this)(code) != nullptr; }
+    int64_t num(int code, int64_t fallback)
+    {
+        const Group* x = (*this)(code);
+        return x ? x->num : fallback;
+    }
+    void push(Group g)
+    {
+        g_.push_back(std::move(g));
+        if (g_.size() >= kNone) indexed_ = false;
+        if (indexed_) note(g_.size() - 1);
+    }
+
+private:
+    static constexpr int kIndexedCodes = 128;  // every code looked for (the rest by a search)
+    static constexpr uint8_t kNone = 255;
+    void note(size_t i)
+    {
+        int code = g_[i].code;
+        if (code >= 0 && code < kIndexedCodes && at_[static_cast<size_t>(code)] == kNone)
+            at_[static_cast<size_t>(code)] = static_cast<uint8_t>(i);
+    }
+    Groups& g_;
+    bool indexed_;
+    std::array<uint8_t, kIndexedCodes> at_;
+};
+
+// Checks the common groups (found by first, a code's first group or null); collects a layer to create.
+template <class First>
+bool check_common(Drawing& d, First&& first, std::string* newLayer, int* err)
 {
-    if (const Group* l = first_group(in, 8)) {
+    if (const Group* l = first(8)) {
         if (!valid_table_name(l->text)) {
             *err = 25;
             return false;
         }
-        if (!d.table_record_of_text("LAYER", l->text)) *newLayer = l->text;
+        if (!d.table_record_of_text(kLayerTable, l->text)) *newLayer = l->text;
     }
-    if (const Group* lt = first_group(in, 6)) {
+    if (const Group* lt = first(6)) {
         if (!linetype_ok(d, lt->text)) {
             *err = 26;
             return false;
         }
     }
-    if (const Group* c = first_group(in, 62)) {
+    if (const Group* c = first(62)) {
         if (c->num < 0 || c->num > 256) {
             *err = 30;
             return false;
@@ -202,10 +258,11 @@ bool check_common(Drawing& d, const Groups& in, std::string* newLayer, int* err)
     return true;
 }
 
-bool check_values(Drawing& d, std::string_view type, const Groups& in, int* err)
+bool check_values(Drawing& d, const TypeShape& shape, const Groups& in, FirstGroups& first, int* err)
 {
+    std::string_view type = shape.type;
     auto positive = [&](int code) {
-        const Group* g = first_group(in, code);
+        const Group* g = first(code);
         return !g || (std::isfinite(g->pt[0]) && g->pt[0] > 0);
     };
     for (const Group& g : in) {
@@ -215,13 +272,12 @@ bool check_values(Drawing& d, std::string_view type, const Groups& in, int* err)
             *err = 30;
     }
     if (*err) return false;
-    if ((type == "CIRCLE" || type == "ARC") && !positive(40)) *err = 30;
-    if ((type == "TEXT" || type == "ATTRIB" || type == "ATTDEF" || type == "MTEXT") && !positive(40)) *err = 30;
-    if (const Group* st = first_group(in, 7)) {
-        if (type != "LWPOLYLINE" && !d.table_record_of_text("STYLE", st->text)) *err = 28;
+    if (shape.positiveHeight && !positive(40)) *err = 30;
+    if (const Group* st = first(7)) {
+        if (type != "LWPOLYLINE" && !d.table_record_of_text(kStyleTable, st->text)) *err = 28;
     }
     if (type == "INSERT") {
-        const Group* b = first_group(in, 2);
+        const Group* b = first(2);
         Record* br = b ? d.block_record(b->text) : nullptr;
         if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) *err = 39;
     }
@@ -238,49 +294,49 @@ const Group& marker_group(const char* marker)
     return made->back().second;
 }
 
-void add_defaults(Drawing& d, std::string_view type, Groups* in)
+void add_defaults(Drawing& d, std::string_view type, Groups* in, FirstGroups& first)
 {
-    auto has = [&](int code) { return first_group(*in, code) != nullptr; };
+    auto has = [&](int code) { return first.has(code); };
     if (type == "3DFACE" || type == "SOLID") {
         if (!has(13)) {
-            Group g = *first_group(*in, 12);
+            Group g = *first(12);
             g.code = 13;
-            in->push_back(g);
+            first.push(g);
         }
     }
     if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") {
-        bool aligned = num_of(*in, 72, 0) != 0 || num_of(*in, type == "TEXT" ? 73 : 74, 0) != 0;
+        bool aligned = first.num(72, 0) != 0 || first.num(type == "TEXT" ? 73 : 74, 0) != 0;
         if (aligned && !has(11)) {
-            Group g = *first_group(*in, 10);
+            Group g = *first(10);
             g.code = 11;
-            in->push_back(g);
+            first.push(g);
         }
-        if (type == "ATTDEF" && !has(3)) in->push_back(make_str(3, ""));
-        if (type != "TEXT" && !has(70)) in->push_back(make_int(70, 0));
+        if (type == "ATTDEF" && !has(3)) first.push(make_str(3, ""));
+        if (type != "TEXT" && !has(70)) first.push(make_int(70, 0));
     }
     if (type == "MTEXT") {
-        if (!has(40)) in->push_back(make_real(40, sysvar_real("TEXTSIZE", 0.2)));
-        if (!has(71)) in->push_back(make_int(71, 1));
-        if (!has(1)) in->push_back(make_str(1, ""));
+        if (!has(40)) first.push(make_real(40, sysvar_real("TEXTSIZE", 0.2)));
+        if (!has(71)) first.push(make_int(71, 1));
+        if (!has(1)) first.push(make_str(1, ""));
     }
     if (type == "ELLIPSE") {
-        if (!has(41)) in->push_back(make_real(41, 0.0));
-        if (!has(42)) in->push_back(make_real(42, 2 * M_PI));
+        if (!has(41)) first.push(make_real(41, 0.0));
+        if (!has(42)) first.push(make_real(42, 2 * M_PI));
     }
     if (type == "POLYLINE") {
-        if (Group* g66 = first_group(*in, 66)) g66->num = 1;
-        else in->push_back(make_int(66, 1));
-        if (!has(10)) in->push_back(make_pt(10, 0, 0, 0));
-        if (!has(70)) in->push_back(make_int(70, 0));
+        if (Group* g66 = first(66)) g66->num = 1;
+        else first.push(make_int(66, 1));
+        if (!has(10)) first.push(make_pt(10, 0, 0, 0));
+        if (!has(70)) first.push(make_int(70, 0));
     }
-    if (type == "VERTEX" && !has(70)) in->push_back(make_int(70, 0));
+    if (type == "VERTEX" && !has(70)) first.push(make_int(70, 0));
     if (type == "LWPOLYLINE") {
         for (Group& g : *in)
             if (g.code == 10) g.pt[2] = 0.0;  // vertices are plan points; the elevation is group 38
         int64_t n = std::count_if(in->begin(), in->end(), [](const Group& g) { return g.code == 10; });
-        if (Group* g90 = first_group(*in, 90)) g90->num = n;
-        else in->push_back(make_int(90, n));
-        if (!has(70)) in->push_back(make_int(70, 0));
+        if (Group* g90 = first(90)) g90->num = n;
+        else first.push(make_int(90, n));
+        if (!has(70)) first.push(make_int(70, 0));
     }
     (void)d;
 }
@@ -351,15 +407,32 @@ void place_groups(const TypeShape& shape, const Groups& in, PlacedGroups* placed
     sort_by_slot(*placed);
 }
 
+// The layer group of an entity given none: CLAYER's, made again only after a system variable changed.
+const Group& current_layer_group()
+{
+    struct Known {
+        bool made = false;
+        uint64_t changes = 0;  // sysvar_changes() when made
+        Group layer;
+    };
+    static auto* known = new Known;  // stays where it is made
+    if (!known->made || known->changes != sysvar_changes()) {
+        known->layer = make_str(8, sysvar_str("CLAYER", "0"));
+        known->changes = sysvar_changes();
+        known->made = true;
+    }
+    return known->layer;
+}
+
 // normalize_entity of input groups it may take apart in place (room for a few defaults helps).
-bool normalize_owned(Drawing& d, const std::string& type, const TypeShape* shape, Groups&& given, Groups* out,
+bool normalize_owned(Drawing& d, std::string_view type, const TypeShape* shape, Groups&& given, Groups* out,
                      int* err)
 {
     *err = 0;
     out->clear();
     std::string newLayer;
-    if (!check_common(d, given, &newLayer, err)) return false;
     if (!shape) {
+        if (!check_common(d, [&](int code) { return first_group(given, code); }, &newLayer, err)) return false;
         // Kept as given; the derived groups and a layer are the drawing's own.
         bool seenMarker = false;
         out->reserve(given.size() + 1);
@@ -376,37 +449,42 @@ bool normalize_owned(Drawing& d, const std::string& type, const TypeShape* shape
         if (!newLayer.empty()) ensure_layer(newLayer);
         return true;
     }
-    Groups& in = given;  // worked on in place: the caller's room is kept
-    in.erase(std::remove_if(in.begin(), in.end(), [](const Group& g) { return is_derived_code(g.code); }), in.end());
+    // Worked on in place (the caller's room is kept). The derived groups stay where they are: no
+    // check or default looks at their codes and no subclass places them.
+    Groups& in = given;
+    FirstGroups first(in);
+    if (!check_common(d, first, &newLayer, err)) return false;
     for (int code : shape->required) {
-        if (!first_group(in, code)) {
+        if (!first.has(code)) {
             *err = 47;
             return false;
         }
     }
-    if (!check_values(d, type, in, err)) return false;
-    add_defaults(d, type, &in);
+    if (!check_values(d, *shape, in, first, err)) return false;
+    add_defaults(d, type, &in, first);
 
-    int64_t flags = num_of(in, 70, 0);
+    int64_t flags = first.num(70, 0);
     bool hasLayer = false;
     PlacedGroups placed(in.size());
     place_groups(*shape, in, &placed, &hasLayer);
-    Group defaultLayer = hasLayer ? Group() : make_str(8, sysvar_str("CLAYER", "0"));
+    static const Group kNone{};
+    const Group& defaultLayer = hasLayer ? kNone : current_layer_group();
     out->reserve(placed.size() + 1 + (hasLayer ? 0 : 1) + shape->subclasses.size());  // the record keeps it
-    out->push_back(marker_group("AcDbEntity"));
+    static const Group& kEntityMarker = marker_group("AcDbEntity");
+    out->push_back(kEntityMarker);
     size_t p = 0;
     for (int c = 0; c < kCommonSlots; ++c) {
         if (p < placed.size() && placed[p].slot == c) out->push_back(std::move(in[placed[p++].index]));
         if (c == 1 && !hasLayer) out->push_back(defaultLayer);
     }
     for (size_t k = 0; k < shape->subclasses.size(); ++k) {
-        out->push_back(marker_group(subclass_marker(type, shape->subclasses[k], flags)));
+        out->push_back(shape->fixedMarkers ? shape->markers[k] : marker_group(subclass_marker(type, shape->subclasses[k], flags)));
         const int end = kCommonSlots + static_cast<int>(k + 1) * kSubclassSlots;
         while (p < placed.size() && placed[p].slot < end) out->push_back(std::move(in[placed[p++].index]));
     }
     // A given layer was looked up by check_common (newLayer names it when missing).
     const std::string& layer = hasLayer ? newLayer : defaultLayer.text.str();
-    bool exists = hasLayer ? newLayer.empty() : d.table_record_of_text("LAYER", defaultLayer.text) != nullptr;
+    bool exists = hasLayer ? newLayer.empty() : d.table_record_of_text(kLayerTable, defaultLayer.text) != nullptr;
     if (exists || ensure_layer(layer)) return true;
     *err = 25;
     return false;
@@ -450,6 +528,34 @@ bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out,
 
 namespace {
 
+// The APPID record of an application name as table_record finds it. The last few found are given
+// again (without the table's lookup) while the drawing and its count of record edits are the same
+// and the record is there, not erased and keeps its name.
+const Record* appid_record(const Drawing& d, std::string_view name)
+{
+    struct Known {
+        uint64_t serial = 0, edits = 0, handle = 0;
+        std::string name;  // as asked
+        GroupText text;    // the record's name when found
+    };
+    constexpr size_t kKept = 4;
+    static auto* known = new std::array<Known, kKept>;  // stays where it is made
+    static size_t next = 0;
+    Drawing& drawing = const_cast<Drawing&>(d);
+    for (const Known& k : *known) {
+        if (!k.handle || k.serial != d.serial || k.edits != d.recordEdits || k.name != name) continue;
+        const Record* r = drawing.find(k.handle);
+        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+        if (n && n->text == k.text) return r;
+    }
+    const Record* r = drawing.table_record("APPID", std::string(name));
+    if (r) {
+        (*known)[next] = {d.serial, d.recordEdits, r->handle, std::string(name), first_group(r->data, 2)->text};
+        next = (next + 1) % kKept;
+    }
+    return r;
+}
+
 // Reads extended data group by group into its applications: a 1001 group names a registered
 // application and starts its items; braces (1002) must pair.
 class XDataReader {
@@ -457,10 +563,10 @@ public:
     XDataReader(const Drawing& d, std::vector<XData>* out, int* err) : d_(d), out_(out), err_(err) { out->clear(); }
     enum Step { kTaken, kStop, kFailed };
     // A 1001 group: the application's items follow (about `items` of them).
-    Step begin_app(const std::string& name, size_t items)
+    Step begin_app(std::string_view name, size_t items)
     {
         if (depth_ != 0) return kStop;
-        const Record* appid = const_cast<Drawing&>(d_).table_record("APPID", name);
+        const Record* appid = appid_record(d_, name);
         if (!appid) return fail(48);
         const GroupText& app = first_group(appid->data, 2)->text;
         auto it = std::find_if(out_->begin(), out_->end(), [&](const XData& x) { return same_name(x.app, app); });
@@ -516,7 +622,7 @@ bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int*
     XDataReader reader(d, out, err);
     for (Group& g : after) {
         XDataReader::Step step = g.code == 1001
-                                     ? reader.begin_app(g.text, items_of_app(after, static_cast<size_t>(&g - after.data()) + 1))
+                                     ? reader.begin_app(g.text.str(), items_of_app(after, static_cast<size_t>(&g - after.data()) + 1))
                                      : reader.item(std::move(g));
         if (step == XDataReader::kFailed) return false;
         if (step == XDataReader::kStop) break;
@@ -527,10 +633,14 @@ bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int*
 bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* out, int* err)
 {
     XDataReader reader(d, out, err);
+    size_t apps = 0;
+    for (const resbuf* r = rb; r; r = r->rbnext) apps += r->restype == 1001 ? 1 : 0;
+    out->reserve(apps);
     for (; rb; rb = rb->rbnext) {
         XDataReader::Step step;
         if (rb->restype == 1001) {
-            step = reader.begin_app(rb->resval.rstring ? rb->resval.rstring : "", items_of_app(rb->rbnext));
+            step = reader.begin_app(rb->resval.rstring ? std::string_view(rb->resval.rstring) : std::string_view(),
+                                   items_of_app(rb->rbnext));
         } else {
             Group g;
             group_of_rb(d, rb, &g);
@@ -599,11 +709,37 @@ std::string type_of(const Groups& g)
     return t ? upper(t->text) : std::string();
 }
 
+// The type of an entity list (its 0 group, upper case) with its shape: found by the type's shared
+// text without a copy, else by the name upper-cased.
+class ListType {
+public:
+    explicit ListType(const Groups& g)
+    {
+        if (const Group* t = first_group(g, 0))
+            for (const TypeShape& s : type_shapes())
+                if (t->text == s.typeText) {
+                    shape_ = &s;
+                    return;
+                }
+        own_ = type_of(g);
+        shape_ = shape_of(own_);
+    }
+    std::string_view name() const { return shape_ ? shape_->type : std::string_view(own_); }
+    const TypeShape* shape() const { return shape_; }
+
+private:
+    std::string own_;
+    const TypeShape* shape_ = nullptr;
+};
+
 // The type as records hold it: shared by every entity of a known type.
-GroupText type_text(const std::string& type, const TypeShape* shape)
+GroupText type_text(std::string_view type, const TypeShape* shape)
 {
-    return shape ? shape->typeText : GroupText(type);
+    return shape ? shape->typeText : GroupText(std::string(type));
 }
+
+// The shared type text of a known type.
+const GroupText& known_type_text(std::string_view type) { return shape_of(type)->typeText; }
 
 std::unique_ptr<Record> new_entity(GroupText type, Groups data, std::vector<XData> x)
 {
@@ -736,11 +872,14 @@ int end_block(Drawing& d)
     return RTNORM;
 }
 
-int add_sub_entity(Drawing& d, const std::string& type, Groups&& main, Groups&& after, ads_name result)
+int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& after, ads_name result)
 {
     if (!d.pendingComplex) return reject(37);
+    static const GroupText& kPolyline = known_type_text("POLYLINE");
+    static const GroupText& kInsert = known_type_text("INSERT");
+    const std::string_view type = shape.type;
     Record& header = *d.pendingComplex->parts.front();
-    if ((type == "VERTEX" && header.type != "POLYLINE") || (type == "ATTRIB" && header.type != "INSERT")) {
+    if ((type == "VERTEX" && !(header.type == kPolyline)) || (type == "ATTRIB" && !(header.type == kInsert))) {
         d.pendingComplex.reset();
         return reject(37);
     }
@@ -754,16 +893,15 @@ int add_sub_entity(Drawing& d, const std::string& type, Groups&& main, Groups&& 
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    const TypeShape* shape = shape_of(type);
-    if (!normalize_owned(d, type, shape, std::move(in), &data, &err) || !parse_xdata(d, std::move(after), &x, &err)) {
+    if (!normalize_owned(d, type, &shape, std::move(in), &data, &err) || !parse_xdata(d, std::move(after), &x, &err)) {
         d.pendingComplex.reset();
         return reject(err);
     }
-    d.pendingComplex->parts.push_back(new_entity(type_text(type, shape), std::move(data), std::move(x)));
+    d.pendingComplex->parts.push_back(new_entity(shape.typeText, std::move(data), std::move(x)));
     if (type != "SEQEND") return RTNORM;
     Pending p = std::move(*d.pendingComplex);
     d.pendingComplex.reset();
-    if (header.type == "POLYLINE" && p.parts.size() < 3) return reject(37);
+    if (header.type == kPolyline && p.parts.size() < 3) return reject(37);
     bool inBlock = d.pendingBlock.has_value();
     uint64_t h = commit_entities(d, std::move(p.parts));
     if (!inBlock) encode_name(d, h, result);
@@ -856,11 +994,13 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
     Groups after;
     split_off_xdata(&all, &after);
     Groups& main = all;
-    std::string type = type_of(main);
+    const ListType listType(main);
+    const std::string_view type = listType.name();
+    const TypeShape* shape = listType.shape();
     if (type.empty()) return reject(36);
     if (type == "BLOCK") return begin_block(d, main);
     if (type == "ENDBLK") return end_block(d);
-    if (is_sub_type(type)) return add_sub_entity(d, type, std::move(main), std::move(after), result);
+    if (shape && shape->sub) return add_sub_entity(d, *shape, std::move(main), std::move(after), result);
     if (d.pendingComplex) {
         d.pendingComplex.reset();
         return reject(37);
@@ -868,7 +1008,6 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
     Groups data;
     std::vector<XData> x;
     int err = 0;
-    const TypeShape* shape = shape_of(type);
     if (!normalize_owned(d, type, shape, std::move(main), &data, &err) || !parse_xdata(d, std::move(after), &x, &err))
         return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
@@ -959,7 +1098,7 @@ int acdbEntMod(const resbuf* ent)
     }
     Groups data;
     std::vector<XData> x;
-    if (!normalize_owned(d, r->type, shape_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
+    if (!normalize_owned(d, r->type.str(), shape_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
     if (!parse_xdata(d, std::move(after), &x, &err)) return reject(err);
     r->data = std::move(data);
     for (XData& nx : x) {

@@ -59,17 +59,21 @@ bool file_sub(AcDbEntity* part, const Record& header, bool threeD)
 {
     Record* r = AcDbObjectAccess::staged(part);
     Groups in;
+    in.reserve(r->data.size() + 4);  // room for the flags, layer, space and a default
     for (const Group& g : r->data)
         if (g.code != 100 && g.code != 67) in.push_back(g);
     if (r->type == "VERTEX" && threeD) {
         if (Group* f = first_group(in, 70)) f->num |= 32;
         else in.push_back(make_int(70, 32));
     }
-    if (!first_group(in, 8)) in.push_back(make_str(8, entity_layer(header)));
+    if (!first_group(in, 8)) {
+        const Group* layer = first_group(header.data, 8);
+        in.push_back(layer ? *layer : make_str(8, "0"));  // the header's layer as entity_layer gives it
+    }
     if (const Group* ps = first_group(header.data, 67)) in.push_back(*ps);
     Groups out;
     int err = 0;
-    if (!normalize_entity(drawing(), r->type, in, &out, &err)) return false;
+    if (!normalize_entity(drawing(), r->type, std::move(in), &out, &err)) return false;
     r->data = std::move(out);
     uint64_t h = AcDbObjectAccess::file(part, header.handle);
     drawing().find(h)->parent = header.handle;
@@ -152,22 +156,71 @@ std::vector<LwVertex> lw_vertices(const Record* r)
     return v;
 }
 
+bool is_lw_vertex_code(int code) { return code == 10 || code == 40 || code == 41 || code == 42 || code == 91 || code == 90; }
+
+// The groups set_lw_vertices writes for one vertex.
+void add_lw_vertex_groups(Groups& out, const LwVertex& x)
+{
+    out.push_back(make_pt(10, x.x, x.y, 0));
+    if (x.sw != 0 || x.ew != 0) {
+        out.push_back(make_real(40, x.sw));
+        out.push_back(make_real(41, x.ew));
+    }
+    if (x.bulge != 0) out.push_back(make_real(42, x.bulge));
+}
+
+// The end of the vertices after the count group at `at` when they stand as set_lw_vertices writes
+// them: before the first 210 (or the end), no vertex group anywhere else and the count right;
+// else 0.
+size_t written_vertices_end(const Groups& d, size_t at)
+{
+    size_t i = at + 1, count = 0;
+    while (i < d.size() && d[i].code == 10) {
+        if (d[i].pt[2] != 0 || std::signbit(d[i].pt[2])) return 0;
+        ++i;
+        if (i + 1 < d.size() && d[i].code == 40) {
+            if (d[i + 1].code != 41 || (d[i].pt[0] == 0 && d[i + 1].pt[0] == 0)) return 0;
+            i += 2;
+        }
+        if (i < d.size() && d[i].code == 42) {
+            if (d[i].pt[0] == 0) return 0;
+            ++i;
+        }
+        ++count;
+    }
+    if (i < d.size() && d[i].code != 210) return 0;
+    if (d[at].num != static_cast<int64_t>(count)) return 0;
+    for (size_t k = 0; k < d.size(); ++k) {
+        if (k >= at && k < i) continue;
+        if (is_lw_vertex_code(d[k].code) || (k < at && d[k].code == 210)) return 0;
+    }
+    return i;
+}
+
+// set_lw_vertices of the vertices with x after the last, without reading them all again: true when
+// the data stands as set_lw_vertices writes it and index is past the last vertex.
+bool append_lw_vertex(Record* r, size_t index, const LwVertex& x)
+{
+    Groups& d = r->data;
+    auto count = std::find_if(d.begin(), d.end(), [](const Group& g) { return g.code == 90; });
+    if (count == d.end() || count->num != static_cast<int64_t>(index)) return false;
+    const size_t at = static_cast<size_t>(count - d.begin());
+    const size_t end = written_vertices_end(d, at);
+    if (end == 0) return false;
+    Groups add;
+    add_lw_vertex_groups(add, x);
+    d[at].num = static_cast<int64_t>(index + 1);
+    d.insert(d.begin() + static_cast<std::ptrdiff_t>(end), add.begin(), add.end());
+    return true;
+}
+
 void set_lw_vertices(Record* r, const std::vector<LwVertex>& v)
 {
     auto& d = r->data;
-    d.erase(std::remove_if(d.begin(), d.end(),
-                           [](const Group& g) { return g.code == 10 || g.code == 40 || g.code == 41 || g.code == 42 || g.code == 91 || g.code == 90; }),
-            d.end());
+    d.erase(std::remove_if(d.begin(), d.end(), [](const Group& g) { return is_lw_vertex_code(g.code); }), d.end());
     auto at = std::find_if(d.begin(), d.end(), [](const Group& g) { return g.code == 210; });
     Groups add = {make_int(90, static_cast<int64_t>(v.size()))};
-    for (const LwVertex& x : v) {
-        add.push_back(make_pt(10, x.x, x.y, 0));
-        if (x.sw != 0 || x.ew != 0) {
-            add.push_back(make_real(40, x.sw));
-            add.push_back(make_real(41, x.ew));
-        }
-        if (x.bulge != 0) add.push_back(make_real(42, x.bulge));
-    }
+    for (const LwVertex& x : v) add_lw_vertex_groups(add, x);
     d.insert(at, add.begin(), add.end());
 }
 
@@ -357,10 +410,13 @@ unsigned int AcDbPolyline::numVerts() const { return static_cast<unsigned int>(l
 Acad::ErrorStatus AcDbPolyline::addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge, double sw, double ew)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index > v.size()) return Acad::eInvalidInput;
-    v.insert(v.begin() + index, {pt.x, pt.y, sw < 0 ? 0 : sw, ew < 0 ? 0 : ew, bulge});
-    set_lw_vertices(rec(), v);
+    const LwVertex x = {pt.x, pt.y, sw < 0 ? 0 : sw, ew < 0 ? 0 : ew, bulge};
+    if (!append_lw_vertex(rec(), index, x)) {
+        std::vector<LwVertex> v = lw_vertices(rec());
+        if (index > v.size()) return Acad::eInvalidInput;
+        v.insert(v.begin() + index, x);
+        set_lw_vertices(rec(), v);
+    }
     tidy();
     return Acad::eOk;
 }
