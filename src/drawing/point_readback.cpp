@@ -25,10 +25,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -340,11 +340,14 @@ int read_other_entity(AcDbObject* obj, const ads_name ent, PointDraw* out)
 int PointDrawMgr::GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, bool reset)
 {
     if (reset) out->Reset();
-    auto* entity = AcDbEntity::cast(obj);
+    // The kinds read most first: a block reference or a point is an entity without a third test.
+    auto* ref = AcDbBlockReference::cast(obj);
+    auto* point = ref ? nullptr : AcDbPoint::cast(obj);
+    AcDbEntity* entity = ref ? static_cast<AcDbEntity*>(ref) : point ? point : AcDbEntity::cast(obj);
     if (!entity) return kNotAPart;
     const LayerName layer(entity);
     if (!on_visible_layer(entity, layer.get(), visibleLayers)) return kNotAPart;
-    if (auto* ref = AcDbBlockReference::cast(obj)) {
+    if (ref) {
         std::string scratch;
         const char* block = referenced_block(ref, visibleLayers, &scratch);
         if (!block) return kNotAPart;
@@ -352,7 +355,7 @@ int PointDrawMgr::GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, b
         read_point_block(ref, ent, block, savedAngbase, out);
         return kPartRead;
     }
-    if (auto* point = AcDbPoint::cast(obj)) {
+    if (point) {
         read_point_entity(point, ent, layer.get(), *this, out);
         return kPartRead;
     }
@@ -545,38 +548,91 @@ bool read_part(PointDrawMgr& mgr, const ads_name ent, std::unique_ptr<PointDraw>
     return false;
 }
 
-// The places of the records kept so far, ordered by x, then y, for the records near a place.
+// The places of the records kept so far in square cells of a flat hash table (open addressing,
+// one slot per record, the records of a cell found by probing from its slot), for the records
+// near a place. Finite places only.
 class RecordPlaces {
 public:
-    void Add(double x, double y, size_t record) { places_.emplace(std::pair{x, y}, record); }
+    // Cells of 64 times the distance the records are asked for: a search mostly covers one cell.
+    explicit RecordPlaces(double distance) : cell_(64 * distance) {}
+
+    void Add(double x, double y, size_t record)
+    {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        Insert({x, y, record});
+        ++count_;
+    }
 
     // The records within distance of (x, y) on both axes, ascending; valid until the next call.
     const std::vector<size_t>& Near(double x, double y, double distance)
     {
-        // The map is asked twice as far as the exact test, which decides. Within the x range, a
-        // place below or above the y range skips to the first place in range of its x or to the
-        // next x.
+        // The cells are asked twice as far as the exact test, which decides.
         const double reach = 2 * distance;
-        const double lowest = -std::numeric_limits<double>::infinity();
         found_.clear();
-        auto it = places_.lower_bound({x - reach, lowest});
-        while (it != places_.end() && it->first.first <= x + reach) {
-            const auto [px, py] = it->first;
-            if (py < y - reach) {
-                it = places_.lower_bound({px, y - reach});
-            } else if (py > y + reach) {
-                it = places_.upper_bound({px, -lowest});
-            } else {
-                if (std::fabs(px - x) <= distance && std::fabs(py - y) <= distance) found_.push_back(it->second);
-                ++it;
-            }
+        if (count_ == 0) return found_;
+        const double x0 = cell_of(x - reach), x1 = cell_of(x + reach);
+        const double y0 = cell_of(y - reach), y1 = cell_of(y + reach);
+        if (!(x1 - x0 <= kMostCells && y1 - y0 <= kMostCells)) {
+            for (const Place& p : slots_)
+                if (p.record != kEmpty) Test(p, x, y, distance);
+        } else {
+            for (double cx = x0; cx <= x1; cx = next_cell(cx))
+                for (double cy = y0; cy <= y1; cy = next_cell(cy)) TestCell(cx, cy, x, y, distance);
         }
         std::sort(found_.begin(), found_.end());
         return found_;
     }
 
 private:
-    std::multimap<std::pair<double, double>, size_t> places_;  // finite places only
+    struct Place {
+        double x, y;
+        size_t record;
+    };
+    static constexpr size_t kEmpty = std::numeric_limits<size_t>::max();
+    static constexpr double kMostCells = 16;  // wider searches read every place
+
+    double cell_of(double v) const { return std::floor(v / cell_) + 0.0; }  // + 0.0: no negative zero
+    // The next whole number above a cell (cells past 2^53 are every double).
+    static double next_cell(double c)
+    {
+        const double n = c + 1;
+        return n > c ? n : std::nextafter(c, std::numeric_limits<double>::infinity());
+    }
+    size_t slot_of(double cx, double cy) const
+    {
+        uint64_t a, b;
+        std::memcpy(&a, &cx, sizeof a);
+        std::memcpy(&b, &cy, sizeof b);
+        uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+        return static_cast<size_t>(h) & (slots_.size() - 1);
+    }
+    void Insert(const Place& p)
+    {
+        size_t i = slot_of(cell_of(p.x), cell_of(p.y));
+        while (slots_[i].record != kEmpty) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = p;
+    }
+    void Grow()
+    {
+        std::vector<Place> old(std::max<size_t>(64, 2 * slots_.size()), Place{0, 0, kEmpty});
+        old.swap(slots_);
+        for (const Place& p : old)
+            if (p.record != kEmpty) Insert(p);
+    }
+    void TestCell(double cx, double cy, double x, double y, double distance)
+    {
+        for (size_t i = slot_of(cx, cy); slots_[i].record != kEmpty; i = (i + 1) & (slots_.size() - 1))
+            if (cell_of(slots_[i].x) == cx && cell_of(slots_[i].y) == cy) Test(slots_[i], x, y, distance);
+    }
+    void Test(const Place& p, double x, double y, double distance)
+    {
+        if (std::fabs(p.x - x) <= distance && std::fabs(p.y - y) <= distance) found_.push_back(p.record);
+    }
+
+    double cell_;
+    std::vector<Place> slots_;  // a power of two of them, at most half used
+    size_t count_ = 0;
     std::vector<size_t> found_;
 };
 
@@ -598,7 +654,7 @@ bool absorbed_by_earlier(RecordPlaces& places, std::vector<PartRecord>& selected
 // earlier record near it that merges it, and the parts absorbed need not be kept.
 void read_and_pair(PointDrawMgr& mgr, const ads_name ss, long length, std::vector<PartRecord>& selected)
 {
-    RecordPlaces places;
+    RecordPlaces places(kMergeDistance);
     int placeless = 0;  // records at no place (not a number) pair with nothing
     std::unique_ptr<PointDraw> spare;
     for (long i = 0; i < length; ++i) {
