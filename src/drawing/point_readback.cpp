@@ -580,6 +580,7 @@ public:
                 for (double cy = y0; cy <= y1; cy = next_cell(cy)) TestCell(cx, cy, x, y, distance);
         }
         std::sort(found_.begin(), found_.end());
+        found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
         return found_;
     }
 
@@ -598,14 +599,19 @@ private:
         const double n = c + 1;
         return n > c ? n : std::nextafter(c, std::numeric_limits<double>::infinity());
     }
+    // The bits of whole-number doubles vary at the top: mixed down before the slot is taken.
+    static uint64_t mixed(uint64_t z)
+    {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
     size_t slot_of(double cx, double cy) const
     {
         uint64_t a, b;
         std::memcpy(&a, &cx, sizeof a);
         std::memcpy(&b, &cy, sizeof b);
-        uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-        return static_cast<size_t>(h) & (slots_.size() - 1);
+        return static_cast<size_t>(mixed(a ^ mixed(b))) & (slots_.size() - 1);
     }
     void Insert(const Place& p)
     {
@@ -620,10 +626,12 @@ private:
         for (const Place& p : old)
             if (p.record != kEmpty) Insert(p);
     }
+    // Every place probed from the cell's slot is tested: a place of another cell passes only when
+    // it is near too (found once more through its own cell; the doubles are dropped).
     void TestCell(double cx, double cy, double x, double y, double distance)
     {
         for (size_t i = slot_of(cx, cy); slots_[i].record != kEmpty; i = (i + 1) & (slots_.size() - 1))
-            if (cell_of(slots_[i].x) == cx && cell_of(slots_[i].y) == cy) Test(slots_[i], x, y, distance);
+            Test(slots_[i], x, y, distance);
     }
     void Test(const Place& p, double x, double y, double distance)
     {
