@@ -31,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -548,9 +549,10 @@ bool read_part(PointDrawMgr& mgr, const ads_name ent, std::unique_ptr<PointDraw>
     return false;
 }
 
-// The places of the records kept so far in square cells of a flat hash table (open addressing,
-// one slot per record, the records of a cell found by probing from its slot), for the records
-// near a place. Finite places only.
+// The places of the records kept so far in square cells of a flat hash table (open addressing;
+// each slot holds the number of a place and a tag of its cell; the places of a cell are found by
+// probing from the cell's slot), for the records near a place. Finite places only. The slots are
+// small and the places lie in the order they came, so the table stays in the caches.
 class RecordPlaces {
 public:
     // Cells of 64 times the distance the records are asked for: a search mostly covers one cell.
@@ -558,9 +560,10 @@ public:
 
     void Add(double x, double y, size_t record)
     {
-        if (2 * (count_ + 1) > slots_.size()) Grow();
-        Insert({x, y, record});
-        ++count_;
+        if (places_.size() >= kEmpty) throw std::length_error("too many point places");
+        if (2 * (places_.size() + 1) > slots_.size()) Grow();
+        places_.push_back({x, y, record});
+        Insert(static_cast<uint32_t>(places_.size() - 1));
     }
 
     // The records within distance of (x, y) on both axes, ascending; valid until the next call.
@@ -569,12 +572,11 @@ public:
         // The cells are asked twice as far as the exact test, which decides.
         const double reach = 2 * distance;
         found_.clear();
-        if (count_ == 0) return found_;
+        if (places_.empty()) return found_;
         const double x0 = cell_of(x - reach), x1 = cell_of(x + reach);
         const double y0 = cell_of(y - reach), y1 = cell_of(y + reach);
         if (!(x1 - x0 <= kMostCells && y1 - y0 <= kMostCells)) {
-            for (const Place& p : slots_)
-                if (p.record != kEmpty) Test(p, x, y, distance);
+            for (const Place& p : places_) Test(p, x, y, distance);
         } else {
             for (double cx = x0; cx <= x1; cx = next_cell(cx))
                 for (double cy = y0; cy <= y1; cy = next_cell(cy)) TestCell(cx, cy, x, y, distance);
@@ -589,7 +591,11 @@ private:
         double x, y;
         size_t record;
     };
-    static constexpr size_t kEmpty = std::numeric_limits<size_t>::max();
+    struct Slot {
+        uint32_t place;  // kEmpty for none
+        uint32_t tag;    // the top of the cell's hash
+    };
+    static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
     static constexpr double kMostCells = 16;  // wider searches read every place
 
     double cell_of(double v) const { return std::floor(v / cell_) + 0.0; }  // + 0.0: no negative zero
@@ -606,32 +612,35 @@ private:
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
-    size_t slot_of(double cx, double cy) const
+    static uint64_t cell_hash(double cx, double cy)
     {
         uint64_t a, b;
         std::memcpy(&a, &cx, sizeof a);
         std::memcpy(&b, &cy, sizeof b);
-        return static_cast<size_t>(mixed(a ^ mixed(b))) & (slots_.size() - 1);
+        return mixed(a ^ mixed(b));
     }
-    void Insert(const Place& p)
+    size_t mask() const { return slots_.size() - 1; }
+    void Insert(uint32_t place)
     {
-        size_t i = slot_of(cell_of(p.x), cell_of(p.y));
-        while (slots_[i].record != kEmpty) i = (i + 1) & (slots_.size() - 1);
-        slots_[i] = p;
+        const Place& p = places_[place];
+        const uint64_t h = cell_hash(cell_of(p.x), cell_of(p.y));
+        size_t i = static_cast<size_t>(h) & mask();
+        while (slots_[i].place != kEmpty) i = (i + 1) & mask();
+        slots_[i] = {place, static_cast<uint32_t>(h >> 32)};
     }
     void Grow()
     {
-        std::vector<Place> old(std::max<size_t>(64, 2 * slots_.size()), Place{0, 0, kEmpty});
-        old.swap(slots_);
-        for (const Place& p : old)
-            if (p.record != kEmpty) Insert(p);
+        slots_.assign(std::max<size_t>(64, 2 * slots_.size()), Slot{kEmpty, 0});
+        for (size_t k = 0; k < places_.size(); ++k) Insert(static_cast<uint32_t>(k));
     }
-    // Every place probed from the cell's slot is tested: a place of another cell passes only when
-    // it is near too (found once more through its own cell; the doubles are dropped).
+    // The places of the cell's tag probed from its slot are tested: a place of another cell
+    // passes only when it is near too (found once more through its own cell; doubles are dropped).
     void TestCell(double cx, double cy, double x, double y, double distance)
     {
-        for (size_t i = slot_of(cx, cy); slots_[i].record != kEmpty; i = (i + 1) & (slots_.size() - 1))
-            Test(slots_[i], x, y, distance);
+        const uint64_t h = cell_hash(cx, cy);
+        const auto tag = static_cast<uint32_t>(h >> 32);
+        for (size_t i = static_cast<size_t>(h) & mask(); slots_[i].place != kEmpty; i = (i + 1) & mask())
+            if (slots_[i].tag == tag) Test(places_[slots_[i].place], x, y, distance);
     }
     void Test(const Place& p, double x, double y, double distance)
     {
@@ -639,8 +648,8 @@ private:
     }
 
     double cell_;
-    std::vector<Place> slots_;  // a power of two of them, at most half used
-    size_t count_ = 0;
+    std::vector<Place> places_;  // in the order added
+    std::vector<Slot> slots_;    // a power of two of them, at most half used
     std::vector<size_t> found_;
 };
 
