@@ -25,19 +25,40 @@ constexpr int kLayerBufferSize = kLayerNameMax + 1;
 constexpr int kClayerLength = 6;
 
 // The current-layer rule, then fix_layer_name; the result cut to kLayerNameMax characters.
+// Without the current-layer rule a layer resolves by its name alone: the last few names and what
+// they gave are kept (the parts of points name the same few layers over and over).
+const char* resolved_plain_layer(const char* layer)
+{
+    constexpr size_t kKept = 8;
+    struct Resolved {
+        std::string name;
+        char layer[kLayerBufferSize] = "";
+    };
+    static Resolved kept[kKept];
+    static size_t next = 0;
+    for (const Resolved& r : kept)
+        if (r.name == layer) return r.layer;  // the empty name resolves to the empty layer
+    Resolved& r = kept[next];
+    next = (next + 1) % kKept;
+    r.name = layer;
+    bounded_copy(r.layer, layer);
+    fix_layer_name(r.layer);
+    return r.layer;
+}
+
 void resolve_layer(qlString* target, const char* layer)
 {
     if (!layer) layer = "";
-    char buffer[kLayerBufferSize];
     if (strncasecmp(layer, "CLAYER", kClayerLength) == 0) {
         qlString current;
         get_sysvar_qlstring(&current, "CLAYER");
+        char buffer[kLayerBufferSize];
         bounded_copy(buffer, (std::string(current.buffer) + (layer + kClayerLength)).c_str());
-    } else {
-        bounded_copy(buffer, layer);
+        fix_layer_name(buffer);
+        *target = buffer;
+        return;
     }
-    fix_layer_name(buffer);
-    *target = buffer;
+    *target = resolved_plain_layer(layer);
 }
 
 // The empty text, as assigning "" gives it: the buffer is kept.
