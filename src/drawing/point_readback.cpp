@@ -16,6 +16,7 @@
 #include "util/lisp_vars.h"
 #include "util/message_box.h"
 
+#include "cadhost/commands.h"
 #include "cadhost/console.h"
 #include "cadhost/db.h"
 #include "cadhost/dbentities.h"
@@ -118,22 +119,23 @@ struct BlockTexts {
 
 void keep_text(std::string* to, const char* text) { to->assign(text ? text : ""); }
 
+// The attributes PT#, ELEV2 and DESC2 of the block reference; only these are read whole (the
+// host names the tags of the others).
 void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
 {
-    for_each_attribute(insert, [&](const ads_name ent, resbuf* data, const char* tag) {
-        const char* value = text_of(data, 1);
-        const char* layer = text_of(data, 8);
-        if (tag && !std::strcmp(tag, kTagNumber)) {
-            ads_name_set(ent, out->numberAttrib);
-            keep_text(&texts->number, value), keep_text(&texts->numberLayer, layer);
-        } else if (tag && !std::strcmp(tag, kTagElevation)) {
-            ads_name_set(ent, out->elevAttrib);
-            keep_text(&texts->elev, value), keep_text(&texts->elevLayer, layer);
-        } else if (tag && !std::strcmp(tag, kTagDescription)) {
-            ads_name_set(ent, out->descAttrib);
-            keep_text(&texts->desc, value), keep_text(&texts->descLayer, layer);
-        }
-    });
+    for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
+        long* name;
+        std::string *value, *layer;
+        if (a.tag == kTagNumber) name = out->numberAttrib, value = &texts->number, layer = &texts->numberLayer;
+        else if (a.tag == kTagElevation) name = out->elevAttrib, value = &texts->elev, layer = &texts->elevLayer;
+        else if (a.tag == kTagDescription) name = out->descAttrib, value = &texts->desc, layer = &texts->descLayer;
+        else continue;
+        resbuf* data = acdbEntGet(a.ent);
+        if (!data) break;
+        ads_name_set(a.ent, name);
+        keep_text(value, text_of(data, 1)), keep_text(layer, text_of(data, 8));
+        acutRelRb(data);
+    }
 }
 
 // The items of the MTLEADER data (without its 1001 head), or null.
@@ -222,19 +224,11 @@ const char* referenced_block(AcDbBlockReference* ref, LayerVisibility* known, st
 
 void for_each_attribute(const ads_name insert, const std::function<void(const ads_name, resbuf*, const char*)>& visit)
 {
-    ads_name ent, next;
-    ads_name_set(insert, ent);
-    while (acdbEntNext(ent, next) == RTNORM) {
-        ads_name_set(next, ent);
-        // The type alone first: the entity after the last attribute is not read whole.
-        if (cadhost::entity_type(ent) != "ATTRIB") break;
-        resbuf* data = acdbEntGet(ent);
-        const char* type = text_of(data, 0);
-        if (!type || std::strcmp(type, "ATTRIB") != 0) {
-            acutRelRb(data);
-            break;
-        }
-        visit(ent, data, text_of(data, 2));
+    // The host walks to the attributes as acdbEntNext does; the entity after the last is not read.
+    for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
+        resbuf* data = acdbEntGet(a.ent);
+        if (!data) break;
+        visit(a.ent, data, text_of(data, 2));
         acutRelRb(data);
     }
 }

@@ -359,6 +359,43 @@ TEST_F(PointReadbackTest, PartsPairAcrossDividingLinesAndAtAnyPlace)
     }
 }
 
+// Attributes of other tags are passed over; of two with one tag the later counts.
+TEST_F(PointReadbackTest, PointBlockReadsItsOwnAttributesOnly)
+{
+    const double at[3] = {4, 5, 6};
+    const auto make = [](resbuf* data) {
+        ASSERT_EQ(acdbEntMake(data), RTNORM);
+        acutRelRb(data);
+    };
+    const auto attribute = [&](const char* tag, const char* value, const char* layer) {
+        make(acutBuildList(RTDXF0, "ATTRIB", 8, layer, 10, at, 40, 0.1, 1, value, 2, tag, 70, 0, 0));
+    };
+    const double origin[3] = {0, 0, 0};
+    make(acutBuildList(RTDXF0, "BLOCK", 2, "SRVPNO1", 70, 0, 10, origin, 0));
+    make(acutBuildList(RTDXF0, "CIRCLE", 10, origin, 40, 0.5, 0));
+    make(acutBuildList(RTDXF0, "ENDBLK", 0));
+    make(acutBuildList(RTDXF0, "INSERT", 2, "SRVPNO1", 8, "PNTS", 66, 1, 10, at, 0));
+    attribute("NOTE", "not a number", "NOTES");
+    attribute("PT#", "8", "OLD");
+    attribute("DESC2", "OAK", "DESCS");
+    attribute("PT#", "9", "NUMS");
+    make(acutBuildList(RTDXF0, "SEQEND", 0));
+
+    PointDrawMgr mgr(0, false);
+    ASSERT_EQ(mgr.SelectPoints(0, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    const auto points = listed(mgr);
+    ASSERT_EQ(points.size(), 1u);
+    const PointDraw& p = *points[0];
+    EXPECT_STREQ(p.numberText.buffer, "9");
+    EXPECT_STREQ(p.numberLayer.buffer, "NUMS");
+    EXPECT_STREQ(p.descText.buffer, "OAK");
+    EXPECT_STREQ(p.descLayer.buffer, "DESCS");
+    EXPECT_STREQ(p.elevText.buffer, "");
+    EXPECT_TRUE(set(p.numberAttrib) && set(p.descAttrib));
+    EXPECT_FALSE(set(p.elevAttrib));
+    EXPECT_DOUBLE_EQ(p.z, 6.0);
+}
+
 TEST_F(PointReadbackTest, LandDesktopPointFromItsData)
 {
     const double first[3] = {1, 2, 3}, second[3] = {10, 20, -1000};
