@@ -445,15 +445,18 @@ std::vector<uint64_t> first_of_each_passing(const Drawing& d, const std::vector<
     return kept;
 }
 
-// The candidates of "X" that pass the filter, each once: each record is looked up once.
+// The candidates of "X" that pass the filter, each once: each record is looked up once. The
+// records are looked up first, all of them, then read: the look-ups do not wait for each other.
 std::vector<uint64_t> live_main_entities_passing(const Drawing& d, const Filter& f)
 {
+    std::vector<const Record*> records(d.sequence.size());
+    for (size_t i = 0; i < records.size(); ++i) records[i] = d.find(d.sequence[i]);
     std::vector<uint64_t> kept;
     SeenHandles seen(d.sequence);
-    for (uint64_t h : d.sequence) {
-        const Record* r = d.find(h);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record* r = records[i];
         if (!r || r->parent || r->erased) continue;
-        if (seen.first(h) && passes(d, *r, f)) kept.push_back(h);
+        if (seen.first(d.sequence[i]) && passes(d, *r, f)) kept.push_back(d.sequence[i]);
     }
     return kept;
 }
