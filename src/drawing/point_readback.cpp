@@ -544,9 +544,10 @@ bool read_part(PointDrawMgr& mgr, const ads_name ent, std::unique_ptr<PointDraw>
 }
 
 // The places of the records kept so far in square cells of a flat hash table (open addressing;
-// each slot holds the number of a place and a tag of its cell; the places of a cell are found by
-// probing from the cell's slot), for the records near a place. Finite places only. The slots are
-// small and the places lie in the order they came, so the table stays in the caches.
+// each slot holds a byte tag of its cell, 0 when free, and the number of a place; the places of a
+// cell are found by probing from the cell's slot), for the records near a place. Finite places
+// only. The tags are probed first: their table stays in the caches, and a cell without places
+// is told without reading further.
 class RecordPlaces {
 public:
     // Cells of 64 times the distance the records are asked for: a search mostly covers one cell.
@@ -555,7 +556,7 @@ public:
     void Add(double x, double y, size_t record)
     {
         if (places_.size() >= kEmpty) throw std::length_error("too many point places");
-        if (2 * (places_.size() + 1) > slots_.size()) Grow();
+        if (2 * (places_.size() + 1) > tags_.size()) Grow();
         places_.push_back({x, y, record});
         Insert(static_cast<uint32_t>(places_.size() - 1));
     }
@@ -585,11 +586,7 @@ private:
         double x, y;
         size_t record;
     };
-    struct Slot {
-        uint32_t place;  // kEmpty for none
-        uint32_t tag;    // the top of the cell's hash
-    };
-    static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
+    static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();  // no place number
     static constexpr double kMostCells = 16;  // wider searches read every place
 
     double cell_of(double v) const { return std::floor(v / cell_) + 0.0; }  // + 0.0: no negative zero
@@ -613,18 +610,22 @@ private:
         std::memcpy(&b, &cy, sizeof b);
         return mixed(a ^ mixed(b));
     }
-    size_t mask() const { return slots_.size() - 1; }
+    size_t mask() const { return tags_.size() - 1; }
+    static uint8_t tag_of(uint64_t h) { return static_cast<uint8_t>(1 + (h >> 56) % 255); }  // never 0
     void Insert(uint32_t place)
     {
         const Place& p = places_[place];
         const uint64_t h = cell_hash(cell_of(p.x), cell_of(p.y));
         size_t i = static_cast<size_t>(h) & mask();
-        while (slots_[i].place != kEmpty) i = (i + 1) & mask();
-        slots_[i] = {place, static_cast<uint32_t>(h >> 32)};
+        while (tags_[i] != 0) i = (i + 1) & mask();
+        tags_[i] = tag_of(h);
+        placeOfSlot_[i] = place;
     }
     void Grow()
     {
-        slots_.assign(std::max<size_t>(64, 2 * slots_.size()), Slot{kEmpty, 0});
+        const size_t n = std::max<size_t>(64, 2 * tags_.size());
+        tags_.assign(n, 0);
+        placeOfSlot_.assign(n, kEmpty);
         for (size_t k = 0; k < places_.size(); ++k) Insert(static_cast<uint32_t>(k));
     }
     // The places of the cell's tag probed from its slot are tested: a place of another cell
@@ -632,9 +633,9 @@ private:
     void TestCell(double cx, double cy, double x, double y, double distance)
     {
         const uint64_t h = cell_hash(cx, cy);
-        const auto tag = static_cast<uint32_t>(h >> 32);
-        for (size_t i = static_cast<size_t>(h) & mask(); slots_[i].place != kEmpty; i = (i + 1) & mask())
-            if (slots_[i].tag == tag) Test(places_[slots_[i].place], x, y, distance);
+        const uint8_t tag = tag_of(h);
+        for (size_t i = static_cast<size_t>(h) & mask(); tags_[i] != 0; i = (i + 1) & mask())
+            if (tags_[i] == tag) Test(places_[placeOfSlot_[i]], x, y, distance);
     }
     void Test(const Place& p, double x, double y, double distance)
     {
@@ -642,8 +643,9 @@ private:
     }
 
     double cell_;
-    std::vector<Place> places_;  // in the order added
-    std::vector<Slot> slots_;    // a power of two of them, at most half used
+    std::vector<Place> places_;          // in the order added
+    std::vector<uint8_t> tags_;          // by slot: a power of two of them, at most half used
+    std::vector<uint32_t> placeOfSlot_;  // by slot
     std::vector<size_t> found_;
 };
 
