@@ -449,8 +449,9 @@ std::vector<uint64_t> first_of_each_passing(const Drawing& d, const std::vector<
 // records are looked up first, all of them, then read: the look-ups do not wait for each other.
 std::vector<uint64_t> live_main_entities_passing(const Drawing& d, const Filter& f)
 {
-    std::vector<const Record*> records(d.sequence.size());
-    for (size_t i = 0; i < records.size(); ++i) records[i] = d.find(d.sequence[i]);
+    std::vector<const Record*> records;
+    records.reserve(d.sequence.size());
+    for (uint64_t h : d.sequence) records.push_back(d.find(h));
     std::vector<uint64_t> kept;
     SeenHandles seen(d.sequence);
     for (size_t i = 0; i < records.size(); ++i) {
