@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -123,17 +124,23 @@ void keep_text(std::string* to, const char* text) { to->assign(text ? text : "")
 // host names the tags of the others).
 void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
 {
-    for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
+    struct Kept {
+        const char* tag;
         long* name;
-        std::string *value, *layer;
-        if (a.tag == kTagNumber) name = out->numberAttrib, value = &texts->number, layer = &texts->numberLayer;
-        else if (a.tag == kTagElevation) name = out->elevAttrib, value = &texts->elev, layer = &texts->elevLayer;
-        else if (a.tag == kTagDescription) name = out->descAttrib, value = &texts->desc, layer = &texts->descLayer;
-        else continue;
+        std::string* value;
+        std::string* layer;
+    };
+    const Kept kept[] = {{kTagNumber, out->numberAttrib, &texts->number, &texts->numberLayer},
+                         {kTagElevation, out->elevAttrib, &texts->elev, &texts->elevLayer},
+                         {kTagDescription, out->descAttrib, &texts->desc, &texts->descLayer}};
+    for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
+        const Kept* k = std::find_if(std::begin(kept), std::end(kept), [&](const Kept& x) { return a.tag == x.tag; });
+        if (k == std::end(kept)) continue;
         resbuf* data = acdbEntGet(a.ent);
         if (!data) break;
-        ads_name_set(a.ent, name);
-        keep_text(value, text_of(data, 1)), keep_text(layer, text_of(data, 8));
+        ads_name_set(a.ent, k->name);
+        keep_text(k->value, text_of(data, 1));
+        keep_text(k->layer, text_of(data, 8));
         acutRelRb(data);
     }
 }
