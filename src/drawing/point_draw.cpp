@@ -25,19 +25,49 @@ constexpr int kLayerBufferSize = kLayerNameMax + 1;
 constexpr int kClayerLength = 6;
 
 // The current-layer rule, then fix_layer_name; the result cut to kLayerNameMax characters.
+// Without the current-layer rule a layer resolves by its name alone: the last few names and what
+// they gave are kept (the parts of points name the same few layers over and over).
+const char* resolved_plain_layer(const char* layer)
+{
+    constexpr size_t kKept = 8;
+    struct Resolved {
+        std::string name;
+        char layer[kLayerBufferSize] = "";
+    };
+    static Resolved kept[kKept];
+    static size_t next = 0;
+    for (const Resolved& r : kept)
+        if (r.name == layer) return r.layer;  // the empty name resolves to the empty layer
+    Resolved& r = kept[next];
+    next = (next + 1) % kKept;
+    r.name = layer;
+    bounded_copy(r.layer, layer);
+    fix_layer_name(r.layer);
+    return r.layer;
+}
+
 void resolve_layer(qlString* target, const char* layer)
 {
-    std::string name = layer ? layer : "";
-    if (name.size() >= kClayerLength && strncasecmp(name.c_str(), "CLAYER", kClayerLength) == 0) {
+    if (!layer) layer = "";
+    if (strncasecmp(layer, "CLAYER", kClayerLength) == 0) {
         qlString current;
         get_sysvar_qlstring(&current, "CLAYER");
-        name = std::string(current.buffer) + name.substr(kClayerLength);
+        char buffer[kLayerBufferSize];
+        bounded_copy(buffer, (std::string(current.buffer) + (layer + kClayerLength)).c_str());
+        fix_layer_name(buffer);
+        *target = buffer;
+        return;
     }
-    char buffer[kLayerBufferSize];
-    bounded_copy(buffer, name.c_str());
-    fix_layer_name(buffer);
-    *target = buffer;
+    *target = resolved_plain_layer(layer);
 }
+
+// The empty text, as assigning "" gives it: the buffer is kept.
+void clear_text(qlString* s)
+{
+    if (s->buffer[0] != '\0') s->buffer[0] = '\0';
+}
+
+bool has_text(const qlString& s) { return s.buffer[0] != '\0'; }
 
 void zero(ads_name n) { n[0] = n[1] = 0; }
 bool is_set(const ads_name n) { return n[0] != 0 || n[1] != 0; }
@@ -92,7 +122,7 @@ void PointDraw::Reset()
     hasPoint = 0;
     for (qlString* s : {&blockName, &numberText, &pointName, &elevText, &descText, &numberLayer, &elevLayer,
                         &descLayer, &pointLayer, &extraText, &symbolName, &symbolLayer, &pntnoText})
-        *s = "";
+        clear_text(s);
     xscale = yscale = 1.0;
     rotation = 0.0;
     numberColour = elevColour = descColour = pointColour = symbolColour = -1;
@@ -332,7 +362,7 @@ bool both_set(const ads_name a, const ads_name b) { return is_set(a) && is_set(b
 
 void take_text(qlString* to, const qlString& from)
 {
-    if (from.GetLength() > 0) *to = from;
+    if (has_text(from)) *to = from;
 }
 
 void take_name(ads_name to, const ads_name from)
@@ -346,7 +376,7 @@ int PointDraw::Merge(const PointDraw& o)
 {
     if (&o == this) return 0;
     if ((hasPoint && o.hasPoint) || (hasSymbol && o.hasSymbol) || both_set(pointEntity, o.pointEntity)) return 0;
-    if (pointName.GetLength() > 0 && o.pointName.GetLength() > 0 && strcasecmp(pointName.buffer, o.pointName.buffer))
+    if (has_text(pointName) && has_text(o.pointName) && strcasecmp(pointName.buffer, o.pointName.buffer))
         return 0;
     if (std::hypot(x - o.x, y - o.y) > kMergeDistance) return 0;
     for (auto [to, from] : {std::pair{&blockName, &o.blockName}, {&numberText, &o.numberText},
@@ -356,7 +386,7 @@ int PointDraw::Merge(const PointDraw& o)
         take_text(to, *from);
     if (o.flatten) flatten = o.flatten;
     if (o.pntnoFlag) pntnoFlag = o.pntnoFlag;
-    if (o.crdOverride && o.crdOverride->GetLength() > 0) SetCrdName(o.crdOverride->buffer);
+    if (o.crdOverride && has_text(*o.crdOverride)) SetCrdName(o.crdOverride->buffer);
     if (o.leaderHandles && !leaderHandles) leaderHandles = copy_resbuf_chain(o.leaderHandles);
     if (o.hasPoint) {
         if (o.z != 0.0) z = o.z;

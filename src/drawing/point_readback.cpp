@@ -16,6 +16,7 @@
 #include "util/lisp_vars.h"
 #include "util/message_box.h"
 
+#include "cadhost/commands.h"
 #include "cadhost/console.h"
 #include "cadhost/db.h"
 #include "cadhost/dbentities.h"
@@ -25,12 +26,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -117,22 +120,29 @@ struct BlockTexts {
 
 void keep_text(std::string* to, const char* text) { to->assign(text ? text : ""); }
 
+// The attributes PT#, ELEV2 and DESC2 of the block reference; only these are read whole (the
+// host names the tags of the others).
 void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
 {
-    for_each_attribute(insert, [&](const ads_name ent, resbuf* data, const char* tag) {
-        const char* value = text_of(data, 1);
-        const char* layer = text_of(data, 8);
-        if (tag && !std::strcmp(tag, kTagNumber)) {
-            ads_name_set(ent, out->numberAttrib);
-            keep_text(&texts->number, value), keep_text(&texts->numberLayer, layer);
-        } else if (tag && !std::strcmp(tag, kTagElevation)) {
-            ads_name_set(ent, out->elevAttrib);
-            keep_text(&texts->elev, value), keep_text(&texts->elevLayer, layer);
-        } else if (tag && !std::strcmp(tag, kTagDescription)) {
-            ads_name_set(ent, out->descAttrib);
-            keep_text(&texts->desc, value), keep_text(&texts->descLayer, layer);
-        }
-    });
+    struct Kept {
+        const char* tag;
+        long* name;
+        std::string* value;
+        std::string* layer;
+    };
+    const Kept kept[] = {{kTagNumber, out->numberAttrib, &texts->number, &texts->numberLayer},
+                         {kTagElevation, out->elevAttrib, &texts->elev, &texts->elevLayer},
+                         {kTagDescription, out->descAttrib, &texts->desc, &texts->descLayer}};
+    for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
+        const Kept* k = std::find_if(std::begin(kept), std::end(kept), [&](const Kept& x) { return a.tag == x.tag; });
+        if (k == std::end(kept)) continue;
+        resbuf* data = acdbEntGet(a.ent);
+        if (!data) break;
+        ads_name_set(a.ent, k->name);
+        keep_text(k->value, text_of(data, 1));
+        keep_text(k->layer, text_of(data, 8));
+        acutRelRb(data);
+    }
 }
 
 // The items of the MTLEADER data (without its 1001 head), or null.
@@ -221,19 +231,11 @@ const char* referenced_block(AcDbBlockReference* ref, LayerVisibility* known, st
 
 void for_each_attribute(const ads_name insert, const std::function<void(const ads_name, resbuf*, const char*)>& visit)
 {
-    ads_name ent, next;
-    ads_name_set(insert, ent);
-    while (acdbEntNext(ent, next) == RTNORM) {
-        ads_name_set(next, ent);
-        // The type alone first: the entity after the last attribute is not read whole.
-        if (cadhost::entity_type(ent) != "ATTRIB") break;
-        resbuf* data = acdbEntGet(ent);
-        const char* type = text_of(data, 0);
-        if (!type || std::strcmp(type, "ATTRIB") != 0) {
-            acutRelRb(data);
-            break;
-        }
-        visit(ent, data, text_of(data, 2));
+    // The host walks to the attributes as acdbEntNext does; the entity after the last is not read.
+    for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
+        resbuf* data = acdbEntGet(a.ent);
+        if (!data) break;
+        visit(a.ent, data, text_of(data, 2));
         acutRelRb(data);
     }
 }
@@ -340,11 +342,14 @@ int read_other_entity(AcDbObject* obj, const ads_name ent, PointDraw* out)
 int PointDrawMgr::GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, bool reset)
 {
     if (reset) out->Reset();
-    auto* entity = AcDbEntity::cast(obj);
+    // The kinds read most first: a block reference or a point is an entity without a third test.
+    auto* ref = AcDbBlockReference::cast(obj);
+    auto* point = ref ? nullptr : AcDbPoint::cast(obj);
+    AcDbEntity* entity = ref ? static_cast<AcDbEntity*>(ref) : point ? point : AcDbEntity::cast(obj);
     if (!entity) return kNotAPart;
     const LayerName layer(entity);
     if (!on_visible_layer(entity, layer.get(), visibleLayers)) return kNotAPart;
-    if (auto* ref = AcDbBlockReference::cast(obj)) {
+    if (ref) {
         std::string scratch;
         const char* block = referenced_block(ref, visibleLayers, &scratch);
         if (!block) return kNotAPart;
@@ -352,7 +357,7 @@ int PointDrawMgr::GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, b
         read_point_block(ref, ent, block, savedAngbase, out);
         return kPartRead;
     }
-    if (auto* point = AcDbPoint::cast(obj)) {
+    if (point) {
         read_point_entity(point, ent, layer.get(), *this, out);
         return kPartRead;
     }
@@ -545,38 +550,109 @@ bool read_part(PointDrawMgr& mgr, const ads_name ent, std::unique_ptr<PointDraw>
     return false;
 }
 
-// The places of the records kept so far, ordered by x, then y, for the records near a place.
+// The places of the records kept so far in square cells of a flat hash table (open addressing;
+// each slot holds a byte tag of its cell, 0 when free, and the number of a place; the places of a
+// cell are found by probing from the cell's slot), for the records near a place. Finite places
+// only. The tags are probed first: their table stays in the caches, and a cell without places
+// is told without reading further.
 class RecordPlaces {
 public:
-    void Add(double x, double y, size_t record) { places_.emplace(std::pair{x, y}, record); }
+    // Cells of 64 times the distance the records are asked for: a search mostly covers one cell.
+    explicit RecordPlaces(double distance) : cell_(64 * distance) {}
+
+    void Add(double x, double y, size_t record)
+    {
+        if (places_.size() >= kEmpty) throw std::length_error("too many point places");
+        if (2 * (places_.size() + 1) > tags_.size()) Grow();
+        places_.push_back({x, y, record});
+        Insert(static_cast<uint32_t>(places_.size() - 1));
+    }
 
     // The records within distance of (x, y) on both axes, ascending; valid until the next call.
     const std::vector<size_t>& Near(double x, double y, double distance)
     {
-        // The map is asked twice as far as the exact test, which decides. Within the x range, a
-        // place below or above the y range skips to the first place in range of its x or to the
-        // next x.
+        // The cells are asked twice as far as the exact test, which decides.
         const double reach = 2 * distance;
-        const double lowest = -std::numeric_limits<double>::infinity();
         found_.clear();
-        auto it = places_.lower_bound({x - reach, lowest});
-        while (it != places_.end() && it->first.first <= x + reach) {
-            const auto [px, py] = it->first;
-            if (py < y - reach) {
-                it = places_.lower_bound({px, y - reach});
-            } else if (py > y + reach) {
-                it = places_.upper_bound({px, -lowest});
-            } else {
-                if (std::fabs(px - x) <= distance && std::fabs(py - y) <= distance) found_.push_back(it->second);
-                ++it;
-            }
+        if (places_.empty()) return found_;
+        const double x0 = cell_of(x - reach), x1 = cell_of(x + reach);
+        const double y0 = cell_of(y - reach), y1 = cell_of(y + reach);
+        if (!(x1 - x0 <= kMostCells && y1 - y0 <= kMostCells)) {
+            for (const Place& p : places_) Test(p, x, y, distance);
+        } else {
+            for (double cx = x0; cx <= x1; cx = next_cell(cx))
+                for (double cy = y0; cy <= y1; cy = next_cell(cy)) TestCell(cx, cy, x, y, distance);
         }
         std::sort(found_.begin(), found_.end());
+        found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
         return found_;
     }
 
 private:
-    std::multimap<std::pair<double, double>, size_t> places_;  // finite places only
+    struct Place {
+        double x, y;
+        size_t record;
+    };
+    static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();  // no place number
+    static constexpr double kMostCells = 16;  // wider searches read every place
+
+    double cell_of(double v) const { return std::floor(v / cell_) + 0.0; }  // + 0.0: no negative zero
+    // The next whole number above a cell (cells past 2^53 are every double).
+    static double next_cell(double c)
+    {
+        const double n = c + 1;
+        return n > c ? n : std::nextafter(c, std::numeric_limits<double>::infinity());
+    }
+    // The bits of whole-number doubles vary at the top: mixed down before the slot is taken.
+    static uint64_t mixed(uint64_t z)
+    {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    static uint64_t cell_hash(double cx, double cy)
+    {
+        uint64_t a, b;
+        std::memcpy(&a, &cx, sizeof a);
+        std::memcpy(&b, &cy, sizeof b);
+        return mixed(a ^ mixed(b));
+    }
+    size_t mask() const { return tags_.size() - 1; }
+    static uint8_t tag_of(uint64_t h) { return static_cast<uint8_t>(1 + (h >> 56) % 255); }  // never 0
+    void Insert(uint32_t place)
+    {
+        const Place& p = places_[place];
+        const uint64_t h = cell_hash(cell_of(p.x), cell_of(p.y));
+        size_t i = static_cast<size_t>(h) & mask();
+        while (tags_[i] != 0) i = (i + 1) & mask();
+        tags_[i] = tag_of(h);
+        placeOfSlot_[i] = place;
+    }
+    void Grow()
+    {
+        const size_t n = std::max<size_t>(64, 2 * tags_.size());
+        tags_.assign(n, 0);
+        placeOfSlot_.assign(n, kEmpty);
+        for (size_t k = 0; k < places_.size(); ++k) Insert(static_cast<uint32_t>(k));
+    }
+    // The places of the cell's tag probed from its slot are tested: a place of another cell
+    // passes only when it is near too (found once more through its own cell; doubles are dropped).
+    void TestCell(double cx, double cy, double x, double y, double distance)
+    {
+        const uint64_t h = cell_hash(cx, cy);
+        const uint8_t tag = tag_of(h);
+        for (size_t i = static_cast<size_t>(h) & mask(); tags_[i] != 0; i = (i + 1) & mask())
+            if (tags_[i] == tag) Test(places_[placeOfSlot_[i]], x, y, distance);
+    }
+    void Test(const Place& p, double x, double y, double distance)
+    {
+        if (std::fabs(p.x - x) <= distance && std::fabs(p.y - y) <= distance) found_.push_back(p.record);
+    }
+
+    double cell_;
+    std::vector<Place> places_;          // in the order added
+    std::vector<uint8_t> tags_;          // by slot: a power of two of them, at most half used
+    std::vector<uint32_t> placeOfSlot_;  // by slot
     std::vector<size_t> found_;
 };
 
@@ -598,7 +674,7 @@ bool absorbed_by_earlier(RecordPlaces& places, std::vector<PartRecord>& selected
 // earlier record near it that merges it, and the parts absorbed need not be kept.
 void read_and_pair(PointDrawMgr& mgr, const ads_name ss, long length, std::vector<PartRecord>& selected)
 {
-    RecordPlaces places;
+    RecordPlaces places(kMergeDistance);
     int placeless = 0;  // records at no place (not a number) pair with nothing
     std::unique_ptr<PointDraw> spare;
     for (long i = 0; i < length; ++i) {

@@ -34,7 +34,7 @@ ADSResultBuffer& ADSResultBuffer::operator=(const ADSResultBuffer& other)
     valueKind = other.valueKind;
     resval = other.resval;
     if (valueKind == RTSTR) {
-        resval.rstring = other.resval.rstring ? strdup(other.resval.rstring) : nullptr;
+        resval.rstring = other.resval.rstring ? acad_strdup(other.resval.rstring) : nullptr;
     } else if (valueKind == kValueKindBytes) {
         int n = other.resval.rbinary.clen;
         resval.rbinary.buf = static_cast<char*>(std::malloc(n > 0 ? n : 1));
@@ -47,7 +47,7 @@ ADSResultBuffer::~ADSResultBuffer() { FreeValue(); }
 
 void ADSResultBuffer::FreeValue()
 {
-    if (valueKind == RTSTR) std::free(resval.rstring);
+    if (valueKind == RTSTR) acad_free(resval.rstring);
     if (valueKind == kValueKindBytes) std::free(resval.rbinary.buf);
     std::memset(&resval, 0, sizeof resval);
     valueKind = RTNIL;
@@ -64,7 +64,7 @@ void ADSResultBuffer::SetString(const char* text)
 {
     FreeValue();
     valueKind = RTSTR;
-    resval.rstring = strdup(text ? text : "");
+    resval.rstring = acad_strdup(text ? text : "");
 }
 
 void ADSResultBuffer::SetBytes(const ByteChunk& chunk)
@@ -135,7 +135,7 @@ void ADSSymbol::Refresh()
     if (acedGetSym(name.buffer, &value) == RTNORM && value && value->restype != RTNIL) {
         const resbuf* first = value->restype == RTLB && value->rbnext ? value->rbnext : value;
         AdoptHostValue(*first);
-        if (valueKind == RTSTR) resval.rstring = strdup(first->resval.rstring ? first->resval.rstring : "");
+        if (valueKind == RTSTR) resval.rstring = acad_strdup(first->resval.rstring ? first->resval.rstring : "");
         else valueKind = kind;
     } else {
         FreeValue();

@@ -318,6 +318,84 @@ TEST_F(PointReadbackTest, MergeRules)
     EXPECT_EQ(a.Merge(b), 0) << "two point entities";
 }
 
+// The parts of one point pair wherever they lie: across the dividing lines of the places the
+// read-back keeps (every 0.0064 units), around zero and far from it; parts further apart than the
+// merge distance stay apart.
+TEST_F(PointReadbackTest, PartsPairAcrossDividingLinesAndAtAnyPlace)
+{
+    struct Case {
+        const char* what;
+        double x, y;    // the point block and POINT
+        double dx, dy;  // where its symbol lies from there
+        size_t records;
+    } cases[] = {
+        {"across a line in x", 6.39996, 5, 0.00008, 0, 1},
+        {"across a line in y", 5, 0.00636, 0, 0.00008, 1},
+        {"across lines in both", 0.00637, 0.00637, 0.00006, 0.00006, 1},
+        {"across zero", -0.00004, -0.00004, 0.00006, 0.00006, 1},
+        {"far from zero", 1279999.99996, -1280000.00004, 0.00008, 0.00005, 1},
+        {"beyond the merge distance", 6.39996, 5, 0.00015, 0, 2},
+    };
+    for (const Case& c : cases) {
+        reset_host();
+        start_fresh_host();
+        PointDrawMgr mgr(0, false);
+        PointDraw drawn;
+        draw(mgr, "5", c.x, c.y, 1, "TREE", &drawn);
+        resbuf* data = acdbEntGet(drawn.symbol);
+        for (resbuf* rb = data; rb; rb = rb->rbnext) {
+            if (rb->restype != 10) continue;
+            rb->resval.rpoint[0] += c.dx;
+            rb->resval.rpoint[1] += c.dy;
+        }
+        ASSERT_EQ(acdbEntMod(data), RTNORM) << c.what;
+        acutRelRb(data);
+        ASSERT_EQ(mgr.SelectPoints(0, nullptr, nullptr, nullptr, nullptr, 0), 0) << c.what;
+        const auto points = listed(mgr);
+        ASSERT_EQ(points.size(), c.records) << c.what;
+        if (c.records == 1) {
+            EXPECT_TRUE(points[0]->hasSymbol && points[0]->hasPoint) << c.what;
+        }
+    }
+}
+
+// Attributes of other tags are passed over; of two with one tag the later counts.
+TEST_F(PointReadbackTest, PointBlockReadsItsOwnAttributesOnly)
+{
+    const double at[3] = {4, 5, 6};
+    const auto make = [](resbuf* data) {
+        ASSERT_EQ(acdbEntMake(data), RTNORM);
+        acutRelRb(data);
+    };
+    const auto attribute = [&](const char* tag, const char* value, const char* layer) {
+        make(acutBuildList(RTDXF0, "ATTRIB", 8, layer, 10, at, 40, 0.1, 1, value, 2, tag, 70, 0, 0));
+    };
+    const double origin[3] = {0, 0, 0};
+    make(acutBuildList(RTDXF0, "BLOCK", 2, "SRVPNO1", 70, 0, 10, origin, 0));
+    make(acutBuildList(RTDXF0, "CIRCLE", 10, origin, 40, 0.5, 0));
+    make(acutBuildList(RTDXF0, "ENDBLK", 0));
+    make(acutBuildList(RTDXF0, "INSERT", 2, "SRVPNO1", 8, "PNTS", 66, 1, 10, at, 0));
+    attribute("NOTE", "not a number", "NOTES");
+    attribute("PT#", "8", "OLD");
+    attribute("DESC2", "OAK", "DESCS");
+    attribute("PT#", "9", "NUMS");
+    make(acutBuildList(RTDXF0, "SEQEND", 0));
+
+    PointDrawMgr mgr(0, false);
+    ASSERT_EQ(mgr.SelectPoints(0, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    const auto points = listed(mgr);
+    ASSERT_EQ(points.size(), 1u);
+    const PointDraw& p = *points[0];
+    EXPECT_STREQ(p.numberText.buffer, "9");
+    EXPECT_STREQ(p.numberLayer.buffer, "NUMS");
+    EXPECT_STREQ(p.descText.buffer, "OAK");
+    EXPECT_STREQ(p.descLayer.buffer, "DESCS");
+    EXPECT_STREQ(p.elevText.buffer, "");
+    EXPECT_TRUE(set(p.numberAttrib) && set(p.descAttrib));
+    EXPECT_FALSE(set(p.elevAttrib));
+    EXPECT_DOUBLE_EQ(p.z, 6.0);
+}
+
 TEST_F(PointReadbackTest, LandDesktopPointFromItsData)
 {
     const double first[3] = {1, 2, 3}, second[3] = {10, 20, -1000};

@@ -180,6 +180,33 @@ TEST_F(SelectionTest, LastPreviousAndUserModes)
     EXPECT_EQ(numbers(ss), std::vector<int>{3}) << "filtered; the erased entity is dropped";
 }
 
+// An entity the user gives twice is in the set once, in its first place: in a small drawing and
+// among a few entities of a large one (handles far above their number).
+TEST_F(SelectionTest, UserSelectionKeepsEachEntityOnce)
+{
+    const double at[3] = {0, 0, 0};
+    for (int i = 0; i < 6000; ++i) ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, at, 0)), RTNORM);
+    const std::vector<uint64_t> late = cadhost::entity_handles();
+    const size_t last = late.size() - 1;
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> given, expected;
+    } cases[] = {
+        {"small handles", {handles[3], handles[1], handles[3], handles[1]}, {handles[3], handles[1]}},
+        {"large handles", {late[last], late[last - 1], late[last]}, {late[last], late[last - 1]}},
+    };
+    for (const Case& c : cases) {
+        cadhost::set_user_selection([&](const std::string&, const std::string&, std::vector<uint64_t>* out) {
+            *out = c.given;
+            return RTNORM;
+        });
+        ads_name ss;
+        ASSERT_EQ(acedSSGet(nullptr, nullptr, nullptr, nullptr, ss), RTNORM) << c.what;
+        EXPECT_EQ(cadhost::selection_handles(ss), c.expected) << c.what;
+        acedSSFree(ss);
+    }
+}
+
 TEST_F(SelectionTest, UserSelectsThroughThePromptAnswers)
 {
     std::string error;

@@ -5,11 +5,23 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
-void* acad_malloc(size_t size) { return std::malloc(size ? size : 1); }
+namespace {
+
+void* take_kept_text(size_t size);
+void keep_text(void* p);
+
+}  // namespace
+
+void* acad_malloc(size_t size)
+{
+    if (void* kept = take_kept_text(size ? size : 1)) return kept;
+    return std::malloc(size ? size : 1);
+}
 void* acad_calloc(size_t count, size_t size) { return std::calloc(count ? count : 1, size ? size : 1); }
 void* acad_realloc(void* p, size_t size) { return std::realloc(p, size ? size : 1); }
-void acad_free(void* p) { std::free(p); }
+void acad_free(void* p) { keep_text(p); }
 
 char* acad_strdup(const char* s)
 {
@@ -215,6 +227,46 @@ void keep_resbuf(struct resbuf* rb)
     ++g_kept.count;
 }
 
+// Small blocks released by acutRelRb and acad_free (the texts of the lists made and read) are
+// kept for the next acad_malloc of their size class. They stay blocks of the C heap: a block
+// handed out again may be given back with free(). Class c holds blocks of 8 + 16 c usable bytes
+// (the heap's chunks of 32, 48 and 64 bytes).
+constexpr size_t kTextClasses = 4;
+constexpr size_t kSmallestKeptText = 24, kLargestKeptText = 56;
+constexpr size_t kMaxKeptTexts = CADHOST_KEEP_RESBUFS ? 16384 : 0;
+
+struct KeptTexts {
+    void* head[kTextClasses] = {};  // linked through their first bytes
+    size_t count[kTextClasses] = {};
+};
+KeptTexts g_texts;
+
+void* take_kept_text(size_t size)
+{
+    if (size > kLargestKeptText) return nullptr;
+    const size_t c = size <= kSmallestKeptText ? 1 : (size + 7) / 16;
+    void* p = g_texts.head[c];
+    if (!p) return nullptr;
+    std::memcpy(&g_texts.head[c], p, sizeof(void*));
+    --g_texts.count[c];
+    return p;
+}
+
+void keep_text(void* p)
+{
+    if (!p) return;
+    const size_t usable = malloc_usable_size(p);
+    const size_t c = (usable - 8) / 16;
+    if (usable < kSmallestKeptText || usable > kLargestKeptText || (usable - 8) % 16 != 0 ||
+        g_texts.count[c] >= kMaxKeptTexts) {
+        std::free(p);
+        return;
+    }
+    std::memcpy(p, &g_texts.head[c], sizeof(void*));
+    g_texts.head[c] = p;
+    ++g_texts.count[c];
+}
+
 }  // namespace
 
 struct resbuf* acutNewRb(int type)
@@ -231,8 +283,8 @@ int acutRelRb(struct resbuf* rb)
     while (rb) {
         struct resbuf* next = rb->rbnext;
         switch (cadhost::kind_of(rb->restype)) {
-        case cadhost::ValueKind::String: std::free(rb->resval.rstring); break;
-        case cadhost::ValueKind::Binary: std::free(rb->resval.rbinary.buf); break;
+        case cadhost::ValueKind::String: keep_text(rb->resval.rstring); break;
+        case cadhost::ValueKind::Binary: keep_text(rb->resval.rbinary.buf); break;
         default: break;
         }
         keep_resbuf(rb);

@@ -164,18 +164,23 @@ bool text_matches(const GroupText& have, const Filter& f)
     return have == f.value.text || same_name(have, f.value.text);
 }
 
+// The test of a text group (the filter's value is a text).
+bool compare_text(const GroupText& have, const Filter& f)
+{
+    const std::string& op = f.op;
+    if (op == "*") return true;
+    bool m = text_matches(have, f);
+    if (op == "=") return m;
+    if (op == "!=" || op == "/=" || op == "<>") return !m;
+    return false;
+}
+
 bool compare(const Group& have, const Filter& f)
 {
     const std::string& op = f.op;
     const Group& want = f.value;
     switch (cadhost::value_kind(want.code)) {
-    case cadhost::ValueKind::String: {
-        if (op == "*") return true;
-        bool m = text_matches(have.text, f);
-        if (op == "=") return m;
-        if (op == "!=" || op == "/=" || op == "<>") return !m;
-        return false;
-    }
+    case cadhost::ValueKind::String: return compare_text(have.text, f);
     case cadhost::ValueKind::Short:
     case cadhost::ValueKind::Long: return compare_number(static_cast<double>(have.num), op, static_cast<double>(want.num));
     case cadhost::ValueKind::Real: return compare_number(have.pt[0], op, want.pt[0]);
@@ -229,11 +234,7 @@ bool passes(const Drawing& d, const Record& r, const Filter& f)
         return true;
     case Filter::Kind::Test: {
         int code = f.value.code;
-        if (code == 0) {
-            Group type;
-            type.text = r.type;  // shared: no lookup
-            return compare(type, f);
-        }
+        if (code == 0) return compare_text(r.type, f);  // the type is a text group
         if (code == 5) return compare(make_str(5, hex(r.handle)), f);
         bool any = false;
         for (const Group& g : r.data) {
@@ -407,6 +408,60 @@ int candidates(Drawing& d, const std::string& mode, const void* pt1, const void*
     return RTERROR;
 }
 
+// Handles are given out in turn from 1: a table of flags by handle marks the ones seen when the
+// largest handle is not far above their number, a hash set otherwise.
+class SeenHandles {
+public:
+    explicit SeenHandles(const std::vector<uint64_t>& handles)
+    {
+        uint64_t largest = 0;
+        for (uint64_t h : handles) largest = std::max(largest, h);
+        if (largest <= kDenseSlack + 8 * static_cast<uint64_t>(handles.size())) flags_.assign(largest + 1, 0);
+        else set_.reserve(handles.size());
+    }
+
+    // True the first time the handle is given.
+    bool first(uint64_t h)
+    {
+        if (flags_.empty()) return set_.insert(h).second;
+        if (flags_[h]) return false;
+        flags_[h] = 1;
+        return true;
+    }
+
+private:
+    static constexpr uint64_t kDenseSlack = 4096;
+    std::vector<unsigned char> flags_;
+    std::unordered_set<uint64_t> set_;
+};
+
+// The candidates that pass the filter, each once, in their order.
+std::vector<uint64_t> first_of_each_passing(const Drawing& d, const std::vector<uint64_t>& found, const Filter& f)
+{
+    std::vector<uint64_t> kept;
+    SeenHandles seen(found);
+    for (uint64_t h : found)
+        if (seen.first(h) && passes(d, *d.find(h), f)) kept.push_back(h);
+    return kept;
+}
+
+// The candidates of "X" that pass the filter, each once: each record is looked up once. The
+// records are looked up first, all of them, then read: the look-ups do not wait for each other.
+std::vector<uint64_t> live_main_entities_passing(const Drawing& d, const Filter& f)
+{
+    std::vector<const Record*> records;
+    records.reserve(d.sequence.size());
+    for (uint64_t h : d.sequence) records.push_back(d.find(h));
+    std::vector<uint64_t> kept;
+    SeenHandles seen(d.sequence);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record* r = records[i];
+        if (!r || r->parent || r->erased) continue;
+        if (seen.first(d.sequence[i]) && passes(d, *r, f)) kept.push_back(d.sequence[i]);
+    }
+    return kept;
+}
+
 int fail(int err)
 {
     set_errno(err);
@@ -488,13 +543,15 @@ int acedSSGet(const char* str, const void* pt1, const void* pt2, const resbuf* f
     Groups fg = groups_from_chain(d, filter);
     size_t i = 0;
     if (!parse_items(fg, i, f, "")) return fail(56);
-    std::vector<uint64_t> found;
-    int rc = candidates(d, mode, pt1, pt2, &found);
-    if (rc != RTNORM) return rc;
     std::vector<uint64_t> kept;
-    std::unordered_set<uint64_t> seen;
-    for (uint64_t h : found)
-        if (seen.insert(h).second && passes(d, *d.find(h), f)) kept.push_back(h);
+    if (mode == "X") {
+        kept = live_main_entities_passing(d, f);
+    } else {
+        std::vector<uint64_t> found;
+        int rc = candidates(d, mode, pt1, pt2, &found);
+        if (rc != RTNORM) return rc;
+        kept = first_of_each_passing(d, found, f);
+    }
     if (kept.empty()) return RTERROR;
     d.previousSelection = kept;
     new_set(d, std::move(kept), ss);
