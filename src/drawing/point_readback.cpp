@@ -120,8 +120,8 @@ struct BlockTexts {
 
 void keep_text(std::string* to, const char* text) { to->assign(text ? text : ""); }
 
-// The attributes PT#, ELEV2 and DESC2 of the block reference; only these are read whole (the
-// host names the tags of the others).
+// The attributes PT#, ELEV2 and DESC2 of the block reference, as the host's walk to them gives
+// their tags, values and layers.
 void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
 {
     struct Kept {
@@ -136,12 +136,9 @@ void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
     for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
         const Kept* k = std::find_if(std::begin(kept), std::end(kept), [&](const Kept& x) { return a.tag == x.tag; });
         if (k == std::end(kept)) continue;
-        resbuf* data = acdbEntGet(a.ent);
-        if (!data) break;
         ads_name_set(a.ent, k->name);
-        keep_text(k->value, text_of(data, 1));
-        keep_text(k->layer, text_of(data, 8));
-        acutRelRb(data);
+        keep_text(k->value, a.value.c_str());
+        keep_text(k->layer, a.layer.c_str());
     }
 }
 
