@@ -55,6 +55,11 @@ constexpr size_t kAeccDescMax = 255;
 constexpr int kDefaultLuprec = 4;
 
 bool is_set(const ads_name n) { return n[0] != 0 || n[1] != 0; }
+// A point block's name begins with "SRVPN" in any case (the first letter told first).
+bool is_point_block_name(const char* block)
+{
+    return (block[0] == 'S' || block[0] == 's') && strncasecmp(block, "SRVPN", 5) == 0;
+}
 unsigned long long name_key(const ads_name n)
 {
     return (static_cast<unsigned long long>(n[1]) << 32) ^ static_cast<unsigned long long>(n[0]);
@@ -350,7 +355,7 @@ int PointDrawMgr::GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, b
         std::string scratch;
         const char* block = referenced_block(ref, visibleLayers, &scratch);
         if (!block) return kNotAPart;
-        if (strncasecmp(block, "SRVPN", 5) != 0) return read_symbol(ref, ent, block, layer.get(), *this, out);
+        if (!is_point_block_name(block)) return read_symbol(ref, ent, block, layer.get(), *this, out);
         read_point_block(ref, ent, block, savedAngbase, out);
         return kPartRead;
     }
