@@ -604,11 +604,11 @@ std::vector<BlockAttribute> block_attributes(const ads_name insert)
     const db::Record* r = d.find(h);
     const std::vector<uint64_t>* list = r && db::is_entity_type(r->type) ? d.list_of(*r) : nullptr;
     if (!list) return out;
-    out.reserve(4);  // room for a few without growing
     for (size_t i = d.position_in(*list, h) + 1; i < list->size(); ++i) {
         const db::Record* s = d.find((*list)[i]);
         if (!s || db::effectively_erased(d, *s)) continue;
         if (s->type != "ATTRIB") break;
+        if (out.empty()) out.reserve(4);  // room for a few without growing
         BlockAttribute a;
         db::encode_name(d, s->handle, a.ent);
         if (const db::Group* tag = db::first_group(s->data, 2)) a.tag = tag->text.str();
