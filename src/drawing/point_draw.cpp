@@ -46,10 +46,16 @@ const char* resolved_plain_layer(const char* layer)
     return r.layer;
 }
 
+// "CLAYER" in any case begins the name (the first letter told first: most names begin otherwise).
+bool names_current_layer(const char* layer)
+{
+    return (layer[0] == 'C' || layer[0] == 'c') && strncasecmp(layer, "CLAYER", kClayerLength) == 0;
+}
+
 void resolve_layer(qlString* target, const char* layer)
 {
     if (!layer) layer = "";
-    if (strncasecmp(layer, "CLAYER", kClayerLength) == 0) {
+    if (names_current_layer(layer)) {
         qlString current;
         get_sysvar_qlstring(&current, "CLAYER");
         char buffer[kLayerBufferSize];

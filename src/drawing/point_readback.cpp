@@ -55,6 +55,11 @@ constexpr size_t kAeccDescMax = 255;
 constexpr int kDefaultLuprec = 4;
 
 bool is_set(const ads_name n) { return n[0] != 0 || n[1] != 0; }
+// A point block's name begins with "SRVPN" in any case (the first letter told first).
+bool is_point_block_name(const char* block)
+{
+    return (block[0] == 'S' || block[0] == 's') && strncasecmp(block, "SRVPN", 5) == 0;
+}
 unsigned long long name_key(const ads_name n)
 {
     return (static_cast<unsigned long long>(n[1]) << 32) ^ static_cast<unsigned long long>(n[0]);
@@ -120,8 +125,8 @@ struct BlockTexts {
 
 void keep_text(std::string* to, const char* text) { to->assign(text ? text : ""); }
 
-// The attributes PT#, ELEV2 and DESC2 of the block reference; only these are read whole (the
-// host names the tags of the others).
+// The attributes PT#, ELEV2 and DESC2 of the block reference, as the host's walk to them gives
+// their tags, values and layers.
 void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
 {
     struct Kept {
@@ -136,12 +141,9 @@ void read_attributes(const ads_name insert, PointDraw* out, BlockTexts* texts)
     for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
         const Kept* k = std::find_if(std::begin(kept), std::end(kept), [&](const Kept& x) { return a.tag == x.tag; });
         if (k == std::end(kept)) continue;
-        resbuf* data = acdbEntGet(a.ent);
-        if (!data) break;
         ads_name_set(a.ent, k->name);
-        keep_text(k->value, text_of(data, 1));
-        keep_text(k->layer, text_of(data, 8));
-        acutRelRb(data);
+        keep_text(k->value, a.value.c_str());
+        keep_text(k->layer, a.layer.c_str());
     }
 }
 
@@ -353,7 +355,7 @@ int PointDrawMgr::GetFromEntity(AcDbObject* obj, ads_name ent, PointDraw* out, b
         std::string scratch;
         const char* block = referenced_block(ref, visibleLayers, &scratch);
         if (!block) return kNotAPart;
-        if (strncasecmp(block, "SRVPN", 5) != 0) return read_symbol(ref, ent, block, layer.get(), *this, out);
+        if (!is_point_block_name(block)) return read_symbol(ref, ent, block, layer.get(), *this, out);
         read_point_block(ref, ent, block, savedAngbase, out);
         return kPartRead;
     }

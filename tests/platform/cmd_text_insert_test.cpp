@@ -290,16 +290,28 @@ TEST_F(TextInsertTest, BlockAttributesAreTheAttribsThatFollowTheInsert)
     ads_name insert;
     ASSERT_EQ(acdbEntLast(insert), RTNORM);
     ASSERT_EQ(acedCommand(RTSTR, "_.LINE", RT3DPOINT, at, RT3DPOINT, toward, RTSTR, "", 0), RTNORM);
-    std::vector<std::string> seen;
+    std::vector<std::string> seen, values;
     ads_name ent, next;
     ads_name_set(insert, ent);
     for (const cadhost::BlockAttribute& a : cadhost::block_attributes(insert)) {
         ASSERT_EQ(acdbEntNext(ent, next), RTNORM);
         EXPECT_TRUE(ads_name_equal(a.ent, next)) << a.tag;
+        // The value and layer are the entity's groups 1 and 8.
+        resbuf* data = acdbEntGet(next);
+        ASSERT_NE(data, nullptr);
+        for (const auto& [code, given] : {std::pair{1, &a.value}, std::pair{8, &a.layer}}) {
+            const resbuf* rb = data;
+            while (rb && rb->restype != code) rb = rb->rbnext;
+            ASSERT_NE(rb, nullptr) << code;
+            EXPECT_EQ(*given, rb->resval.rstring) << a.tag << " " << code;
+        }
+        acutRelRb(data);
         ads_name_set(next, ent);
         seen.push_back(a.tag);
+        values.push_back(a.value);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"PT#", "ELEV2", "DESC2"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"101", "12.35", "MH"}));
     ads_name line;
     ASSERT_EQ(acdbEntLast(line), RTNORM);
     EXPECT_TRUE(cadhost::block_attributes(line).empty()) << "no ATTRIB follows";

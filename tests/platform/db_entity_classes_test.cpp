@@ -354,4 +354,55 @@ TEST_F(EntityClassTest, VertexAppendedBeforeLaterEntities)
     EXPECT_TRUE(ads_name_equal(last, line));
 }
 
+// A block reference finds its block by the name it holds, also after the block table changed
+// (the drawing keeps the records of recent names).
+TEST_F(EntityClassTest, BlockReferenceFollowsTheBlockTable)
+{
+    const double o[3] = {0, 0, 0};
+    for (const char* block : {"A", "B"}) {
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, block, 10, o, 70, 0, 0)), RTNORM);
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, o, 0)), RTNORM);
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+    }
+    AcDbObjectId refs[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "INSERT", 2, i == 0 ? "A" : "B", 10, o, 0)), RTNORM);
+        ads_name in;
+        acdbEntLast(in);
+        acdbGetObjectId(refs[i], in);
+    }
+    // The name of the block each reference finds ("" for none), and the block's id.
+    auto block_of = [&](int i, AcDbObjectId* id) {
+        AcDbBlockReference* ref = nullptr;
+        EXPECT_EQ(acdbOpenObject(ref, refs[i], AcDb::kForRead), Acad::eOk);
+        *id = ref->blockTableRecord();
+        ref->close();
+        AcDbBlockTableRecord* btr = nullptr;
+        if (acdbOpenObject(btr, *id, AcDb::kForRead) != Acad::eOk) return std::string();
+        const char* name = nullptr;
+        btr->getName(name);
+        std::string out = name ? name : "";
+        btr->close();
+        return out;
+    };
+    AcDbObjectId first, id;
+    EXPECT_EQ(block_of(0, &first), "A");
+    EXPECT_EQ(block_of(1, &id), "B");
+    EXPECT_EQ(block_of(0, &id), "A");
+
+    AcDbBlockTableRecord* btr = nullptr;
+    ASSERT_EQ(acdbOpenObject(btr, first, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(btr->setName("C"), Acad::eOk);
+    btr->close();
+    EXPECT_EQ(block_of(0, &id), "") << "no block is named A any more";
+    EXPECT_TRUE(id.isNull());
+    EXPECT_EQ(block_of(1, &id), "B");
+
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "A", 10, o, 70, 0, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, o, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+    EXPECT_EQ(block_of(0, &id), "A") << "the new block of that name";
+    EXPECT_FALSE(id == first);
+}
+
 }  // namespace

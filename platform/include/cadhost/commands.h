@@ -62,7 +62,9 @@ int text_justified_command(const char* justification, const double at[2], double
 // An ATTRIB of a block reference.
 struct BlockAttribute {
     ads_name ent = {0, 0};
-    std::string tag;  // group 2
+    std::string tag;    // group 2
+    std::string value;  // group 1 ("" without one)
+    std::string layer;  // group 8 ("" without one)
 };
 // The ATTRIB entities acdbEntNext walks to from a block reference before the first entity that is
 // no ATTRIB, in order; empty for a bad or null name.

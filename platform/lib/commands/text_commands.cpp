@@ -608,9 +608,12 @@ std::vector<BlockAttribute> block_attributes(const ads_name insert)
         const db::Record* s = d.find((*list)[i]);
         if (!s || db::effectively_erased(d, *s)) continue;
         if (s->type != "ATTRIB") break;
+        if (out.empty()) out.reserve(4);  // room for a few without growing
         BlockAttribute a;
         db::encode_name(d, s->handle, a.ent);
         if (const db::Group* tag = db::first_group(s->data, 2)) a.tag = tag->text.str();
+        if (const db::Group* value = db::first_group(s->data, 1)) a.value = value->text.str();
+        if (const db::Group* layer = db::first_group(s->data, 8)) a.layer = layer->text.str();
         out.push_back(std::move(a));
     }
     return out;

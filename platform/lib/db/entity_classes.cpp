@@ -314,8 +314,10 @@ AcGeScale3d AcDbBlockReference::scaleFactors() const
 
 AcDbObjectId AcDbBlockReference::blockTableRecord() const
 {
-    const Group* n = rec() ? first_group(rec()->data, 2) : nullptr;
-    Record* br = n ? drawing().block_record(n->text) : nullptr;
+    // The block's name is a shared text: the drawing keeps the record of each recent one.
+    const Record* r = rec();
+    const Group* n = r ? first_group(r->data, 2) : nullptr;
+    Record* br = n ? drawing().table_record_of_text("BLOCK_RECORD", n->text) : nullptr;
     return br ? AcDbObjectId::fromHandle(br->handle) : AcDbObjectId::kNull;
 }
 

@@ -281,8 +281,10 @@ AcDbObjectId AcDbEntity::blockId() const
 
 char* AcDbEntity::layer() const
 {
+    // One copy, straight from the group (entity_layer would copy it first).
     Record* r = rec();
-    return acad_strdup(r ? entity_layer(*r).c_str() : "0");
+    const Group* name = r ? first_group(r->data, 8) : nullptr;
+    return acad_strdup(name ? name->text.c_str() : "0");
 }
 
 AcDbObjectId AcDbEntity::layerId() const
