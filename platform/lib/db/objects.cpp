@@ -302,7 +302,7 @@ Acad::ErrorStatus AcDbEntity::setLayer(const char* newVal, bool doSubents)
     Group name;  // the layer's own name, as its record holds it
     name.code = 8;
     name.text = first_group(layer->data, 2)->text;
-    if (!doSubents) {
+    if (!doSubents || AcDbObjectAccess::is_new(this)) {  // a new entity has no sub-entities filed
         set_common_group(rec()->data, name);
         return Acad::eOk;
     }
@@ -534,13 +534,29 @@ Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& t, AcDb::Op
     }
     return open_typed(table_handle("LTYPE"), t, m);
 }
+namespace {
+
+// The block table of the current drawing, looked up by name once per drawing.
+uint64_t block_table_handle()
+{
+    static uint64_t serial = 0, handle = 0;
+    Drawing& d = drawing();
+    if (serial != d.serial || !handle) {
+        handle = table_handle("BLOCK_RECORD");
+        serial = d.serial;
+    }
+    return handle;
+}
+
+}  // namespace
+
 Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode m)
 {
     if (!working_) {
         t = nullptr;
         return Acad::eNotApplicable;
     }
-    return open_typed(table_handle("BLOCK_RECORD"), t, m);
+    return open_typed(block_table_handle(), t, m);
 }
 
 namespace {
