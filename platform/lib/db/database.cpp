@@ -638,6 +638,16 @@ std::string entity_layer(const Record& r)
     return g ? g->text : "0";
 }
 
+void Drawing::note_entity_edit(const Record& r)
+{
+    static const GroupText kBlockRecord("BLOCK_RECORD");
+    const Record* header = r.parent ? find(r.parent) : &r;
+    if (header && (header->owner == modelSpace || header->owner == paperSpace)) return;
+    const Record* block = header ? find(header->owner) : nullptr;
+    // An entity of no known owner counts too.
+    if (block ? block->type == kBlockRecord : is_entity_type(r.type)) ++blockEdits;
+}
+
 bool is_sub_type(const std::string& t)
 {
     return t == "VERTEX" || t == "ATTRIB" || t == "SEQEND";

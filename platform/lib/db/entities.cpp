@@ -869,6 +869,7 @@ int end_block(Drawing& d)
     }
     Pending p = std::move(*d.pendingBlock);
     d.pendingBlock.reset();
+    ++d.blockEdits;  // a block defined again
     Record& begin = *p.parts.front();
     Group* name = first_group(begin.data, 2);
     if (name->text.size() >= 2 && name->text[0] == '*' && upper(name->text.substr(0, 2)) == "*U")
@@ -1133,6 +1134,7 @@ int acdbEntMod(const resbuf* ent)
     std::vector<XData> x;
     if (!normalize_owned(d, r->type.str(), shape_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
     if (!parse_xdata(d, std::move(after), &x, &err)) return reject(err);
+    d.note_entity_edit(*r);
     r->data = std::move(data);
     for (XData& nx : x) {
         auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });

@@ -123,8 +123,11 @@ bool AcDbObject::writable() const
 
 Acad::ErrorStatus AcDbObject::check_write() const
 {
-    if (!rec()) return Acad::eNullObjectId;
-    return mode_ == AcDb::kForWrite ? Acad::eOk : Acad::eNotOpenForWrite;
+    Record* r = rec();
+    if (!r) return Acad::eNullObjectId;
+    if (mode_ != AcDb::kForWrite) return Acad::eNotOpenForWrite;
+    if (!staged_) drawing().note_entity_edit(*r);  // the caller changes it next
+    return Acad::eOk;
 }
 
 uint64_t AcDbObject::file_into_drawing(uint64_t owner)
