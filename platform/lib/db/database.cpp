@@ -383,7 +383,19 @@ Record* Drawing::add_table_record(const std::string& tbl, const std::string& typ
 
 Record* Drawing::block_record(const std::string& name)
 {
-    return table_record("BLOCK_RECORD", name);
+    for (const BlockLookup& known : lastBlocks_) {
+        if (!known.handle || known.edits != recordEdits || known.name != name) continue;
+        Record* r = find(known.handle);
+        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+        if (n && n->text == known.text) return r;
+    }
+    static const std::string kBlockTable = "BLOCK_RECORD";
+    Record* r = table_record(kBlockTable, name);
+    if (const Group* n = r ? first_group(r->data, 2) : nullptr) {
+        lastBlocks_[nextBlockLookup_] = {name, n->text, r->handle, recordEdits};
+        nextBlockLookup_ = (nextBlockLookup_ + 1) % lastBlocks_.size();
+    }
+    return r;
 }
 
 std::vector<uint64_t>* Drawing::list_of(const Record& entity)

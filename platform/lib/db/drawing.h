@@ -242,6 +242,17 @@ private:
     };
     std::array<TextLookup, 4> textLookups_;
     size_t nextTextLookup_ = 0;
+    // The block records block_record found last (a name may be asked in two spellings in turn):
+    // given again for the same name while no record was renamed or erased and each holds the name
+    // it had.
+    struct BlockLookup {
+        std::string name;  // as asked
+        GroupText text;    // the record's name
+        uint64_t handle = 0;
+        uint64_t edits = 0;
+    };
+    std::array<BlockLookup, 2> lastBlocks_;
+    size_t nextBlockLookup_ = 0;
     using NameLookups = std::unordered_map<std::string, NameLookup, NameHash, NameEqual>;
     std::unordered_map<uint64_t, NameLookups> nameLookups_;
     // A text as written, compared in whole words: its length and its first and last eight bytes
