@@ -574,9 +574,15 @@ int text_justified_command(const char* justification, const double at[2], double
 {
     const std::string answer = justification ? justification : "";
     const std::string shown = text ? text : "";
-    cmd::Token justify;
-    justify.text = answer;
-    const cmd::Justification* just = cmd::justification_of(&justify);
+    // The justification of the last answer, looked up again only for another answer.
+    static std::string lastAnswer;
+    static const cmd::Justification* just = nullptr;
+    if (!just || answer != lastAnswer) {
+        cmd::Token justify;
+        justify.text = answer;
+        just = cmd::justification_of(&justify);
+        lastAnswer = answer;
+    }
     const std::string style = sysvar_str("TEXTSTYLE", "Standard");
     const db::Record* st = just ? db::drawing().table_record("STYLE", style) : nullptr;
     const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;

@@ -300,7 +300,8 @@ Acad::ErrorStatus AcDbEntity::setLayer(const char* newVal, bool doSubents)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     if (!newVal) return Acad::eInvalidInput;
-    Record* layer = drawing().table_record("LAYER", newVal);
+    static const std::string kLayerTable = "LAYER";
+    Record* layer = drawing().table_record(kLayerTable, newVal);
     if (!layer) return Acad::eKeyNotFound;
     Group name;  // the layer's own name, as its record holds it
     name.code = 8;
