@@ -667,13 +667,22 @@ bool is_sub_type(const std::string& t)
 
 bool is_entity_type(const std::string& t)
 {
-    static constexpr std::string_view kNotEntities[] = {"TABLE", "DICTIONARY", "XRECORD", "BLOCK", "ENDBLK",
-                                                        "BLOCK_RECORD", "LAYER", "LTYPE", "STYLE", "APPID",
-                                                        "VPORT", "VIEW", "UCS", "DIMSTYLE", "LAYOUT"};
+    // The records that are no entities (tables, dictionaries, markers), by their first letter.
+    auto is = [&](std::string_view name) { return std::string_view(t) == name; };
     if (t.empty()) return false;
-    for (std::string_view n : kNotEntities)
-        if (n.size() == t.size() && n[0] == t[0] && n == t) return false;
-    return true;
+    switch (t[0]) {
+    case 'A': return !is("APPID");
+    case 'B': return !is("BLOCK") && !is("BLOCK_RECORD");
+    case 'D': return !is("DICTIONARY") && !is("DIMSTYLE");
+    case 'E': return !is("ENDBLK");
+    case 'L': return !is("LAYER") && !is("LTYPE") && !is("LAYOUT");
+    case 'S': return !is("STYLE");
+    case 'T': return !is("TABLE");
+    case 'U': return !is("UCS");
+    case 'V': return !is("VPORT") && !is("VIEW");
+    case 'X': return !is("XRECORD");
+    default: return true;
+    }
 }
 
 bool effectively_erased(const Drawing& d, const Record& r)
