@@ -2,8 +2,11 @@
 #include "cadhost/support.h"
 #include "cmd_test_util.h"
 
+#include "cadhost/dbentities.h"
+
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -208,6 +211,47 @@ TEST_F(TextInsertTest, InsertSeesChangedAttributeDefinitions)
     define_tag_block("OTHER", "x");
     ASSERT_EQ(insert(), RTNORM);
     EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"OTHER", "x"}}));
+}
+
+// A definition changed in place through the object interface between two inserts is seen by the
+// second: erased, or given a colour.
+TEST_F(TextInsertTest, InsertSeesDefinitionsChangedThroughTheObjectInterface)
+{
+    struct Change {
+        const char* name;
+        std::function<void(AcDbEntity*)> make;
+        std::vector<std::pair<std::string, std::string>> attributes;
+        int colour;  // of the first ATTRIB, -1 for none
+    };
+    const std::vector<Change> changes = {
+        {"erased", [](AcDbEntity* e) { EXPECT_EQ(e->erase(), Acad::eOk); }, {}, -1},
+        {"coloured", [](AcDbEntity* e) { EXPECT_EQ(e->setColorIndex(3), Acad::eOk); }, {{"KIND", "old"}}, 3},
+    };
+    double at[3] = {10, 10, 0}, toward[3] = {11, 10, 0};
+    auto answer = [](const char*, const char*) { return ""; };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        define_tag_block("KIND", "old");
+        ASSERT_EQ(cadhost::insert_block_command("TAGGED", at, 1.0, 1.0, toward, "TAGGED", answer), RTNORM);
+        ASSERT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"KIND", "old"}}));
+        Chain block(acdbTblSearch("BLOCK", "TAGGED", 0));
+        ASSERT_NE(block.find(-2), nullptr);
+        ads_name def = {block.find(-2)->resval.rlname[0], block.find(-2)->resval.rlname[1]};
+        AcDbObjectId id;
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(acdbGetObjectId(id, def), Acad::eOk);
+        ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForWrite), Acad::eOk);
+        c.make(e);
+        e->close();
+        ASSERT_EQ(cadhost::insert_block_command("TAGGED", at, 1.0, 1.0, toward, "TAGGED", answer), RTNORM);
+        EXPECT_EQ(attributes(), c.attributes);
+        if (c.colour < 0) continue;
+        ads_name last, first;
+        ASSERT_EQ(acdbEntLast(last), RTNORM);
+        ASSERT_EQ(acdbEntNext(last, first), RTNORM);
+        Chain attrib(acdbEntGet(first));
+        EXPECT_EQ(integer(attrib, 62), c.colour);
+    }
 }
 
 // insert_block_command reads the definitions once for its answers and its INSERT; a call that failed

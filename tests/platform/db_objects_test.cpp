@@ -432,6 +432,38 @@ TEST_F(ObjectTest, TableNameLookupsFollowRenamesErasuresAndNewRecords)
     EXPECT_TRUE(cadhost::table_has("LAYER", "WALL"));
 }
 
+// The block found last for a name is given again only while it holds that name and is not erased.
+TEST_F(ObjectTest, BlockLookupsFollowRenamesAndErasures)
+{
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db()->getBlockTable(bt, AcDb::kForWrite), Acad::eOk);
+    auto* rec = new AcDbBlockTableRecord();
+    rec->setName("FENCE");
+    AcDbObjectId id;
+    ASSERT_EQ(bt->add(id, rec), Acad::eOk);
+    rec->close();
+    bt->close();
+    EXPECT_TRUE(cadhost::block_exists("FENCE"));
+    EXPECT_TRUE(cadhost::block_exists("fence"));
+
+    AcDbBlockTableRecord* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(open->setName("WALL"), Acad::eOk);
+    open->close();
+    EXPECT_FALSE(cadhost::block_exists("FENCE"));
+    EXPECT_FALSE(cadhost::block_exists("fence"));
+    EXPECT_TRUE(cadhost::block_exists("WALL"));
+
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(open->erase(), Acad::eOk);
+    open->close();
+    EXPECT_FALSE(cadhost::block_exists("WALL"));
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForWrite, true), Acad::eOk);
+    ASSERT_EQ(open->erase(false), Acad::eOk);
+    open->close();
+    EXPECT_TRUE(cadhost::block_exists("WALL"));
+}
+
 }  // namespace
 
 namespace {

@@ -265,11 +265,14 @@ PartState state_of(const db::Record& r)
     return {r.handle, r.erased, r.parent, r.type, matters, matters ? r.data : db::Groups()};
 }
 
-// What block_attdefs gave for a block, with the block's marker and entities it read.
+// What block_attdefs gave for a block, with the block's marker and entities it read: the entities
+// are the same records as then while the children are, and as they were then while the drawing's
+// count of block edits is.
 struct AttDefSnapshot {
-    uint64_t serial = 0;  // of the drawing
+    uint64_t serial = 0;      // of the drawing
+    uint64_t blockEdits = 0;  // of the drawing
     std::vector<uint64_t> children;
-    std::vector<PartState> parts;  // the BLOCK marker, then every entity of the block
+    PartState marker;  // the BLOCK marker
     std::vector<AttDef> defs;
     double base[3] = {0, 0, 0};
 };
@@ -283,8 +286,8 @@ const db::Record* named_block(db::Drawing& d, const std::string& name)
 
 bool still_as_read(const db::Drawing& d, const db::Record& block, const AttDefSnapshot& snap)
 {
-    return snap.serial == d.serial && snap.children == block.children() &&
-           std::all_of(snap.parts.begin(), snap.parts.end(), [&](const PartState& p) { return unchanged(d, p); });
+    return snap.serial == d.serial && snap.blockEdits == d.blockEdits && snap.children == block.children() &&
+           unchanged(d, snap.marker);
 }
 
 // A block record whose snapshot was just found as read, for the one next look that comes before
@@ -307,12 +310,10 @@ const std::vector<AttDef>& block_attdefs_cached(const db::Record* block, const s
         snap = AttDefSnapshot();
         snap.defs = block_attdefs(name, snap.base);
         snap.serial = d.serial;
+        snap.blockEdits = d.blockEdits;
         snap.children = block->children();
         const db::Record* begin = d.find(block->blockBegin());
-        snap.parts.push_back(begin ? state_of(*begin) : PartState());
-        for (uint64_t h : block->children())
-            if (const db::Record* r = d.find(h)) snap.parts.push_back(state_of(*r));
-            else snap.parts.push_back(PartState());  // a missing record never matches again
+        snap.marker = begin ? state_of(*begin) : PartState();  // a missing marker never matches again
     }
     for (int i = 0; i < 3; ++i) base[i] = snap.base[i];
     return snap.defs;
@@ -573,9 +574,15 @@ int text_justified_command(const char* justification, const double at[2], double
 {
     const std::string answer = justification ? justification : "";
     const std::string shown = text ? text : "";
-    cmd::Token justify;
-    justify.text = answer;
-    const cmd::Justification* just = cmd::justification_of(&justify);
+    // The justification of the last answer, looked up again only for another answer.
+    static std::string lastAnswer;
+    static const cmd::Justification* just = nullptr;
+    if (!just || answer != lastAnswer) {
+        cmd::Token justify;
+        justify.text = answer;
+        just = cmd::justification_of(&justify);
+        lastAnswer = answer;
+    }
     const std::string style = sysvar_str("TEXTSTYLE", "Standard");
     const db::Record* st = just ? db::drawing().table_record("STYLE", style) : nullptr;
     const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;

@@ -383,7 +383,19 @@ Record* Drawing::add_table_record(const std::string& tbl, const std::string& typ
 
 Record* Drawing::block_record(const std::string& name)
 {
-    return table_record("BLOCK_RECORD", name);
+    for (const BlockLookup& known : lastBlocks_) {
+        if (!known.handle || known.edits != recordEdits || known.name != name) continue;
+        Record* r = find(known.handle);
+        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+        if (n && n->text == known.text) return r;
+    }
+    static const std::string kBlockTable = "BLOCK_RECORD";
+    Record* r = table_record(kBlockTable, name);
+    if (const Group* n = r ? first_group(r->data, 2) : nullptr) {
+        lastBlocks_[nextBlockLookup_] = {name, n->text, r->handle, recordEdits};
+        nextBlockLookup_ = (nextBlockLookup_ + 1) % lastBlocks_.size();
+    }
+    return r;
 }
 
 std::vector<uint64_t>* Drawing::list_of(const Record& entity)
@@ -638,6 +650,16 @@ std::string entity_layer(const Record& r)
     return g ? g->text : "0";
 }
 
+void Drawing::note_entity_edit(const Record& r)
+{
+    static const GroupText kBlockRecord("BLOCK_RECORD");
+    const Record* header = r.parent ? find(r.parent) : &r;
+    if (header && (header->owner == modelSpace || header->owner == paperSpace)) return;
+    const Record* block = header ? find(header->owner) : nullptr;
+    // An entity of no known owner counts too.
+    if (block ? block->type == kBlockRecord : is_entity_type(r.type)) ++blockEdits;
+}
+
 bool is_sub_type(const std::string& t)
 {
     return t == "VERTEX" || t == "ATTRIB" || t == "SEQEND";
@@ -645,13 +667,22 @@ bool is_sub_type(const std::string& t)
 
 bool is_entity_type(const std::string& t)
 {
-    static constexpr std::string_view kNotEntities[] = {"TABLE", "DICTIONARY", "XRECORD", "BLOCK", "ENDBLK",
-                                                        "BLOCK_RECORD", "LAYER", "LTYPE", "STYLE", "APPID",
-                                                        "VPORT", "VIEW", "UCS", "DIMSTYLE", "LAYOUT"};
+    // The records that are no entities (tables, dictionaries, markers), by their first letter.
+    auto is = [&](std::string_view name) { return std::string_view(t) == name; };
     if (t.empty()) return false;
-    for (std::string_view n : kNotEntities)
-        if (n.size() == t.size() && n[0] == t[0] && n == t) return false;
-    return true;
+    switch (t[0]) {
+    case 'A': return !is("APPID");
+    case 'B': return !is("BLOCK") && !is("BLOCK_RECORD");
+    case 'D': return !is("DICTIONARY") && !is("DIMSTYLE");
+    case 'E': return !is("ENDBLK");
+    case 'L': return !is("LAYER") && !is("LTYPE") && !is("LAYOUT");
+    case 'S': return !is("STYLE");
+    case 'T': return !is("TABLE");
+    case 'U': return !is("UCS");
+    case 'V': return !is("VPORT") && !is("VIEW");
+    case 'X': return !is("XRECORD");
+    default: return true;
+    }
 }
 
 bool effectively_erased(const Drawing& d, const Record& r)

@@ -176,6 +176,9 @@ public:
     std::map<std::string, size_t> tableCursor;
     // Counts renames and erasures of records (they may change which record a table name finds).
     uint64_t recordEdits = 0;
+    // Counts changes in place of entities of named blocks (their data, xdata or erasure); a block
+    // with the same entities is as it was while the count is the same.
+    uint64_t blockEdits = 0;
 
     // The handles of every object, ascending.
     std::vector<uint64_t> handles() const { return objects.handles(); }
@@ -184,6 +187,8 @@ public:
     uint64_t take_handle() { return nextHandle++; }
     // Adds a record under a new handle (or its own when set) and returns it.
     Record* add(std::unique_ptr<Record> r);
+    // Counts a change of entity r to come when it belongs to a named block (see blockEdits).
+    void note_entity_edit(const Record& r);
 
     // Tables: the record of a name (case ignored), or null. tbl is the DXF table name.
     Record* table_record(const std::string& tbl, const std::string& name);
@@ -237,6 +242,17 @@ private:
     };
     std::array<TextLookup, 4> textLookups_;
     size_t nextTextLookup_ = 0;
+    // The block records block_record found last (a name may be asked in two spellings in turn):
+    // given again for the same name while no record was renamed or erased and each holds the name
+    // it had.
+    struct BlockLookup {
+        std::string name;  // as asked
+        GroupText text;    // the record's name
+        uint64_t handle = 0;
+        uint64_t edits = 0;
+    };
+    std::array<BlockLookup, 2> lastBlocks_;
+    size_t nextBlockLookup_ = 0;
     using NameLookups = std::unordered_map<std::string, NameLookup, NameHash, NameEqual>;
     std::unordered_map<uint64_t, NameLookups> nameLookups_;
     // A text as written, compared in whole words: its length and its first and last eight bytes

@@ -630,20 +630,53 @@ bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int*
     return reader.finish();
 }
 
+namespace {
+
+// The string items of the chains read last, by their place in the chain: the same text at the same
+// place (an application writes much the same data on every entity) is shared again without a
+// lookup of the table of texts.
+class ChainTexts {
+public:
+    void read(const Drawing& d, const resbuf* rb, size_t place, Group* g)
+    {
+        const bool text = rb->restype >= 1000 && rb->restype <= 1071 && rb->resval.rstring &&
+                          value_kind(rb->restype) == ValueKind::String;
+        if (!text || place >= kPlaces) {
+            group_of_rb(d, rb, g);
+            return;
+        }
+        GroupText& last = texts_[place];
+        if (!last.empty() && std::strcmp(last.c_str(), rb->resval.rstring) == 0) {
+            g->code = rb->restype;
+            g->text = last;
+            return;
+        }
+        group_of_rb(d, rb, g);
+        last = g->text;
+    }
+
+private:
+    static constexpr size_t kPlaces = 32;
+    std::array<GroupText, kPlaces> texts_;
+};
+
+}  // namespace
+
 bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* out, int* err)
 {
+    static auto* texts = new ChainTexts;  // stays where it is made
     XDataReader reader(d, out, err);
     size_t apps = 0;
     for (const resbuf* r = rb; r; r = r->rbnext) apps += r->restype == 1001 ? 1 : 0;
     out->reserve(apps);
-    for (; rb; rb = rb->rbnext) {
+    for (size_t place = 0; rb; rb = rb->rbnext, ++place) {
         XDataReader::Step step;
         if (rb->restype == 1001) {
             step = reader.begin_app(rb->resval.rstring ? std::string_view(rb->resval.rstring) : std::string_view(),
                                    items_of_app(rb->rbnext));
         } else {
             Group g;
-            group_of_rb(d, rb, &g);
+            texts->read(d, rb, place, &g);
             step = reader.item(std::move(g));
         }
         if (step == XDataReader::kFailed) return false;
@@ -836,6 +869,7 @@ int end_block(Drawing& d)
     }
     Pending p = std::move(*d.pendingBlock);
     d.pendingBlock.reset();
+    ++d.blockEdits;  // a block defined again
     Record& begin = *p.parts.front();
     Group* name = first_group(begin.data, 2);
     if (name->text.size() >= 2 && name->text[0] == '*' && upper(name->text.substr(0, 2)) == "*U")
@@ -1100,6 +1134,7 @@ int acdbEntMod(const resbuf* ent)
     std::vector<XData> x;
     if (!normalize_owned(d, r->type.str(), shape_of(r->type.str()), std::move(merged), &data, &err)) return reject(err);
     if (!parse_xdata(d, std::move(after), &x, &err)) return reject(err);
+    d.note_entity_edit(*r);
     r->data = std::move(data);
     for (XData& nx : x) {
         auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });

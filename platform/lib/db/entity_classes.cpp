@@ -259,7 +259,9 @@ AcDbPoint::AcDbPoint() : AcDbEntity("POINT")
 
 AcDbPoint::AcDbPoint(const AcGePoint3d& p) : AcDbEntity("POINT")
 {
-    rec()->data = {make_pt(10, p.x, p.y, p.z)};
+    Groups& data = rec()->data;
+    data.reserve(2);  // room for a layer
+    data.push_back(make_pt(10, p.x, p.y, p.z));
 }
 
 AcGePoint3d AcDbPoint::position() const { return point_of(rec(), 10); }

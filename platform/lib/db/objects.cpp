@@ -123,8 +123,11 @@ bool AcDbObject::writable() const
 
 Acad::ErrorStatus AcDbObject::check_write() const
 {
-    if (!rec()) return Acad::eNullObjectId;
-    return mode_ == AcDb::kForWrite ? Acad::eOk : Acad::eNotOpenForWrite;
+    Record* r = rec();
+    if (!r) return Acad::eNullObjectId;
+    if (mode_ != AcDb::kForWrite) return Acad::eNotOpenForWrite;
+    if (!staged_) drawing().note_entity_edit(*r);  // the caller changes it next
+    return Acad::eOk;
 }
 
 uint64_t AcDbObject::file_into_drawing(uint64_t owner)
@@ -299,12 +302,13 @@ Acad::ErrorStatus AcDbEntity::setLayer(const char* newVal, bool doSubents)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     if (!newVal) return Acad::eInvalidInput;
-    Record* layer = drawing().table_record("LAYER", newVal);
+    static const std::string kLayerTable = "LAYER";
+    Record* layer = drawing().table_record(kLayerTable, newVal);
     if (!layer) return Acad::eKeyNotFound;
     Group name;  // the layer's own name, as its record holds it
     name.code = 8;
     name.text = first_group(layer->data, 2)->text;
-    if (!doSubents) {
+    if (!doSubents || AcDbObjectAccess::is_new(this)) {  // a new entity has no sub-entities filed
         set_common_group(rec()->data, name);
         return Acad::eOk;
     }
@@ -536,13 +540,29 @@ Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& t, AcDb::Op
     }
     return open_typed(table_handle("LTYPE"), t, m);
 }
+namespace {
+
+// The block table of the current drawing, looked up by name once per drawing.
+uint64_t block_table_handle()
+{
+    static uint64_t serial = 0, handle = 0;
+    Drawing& d = drawing();
+    if (serial != d.serial || !handle) {
+        handle = table_handle("BLOCK_RECORD");
+        serial = d.serial;
+    }
+    return handle;
+}
+
+}  // namespace
+
 Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode m)
 {
     if (!working_) {
         t = nullptr;
         return Acad::eNotApplicable;
     }
-    return open_typed(table_handle("BLOCK_RECORD"), t, m);
+    return open_typed(block_table_handle(), t, m);
 }
 
 namespace {

@@ -204,13 +204,18 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& pOutputId
     Record* staged = AcDbObjectAccess::staged(pEntity);
     if (is_sub_type(staged->type) || !is_entity_type(staged->type)) return Acad::eWrongObjectType;
     bool paper = block->handle == d.paperSpace;
-    Groups in;
+    // The groups to normalize, in a list kept with its room (taken apart by normalize_entity).
+    static auto* kept = new Groups;  // stays where it is made
+    Groups& in = *kept;
+    in.clear();
     in.reserve(staged->data.size() + 4);  // room for a space and a few defaults
     std::copy_if(staged->data.begin(), staged->data.end(), std::back_inserter(in), [](const Group& g) { return g.code != 67; });
     if (paper) in.push_back(make_int(67, 1));
     Groups data;
     int err = 0;
-    if (!normalize_entity(d, staged->type, std::move(in), &data, &err)) return Acad::eInvalidInput;
+    const bool made = normalize_entity(d, staged->type, std::move(in), &data, &err);
+    in.clear();
+    if (!made) return Acad::eInvalidInput;
     staged->data = std::move(data);
     uint64_t h = AcDbObjectAccess::file(pEntity, block->handle);
     if (block->handle == d.modelSpace || paper) d.append_to_sequence(h);
