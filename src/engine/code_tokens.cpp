@@ -16,6 +16,7 @@
 
 #include "cadhost/console.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +64,8 @@ uint64_t packed_word(std::string_view word)
     return v;
 }
 
-// The keywords of kSpecialKeywords packed, cut once (every keyword has at most 8 characters).
+// The keywords of kSpecialKeywords packed and sorted, cut once (every keyword has at most 8
+// characters).
 const std::vector<uint64_t>& packed_keywords()
 {
     static const std::vector<uint64_t> words = [] {
@@ -75,6 +77,7 @@ const std::vector<uint64_t>& packed_keywords()
             if (end > at) out.push_back(packed_word(all.substr(at, end - at)));
             at = end + 1;
         }
+        std::sort(out.begin(), out.end());
         return out;
     }();
     return words;
@@ -84,10 +87,8 @@ const std::vector<uint64_t>& packed_keywords()
 bool is_keyword(std::string_view word)
 {
     const uint64_t v = packed_word(word);
-    if (!v) return false;
-    for (uint64_t k : packed_keywords())
-        if (k == v) return true;
-    return false;
+    const std::vector<uint64_t>& keywords = packed_keywords();
+    return v && std::binary_search(keywords.begin(), keywords.end(), v);
 }
 
 // Every sign code begins with '+', '*' or '-'.
@@ -164,10 +165,10 @@ int leading_word(const char* token, int length, char* out, int size)
 
 bool is_user_word(const CodeWords& w, const char* word)
 {
-    const int first = lower_ascii_char(word[0]);
+    // Equal first characters ignoring case have equal bit 5 set: a cheap test before the compare.
+    const int first = word[0] | 0x20;
     for (const char* user : w.userWords)
-        if (user && user[0] && lower_ascii_char(user[0]) == first &&
-            strcasecmp(word, user) == 0)
+        if (user && (user[0] | 0x20) == first && user[0] && strcasecmp(word, user) == 0)
             return true;
     return false;
 }
