@@ -270,11 +270,12 @@ void append_to_desc(FieldPoint* pt, const char* text)
     bounded_append(pt->desc, text);
 }
 
-// Splits the multiple codes of one point; tok is a work tokenizer (its walk starts anew).
-void split_point_codes(FieldPoint* p, CodeTokenizer& tok)
+// Splits the multiple codes of one point; tok is a work tokenizer (its walk starts anew), words
+// those of the settings (their coding toggle is read anew).
+void split_point_codes(FieldPoint* p, CodeTokenizer& tok, CodeWords& words)
 {
     tok.walk = TokenWalk{};
-    CodeWords words = current_code_words();
+    words.eaglePoint = eagle_point_toggle;
     int special = 0;
     std::string specials;
     const char* t = getcode_in(tok, words, pt_root, p->desc, &special);
@@ -493,7 +494,8 @@ void split_multiple_codes()
     }
     num_base_pnts = num_pnts;
     CodeTokenizer tok;
-    for (FieldPoint* p = pt_root; p; p = p->next) split_point_codes(p, tok);
+    CodeWords words = current_code_words();  // the settings' texts stay in their places
+    for (FieldPoint* p = pt_root; p; p = p->next) split_point_codes(p, tok, words);
 }
 
 void extract_code_texts()
