@@ -221,7 +221,9 @@ int natural_compare(const char* a, const char* b)
     if (size_t na = plain_number_length(a)) {
         if (size_t nb = plain_number_length(b)) {
             if (na != nb) return na < nb ? -1 : 1;
-            return sign_of(std::memcmp(a, b, na));
+            for (size_t i = 0; i < na; ++i)
+                if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+            return 0;
         }
     }
     size_t common = std::min(std::strlen(a), std::strlen(b));
