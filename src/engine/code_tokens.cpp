@@ -16,11 +16,15 @@
 
 #include "cadhost/console.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
+#include <vector>
 
 const char* const kSpecialKeywords =
     " COAL NE NOS PC PT CLO AZI DIST ROT SCA OH OV SMO CIR SZ RECT JPN JOG FACE3D HOLE3D BLOCK3D "
@@ -42,6 +46,54 @@ constexpr int kKeywordProbeSize = kTokenTextSize + 3;
 
 const char* text_or_empty(const char* s) { return s ? s : ""; }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Lower case of an ASCII letter (the module runs in the "C" locale, as tolower there).
+int lower_ascii_char(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
+}
+
+// Up to 8 characters packed into one number (0 for a longer text): a word compares in one step.
+uint64_t packed_word(std::string_view word)
+{
+    if (word.empty() || word.size() > 8) return 0;
+    uint64_t v = 0;
+    for (char c : word) v = (v << 8) | static_cast<unsigned char>(c);
+    return v;
+}
+
+// The keywords of kSpecialKeywords packed and sorted, cut once (every keyword has at most 8
+// characters).
+const std::vector<uint64_t>& packed_keywords()
+{
+    static const std::vector<uint64_t> words = [] {
+        std::vector<uint64_t> out;
+        std::string_view all = kSpecialKeywords;
+        for (size_t at = 0; at < all.size();) {
+            size_t end = all.find(' ', at);
+            if (end == std::string_view::npos) end = all.size();
+            if (end > at) out.push_back(packed_word(all.substr(at, end - at)));
+            at = end + 1;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return words;
+}
+
+// True when word (without blanks or NUL characters) is one of the keywords.
+bool is_keyword(std::string_view word)
+{
+    const uint64_t v = packed_word(word);
+    const std::vector<uint64_t>& keywords = packed_keywords();
+    return v && std::binary_search(keywords.begin(), keywords.end(), v);
+}
+
+// Every sign code begins with '+', '*' or '-'.
+bool is_sign_code_start(char c) { return c == '+' || c == '*' || c == '-'; }
+
 // Copies length characters of src (at most size - 1) into dst and terminates it.
 void copy_slice(char* dst, int size, const char* src, int length)
 {
@@ -55,8 +107,11 @@ void copy_slice(char* dst, int size, const char* src, int length)
 // 1 when text (of length characters) begins with prefix, ignoring case; an empty prefix never matches.
 int begins_with_nocase(const char* text, int length, const char* prefix)
 {
-    int n = static_cast<int>(std::strlen(text_or_empty(prefix)));
-    return n > 0 && n <= length && strncasecmp(text, prefix, static_cast<size_t>(n)) == 0;
+    // Most prefixes differ in the first character: no length and no compare for them.
+    if (!prefix || !prefix[0] || length < 1 || lower_ascii_char(text[0]) != lower_ascii_char(prefix[0]))
+        return 0;
+    int n = static_cast<int>(std::strlen(prefix));
+    return n <= length && strncasecmp(text, prefix, static_cast<size_t>(n)) == 0;
 }
 
 // Moves the walk's place by step (backwards too), never outside the walked text.
@@ -99,20 +154,21 @@ const char* eagle_designator_at(const CodeWords& w, const char* at)
     return nullptr;
 }
 
-// The leading letters of a token, as a word.
-void leading_word(const char* token, int length, char* out, int size)
+// The leading letters of a token, as a word; returns their count.
+int leading_word(const char* token, int length, char* out, int size)
 {
     int n = 0;
-    while (n < length && std::isalpha(static_cast<unsigned char>(token[n]))) ++n;
+    while (n < length && is_ascii_letter(token[n])) ++n;
     copy_slice(out, size, token, n);
+    return n;
 }
 
 bool is_user_word(const CodeWords& w, const char* word)
 {
-    const int first = std::tolower(static_cast<unsigned char>(word[0]));
+    // Equal first characters ignoring case have equal bit 5 set: a cheap test before the compare.
+    const int first = word[0] | 0x20;
     for (const char* user : w.userWords)
-        if (user && user[0] && std::tolower(static_cast<unsigned char>(user[0])) == first &&
-            strcasecmp(word, user) == 0)
+        if (user && (user[0] | 0x20) == first && user[0] && strcasecmp(word, user) == 0)
             return true;
     return false;
 }
@@ -144,30 +200,35 @@ int classify_token(CodeTokenizer& tok, const CodeWords& w, FieldPoint* points, c
                    int* length)
 {
     for (;;) {
-        char head[kTokenTextSize];
-        copy_slice(head, sizeof head, token, *length);
-        if (begins_with_sign_code(head)) return 1;
+        if (*length > 0 && is_sign_code_start(token[0])) {
+            char head[kTokenTextSize];
+            copy_slice(head, sizeof head, token, *length);
+            if (begins_with_sign_code(head)) return 1;
+        }
         int station = take_station_number(tok, token, length);
         if (station < 0) return 0;
         if (station == 0) break;
     }
+    // A special can only match when its first character is the token's (ignoring case).
+    const int first = *length > 0 ? lower_ascii_char(token[0]) : -1;
+    auto may_begin = [first](const char* special) { return special && lower_ascii_char(special[0]) == first; };
     const char* pointCodes[] = {"JPN", "ROT", "2ND", "3RD"};
     for (const char* special : pointCodes)
-        if (match_special_point_in(tok.walk, token, length, special, points)) return 1;
-    if (begins_with_nocase(token, *length, w.face3D)) return 1;
+        if (may_begin(special) && match_special_point_in(tok.walk, token, length, special, points)) return 1;
+    if (may_begin(w.face3D) && begins_with_nocase(token, *length, w.face3D)) return 1;
     const char* pointFaces[] = {w.hole3D, w.block3D, w.wall3D};
     for (const char* special : pointFaces)
-        if (special && special[0] && match_special_point_in(tok.walk, token, length, special, points))
+        if (may_begin(special) && match_special_point_in(tok.walk, token, length, special, points))
             return 1;
-    if (begins_with_nocase(token, *length, w.jog)) {
+    if (may_begin(w.jog) && begins_with_nocase(token, *length, w.jog)) {
         *length = static_cast<int>(tok.walk.end - token);
         tok.walk.place = tok.walk.end;
         return 1;
     }
     char word[kTokenTextSize];
-    leading_word(token, *length, word, sizeof word);
-    if (!word[0]) return 0;
-    return is_special_keyword(word) || is_user_word(w, word);
+    const int letters = leading_word(token, *length, word, sizeof word);
+    if (!letters) return 0;
+    return is_keyword(std::string_view(word, static_cast<size_t>(letters))) || is_user_word(w, word);
 }
 
 }  // namespace
@@ -175,6 +236,8 @@ int classify_token(CodeTokenizer& tok, const CodeWords& w, FieldPoint* points, c
 int is_special_keyword(const char* word)
 {
     if (!word || !word[0]) return 0;
+    // A word without blanks is found in the list only as a whole keyword.
+    if (!std::strchr(word, ' ')) return is_keyword(word) ? 1 : 0;
     char probe[kKeywordProbeSize];
     probe[0] = ' ';
     size_t n = std::strlen(word);
@@ -187,9 +250,7 @@ int is_special_keyword(const char* word)
 
 int begins_with_sign_code(const char* text)
 {
-    if (!text) return 0;
-    // Every sign code begins with '+', '*' or '-'.
-    if (text[0] != '+' && text[0] != '*' && text[0] != '-') return 0;
+    if (!text || !is_sign_code_start(text[0])) return 0;
     for (const char* code : kSignCodes)
         if (std::strncmp(text, code, std::strlen(code)) == 0) return 1;
     return 0;
@@ -211,9 +272,18 @@ char* next_token_in_walk(TokenWalk& walk, char* text, const char* separators, in
     }
     const char* seps = text_or_empty(separators);
     char* p = walk.place;
-    while (p < walk.end && (*p == '\0' || char_in_set(*p, seps))) ++p;
-    char* start = p;
-    while (p < walk.end && *p != '\0' && !char_in_set(*p, seps)) ++p;
+    char* start = nullptr;
+    if (seps[0] && !seps[1]) {
+        // One separator (a blank, as getcode mostly walks): no set search per character.
+        const char sep = seps[0];
+        while (p < walk.end && (*p == '\0' || *p == sep)) ++p;
+        start = p;
+        while (p < walk.end && *p != '\0' && *p != sep) ++p;
+    } else {
+        while (p < walk.end && (*p == '\0' || char_in_set(*p, seps))) ++p;
+        start = p;
+        while (p < walk.end && *p != '\0' && !char_in_set(*p, seps)) ++p;
+    }
     int n = static_cast<int>(p - start);
     if (length) *length = n;
     walk.place = p;
@@ -301,9 +371,22 @@ CodeWords current_code_words()
     return w;
 }
 
+namespace {
+
+// The words of the settings, made once: they point to the settings' own texts, whose places do
+// not change; only the coding toggle is read anew.
+const CodeWords& module_code_words()
+{
+    static CodeWords words = current_code_words();
+    words.eaglePoint = eagle_point_toggle;
+    return words;
+}
+
+}  // namespace
+
 const char* getcode(const char* desc, int* isSpecial)
 {
-    return getcode_in(g_tokenizer, current_code_words(), pt_root, desc, isSpecial);
+    return getcode_in(g_tokenizer, module_code_words(), pt_root, desc, isSpecial);
 }
 
 namespace {
@@ -338,6 +421,22 @@ bool walk_blank_tokens(CodeTokenizer& tok, const char* desc, size_t length, HitA
     return found;
 }
 
+// 1 when special (n > 0 characters) stands somewhere in desc at the start of a blank-cut token.
+bool begins_a_token(const char* desc, const char* special, size_t n)
+{
+    for (const char* p = std::strchr(desc, special[0]); p; p = std::strchr(p + 1, special[0]))
+        if ((p == desc || p[-1] == ' ') && std::strncmp(p, special, n) == 0) return true;
+    return false;
+}
+
+// The module-wide walk restarted on an empty text: getcode(nullptr, ...) and next_token_in
+// find no further token.
+void end_module_walk()
+{
+    g_tokenizer.text[0] = '\0';
+    g_tokenizer.walk.begin = g_tokenizer.walk.place = g_tokenizer.walk.end = g_tokenizer.text;
+}
+
 }  // namespace
 
 int find_special(const char* desc, const char* special, double* value, char** rest, int prefixOk)
@@ -346,9 +445,18 @@ int find_special(const char* desc, const char* special, double* value, char** re
         acutPrintf("\nERROR: 'find_special' in tarnex received bad arguments.");
         return 0;
     }
-    const size_t n = std::strlen(special);
+    // Special codes are short: counted here rather than by calls into the library.
+    size_t n = 0;
+    while (special[n]) ++n;
+    size_t shortest = 0;
+    while (shortest < n && desc[shortest]) ++shortest;
+    if (shortest < n) return 0;  // shorter than special: the walk is left as it was
+    if (n > 0 && !begins_a_token(desc, special, n)) {
+        // No token can pass: the walk restarts and ends at once, as after a full walk.
+        end_module_walk();
+        return 0;
+    }
     const size_t length = std::strlen(desc);
-    if (length < n) return 0;
     if (std::strcmp(desc, special) == 0) {
         // The whole description: no number follows, and the rest is its end.
         if (value) *value = 0.0;

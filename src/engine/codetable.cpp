@@ -380,6 +380,8 @@ FieldCodeDef* find_def_in_list(const char* code, FieldCodeDef* list)
     FieldCodeDef* stripped = nullptr;
     for (FieldCodeDef* d = list; d; d = d->next) {
         if (!d->code[0] || d->code[0] == '@') continue;
+        // Every match but the lone wildcard "*" begins with code's first character (any case).
+        if ((d->code[0] | 0x20) != (code[0] | 0x20) && !(d->code[0] == '*' && !d->code[1])) continue;
         if (!strcasecmp(d->code, code)) return d;
         const size_t len = std::strlen(d->code);
         if (!wildcard && d->code[len - 1] == '*' && !strncasecmp(d->code, code, len - 1) &&

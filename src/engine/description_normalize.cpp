@@ -100,6 +100,13 @@ std::vector<Slot> longest_first_slots(const SubstitutionRow rows[kRowCount])
 
 const char kOwnSigns[] = "+-*/\\_";
 
+// Upper case of an ASCII letter (the module runs in the "C" locale, as toupper there).
+int upper_ascii_char(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u;
+}
+
 bool follows_word(char after)
 {
     return after == ' ' || after == '\0' || after == '/' || after == '-' || after == '+' ||
@@ -111,8 +118,8 @@ bool replace_word_at(FieldPoint* pt, size_t i, const Slot& slot, bool own, size_
 {
     char* d = pt->desc;
     const char* u = slot.user;
+    if (upper_ascii_char(d[i]) != static_cast<unsigned char>(u[0])) return false;
     size_t n = std::strlen(u);
-    if (std::toupper(static_cast<unsigned char>(d[i])) != static_cast<unsigned char>(u[0])) return false;
     bool startOk = i == 0 || d[i - 1] == ' ' || u[0] == '.' || (own && char_in_set(u[0], kOwnSigns));
     if (!startOk || strncasecmp(d + i, u, n) != 0) return false;
     char after = d[i + n];
@@ -142,8 +149,9 @@ bool replace_word_at(FieldPoint* pt, size_t i, const Slot& slot, bool own, size_
 // Replaces the character slot at desc[i] (a user text of one or two characters) by its keyword.
 bool replace_char_at(char* d, size_t i, const Slot& slot, const char* keyword)
 {
+    if (d[i] != slot.user[0]) return false;
     size_t n = std::strlen(slot.user);
-    if (n < 1 || n > 2 || d[i] != slot.user[0]) return false;
+    if (n < 1 || n > 2) return false;
     if (n == 2 && d[i + 1] != slot.user[1]) return false;
     d[i] = keyword[0];
     if (n == 2) std::memmove(d + i + 1, d + i + 2, std::strlen(d + i + 2) + 1);
@@ -174,6 +182,7 @@ void split_off_note(FieldPoint* pt, const char* marker, bool own)
     size_t codeMarkerLength = std::strlen(addFieldCodeDesc);
     size_t markerLength = std::strlen(marker);
     for (char* p = pt->desc; *p; ++p) {
+        if (*p != addFieldCodeDesc[0] && *p != marker[0]) continue;  // neither marker starts here
         if (own && codeMarkerLength && !std::strncmp(p, addFieldCodeDesc, codeMarkerLength)) {
             std::snprintf(pt->note, sizeof pt->note, "/%s", p + codeMarkerLength);
             *p = '\0';
@@ -261,11 +270,12 @@ void append_to_desc(FieldPoint* pt, const char* text)
     bounded_append(pt->desc, text);
 }
 
-// Splits the multiple codes of one point.
-void split_point_codes(FieldPoint* p)
+// Splits the multiple codes of one point; tok is a work tokenizer (its walk starts anew), words
+// those of the settings (their coding toggle is read anew).
+void split_point_codes(FieldPoint* p, CodeTokenizer& tok, CodeWords& words)
 {
-    CodeTokenizer tok;
-    CodeWords words = current_code_words();
+    tok.walk = TokenWalk{};
+    words.eaglePoint = eagle_point_toggle;
     int special = 0;
     std::string specials;
     const char* t = getcode_in(tok, words, pt_root, p->desc, &special);
@@ -483,7 +493,9 @@ void split_multiple_codes()
         p->splitFrom = nullptr;
     }
     num_base_pnts = num_pnts;
-    for (FieldPoint* p = pt_root; p; p = p->next) split_point_codes(p);
+    CodeTokenizer tok;
+    CodeWords words = current_code_words();  // the settings' texts stay in their places
+    for (FieldPoint* p = pt_root; p; p = p->next) split_point_codes(p, tok, words);
 }
 
 void extract_code_texts()

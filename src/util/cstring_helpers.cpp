@@ -66,6 +66,15 @@ int compare_integers_at(const char* a, const char* b)
     return sign_of(std::memcmp(da, db, na));
 }
 
+// Length of a plain number (1 to 18 digits, no leading zero but "0" itself), else 0.
+size_t plain_number_length(const char* s)
+{
+    size_t n = 0;
+    while (is_digit(s[n])) ++n;
+    if (s[n] || n == 0 || n > 18 || (s[0] == '0' && n > 1)) return 0;
+    return n;
+}
+
 double leading_real(const char* text) { return std::strtod(text, nullptr); }
 
 // Length of a decimal number at text: [sign] digits [. digits] [e [sign] digits], or 0.
@@ -208,6 +217,15 @@ int natural_compare(const char* a, const char* b)
     if (!a) a = "";
     if (!b) b = "";
     if (!*a && !*b) return 0;
+    // Two plain numbers, as most point names are: the shorter is the smaller, else the digits.
+    if (size_t na = plain_number_length(a)) {
+        if (size_t nb = plain_number_length(b)) {
+            if (na != nb) return na < nb ? -1 : 1;
+            for (size_t i = 0; i < na; ++i)
+                if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+            return 0;
+        }
+    }
     size_t common = std::min(std::strlen(a), std::strlen(b));
     // A number is read as a real when a '.' follows somewhere in either text.
     const char* lastDotA = std::strrchr(a, '.');

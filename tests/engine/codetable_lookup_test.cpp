@@ -110,6 +110,16 @@ TEST_F(CodeLookupTest, StrippedCandidateInTheList)
     EXPECT_EQ(in_list("CUR"), "(none)");
 }
 
+TEST_F(CodeLookupTest, ListLookupWithTheLoneWildcard)
+{
+    table({"FENCE", "*", "tree", "*X*", "Z*"});
+    EXPECT_EQ(in_list("TREE"), "tree");    // exact after the lone wildcard
+    EXPECT_EQ(in_list("CURB"), "*");       // the lone wildcard takes any other code
+    EXPECT_EQ(in_list("zed"), "*");        // the first wildcard in the list
+    EXPECT_EQ(in_list("*XY"), "*");
+    EXPECT_EQ(in_list("fence"), "FENCE");
+}
+
 TEST_F(CodeLookupTest, MixedCaseCodeOnlyFoundInTheList)
 {
     table({"Fence"});

@@ -110,6 +110,11 @@ TEST(FindSpecial, HitsValuesAndRests)
         {"CIR", "CIR", 0, 1, 0.0, ""},
         {"SZ1 SZ2", "SZ", 0, 1, 1.0, "1 SZ2"},       // the first hit
         {"OH OH3", "OH", 0, 1, 0.0, " OH3"},
+        {"A  PC2", "PC", 0, 1, 2.0, "2"},            // after a run of blanks
+        {"XPC PC", "PC", 0, 1, 0.0, " PC"},          // the rest behind the first occurrence of the hit
+        {"PCX PC", "PC", 0, 1, 0.0, "X PC"},
+        {"XPC YPC", "PC", 0, 0, 0.0, nullptr},       // never at a token's start
+        {"A B", "A B", 0, 1, 0.0, ""},               // the whole description
     };
     for (const SpecialCase& c : cases) {
         double value = -1.0;

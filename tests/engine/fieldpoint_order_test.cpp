@@ -120,4 +120,16 @@ TEST_F(CodingSettings, FindSpecialRestartsTheWalkOfGetcode)
     EXPECT_TRUE(next == nullptr || std::string(next) != "B");
 }
 
+TEST_F(CodingSettings, FindSpecialRestartsTheWalkAlsoWhenNothingMatches)
+{
+    eagle_point_toggle = 0;
+    int special = 0;
+    ASSERT_STREQ(getcode("A B C", &special), "A");
+    ASSERT_EQ(find_special("X Y", "PC", nullptr, nullptr, 0), 0);
+    EXPECT_EQ(getcode(nullptr, &special), nullptr);
+    ASSERT_STREQ(getcode("A B C", &special), "A");
+    ASSERT_EQ(find_special("XPC YPC", "PC", nullptr, nullptr, 0), 0);
+    EXPECT_EQ(getcode(nullptr, &special), nullptr);
+}
+
 }  // namespace

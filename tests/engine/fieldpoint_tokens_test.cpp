@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,16 @@ TEST(SignCodes, EveryListedCodeIsRecognised)
     EXPECT_EQ(is_special_keyword("SCA"), 1);
     EXPECT_EQ(is_special_keyword("CO"), 0);
     EXPECT_EQ(is_special_keyword("pc"), 0);
+}
+
+TEST(SpecialKeywords, WholeKeywordsOnlyAndRunsOfThemWithBlanks)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"COAL", 1}, {"MULT", 1}, {"BLOCK3D", 1}, {"NE", 1},  {"N", 0},      {"NEX", 0},     {"OAL", 0},
+        {"BLOCK3DX", 0}, {"MULTMULT", 0}, {"", 0},  {"NE NOS", 1}, {"E NO", 0}, {"NE  NOS", 0}, {" NE", 0},
+        {"Ne", 0},
+    };
+    for (const auto& [word, expect] : cases) EXPECT_EQ(is_special_keyword(word), expect) << '"' << word << '"';
 }
 
 TEST(CharHelpers, NumberCharsSetsAndSpaces)

@@ -122,6 +122,10 @@ TEST(NaturalCompare, Table)
         // integers told by their digits, and by the saturated value past a long's digits
         {"P000123B", "P123A", 1}, {"00-5", "99999999999999999999", -1},
         {"1234567890123456789", "1234567890123456788X", 1}, {"99999999999999999999", "99999999999999999998", 1},
+        // plain numbers beside texts that only look like them: leading zeros, signs, points, blanks
+        {"0", "00", -1}, {"0", "1", -1}, {"007", "7", -1}, {"5", "05", 1}, {"10", "9", 1}, {"42", "42", 0},
+        {"123456789012345678", "123456789012345679", -1}, {"999999999999999999", "1000000000000000000", -1},
+        {"-1", "1", -1}, {"+1", "1", -1}, {"1", "1.0", -1}, {"1 ", "1", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(natural_compare(c.a, c.b), c.expect) << '"' << c.a << "\" vs \"" << c.b << '"';
