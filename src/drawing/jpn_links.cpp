@@ -3,6 +3,7 @@
 // State: none.
 #include "drawing/jpn_links.h"
 #include "drawing/drawing_services.h"
+#include "drawing/linework.h"
 #include "drawing/offsets.h"
 #include "drawing/tags.h"
 
@@ -111,7 +112,7 @@ void line_link(Link k)
 void draw_jpn_links(FieldPoint* pt, FieldCodeDef* def, FieldPoint* points, double offset, double /*verticalOffset*/,
                     int setLinetype, int makeLayer, int primary, const char* startLayer, EntityRecordList* records)
 {
-    if (!pt || !def) return;
+    if (!pt || !def || !may_hold_special(pt->desc, "JPN")) return;
     PointNumberList tag;
     tag.SetExtra(point_code_name(pt));
     char layer[kDefLayerSize] = "";

@@ -3,6 +3,7 @@
 // State: none.
 #include "drawing/offsets.h"
 #include "drawing/drawing_services.h"
+#include "drawing/linework.h"
 #include "drawing/linework_makers.h"
 #include "drawing/tags.h"
 
@@ -56,7 +57,7 @@ bool offset_code(const char* desc, const char* code, double* value)
 {
     char* rest = nullptr;
     double token = 0;
-    if (!find_special(desc, code, &token, &rest, 0)) return false;
+    if (!may_hold_special(desc, code) || !find_special(desc, code, &token, &rest, 0)) return false;
     *value = rest ? std::atof(rest) : token;
     return true;
 }

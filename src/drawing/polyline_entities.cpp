@@ -91,6 +91,8 @@ AcDbEntity* make_lightweight(const VertexNode* chain, const PlineProps* p, int c
     return pl;
 }
 
+// The vertices of a new 2D or 3D polyline take no layer of their own: filed with the header, a
+// vertex without one gets the header's, the layer the header is given here before it is appended.
 AcDbEntity* make_2d(const VertexNode* chain, const PlineProps* p, int colour, int flags, int keepBulges)
 {
     auto* pl = new AcDb2dPolyline(type_2d(p), nullptr, chain->z, (flags & kClosedBit) != 0, p->startWidth,
@@ -99,7 +101,6 @@ AcDbEntity* make_2d(const VertexNode* chain, const PlineProps* p, int colour, in
     pl->setDefaultEndWidth(p->endWidth);
     for (const VertexNode* n = chain; n; n = n->next) {
         auto* v = new AcDb2dVertex(AcGePoint3d(n->x, n->y, n->z), bulge_of(n, keepBulges), 0, 0, 0);
-        set_layer_if_named(v, p);
         v->setColorIndex(colour);
         v->setStartWidth(p->startWidth);
         v->setEndWidth(p->endWidth);
@@ -120,7 +121,6 @@ AcDbEntity* make_3d(const VertexNode* chain, const PlineProps* p, int colour, in
     auto* pl = new AcDb3dPolyline(type_3d(p), nullptr, (flags & kClosedBit) != 0);
     for (const VertexNode* n = chain; n; n = n->next) {
         auto* v = new AcDb3dPolylineVertex(AcGePoint3d(n->x, n->y, n->z));
-        set_layer_if_named(v, p);
         v->setColorIndex(colour);
         pl->appendVertex(v);
     }

@@ -6,6 +6,7 @@
 #include "drawing/draw_command.h"
 #include "drawing/drawing_services.h"
 #include "drawing/entity_records.h"
+#include "drawing/linework.h"
 #include "drawing/offsets.h"
 #include "drawing/run_state.h"
 #include "drawing/tags.h"
@@ -52,7 +53,8 @@ bool joins_circle(FieldPoint* p, FieldPoint* q)
 {
     double value = 0;
     char* rest = nullptr;
-    return q->draw_flag != 0 && !different_figure(p, q) && !find_special(q->desc, cir_str, &value, &rest, 0);
+    if (q->draw_flag == 0 || different_figure(p, q)) return false;
+    return !may_hold_special(q->desc, cir_str) || !find_special(q->desc, cir_str, &value, &rest, 0);
 }
 
 VertexNode* last_of(VertexNode* head)

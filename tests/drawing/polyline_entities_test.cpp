@@ -243,6 +243,32 @@ TEST_F(PolylineTest, ColourLayerAndLinetypeGoOnTheEntity)
     acutRelRb(layer);
 }
 
+TEST_F(PolylineTest, VerticesOfTwoDAndThreeDPolylinesAreOnThePolylinesLayer)
+{
+    std::snprintf(props.layer, sizeof props.layer, "%s", "v-edge");
+    props.colour = 5;
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        props.kind = kind;
+        VertexNode* ch = chain_of({{0, 0, 1, 0}, {10, 0, 2, 0}, {10, 10, 3, 0}});
+        ASSERT_EQ(create_polyline(ch, &props, 1, 0, nullptr), RTNORM);
+        freeChain(ch);
+        ads_name e, n;
+        last(e);
+        const std::string layer = Data(e).str(8);
+        int vertices = 0;
+        while (acdbEntNext(e, n) == RTNORM && cadhost::entity_type(n) == "VERTEX") {
+            Data v(n);
+            EXPECT_EQ(v.str(8), layer);
+            EXPECT_EQ(v.num(62), 5);
+            ++vertices;
+            e[0] = n[0], e[1] = n[1];
+        }
+        EXPECT_EQ(vertices, 3);
+        EXPECT_STRCASEEQ(layer.c_str(), "v-edge");
+    }
+}
+
 TEST_F(PolylineTest, ByLayerStaysByLayerNegativeTakesTheCurrentColour)
 {
     std::snprintf(props.layer, sizeof props.layer, "%s", "NEWL");
