@@ -142,6 +142,7 @@ public:
     CommandEcho& number(double v);
     void print();
 private:
+    void coordinates(const double* p, int count);
     bool on_;
     std::string& line_;  // kept with its room for the next echo
 };

@@ -504,38 +504,34 @@ CommandEcho& CommandEcho::word(const std::string& w)
     return *this;
 }
 
-CommandEcho& CommandEcho::point(const double p[3])
+// Appends " a[,b[,c]]": count numbers, at most three.
+void CommandEcho::coordinates(const double* p, int count)
 {
-    if (!on_) return *this;
     char buf[1 + kNumbersRoom];
     buf[0] = ' ';
-    char* end = write_number(buf + 1, p[0]);
-    *end++ = ',';
-    end = write_number(end, p[1]);
-    *end++ = ',';
-    end = write_number(end, p[2]);
+    char* end = buf + 1;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) *end++ = ',';
+        end = write_number(end, p[i]);
+    }
     line_.append(buf, end);
+}
+
+CommandEcho& CommandEcho::point(const double p[3])
+{
+    if (on_) coordinates(p, 3);
     return *this;
 }
 
 CommandEcho& CommandEcho::plan_point(const double p[2])
 {
-    if (!on_) return *this;
-    char buf[1 + kNumbersRoom];
-    buf[0] = ' ';
-    char* end = write_number(buf + 1, p[0]);
-    *end++ = ',';
-    end = write_number(end, p[1]);
-    line_.append(buf, end);
+    if (on_) coordinates(p, 2);
     return *this;
 }
 
 CommandEcho& CommandEcho::number(double v)
 {
-    if (!on_) return *this;
-    char buf[1 + kNumberRoom];
-    buf[0] = ' ';
-    line_.append(buf, write_number(buf + 1, v));
+    if (on_) coordinates(&v, 1);
     return *this;
 }
 
