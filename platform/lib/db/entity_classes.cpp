@@ -54,15 +54,15 @@ std::vector<uint64_t> subs_of(const Record& header)
     return list ? d.subs_in(*list, header.handle) : std::vector<uint64_t>();
 }
 
-// Normalizes and files a vertex (or SEQEND) record under its polyline header.
-bool file_sub(AcDbEntity* part, const Record& header, bool threeD)
+// The groups of a vertex (or SEQEND) record as given to normalize_entity when it is filed under
+// its polyline header.
+Groups vertex_input(const Record& r, const Record& header, bool threeD)
 {
-    Record* r = AcDbObjectAccess::staged(part);
     Groups in;
-    in.reserve(r->data.size() + 4);  // room for the flags, layer, space and a default
-    for (const Group& g : r->data)
+    in.reserve(r.data.size() + 4);  // room for the flags, layer, space and a default
+    for (const Group& g : r.data)
         if (g.code != 100 && g.code != 67) in.push_back(g);
-    if (r->type == "VERTEX" && threeD) {
+    if (r.type == "VERTEX" && threeD) {
         if (Group* f = first_group(in, 70)) f->num |= 32;
         else in.push_back(make_int(70, 32));
     }
@@ -71,14 +71,90 @@ bool file_sub(AcDbEntity* part, const Record& header, bool threeD)
         in.push_back(layer ? *layer : make_str(8, "0"));  // the header's layer as entity_layer gives it
     }
     if (const Group* ps = first_group(header.data, 67)) in.push_back(*ps);
-    Groups out;
-    int err = 0;
-    if (!normalize_entity(drawing(), r->type, std::move(in), &out, &err)) return false;
-    r->data = std::move(out);
+    return in;
+}
+
+void file_normalized(AcDbEntity* part, const Record& header, Groups&& out)
+{
+    AcDbObjectAccess::staged(part)->data = std::move(out);
     uint64_t h = AcDbObjectAccess::file(part, header.handle);
     drawing().find(h)->parent = header.handle;
+}
+
+// Normalizes and files a vertex (or SEQEND) record under its polyline header.
+bool file_sub(AcDbEntity* part, const Record& header, bool threeD)
+{
+    Groups out;
+    int err = 0;
+    Record* r = AcDbObjectAccess::staged(part);
+    if (!normalize_entity(drawing(), r->type, vertex_input(*r, header, threeD), &out, &err)) return false;
+    file_normalized(part, header, std::move(out));
     return true;
 }
+
+bool same_bits(const Group& a, const Group& b)
+{
+    return a.code == b.code && a.text == b.text && std::memcmp(a.pt, b.pt, sizeof a.pt) == 0;
+}
+
+size_t count_points(const Groups& g)
+{
+    return static_cast<size_t>(std::count_if(g.begin(), g.end(), [](const Group& x) { return x.code == 10; }));
+}
+
+// Normalizes the vertices filed under one header. They mostly differ only in their point: a
+// vertex whose groups are those of the one before but for the value of its one point takes the
+// normal form of that one with its point (no check or default looks at a finite point's value).
+class VertexNormalizer {
+public:
+    VertexNormalizer(const Record& header, bool threeD) : header_(header), threeD_(threeD) {}
+
+    bool normalize(const Record& vertex, Groups* out)
+    {
+        if (const Group* point = point_of_like_last(vertex)) {
+            *out = lastOut_;
+            for (Group& g : *out)
+                if (g.code == 10) std::memcpy(g.pt, point->pt, sizeof g.pt);
+            return true;
+        }
+        lastType_.clear();
+        Groups in = vertex_input(vertex, header_, threeD_);
+        const bool onePoint = count_points(in) == 1 && count_points(vertex.data) == 1;
+        int err = 0;
+        if (!normalize_entity(drawing(), vertex.type, std::move(in), out, &err)) return false;
+        if (onePoint && count_points(*out) == 1) {
+            lastData_ = vertex.data;
+            lastOut_ = *out;
+            lastType_ = vertex.type;
+        }
+        return true;
+    }
+
+private:
+    // The point of a vertex whose groups are the last one's but for the value of its one point,
+    // a finite one; else null.
+    const Group* point_of_like_last(const Record& vertex) const
+    {
+        const Groups& d = vertex.data;
+        if (lastType_.empty() || vertex.type != lastType_ || d.size() != lastData_.size()) return nullptr;
+        const Group* point = nullptr;
+        for (size_t i = 0; i < d.size(); ++i) {
+            if (d[i].code == 10 && lastData_[i].code == 10) {
+                point = &d[i];
+                continue;
+            }
+            if (!same_bits(d[i], lastData_[i])) return nullptr;
+        }
+        if (!point || !std::isfinite(point->pt[0]) || !std::isfinite(point->pt[1]) || !std::isfinite(point->pt[2]))
+            return nullptr;
+        return point;
+    }
+
+    const Record& header_;
+    const bool threeD_;
+    std::string lastType_;  // empty: no last vertex to follow
+    Groups lastData_, lastOut_;
+};
 
 // Files the staged vertices after a new header, then its SEQEND.
 void file_vertices(AcDbComplexParts* parts, uint64_t header, bool threeD)
@@ -92,8 +168,13 @@ void file_vertices(AcDbComplexParts* parts, uint64_t header, bool threeD)
         else list->push_back(h);
     };
     if (parts) {
+        VertexNormalizer normalizer(*hr, threeD);
         for (AcDbEntity* v : parts->vertices) {
-            if (file_sub(v, *hr, threeD)) append(v->objectId().handle());
+            Groups out;
+            if (normalizer.normalize(*AcDbObjectAccess::staged(v), &out)) {
+                file_normalized(v, *hr, std::move(out));
+                append(v->objectId().handle());
+            }
             delete v;
         }
         parts->vertices.clear();
