@@ -271,10 +271,10 @@ size_t written_vertices_end(const Groups& d, size_t at)
     }
     if (i < d.size() && d[i].code != 210) return 0;
     if (d[at].num != static_cast<int64_t>(count)) return 0;
-    for (size_t k = 0; k < d.size(); ++k) {
-        if (k >= at && k < i) continue;
-        if (is_lw_vertex_code(d[k].code) || (k < at && d[k].code == 210)) return 0;
-    }
+    for (size_t k = 0; k < at; ++k)
+        if (is_lw_vertex_code(d[k].code) || d[k].code == 210) return 0;
+    for (size_t k = i; k < d.size(); ++k)
+        if (is_lw_vertex_code(d[k].code)) return 0;
     return i;
 }
 
@@ -288,9 +288,13 @@ bool append_lw_vertex(Record* r, size_t index, const LwVertex& x)
     const size_t at = static_cast<size_t>(count - d.begin());
     const size_t end = written_vertices_end(d, at);
     if (end == 0) return false;
+    d[at].num = static_cast<int64_t>(index + 1);
+    if (end == d.size()) {  // the vertices end the data: no groups to move
+        add_lw_vertex_groups(d, x);
+        return true;
+    }
     Groups add;
     add_lw_vertex_groups(add, x);
-    d[at].num = static_cast<int64_t>(index + 1);
     d.insert(d.begin() + static_cast<std::ptrdiff_t>(end), add.begin(), add.end());
     return true;
 }
