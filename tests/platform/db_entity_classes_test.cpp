@@ -509,3 +509,45 @@ TEST_F(EntityClassTest, VerticesFiledWithTheirPolylineAsAppendedOnes)
     }
     EXPECT_EQ(cadhost::check_drawing(), "");
 }
+
+// A long lightweight polyline reads back vertex by vertex as it was made: vertices appended, then
+// added first, in the middle and last, with widths set on some.
+TEST_F(EntityClassTest, LongLightweightPolylineReadsBackVertexByVertex)
+{
+    struct V {
+        double x, y, bulge, sw, ew;
+    };
+    std::vector<V> model;
+    auto* p = new AcDbPolyline();
+    auto add = [&](unsigned at, const V& v) {
+        ASSERT_EQ(p->addVertexAt(at, AcGePoint2d(v.x, v.y), v.bulge, v.sw, v.ew), Acad::eOk);
+        model.insert(model.begin() + at, v);
+    };
+    for (unsigned i = 0; i < 500; ++i) add(i, {double(i), i * 0.5, i % 3 ? 0.0 : 0.25, i % 5 ? 0.0 : 0.1, 0});
+    add(0, {-1, -1, 0.5, 0, 0});
+    add(250, {-2, -2, 0, 0.3, 0.4});
+    add(static_cast<unsigned>(model.size()), {-3, -3, -0.5, 0, 0});
+    for (unsigned at : {0u, 1u, 250u, 499u, static_cast<unsigned>(model.size() - 1)}) {
+        ASSERT_EQ(p->setWidthsAt(at, 0.7, 0.8), Acad::eOk);
+        model[at].sw = 0.7;
+        model[at].ew = 0.8;
+    }
+    ASSERT_EQ(p->numVerts(), model.size());
+    for (unsigned i = 0; i < model.size(); ++i) {
+        AcGePoint2d q;
+        double b = 0, sw = 0, ew = 0;
+        ASSERT_EQ(p->getPointAt(i, q), Acad::eOk);
+        ASSERT_EQ(p->getBulgeAt(i, b), Acad::eOk);
+        ASSERT_EQ(p->getWidthsAt(i, sw, ew), Acad::eOk);
+        EXPECT_EQ(q.x, model[i].x) << i;
+        EXPECT_EQ(q.y, model[i].y) << i;
+        EXPECT_EQ(b, model[i].bulge) << i;
+        EXPECT_EQ(sw, model[i].sw) << i;
+        EXPECT_EQ(ew, model[i].ew) << i;
+    }
+    AcGePoint2d none;
+    double nothing = 0;
+    EXPECT_EQ(p->getPointAt(static_cast<unsigned>(model.size()), none), Acad::eInvalidInput);
+    EXPECT_EQ(p->getBulgeAt(static_cast<unsigned>(model.size()), nothing), Acad::eInvalidInput);
+    delete p;
+}

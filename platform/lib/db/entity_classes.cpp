@@ -237,6 +237,30 @@ std::vector<LwVertex> lw_vertices(const Record* r)
     return v;
 }
 
+// The vertex at index as lw_vertices reads it, without reading the others; false when there is none.
+bool lw_vertex_at(const Record* r, size_t index, LwVertex* out)
+{
+    if (!r) return false;
+    const Groups& d = r->data;
+    size_t i = 0, seen = 0;
+    while (i < d.size() && !(d[i].code == 10 && seen++ == index)) ++i;
+    if (i == d.size()) return false;
+    LwVertex v = {d[i].pt[0], d[i].pt[1], 0, 0, 0};
+    for (++i; i < d.size() && d[i].code != 10; ++i) {
+        if (d[i].code == 40) v.sw = d[i].pt[0];
+        else if (d[i].code == 41) v.ew = d[i].pt[0];
+        else if (d[i].code == 42) v.bulge = d[i].pt[0];
+    }
+    *out = v;
+    return true;
+}
+
+size_t lw_vertex_count(const Record* r)
+{
+    if (!r) return 0;
+    return static_cast<size_t>(std::count_if(r->data.begin(), r->data.end(), [](const Group& g) { return g.code == 10; }));
+}
+
 bool is_lw_vertex_code(int code) { return code == 10 || code == 40 || code == 41 || code == 42 || code == 91 || code == 90; }
 
 // The groups set_lw_vertices writes for one vertex.
@@ -494,7 +518,7 @@ AcDbPolyline::AcDbPolyline(unsigned int) : AcDbEntity("LWPOLYLINE")
     rec()->data = {make_int(90, 0), make_int(70, 0)};
 }
 
-unsigned int AcDbPolyline::numVerts() const { return static_cast<unsigned int>(lw_vertices(rec()).size()); }
+unsigned int AcDbPolyline::numVerts() const { return static_cast<unsigned int>(lw_vertex_count(rec())); }
 
 Acad::ErrorStatus AcDbPolyline::addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge, double sw, double ew)
 {
@@ -523,25 +547,25 @@ Acad::ErrorStatus AcDbPolyline::removeVertexAt(unsigned int index)
 
 Acad::ErrorStatus AcDbPolyline::getPointAt(unsigned int index, AcGePoint2d& pt) const
 {
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    pt = AcGePoint2d(v[index].x, v[index].y);
+    LwVertex v;
+    if (!lw_vertex_at(rec(), index, &v)) return Acad::eInvalidInput;
+    pt = AcGePoint2d(v.x, v.y);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::getPointAt(unsigned int index, AcGePoint3d& pt) const
 {
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    pt = AcGePoint3d(v[index].x, v[index].y, elevation());
+    LwVertex v;
+    if (!lw_vertex_at(rec(), index, &v)) return Acad::eInvalidInput;
+    pt = AcGePoint3d(v.x, v.y, elevation());
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) const
 {
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    bulge = v[index].bulge;
+    LwVertex v;
+    if (!lw_vertex_at(rec(), index, &v)) return Acad::eInvalidInput;
+    bulge = v.bulge;
     return Acad::eOk;
 }
 
@@ -558,10 +582,10 @@ Acad::ErrorStatus AcDbPolyline::setBulgeAt(unsigned int index, double bulge)
 
 Acad::ErrorStatus AcDbPolyline::getWidthsAt(unsigned int index, double& sw, double& ew) const
 {
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    sw = v[index].sw;
-    ew = v[index].ew;
+    LwVertex v;
+    if (!lw_vertex_at(rec(), index, &v)) return Acad::eInvalidInput;
+    sw = v.sw;
+    ew = v.ew;
     return Acad::eOk;
 }
 
