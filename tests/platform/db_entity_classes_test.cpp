@@ -532,6 +532,11 @@ TEST_F(EntityClassTest, LongLightweightPolylineReadsBackVertexByVertex)
         model[at].sw = 0.7;
         model[at].ew = 0.8;
     }
+    const std::pair<unsigned, double> bulges[] = {{0, 0}, {2, 0.75}, {3, 0.1}, {250, 0.2}, {502, 0}};
+    for (auto [at, bulge] : bulges) {
+        ASSERT_EQ(p->setBulgeAt(at, bulge), Acad::eOk);
+        model[at].bulge = bulge;
+    }
     ASSERT_EQ(p->numVerts(), model.size());
     for (unsigned i = 0; i < model.size(); ++i) {
         AcGePoint2d q;
@@ -549,5 +554,16 @@ TEST_F(EntityClassTest, LongLightweightPolylineReadsBackVertexByVertex)
     double nothing = 0;
     EXPECT_EQ(p->getPointAt(static_cast<unsigned>(model.size()), none), Acad::eInvalidInput);
     EXPECT_EQ(p->getBulgeAt(static_cast<unsigned>(model.size()), nothing), Acad::eInvalidInput);
-    delete p;
+    std::string run;
+    for (const V& v : model) {
+        run += " 10";
+        if (v.sw != 0 || v.ew != 0) run += " 40 41";
+        if (v.bulge != 0) run += " 42";
+    }
+    ads_name n;
+    acdbGetAdsName(n, append(p));
+    Chain e(acdbEntGet(n));
+    const std::string codes = e.codes();
+    ASSERT_NE(codes.find(" 90 "), std::string::npos);
+    EXPECT_EQ(codes.substr(codes.find(" 90 ")), " 90 70" + run);
 }

@@ -302,24 +302,42 @@ size_t written_vertices_end(const Groups& d, size_t at)
     return i;
 }
 
-// set_lw_vertices of the vertices with x after the last, without reading them all again: true when
-// the data stands as set_lw_vertices writes it and index is past the last vertex.
-bool append_lw_vertex(Record* r, size_t index, const LwVertex& x)
+// set_lw_vertices of the vertices with x put in at index (insert) or in place of the vertex at
+// index, without reading them all again: true when the data stands as set_lw_vertices writes it
+// (it would write it again as it stands, so only the groups of that vertex change) and index names
+// a vertex (or, to insert, the end).
+bool put_lw_vertex(Record* r, size_t index, const LwVertex& x, bool insert)
 {
     Groups& d = r->data;
     auto count = std::find_if(d.begin(), d.end(), [](const Group& g) { return g.code == 90; });
-    if (count == d.end() || count->num != static_cast<int64_t>(index)) return false;
+    if (count == d.end() || count->num < 0) return false;
+    const size_t n = static_cast<size_t>(count->num);
+    if (insert ? index > n : index >= n) return false;
     const size_t at = static_cast<size_t>(count - d.begin());
     const size_t end = written_vertices_end(d, at);
     if (end == 0) return false;
-    d[at].num = static_cast<int64_t>(index + 1);
-    if (end == d.size()) {  // the vertices end the data: no groups to move
+    if (insert) d[at].num = static_cast<int64_t>(n + 1);
+    if (insert && index == n && end == d.size()) {  // after the last vertex, ending the data
         add_lw_vertex_groups(d, x);
         return true;
     }
+    // The groups of the vertex at index: from its 10 to the next vertex (none to insert).
+    size_t from = at + 1, seen = 0;
+    while (from < end && !(d[from].code == 10 && seen++ == index)) ++from;
+    size_t to = from;
+    if (!insert) {
+        do ++to;
+        while (to < end && d[to].code != 10);
+    }
     Groups add;
     add_lw_vertex_groups(add, x);
-    d.insert(d.begin() + static_cast<std::ptrdiff_t>(end), add.begin(), add.end());
+    const auto first = d.begin() + static_cast<std::ptrdiff_t>(from);
+    if (add.size() == to - from) {
+        std::move(add.begin(), add.end(), first);
+        return true;
+    }
+    d.erase(first, d.begin() + static_cast<std::ptrdiff_t>(to));
+    d.insert(d.begin() + static_cast<std::ptrdiff_t>(from), add.begin(), add.end());
     return true;
 }
 
@@ -524,7 +542,7 @@ Acad::ErrorStatus AcDbPolyline::addVertexAt(unsigned int index, const AcGePoint2
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     const LwVertex x = {pt.x, pt.y, sw < 0 ? 0 : sw, ew < 0 ? 0 : ew, bulge};
-    if (!append_lw_vertex(rec(), index, x)) {
+    if (!put_lw_vertex(rec(), index, x, true)) {
         std::vector<LwVertex> v = lw_vertices(rec());
         if (index > v.size()) return Acad::eInvalidInput;
         v.insert(v.begin() + index, x);
@@ -572,10 +590,14 @@ Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) co
 Acad::ErrorStatus AcDbPolyline::setBulgeAt(unsigned int index, double bulge)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    v[index].bulge = bulge;
-    set_lw_vertices(rec(), v);
+    LwVertex x;
+    if (!lw_vertex_at(rec(), index, &x)) return Acad::eInvalidInput;
+    x.bulge = bulge;
+    if (!put_lw_vertex(rec(), index, x, false)) {
+        std::vector<LwVertex> v = lw_vertices(rec());
+        v[index] = x;
+        set_lw_vertices(rec(), v);
+    }
     tidy();
     return Acad::eOk;
 }
@@ -592,13 +614,18 @@ Acad::ErrorStatus AcDbPolyline::getWidthsAt(unsigned int index, double& sw, doub
 Acad::ErrorStatus AcDbPolyline::setWidthsAt(unsigned int index, double sw, double ew)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size() || sw < 0 || ew < 0) return Acad::eInvalidInput;
-    v[index].sw = sw;
-    v[index].ew = ew;
+    LwVertex x;
+    if (!lw_vertex_at(rec(), index, &x) || sw < 0 || ew < 0) return Acad::eInvalidInput;
+    x.sw = sw;
+    x.ew = ew;
     auto& d = rec()->data;
-    d.erase(std::remove_if(d.begin(), d.end(), [](const Group& g) { return g.code == 43; }), d.end());
-    set_lw_vertices(rec(), v);
+    const bool constantWidth = std::any_of(d.begin(), d.end(), [](const Group& g) { return g.code == 43; });
+    if (constantWidth || !put_lw_vertex(rec(), index, x, false)) {
+        std::vector<LwVertex> v = lw_vertices(rec());
+        v[index] = x;
+        d.erase(std::remove_if(d.begin(), d.end(), [](const Group& g) { return g.code == 43; }), d.end());
+        set_lw_vertices(rec(), v);
+    }
     tidy();
     return Acad::eOk;
 }
