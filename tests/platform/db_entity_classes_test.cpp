@@ -3,6 +3,10 @@
 #include "cadhost/dbentities.h"
 #include "cadhost/dxf.h"
 
+#include <cmath>
+#include <sstream>
+#include <vector>
+
 namespace {
 
 AcDbDatabase* db()
@@ -406,3 +410,160 @@ TEST_F(EntityClassTest, BlockReferenceFollowsTheBlockTable)
 }
 
 }  // namespace
+
+namespace {
+
+struct TestVertex {
+    double x, y, bulge, width;
+    int colour;         // -1: none set
+    const char* layer;  // null: none set
+};
+
+AcDbEntity* make_vertex(const TestVertex& v, bool threeD)
+{
+    AcDbEntity* e = nullptr;
+    if (threeD) e = new AcDb3dPolylineVertex(AcGePoint3d(v.x, v.y, 1));
+    else e = new AcDb2dVertex(AcGePoint3d(v.x, v.y, 1), v.bulge, v.width, v.width, 0);
+    if (v.colour >= 0) {
+        EXPECT_EQ(e->setColorIndex(v.colour), Acad::eOk);
+    }
+    if (v.layer) {
+        EXPECT_EQ(e->setLayer(v.layer), Acad::eOk);
+    }
+    return e;
+}
+
+AcDbEntity* make_polyline(bool threeD)
+{
+    if (threeD) return new AcDb3dPolyline(AcDb::k3dSimplePoly, nullptr, false);
+    return new AcDb2dPolyline(AcDb::k2dSimplePoly, nullptr, 1.0, false, 0, 0);
+}
+
+Acad::ErrorStatus append_vertex(AcDbEntity* polyline, AcDbEntity* vertex, bool threeD)
+{
+    if (threeD) return AcDb3dPolyline::cast(polyline)->appendVertex(AcDb3dPolylineVertex::cast(vertex));
+    return AcDb2dPolyline::cast(polyline)->appendVertex(AcDb2dVertex::cast(vertex));
+}
+
+// The groups of the sub-entities after a polyline, without their handles and owners.
+std::vector<std::string> describe_subs(AcDbObjectId id)
+{
+    std::vector<std::string> out;
+    ads_name sub;
+    acdbGetAdsName(sub, id);
+    while (acdbEntNext(sub, sub) == RTNORM && cadhost::entity_type(sub) != "SEQEND") {
+        std::istringstream lines(describe_entity(sub));
+        std::string kept, line;
+        while (std::getline(lines, line))
+            if (line.rfind("5=", 0) != 0 && line.rfind("330=", 0) != 0) kept += line + "\n";
+        out.push_back(kept);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The vertices given to a new polyline are stored as those appended one by one to a polyline of
+// the drawing, whether they differ from the vertex before in their point only or in more.
+TEST_F(EntityClassTest, VerticesFiledWithTheirPolylineAsAppendedOnes)
+{
+    ASSERT_TRUE(cadhost::ensure_layer("CURB"));
+    const double nan = std::nan("");
+    const TestVertex table[] = {
+        {0, 0, 0, 0, -1, nullptr},    {1, 0, 0, 0, -1, nullptr},  {2, 1, 0, 0, -1, nullptr},
+        {3, 1, 0.5, 0, -1, nullptr},  {4, 2, 0.5, 0, -1, nullptr}, {5, 2, 0, 0.2, -1, nullptr},
+        {6, 3, 0, 0, 1, nullptr},     {7, 3, 0, 0, 1, nullptr},    {8, 4, 0, 0, 2, nullptr},
+        {9, 4, 0, 0, 2, "CURB"},      {nan, 5, 0, 0, 2, "CURB"},   {10, 5, 0, 0, 2, "CURB"},
+        {-0.0, 6, 0, 0, 2, "CURB"},   {11, 6, 0, 0, 256, "CURB"},  {12, 7, 0, 0, -1, nullptr},
+    };
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3D" : "2D");
+        AcDbEntity* given = make_polyline(threeD);
+        for (const TestVertex& v : table) {
+            ASSERT_EQ(append_vertex(given, make_vertex(v, threeD), threeD), Acad::eOk);
+        }
+        AcDbObjectId givenId = append(given);
+
+        AcDbObjectId filedId = append(make_polyline(threeD));
+        AcDbEntity* filed = nullptr;
+        ASSERT_EQ(acdbOpenObject(filed, filedId, AcDb::kForWrite), Acad::eOk);
+        size_t refused = 0;
+        for (const TestVertex& v : table) {
+            AcDbEntity* vertex = make_vertex(v, threeD);
+            if (append_vertex(filed, vertex, threeD) == Acad::eOk) {
+                vertex->close();
+            } else {
+                delete vertex;
+                ++refused;
+            }
+        }
+        filed->close();
+        EXPECT_EQ(refused, 1u);  // the vertex without a finite point
+
+        std::vector<std::string> a = describe_subs(givenId), b = describe_subs(filedId);
+        ASSERT_EQ(a.size(), std::size(table) - 1);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i], b[i]) << i;
+        }
+    }
+    EXPECT_EQ(cadhost::check_drawing(), "");
+}
+
+// A long lightweight polyline reads back vertex by vertex as it was made: vertices appended, then
+// added first, in the middle and last, with widths set on some.
+TEST_F(EntityClassTest, LongLightweightPolylineReadsBackVertexByVertex)
+{
+    struct V {
+        double x, y, bulge, sw, ew;
+    };
+    std::vector<V> model;
+    auto* p = new AcDbPolyline();
+    auto add = [&](unsigned at, const V& v) {
+        ASSERT_EQ(p->addVertexAt(at, AcGePoint2d(v.x, v.y), v.bulge, v.sw, v.ew), Acad::eOk);
+        model.insert(model.begin() + at, v);
+    };
+    for (unsigned i = 0; i < 500; ++i) add(i, {double(i), i * 0.5, i % 3 ? 0.0 : 0.25, i % 5 ? 0.0 : 0.1, 0});
+    add(0, {-1, -1, 0.5, 0, 0});
+    add(250, {-2, -2, 0, 0.3, 0.4});
+    add(static_cast<unsigned>(model.size()), {-3, -3, -0.5, 0, 0});
+    for (unsigned at : {0u, 1u, 250u, 499u, static_cast<unsigned>(model.size() - 1)}) {
+        ASSERT_EQ(p->setWidthsAt(at, 0.7, 0.8), Acad::eOk);
+        model[at].sw = 0.7;
+        model[at].ew = 0.8;
+    }
+    const std::pair<unsigned, double> bulges[] = {{0, 0}, {2, 0.75}, {3, 0.1}, {250, 0.2}, {502, 0}};
+    for (auto [at, bulge] : bulges) {
+        ASSERT_EQ(p->setBulgeAt(at, bulge), Acad::eOk);
+        model[at].bulge = bulge;
+    }
+    ASSERT_EQ(p->numVerts(), model.size());
+    for (unsigned i = 0; i < model.size(); ++i) {
+        AcGePoint2d q;
+        double b = 0, sw = 0, ew = 0;
+        ASSERT_EQ(p->getPointAt(i, q), Acad::eOk);
+        ASSERT_EQ(p->getBulgeAt(i, b), Acad::eOk);
+        ASSERT_EQ(p->getWidthsAt(i, sw, ew), Acad::eOk);
+        EXPECT_EQ(q.x, model[i].x) << i;
+        EXPECT_EQ(q.y, model[i].y) << i;
+        EXPECT_EQ(b, model[i].bulge) << i;
+        EXPECT_EQ(sw, model[i].sw) << i;
+        EXPECT_EQ(ew, model[i].ew) << i;
+    }
+    AcGePoint2d none;
+    double nothing = 0;
+    EXPECT_EQ(p->getPointAt(static_cast<unsigned>(model.size()), none), Acad::eInvalidInput);
+    EXPECT_EQ(p->getBulgeAt(static_cast<unsigned>(model.size()), nothing), Acad::eInvalidInput);
+    std::string run;
+    for (const V& v : model) {
+        run += " 10";
+        if (v.sw != 0 || v.ew != 0) run += " 40 41";
+        if (v.bulge != 0) run += " 42";
+    }
+    ads_name n;
+    acdbGetAdsName(n, append(p));
+    Chain e(acdbEntGet(n));
+    const std::string codes = e.codes();
+    ASSERT_NE(codes.find(" 90 "), std::string::npos);
+    EXPECT_EQ(codes.substr(codes.find(" 90 ")), " 90 70" + run);
+}

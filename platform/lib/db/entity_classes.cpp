@@ -54,15 +54,15 @@ std::vector<uint64_t> subs_of(const Record& header)
     return list ? d.subs_in(*list, header.handle) : std::vector<uint64_t>();
 }
 
-// Normalizes and files a vertex (or SEQEND) record under its polyline header.
-bool file_sub(AcDbEntity* part, const Record& header, bool threeD)
+// The groups of a vertex (or SEQEND) record as given to normalize_entity when it is filed under
+// its polyline header.
+Groups vertex_input(const Record& r, const Record& header, bool threeD)
 {
-    Record* r = AcDbObjectAccess::staged(part);
     Groups in;
-    in.reserve(r->data.size() + 4);  // room for the flags, layer, space and a default
-    for (const Group& g : r->data)
+    in.reserve(r.data.size() + 4);  // room for the flags, layer, space and a default
+    for (const Group& g : r.data)
         if (g.code != 100 && g.code != 67) in.push_back(g);
-    if (r->type == "VERTEX" && threeD) {
+    if (r.type == "VERTEX" && threeD) {
         if (Group* f = first_group(in, 70)) f->num |= 32;
         else in.push_back(make_int(70, 32));
     }
@@ -71,14 +71,90 @@ bool file_sub(AcDbEntity* part, const Record& header, bool threeD)
         in.push_back(layer ? *layer : make_str(8, "0"));  // the header's layer as entity_layer gives it
     }
     if (const Group* ps = first_group(header.data, 67)) in.push_back(*ps);
-    Groups out;
-    int err = 0;
-    if (!normalize_entity(drawing(), r->type, std::move(in), &out, &err)) return false;
-    r->data = std::move(out);
+    return in;
+}
+
+void file_normalized(AcDbEntity* part, const Record& header, Groups&& out)
+{
+    AcDbObjectAccess::staged(part)->data = std::move(out);
     uint64_t h = AcDbObjectAccess::file(part, header.handle);
     drawing().find(h)->parent = header.handle;
+}
+
+// Normalizes and files a vertex (or SEQEND) record under its polyline header.
+bool file_sub(AcDbEntity* part, const Record& header, bool threeD)
+{
+    Groups out;
+    int err = 0;
+    Record* r = AcDbObjectAccess::staged(part);
+    if (!normalize_entity(drawing(), r->type, vertex_input(*r, header, threeD), &out, &err)) return false;
+    file_normalized(part, header, std::move(out));
     return true;
 }
+
+bool same_bits(const Group& a, const Group& b)
+{
+    return a.code == b.code && a.text == b.text && std::memcmp(a.pt, b.pt, sizeof a.pt) == 0;
+}
+
+size_t count_points(const Groups& g)
+{
+    return static_cast<size_t>(std::count_if(g.begin(), g.end(), [](const Group& x) { return x.code == 10; }));
+}
+
+// Normalizes the vertices filed under one header. They mostly differ only in their point: a
+// vertex whose groups are those of the one before but for the value of its one point takes the
+// normal form of that one with its point (no check or default looks at a finite point's value).
+class VertexNormalizer {
+public:
+    VertexNormalizer(const Record& header, bool threeD) : header_(header), threeD_(threeD) {}
+
+    bool normalize(const Record& vertex, Groups* out)
+    {
+        if (const Group* point = point_of_like_last(vertex)) {
+            *out = lastOut_;
+            for (Group& g : *out)
+                if (g.code == 10) std::memcpy(g.pt, point->pt, sizeof g.pt);
+            return true;
+        }
+        lastType_.clear();
+        Groups in = vertex_input(vertex, header_, threeD_);
+        const bool onePoint = count_points(in) == 1 && count_points(vertex.data) == 1;
+        int err = 0;
+        if (!normalize_entity(drawing(), vertex.type, std::move(in), out, &err)) return false;
+        if (onePoint && count_points(*out) == 1) {
+            lastData_ = vertex.data;
+            lastOut_ = *out;
+            lastType_ = vertex.type;
+        }
+        return true;
+    }
+
+private:
+    // The point of a vertex whose groups are the last one's but for the value of its one point,
+    // a finite one; else null.
+    const Group* point_of_like_last(const Record& vertex) const
+    {
+        const Groups& d = vertex.data;
+        if (lastType_.empty() || vertex.type != lastType_ || d.size() != lastData_.size()) return nullptr;
+        const Group* point = nullptr;
+        for (size_t i = 0; i < d.size(); ++i) {
+            if (d[i].code == 10 && lastData_[i].code == 10) {
+                point = &d[i];
+                continue;
+            }
+            if (!same_bits(d[i], lastData_[i])) return nullptr;
+        }
+        if (!point || !std::isfinite(point->pt[0]) || !std::isfinite(point->pt[1]) || !std::isfinite(point->pt[2]))
+            return nullptr;
+        return point;
+    }
+
+    const Record& header_;
+    const bool threeD_;
+    std::string lastType_;  // empty: no last vertex to follow
+    Groups lastData_, lastOut_;
+};
 
 // Files the staged vertices after a new header, then its SEQEND.
 void file_vertices(AcDbComplexParts* parts, uint64_t header, bool threeD)
@@ -92,8 +168,13 @@ void file_vertices(AcDbComplexParts* parts, uint64_t header, bool threeD)
         else list->push_back(h);
     };
     if (parts) {
+        VertexNormalizer normalizer(*hr, threeD);
         for (AcDbEntity* v : parts->vertices) {
-            if (file_sub(v, *hr, threeD)) append(v->objectId().handle());
+            Groups out;
+            if (normalizer.normalize(*AcDbObjectAccess::staged(v), &out)) {
+                file_normalized(v, *hr, std::move(out));
+                append(v->objectId().handle());
+            }
             delete v;
         }
         parts->vertices.clear();
@@ -156,6 +237,30 @@ std::vector<LwVertex> lw_vertices(const Record* r)
     return v;
 }
 
+// The vertex at index as lw_vertices reads it, without reading the others; false when there is none.
+bool lw_vertex_at(const Record* r, size_t index, LwVertex* out)
+{
+    if (!r) return false;
+    const Groups& d = r->data;
+    size_t i = 0, seen = 0;
+    while (i < d.size() && !(d[i].code == 10 && seen++ == index)) ++i;
+    if (i == d.size()) return false;
+    LwVertex v = {d[i].pt[0], d[i].pt[1], 0, 0, 0};
+    for (++i; i < d.size() && d[i].code != 10; ++i) {
+        if (d[i].code == 40) v.sw = d[i].pt[0];
+        else if (d[i].code == 41) v.ew = d[i].pt[0];
+        else if (d[i].code == 42) v.bulge = d[i].pt[0];
+    }
+    *out = v;
+    return true;
+}
+
+size_t lw_vertex_count(const Record* r)
+{
+    if (!r) return 0;
+    return static_cast<size_t>(std::count_if(r->data.begin(), r->data.end(), [](const Group& g) { return g.code == 10; }));
+}
+
 bool is_lw_vertex_code(int code) { return code == 10 || code == 40 || code == 41 || code == 42 || code == 91 || code == 90; }
 
 // The groups set_lw_vertices writes for one vertex.
@@ -190,27 +295,49 @@ size_t written_vertices_end(const Groups& d, size_t at)
     }
     if (i < d.size() && d[i].code != 210) return 0;
     if (d[at].num != static_cast<int64_t>(count)) return 0;
-    for (size_t k = 0; k < d.size(); ++k) {
-        if (k >= at && k < i) continue;
-        if (is_lw_vertex_code(d[k].code) || (k < at && d[k].code == 210)) return 0;
-    }
+    for (size_t k = 0; k < at; ++k)
+        if (is_lw_vertex_code(d[k].code) || d[k].code == 210) return 0;
+    for (size_t k = i; k < d.size(); ++k)
+        if (is_lw_vertex_code(d[k].code)) return 0;
     return i;
 }
 
-// set_lw_vertices of the vertices with x after the last, without reading them all again: true when
-// the data stands as set_lw_vertices writes it and index is past the last vertex.
-bool append_lw_vertex(Record* r, size_t index, const LwVertex& x)
+// set_lw_vertices of the vertices with x put in at index (insert) or in place of the vertex at
+// index, without reading them all again: true when the data stands as set_lw_vertices writes it
+// (it would write it again as it stands, so only the groups of that vertex change) and index names
+// a vertex (or, to insert, the end).
+bool put_lw_vertex(Record* r, size_t index, const LwVertex& x, bool insert)
 {
     Groups& d = r->data;
     auto count = std::find_if(d.begin(), d.end(), [](const Group& g) { return g.code == 90; });
-    if (count == d.end() || count->num != static_cast<int64_t>(index)) return false;
+    if (count == d.end() || count->num < 0) return false;
+    const size_t n = static_cast<size_t>(count->num);
+    if (insert ? index > n : index >= n) return false;
     const size_t at = static_cast<size_t>(count - d.begin());
     const size_t end = written_vertices_end(d, at);
     if (end == 0) return false;
+    if (insert) d[at].num = static_cast<int64_t>(n + 1);
+    if (insert && index == n && end == d.size()) {  // after the last vertex, ending the data
+        add_lw_vertex_groups(d, x);
+        return true;
+    }
+    // The groups of the vertex at index: from its 10 to the next vertex (none to insert).
+    size_t from = at + 1, seen = 0;
+    while (from < end && !(d[from].code == 10 && seen++ == index)) ++from;
+    size_t to = from;
+    if (!insert) {
+        do ++to;
+        while (to < end && d[to].code != 10);
+    }
     Groups add;
     add_lw_vertex_groups(add, x);
-    d[at].num = static_cast<int64_t>(index + 1);
-    d.insert(d.begin() + static_cast<std::ptrdiff_t>(end), add.begin(), add.end());
+    const auto first = d.begin() + static_cast<std::ptrdiff_t>(from);
+    if (add.size() == to - from) {
+        std::move(add.begin(), add.end(), first);
+        return true;
+    }
+    d.erase(first, d.begin() + static_cast<std::ptrdiff_t>(to));
+    d.insert(d.begin() + static_cast<std::ptrdiff_t>(from), add.begin(), add.end());
     return true;
 }
 
@@ -409,13 +536,13 @@ AcDbPolyline::AcDbPolyline(unsigned int) : AcDbEntity("LWPOLYLINE")
     rec()->data = {make_int(90, 0), make_int(70, 0)};
 }
 
-unsigned int AcDbPolyline::numVerts() const { return static_cast<unsigned int>(lw_vertices(rec()).size()); }
+unsigned int AcDbPolyline::numVerts() const { return static_cast<unsigned int>(lw_vertex_count(rec())); }
 
 Acad::ErrorStatus AcDbPolyline::addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge, double sw, double ew)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     const LwVertex x = {pt.x, pt.y, sw < 0 ? 0 : sw, ew < 0 ? 0 : ew, bulge};
-    if (!append_lw_vertex(rec(), index, x)) {
+    if (!put_lw_vertex(rec(), index, x, true)) {
         std::vector<LwVertex> v = lw_vertices(rec());
         if (index > v.size()) return Acad::eInvalidInput;
         v.insert(v.begin() + index, x);
@@ -438,58 +565,67 @@ Acad::ErrorStatus AcDbPolyline::removeVertexAt(unsigned int index)
 
 Acad::ErrorStatus AcDbPolyline::getPointAt(unsigned int index, AcGePoint2d& pt) const
 {
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    pt = AcGePoint2d(v[index].x, v[index].y);
+    LwVertex v;
+    if (!lw_vertex_at(rec(), index, &v)) return Acad::eInvalidInput;
+    pt = AcGePoint2d(v.x, v.y);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::getPointAt(unsigned int index, AcGePoint3d& pt) const
 {
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    pt = AcGePoint3d(v[index].x, v[index].y, elevation());
+    LwVertex v;
+    if (!lw_vertex_at(rec(), index, &v)) return Acad::eInvalidInput;
+    pt = AcGePoint3d(v.x, v.y, elevation());
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) const
 {
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    bulge = v[index].bulge;
+    LwVertex v;
+    if (!lw_vertex_at(rec(), index, &v)) return Acad::eInvalidInput;
+    bulge = v.bulge;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::setBulgeAt(unsigned int index, double bulge)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    v[index].bulge = bulge;
-    set_lw_vertices(rec(), v);
+    LwVertex x;
+    if (!lw_vertex_at(rec(), index, &x)) return Acad::eInvalidInput;
+    x.bulge = bulge;
+    if (!put_lw_vertex(rec(), index, x, false)) {
+        std::vector<LwVertex> v = lw_vertices(rec());
+        v[index] = x;
+        set_lw_vertices(rec(), v);
+    }
     tidy();
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::getWidthsAt(unsigned int index, double& sw, double& ew) const
 {
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size()) return Acad::eInvalidInput;
-    sw = v[index].sw;
-    ew = v[index].ew;
+    LwVertex v;
+    if (!lw_vertex_at(rec(), index, &v)) return Acad::eInvalidInput;
+    sw = v.sw;
+    ew = v.ew;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::setWidthsAt(unsigned int index, double sw, double ew)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
-    std::vector<LwVertex> v = lw_vertices(rec());
-    if (index >= v.size() || sw < 0 || ew < 0) return Acad::eInvalidInput;
-    v[index].sw = sw;
-    v[index].ew = ew;
+    LwVertex x;
+    if (!lw_vertex_at(rec(), index, &x) || sw < 0 || ew < 0) return Acad::eInvalidInput;
+    x.sw = sw;
+    x.ew = ew;
     auto& d = rec()->data;
-    d.erase(std::remove_if(d.begin(), d.end(), [](const Group& g) { return g.code == 43; }), d.end());
-    set_lw_vertices(rec(), v);
+    const bool constantWidth = std::any_of(d.begin(), d.end(), [](const Group& g) { return g.code == 43; });
+    if (constantWidth || !put_lw_vertex(rec(), index, x, false)) {
+        std::vector<LwVertex> v = lw_vertices(rec());
+        v[index] = x;
+        d.erase(std::remove_if(d.begin(), d.end(), [](const Group& g) { return g.code == 43; }), d.end());
+        set_lw_vertices(rec(), v);
+    }
     tidy();
     return Acad::eOk;
 }

@@ -257,16 +257,18 @@ Acad::ErrorStatus AcDbObject::close()
 
 namespace {
 
-// The record and, with doSubents, the sub-entities of a complex entity.
-std::vector<Record*> with_subents(Record* r, bool doSubents)
+// Calls set on the record and, with doSubents, on the sub-entities of a complex entity of the
+// drawing (a new entity has none filed).
+template <class Set>
+void with_subents(Record* r, bool doSubents, Set set)
 {
-    std::vector<Record*> out = {r};
+    set(r);
+    if (!doSubents || r->parent) return;
     Drawing& d = drawing();
-    if (!doSubents || r->parent || !d.find(r->handle)) return out;
+    if (!d.find(r->handle)) return;
     std::vector<uint64_t>* list = d.list_of(*r);
-    if (!list) return out;
-    for (uint64_t h : d.subs_in(*list, r->handle)) out.push_back(d.find(h));
-    return out;
+    if (!list) return;
+    for (uint64_t h : d.subs_in(*list, r->handle)) set(d.find(h));
 }
 
 }  // namespace
@@ -308,11 +310,7 @@ Acad::ErrorStatus AcDbEntity::setLayer(const char* newVal, bool doSubents)
     Group name;  // the layer's own name, as its record holds it
     name.code = 8;
     name.text = first_group(layer->data, 2)->text;
-    if (!doSubents || AcDbObjectAccess::is_new(this)) {  // a new entity has no sub-entities filed
-        set_common_group(rec()->data, name);
-        return Acad::eOk;
-    }
-    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, name);
+    with_subents(rec(), doSubents && !AcDbObjectAccess::is_new(this), [&](Record* r) { set_common_group(r->data, name); });
     return Acad::eOk;
 }
 
@@ -334,7 +332,8 @@ Acad::ErrorStatus AcDbEntity::setColorIndex(int color, bool doSubents)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     if (color < 0 || color > 256) return Acad::eInvalidInput;
-    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, make_int(62, color));
+    const Group g = make_int(62, color);
+    with_subents(rec(), doSubents, [&](Record* r) { set_common_group(r->data, g); });
     return Acad::eOk;
 }
 
@@ -352,7 +351,8 @@ Acad::ErrorStatus AcDbEntity::setLinetype(const char* newVal, bool doSubents)
     Record* lt = drawing().table_record("LTYPE", newVal);
     if (!lt) return Acad::eKeyNotFound;
     std::string name = first_group(lt->data, 2)->text;
-    for (Record* r : with_subents(rec(), doSubents)) set_common_group(r->data, make_str(6, name));
+    const Group g = make_str(6, name);
+    with_subents(rec(), doSubents, [&](Record* r) { set_common_group(r->data, g); });
     return Acad::eOk;
 }
 
