@@ -202,6 +202,128 @@ void range_append_name(qlString* range, const char* name)
     range_add_number(range, plain_number_value(safe));
 }
 
+namespace {
+
+// ASCII upper case, as the range text is compared.
+char upper_ascii_of(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool starts_with_word(const char* text, const char* word)
+{
+    for (; *word; ++text, ++word)
+        if (upper_ascii_of(*text) != *word) return false;
+    return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// True when the range rule reads the range-safe name as one item that covers only itself: not
+// empty, no blank at an end (the text is trimmed), no GROUP item, not the word ALL.
+bool reads_as_own_item(const char* safe, size_t length)
+{
+    if (length == 0 || is_blank(safe[0]) || is_blank(safe[length - 1])) return false;
+    if (starts_with_word(safe, "GROUP")) return false;
+    return !(length == 3 && starts_with_word(safe, "ALL"));
+}
+
+}  // namespace
+
+RangeTextBuilder::RangeTextBuilder(const char* start)
+{
+    if (start && start[0]) {
+        mixed.Assign(start);
+        general = true;
+    }
+}
+
+void RangeTextBuilder::Add(const char* name)
+{
+    if (general) {
+        range_append_name(&mixed, name);
+        return;
+    }
+    char safe[kRangeBoundSize];
+    range_safe_name(safe, name);
+    size_t length = strlen(safe);
+    if (!reads_as_own_item(safe, length)) {
+        GoGeneral();
+        range_append_name(&mixed, name);
+    } else if (is_plain_number(safe, length)) {
+        AddNumber(plain_number_value(safe), safe, length);
+    } else {
+        AddName(safe, length);
+    }
+}
+
+// range_add_number on a text of plain items: a number lies in it only when it was written.
+void RangeTextBuilder::AddNumber(long number, const char* digits, size_t length)
+{
+    if (last == LastItem::None) {
+        text.assign(digits, length);
+        last = LastItem::Single;
+        lastNumber = number;
+        Note(number);
+        return;
+    }
+    if (Written(number)) return;
+    bool grows = last == LastItem::Run && ((runStart < lastNumber && number == lastNumber + 1) ||
+                                           (runStart > lastNumber && number == lastNumber - 1));
+    if (grows) {
+        text.resize(lastAt);
+        text.append(digits, length);
+    } else if (last == LastItem::Single && (number == lastNumber - 1 || number == lastNumber + 1)) {
+        runStart = lastNumber;
+        StartItem("-", digits, length);
+        last = LastItem::Run;
+    } else {
+        StartItem(",", digits, length);
+        last = LastItem::Single;
+    }
+    lastNumber = number;
+    Note(number);
+}
+
+void RangeTextBuilder::AddName(const char* safe, size_t length)
+{
+    if (last != LastItem::None) text += ',';
+    text.append(safe, length);
+    last = LastItem::Name;
+}
+
+void RangeTextBuilder::StartItem(const char* separator, const char* digits, size_t length)
+{
+    text += separator;
+    lastAt = text.size();
+    text.append(digits, length);
+}
+
+// Numbers mostly come in order: only one between the lowest and the highest needs the set.
+bool RangeTextBuilder::Written(long number)
+{
+    if (!anyNumber || number < lowest || number > highest) return false;
+    if (!haveSet) {
+        numberSet.insert(numbers.begin(), numbers.end());
+        numbers.clear();
+        numbers.shrink_to_fit();
+        haveSet = true;
+    }
+    return numberSet.count(number) != 0;
+}
+
+void RangeTextBuilder::Note(long number)
+{
+    if (!anyNumber || number < lowest) lowest = number;
+    if (!anyNumber || number > highest) highest = number;
+    anyNumber = true;
+    if (haveSet) numberSet.insert(number);
+    else numbers.push_back(number);
+}
+
+void RangeTextBuilder::GoGeneral()
+{
+    mixed.Assign(text.c_str());
+    general = true;
+}
+
 void range_safe_name(char* out, const char* name, size_t outSize)
 {
     if (outSize == 0) return;
