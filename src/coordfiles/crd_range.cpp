@@ -6,6 +6,7 @@
 #include "util/cstring_helpers.h"
 #include "util/qlstring.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -56,6 +57,16 @@ bool is_plain_number(const char* text, size_t len)
 }
 
 long plain_number_value(const char* text) { return strtol(text, nullptr, 10); }
+
+// The value of a plain number of len characters; false for any other text.
+bool plain_number_of(const char* text, size_t len, long* value)
+{
+    if (!is_plain_number(text, len)) return false;
+    long v = 0;
+    for (size_t i = 0; i < len; ++i) v = v * 10 + (text[i] - '0');
+    *value = v;
+    return true;
+}
 
 // number in decimal, as "%ld" writes it, into t (of kNumberTextSize characters).
 void write_long(char* t, long number)
@@ -225,6 +236,16 @@ bool reads_as_own_item(const char* safe, size_t length)
     return !(length == 3 && starts_with_word(safe, "ALL"));
 }
 
+// range_safe_name into safe (kRangeBoundSize bytes); answers the length.
+size_t safe_name_length(char* safe, const char* name)
+{
+    size_t n = 0;
+    for (; name && name[n] && n < kRangeBoundSize - 1; ++n)
+        safe[n] = (name[n] == '-' || name[n] == ',') ? '_' : name[n];
+    safe[n] = 0;
+    return n;
+}
+
 }  // namespace
 
 RangeTextBuilder::RangeTextBuilder(const char* start)
@@ -242,13 +263,13 @@ void RangeTextBuilder::Add(const char* name)
         return;
     }
     char safe[kRangeBoundSize];
-    range_safe_name(safe, name);
-    size_t length = strlen(safe);
+    size_t length = safe_name_length(safe, name);
+    long number = 0;
     if (!reads_as_own_item(safe, length)) {
         GoGeneral();
         range_append_name(&mixed, name);
-    } else if (is_plain_number(safe, length)) {
-        AddNumber(plain_number_value(safe), safe, length);
+    } else if (plain_number_of(safe, length, &number)) {
+        AddNumber(number, safe, length);
     } else {
         AddName(safe, length);
     }
@@ -300,13 +321,28 @@ void RangeTextBuilder::StartItem(const char* separator, const char* digits, size
 bool RangeTextBuilder::Written(long number)
 {
     if (!anyNumber || number < lowest || number > highest) return false;
-    if (!haveSet) {
-        numberSet.insert(numbers.begin(), numbers.end());
-        numbers.clear();
-        numbers.shrink_to_fit();
-        haveSet = true;
-    }
+    if (!haveSet) CollectWritten();
     return numberSet.count(number) != 0;
+}
+
+// The set of the numbers of the text's single numbers and runs (every other item is a name).
+void RangeTextBuilder::CollectWritten()
+{
+    haveSet = true;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        size_t hyphen = text.find('-', at);
+        long a = 0;
+        long b = 0;
+        if (hyphen < end && plain_number_of(text.data() + at, hyphen - at, &a) &&
+            plain_number_of(text.data() + hyphen + 1, end - hyphen - 1, &b)) {
+            for (long n = std::min(a, b); n <= std::max(a, b); ++n) numberSet.insert(n);
+        } else if (hyphen >= end && plain_number_of(text.data() + at, end - at, &a)) {
+            numberSet.insert(a);
+        }
+        at = end + 1;
+    }
 }
 
 void RangeTextBuilder::Note(long number)
@@ -315,7 +351,6 @@ void RangeTextBuilder::Note(long number)
     if (!anyNumber || number > highest) highest = number;
     anyNumber = true;
     if (haveSet) numberSet.insert(number);
-    else numbers.push_back(number);
 }
 
 void RangeTextBuilder::GoGeneral()

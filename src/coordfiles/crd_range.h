@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <string>
 #include <unordered_set>
-#include <vector>
 
 constexpr int kRangeBoundSize = 256;  // a bound keeps at most 255 characters; the rest is dropped
 
@@ -52,6 +51,7 @@ private:
     void AddName(const char* safe, size_t length);
     void StartItem(const char* separator, const char* digits, size_t length);
     bool Written(long number);
+    void CollectWritten();
     void Note(long number);
     void GoGeneral();
 
@@ -65,8 +65,7 @@ private:
     bool anyNumber = false;
     long lowest = 0;
     long highest = 0;
-    std::vector<long> numbers;           // the numbers written, until a search needs the set
-    std::unordered_set<long> numberSet;  // the numbers written, once made
+    std::unordered_set<long> numberSet;  // the numbers written, made when first needed
     bool haveSet = false;
 };
 

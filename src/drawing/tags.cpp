@@ -28,15 +28,15 @@ void PointNumberList::Clear()
 
 void PointNumberList::RemoveAll() { Clear(); }
 
-// Names are mostly added in order and a figure often comes back to its last point: the last
-// name first, then the set of names once the list is long, else a walk of the few nodes.
+// A short list is walked; a long one answers from the set of its names, its last name first
+// (a figure often comes back to the point it just had).
 int PointNumberList::Contains(const char* name) const
 {
-    if (!last) return 0;
-    if (last->text == name) return 1;
-    if (count > kWalkedNames) return names.count(std::string_view(name ? name : "")) != 0;
+    if (!name) name = "";
+    if (count > kWalkedNames)
+        return std::strcmp(last->text.buffer, name) == 0 || names.count(std::string_view(name)) != 0;
     for (const PointNumberNode* n = first; n; n = n->next)
-        if (n->text == name) return 1;
+        if (std::strcmp(n->text.buffer, name) == 0) return 1;
     return 0;
 }
 
@@ -50,7 +50,7 @@ void PointNumberList::Append(const char* name)
     if (count > kWalkedNames + 1) {
         names.insert(std::string_view(node->text.buffer));
     } else if (count == kWalkedNames + 1) {
-        for (const PointNumberNode* n = first; n; n = n->next) names.insert(std::string_view(n->text.buffer));
+        for (const PointNumberNode* n = first; n; n = n->next) names.emplace(n->text.buffer);
     }
 }
 

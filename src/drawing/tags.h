@@ -57,7 +57,7 @@ public:
     int Count() const { return count; }
 
 private:
-    static constexpr int kWalkedNames = 8;  // longer lists keep the set of their names
+    static constexpr int kWalkedNames = 32;  // longer lists keep the set of their names
 
     void Append(const char* name);
 
