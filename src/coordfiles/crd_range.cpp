@@ -246,6 +246,13 @@ size_t safe_name_length(char* safe, const char* name)
     return n;
 }
 
+// Where the first "-" of text[at, end) lies; end when there is none.
+size_t hyphen_between(const std::string& text, size_t at, size_t end)
+{
+    const void* hyphen = memchr(text.data() + at, '-', end - at);
+    return hyphen ? static_cast<size_t>(static_cast<const char*>(hyphen) - text.data()) : end;
+}
+
 }  // namespace
 
 RangeTextBuilder::RangeTextBuilder(const char* start)
@@ -332,7 +339,7 @@ void RangeTextBuilder::CollectWritten()
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find(',', at);
         if (end == std::string::npos) end = text.size();
-        size_t hyphen = text.find('-', at);
+        size_t hyphen = hyphen_between(text, at, end);
         long a = 0;
         long b = 0;
         if (hyphen < end && plain_number_of(text.data() + at, hyphen - at, &a) &&
