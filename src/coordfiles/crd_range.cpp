@@ -6,6 +6,7 @@
 #include "util/cstring_helpers.h"
 #include "util/qlstring.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -56,6 +57,16 @@ bool is_plain_number(const char* text, size_t len)
 }
 
 long plain_number_value(const char* text) { return strtol(text, nullptr, 10); }
+
+// The value of a plain number of len characters; false for any other text.
+bool plain_number_of(const char* text, size_t len, long* value)
+{
+    if (!is_plain_number(text, len)) return false;
+    long v = 0;
+    for (size_t i = 0; i < len; ++i) v = v * 10 + (text[i] - '0');
+    *value = v;
+    return true;
+}
 
 // number in decimal, as "%ld" writes it, into t (of kNumberTextSize characters).
 void write_long(char* t, long number)
@@ -200,6 +211,159 @@ void range_append_name(qlString* range, const char* name)
         return;
     }
     range_add_number(range, plain_number_value(safe));
+}
+
+namespace {
+
+// ASCII upper case, as the range text is compared.
+char upper_ascii_of(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool starts_with_word(const char* text, const char* word)
+{
+    for (; *word; ++text, ++word)
+        if (upper_ascii_of(*text) != *word) return false;
+    return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// True when the range rule reads the range-safe name as one item that covers only itself: not
+// empty, no blank at an end (the text is trimmed), no GROUP item, not the word ALL.
+bool reads_as_own_item(const char* safe, size_t length)
+{
+    if (length == 0 || is_blank(safe[0]) || is_blank(safe[length - 1])) return false;
+    if (starts_with_word(safe, "GROUP")) return false;
+    return !(length == 3 && starts_with_word(safe, "ALL"));
+}
+
+// range_safe_name into safe (kRangeBoundSize bytes); answers the length.
+size_t safe_name_length(char* safe, const char* name)
+{
+    size_t n = 0;
+    for (; name && name[n] && n < kRangeBoundSize - 1; ++n)
+        safe[n] = (name[n] == '-' || name[n] == ',') ? '_' : name[n];
+    safe[n] = 0;
+    return n;
+}
+
+// Where the first "-" of text[at, end) lies; end when there is none.
+size_t hyphen_between(const std::string& text, size_t at, size_t end)
+{
+    const void* hyphen = memchr(text.data() + at, '-', end - at);
+    return hyphen ? static_cast<size_t>(static_cast<const char*>(hyphen) - text.data()) : end;
+}
+
+}  // namespace
+
+RangeTextBuilder::RangeTextBuilder(const char* start)
+{
+    if (start && start[0]) {
+        mixed.Assign(start);
+        general = true;
+    }
+}
+
+void RangeTextBuilder::Add(const char* name)
+{
+    if (general) {
+        range_append_name(&mixed, name);
+        return;
+    }
+    char safe[kRangeBoundSize];
+    size_t length = safe_name_length(safe, name);
+    long number = 0;
+    if (!reads_as_own_item(safe, length)) {
+        GoGeneral();
+        range_append_name(&mixed, name);
+    } else if (plain_number_of(safe, length, &number)) {
+        AddNumber(number, safe, length);
+    } else {
+        AddName(safe, length);
+    }
+}
+
+// range_add_number on a text of plain items: a number lies in it only when it was written.
+void RangeTextBuilder::AddNumber(long number, const char* digits, size_t length)
+{
+    if (last == LastItem::None) {
+        text.assign(digits, length);
+        last = LastItem::Single;
+        lastNumber = number;
+        Note(number);
+        return;
+    }
+    if (Written(number)) return;
+    bool grows = last == LastItem::Run && ((runStart < lastNumber && number == lastNumber + 1) ||
+                                           (runStart > lastNumber && number == lastNumber - 1));
+    if (grows) {
+        text.resize(lastAt);
+        text.append(digits, length);
+    } else if (last == LastItem::Single && (number == lastNumber - 1 || number == lastNumber + 1)) {
+        runStart = lastNumber;
+        StartItem("-", digits, length);
+        last = LastItem::Run;
+    } else {
+        StartItem(",", digits, length);
+        last = LastItem::Single;
+    }
+    lastNumber = number;
+    Note(number);
+}
+
+void RangeTextBuilder::AddName(const char* safe, size_t length)
+{
+    if (last != LastItem::None) text += ',';
+    text.append(safe, length);
+    last = LastItem::Name;
+}
+
+void RangeTextBuilder::StartItem(const char* separator, const char* digits, size_t length)
+{
+    text += separator;
+    lastAt = text.size();
+    text.append(digits, length);
+}
+
+// Numbers mostly come in order: only one between the lowest and the highest needs the set.
+bool RangeTextBuilder::Written(long number)
+{
+    if (!anyNumber || number < lowest || number > highest) return false;
+    if (!haveSet) CollectWritten();
+    return numberSet.count(number) != 0;
+}
+
+// The set of the numbers of the text's single numbers and runs (every other item is a name).
+void RangeTextBuilder::CollectWritten()
+{
+    haveSet = true;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        size_t hyphen = hyphen_between(text, at, end);
+        long a = 0;
+        long b = 0;
+        if (hyphen < end && plain_number_of(text.data() + at, hyphen - at, &a) &&
+            plain_number_of(text.data() + hyphen + 1, end - hyphen - 1, &b)) {
+            for (long n = std::min(a, b); n <= std::max(a, b); ++n) numberSet.insert(n);
+        } else if (hyphen >= end && plain_number_of(text.data() + at, end - at, &a)) {
+            numberSet.insert(a);
+        }
+        at = end + 1;
+    }
+}
+
+void RangeTextBuilder::Note(long number)
+{
+    if (!anyNumber || number < lowest) lowest = number;
+    if (!anyNumber || number > highest) highest = number;
+    anyNumber = true;
+    if (haveSet) numberSet.insert(number);
+}
+
+void RangeTextBuilder::GoGeneral()
+{
+    mixed.Assign(text.c_str());
+    general = true;
 }
 
 void range_safe_name(char* out, const char* name, size_t outSize)

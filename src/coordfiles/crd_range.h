@@ -7,9 +7,11 @@
 // Names are compared with natural_compare: numbers as numbers, other characters without case.
 // A name holding "-" or "," cannot stand in a range; range_safe_name turns them into "_".
 #pragma once
-#include <cstddef>
+#include "util/qlstring.h"
 
-class qlString;
+#include <cstddef>
+#include <string>
+#include <unordered_set>
 
 constexpr int kRangeBoundSize = 256;  // a bound keeps at most 255 characters; the rest is dropped
 
@@ -29,6 +31,43 @@ void range_add_number(qlString* range, long number);
 // an empty text becomes the name; a name that is a plain number (its "%ld" form is its text) goes through
 // range_add_number; any other name (A12, 007) is appended as ",name" as it stands.
 void range_append_name(qlString* range, const char* name);
+
+// The text of a list of point names made name by name: the same text as range_append_name on
+// each name in turn, in time linear in the names. While every item is a plain number, a run of
+// them or a name that cannot hold a number, the last item is kept as numbers and the numbers
+// already written in a set. From the first name the range rule reads in its own way (blanks at
+// an end, GROUP, ALL, an empty name) on, each name goes through range_append_name.
+class RangeTextBuilder {
+public:
+    // Goes on from start (null or empty for a new text); a non-empty start takes range_append_name.
+    explicit RangeTextBuilder(const char* start = nullptr);
+    void Add(const char* name);
+    const char* Text() const { return general ? mixed.buffer : text.c_str(); }
+
+private:
+    enum class LastItem { None, Name, Single, Run };
+
+    void AddNumber(long number, const char* digits, size_t length);
+    void AddName(const char* safe, size_t length);
+    void StartItem(const char* separator, const char* digits, size_t length);
+    bool Written(long number);
+    void CollectWritten();
+    void Note(long number);
+    void GoGeneral();
+
+    std::string text;
+    qlString mixed;        // the text once names go through range_append_name
+    bool general = false;
+    LastItem last = LastItem::None;
+    long runStart = 0;     // a Run's first number
+    long lastNumber = 0;   // a Single's number, a Run's end
+    size_t lastAt = 0;     // where the last number's digits begin in text
+    bool anyNumber = false;
+    long lowest = 0;
+    long highest = 0;
+    std::unordered_set<long> numberSet;  // the numbers written, made when first needed
+    bool haveSet = false;
+};
 
 // Splits off the first item of text into its two bounds (kRangeBoundSize bytes each; a single name
 // gives first == last). rest (when given) receives the text after the item and its comma; next

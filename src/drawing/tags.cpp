@@ -22,41 +22,51 @@ void PointNumberList::Clear()
         first = next;
     }
     last = nullptr;
+    count = 0;
+    names.clear();
 }
 
 void PointNumberList::RemoveAll() { Clear(); }
 
+// A short list is walked; a long one answers from the set of its names, its last name first
+// (a figure often comes back to the point it just had).
 int PointNumberList::Contains(const char* name) const
 {
+    if (!name) name = "";
+    if (count > kWalkedNames)
+        return std::strcmp(last->text.buffer, name) == 0 || names.count(std::string_view(name)) != 0;
     for (const PointNumberNode* n = first; n; n = n->next)
-        if (n->text == name) return 1;
+        if (std::strcmp(n->text.buffer, name) == 0) return 1;
     return 0;
 }
 
-void PointNumberList::AddUnique(const char* name)
+void PointNumberList::Append(const char* name)
 {
-    if (Contains(name)) return;
     auto* node = new PointNumberNode(name);
     if (last) last->next = node;
     else first = node;
     last = node;
+    ++count;
+    if (count > kWalkedNames + 1) {
+        names.insert(std::string_view(node->text.buffer));
+    } else if (count == kWalkedNames + 1) {
+        for (const PointNumberNode* n = first; n; n = n->next) names.emplace(n->text.buffer);
+    }
+}
+
+void PointNumberList::AddUnique(const char* name)
+{
+    if (!Contains(name)) Append(name);
 }
 
 void PointNumberList::SetPair(const char* a, const char* b)
 {
     Clear();
-    first = new PointNumberNode(a);
-    first->next = last = new PointNumberNode(b);
+    Append(a);
+    Append(b);
 }
 
 void PointNumberList::SetExtra(const char* text) { extra = text; }
-
-int PointNumberList::Count() const
-{
-    int count = 0;
-    for (const PointNumberNode* n = first; n; n = n->next) ++count;
-    return count;
-}
 
 void PointNumberList::ReadFromEntity(ads_name entity)
 {
@@ -65,7 +75,7 @@ void PointNumberList::ReadFromEntity(ads_name entity)
     qlString tagExtra;
     int hasExtra = 0;
     if (!read_tarnex_xdata(entity, nullptr, &text, &tagExtra, &hasExtra)) return;
-    if (text.GetLength() > 0) first = last = new PointNumberNode(text.buffer);
+    if (text.GetLength() > 0) Append(text.buffer);
     extra = tagExtra;
 }
 
@@ -73,7 +83,9 @@ void PointNumberList::ReadFromEntity(ads_name entity)
 // any "-" or "," inside a name) are kept apart so the text stays a valid range.
 void PointNumberList::BuildText(qlString* out) const
 {
-    for (const PointNumberNode* n = first; n; n = n->next) range_append_name(out, n->text.buffer);
+    RangeTextBuilder text(out->buffer);
+    for (const PointNumberNode* n = first; n; n = n->next) text.Add(n->text.buffer);
+    out->Assign(text.Text());
 }
 
 int is_all_digits(const char* text)

@@ -14,6 +14,9 @@
 
 #include "cadhost/adscodes.h"
 
+#include <string_view>
+#include <unordered_set>
+
 // One point name of a list; created with new and owned by its list.
 struct PointNumberNode {
     qlString text;
@@ -51,11 +54,17 @@ public:
     void BuildText(qlString* out) const;
 
     const PointNumberNode* First() const { return first; }
-    int Count() const;
+    int Count() const { return count; }
 
 private:
+    static constexpr int kWalkedNames = 32;  // longer lists keep the set of their names
+
+    void Append(const char* name);
+
     PointNumberNode* first = nullptr;  // owned chain
     PointNumberNode* last = nullptr;
+    int count = 0;
+    std::unordered_set<std::string_view> names;  // the nodes' texts, once count > kWalkedNames
     qlString extra;
 };
 

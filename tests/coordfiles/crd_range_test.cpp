@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,81 @@ TEST(RangeAppendName, ListsBecomeCompactRanges)
         {{}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(compact(c.names), c.text);
+}
+
+// Texts of name lists as the point-number lists write them, with the cases the range rule reads
+// in its own way: blanks the text is trimmed of, GROUP items, the whole text ALL, empty names.
+struct NamesTextCase {
+    std::vector<const char*> names;
+    const char* text;
+};
+
+const NamesTextCase names_text_cases[] = {
+    {{"1", "2", "3"}, "1-3"},
+    {{"1", "2", "4", "5", "7"}, "1-2,4-5,7"},
+    {{"1", "2", "1", "3", "2"}, "1-3"},
+    {{"5", "3", "4", "6"}, "5,3-4,6"},
+    {{"9", "8", "7", "10", "6"}, "9-7,10,6"},
+    {{"3", "4", "2", "1"}, "3-4,2-1"},
+    {{"4", "6", "5", "7"}, "4,6-5,7"},
+    {{"A", "1", "2", "B", "3", "4"}, "A,1-2,B,3-4"},
+    {{"007", "7", "8", "08", "9"}, "007,7-8,08,9"},
+    {{"00", "0", "1"}, "00,0-1"},
+    {{"1", "2-3", "3", "4"}, "1,2_3,3-4"},
+    {{"a", "A", "a"}, "a,A,a"},
+    {{"999999999999999998", "999999999999999999"}, "999999999999999998-999999999999999999"},
+    {{"1000000000000000000", "999999999999999999"}, "1000000000000000000,999999999999999999"},
+    {{" 5", "5", "6"}, " 5,6"},
+    {{"4", "5 ", "5", "6"}, "4,5 ,6"},
+    {{"GROUP5", "5", "6"}, "GROUP5,6"},
+    {{"group[a", "1", "2", "3", "2"}, "group[a,1-3,2"},
+    {{"GROUP[A]", "1", "2"}, "GROUP[A],1-2"},
+    {{"all", "5", "B", "5"}, "all,B,5"},
+    {{"", "5", "", "6", "5"}, "5,,6"},
+    {{"X"}, "X"},
+};
+
+std::string built(const std::vector<const char*>& names, const char* start = nullptr)
+{
+    RangeTextBuilder text(start);
+    for (const char* n : names) text.Add(n);
+    return text.Text();
+}
+
+TEST(RangeAppendName, TableOfNameListTexts)
+{
+    for (const NamesTextCase& c : names_text_cases) {
+        EXPECT_EQ(compact(c.names), c.text) << c.text;
+        EXPECT_EQ(built(c.names), c.text) << c.text;
+    }
+}
+
+TEST(RangeTextBuilder, GoesOnFromAText)
+{
+    EXPECT_EQ(built({"4", "5"}, ""), "4-5");
+    EXPECT_EQ(built({"4", "5"}, "3"), "3-5");
+    EXPECT_EQ(built({"4", "3"}, "1-3"), "1-4");
+    EXPECT_EQ(built({"5", "4"}, "1-3"), "1-3,5-4");
+}
+
+// Random lists of small numbers, repeats and the names the range rule reads in its own way give
+// the texts of range_append_name name by name.
+TEST(RangeTextBuilder, SameTextsAsNameByName)
+{
+    const std::vector<std::string> odd = {"A", "b7", "007", "0", "00", "5-6", " 3", "3 ", "GROUP", "all", ""};
+    std::mt19937 random(7);
+    for (int list = 0; list < 3000; ++list) {
+        std::vector<std::string> names;
+        const int length = static_cast<int>(random() % 40);
+        const bool withOdd = list % 3 == 0;
+        for (int i = 0; i < length; ++i) {
+            if (withOdd && random() % 8 == 0) names.push_back(odd[random() % odd.size()]);
+            else names.push_back(std::to_string(random() % 30));
+        }
+        std::vector<const char*> texts;
+        for (const std::string& n : names) texts.push_back(n.c_str());
+        ASSERT_EQ(built(texts), compact(texts)) << "list " << list;
+    }
 }
 
 TEST(RangeAppendName, EveryNameIsFoundInItsText)

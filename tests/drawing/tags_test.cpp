@@ -112,6 +112,27 @@ TEST_F(TagsTest, ListKeepsUniqueNamesAndTheExtraAcrossClear)
     EXPECT_EQ(list.Count(), 2);
 }
 
+// A long figure: numbers 1 to 20000 without the hundreds, then the hundreds from the top down,
+// then every name once more. The text grows the runs and leaves the hundreds apart.
+TEST_F(TagsTest, LongFigureTextIsItsRunsAndSingles)
+{
+    PointNumberList list;
+    for (int i = 1; i <= 20000; ++i)
+        if (i % 100 != 0) list.AddUnique(std::to_string(i).c_str());
+    for (int i = 20000; i >= 100; i -= 100) list.AddUnique(std::to_string(i).c_str());
+    for (int i = 1; i <= 20000; ++i) list.AddUnique(std::to_string(i).c_str());
+    EXPECT_EQ(list.Count(), 20000);
+    EXPECT_EQ(list.Contains("12345"), 1);
+    EXPECT_EQ(list.Contains("20001"), 0);
+
+    std::string expected;
+    for (int start = 1; start < 19901; start += 100)
+        expected += std::to_string(start) + "-" + std::to_string(start + 98) + ",";
+    expected += "19901-20000";
+    for (int i = 19900; i >= 100; i -= 100) expected += "," + std::to_string(i);
+    EXPECT_EQ(text_of(list), expected);
+}
+
 TEST_F(TagsTest, IsAllDigits)
 {
     EXPECT_EQ(is_all_digits("0123"), 1);

@@ -2,6 +2,7 @@
 #include "coordfiles/crd_range.h"
 #include "util/qlstring.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,6 +31,23 @@ void walk_items(const char* text)
             __builtin_trap();
     }
     __builtin_trap();  // more items than characters: the walk does not advance
+}
+
+// The names of text cut at its commas give the same text added one by one to start and built
+// at once from start.
+void compare_built_texts(const std::string& start, const std::string& text)
+{
+    qlString byName(start.c_str());
+    RangeTextBuilder atOnce(start.c_str());
+    size_t at = 0;
+    for (int count = 0; at <= text.size() && count < 64; ++count) {
+        size_t end = std::min(text.find(',', at), text.size());
+        std::string name = text.substr(at, end - at);
+        range_append_name(&byName, name.c_str());
+        atOnce.Add(name.c_str());
+        at = end + 1;
+    }
+    if (std::strcmp(byName.buffer, atOnce.Text()) != 0) __builtin_trap();
 }
 
 }  // namespace
@@ -70,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::snprintf(numberText, sizeof numberText, "%ld", n);
         if (!point_in_range(numberText, compact.buffer)) __builtin_trap();
     }
+
+    compare_built_texts("", range2);
+    compare_built_texts(range1, range2);
 
     range_push_item(&built, name.c_str(), range2.c_str(), 1);
     range_push_item(&built, range2.c_str(), name.c_str(), 0);
