@@ -33,6 +33,41 @@ AcDbObjectId append(AcDbEntity* e, const char* space = ACDB_MODEL_SPACE)
 
 class EntityClassTest : public DrawingTest {};
 
+// One vertex of a lightweight polyline as a test expects it.
+struct VertexModel {
+    double x, y, bulge, sw, ew;
+};
+
+// Every getter of p gives the model's vertices.
+void expect_vertices(AcDbPolyline* p, const std::vector<VertexModel>& model)
+{
+    ASSERT_EQ(p->numVerts(), model.size());
+    for (unsigned i = 0; i < model.size(); ++i) {
+        AcGePoint2d q;
+        double b = 0, sw = 0, ew = 0;
+        ASSERT_EQ(p->getPointAt(i, q), Acad::eOk);
+        ASSERT_EQ(p->getBulgeAt(i, b), Acad::eOk);
+        ASSERT_EQ(p->getWidthsAt(i, sw, ew), Acad::eOk);
+        EXPECT_EQ(q.x, model[i].x) << i;
+        EXPECT_EQ(q.y, model[i].y) << i;
+        EXPECT_EQ(b, model[i].bulge) << i;
+        EXPECT_EQ(sw, model[i].sw) << i;
+        EXPECT_EQ(ew, model[i].ew) << i;
+    }
+}
+
+// The group codes the stored vertices of the model take: " 10[ 40 41][ 42]" each.
+std::string vertex_codes(const std::vector<VertexModel>& model)
+{
+    std::string run;
+    for (const VertexModel& v : model) {
+        run += " 10";
+        if (v.sw != 0 || v.ew != 0) run += " 40 41";
+        if (v.bulge != 0) run += " 42";
+    }
+    return run;
+}
+
 TEST_F(EntityClassTest, MTextAppendedThenSet)
 {
     ASSERT_EQ(acdbRegApp("TARNEX"), RTNORM);
@@ -117,36 +152,14 @@ TEST_F(EntityClassTest, LightweightPolylineVerticesAddedAnywhere)
     const Add before[] = {{0, 0, 0, 0.5, -1, -1}, {1, 10, 0, 0, 0.1, 0.2}, {1, 5, 0, 0, -1, -1},
                           {3, 10, 10, -0.25, 0, 0}, {4, 0, 10, 0, 0, 0.3}, {0, -1, -1, 0, -1, -1}};
     const Add after[] = {{6, 3, 3, 0, -1, -1}, {7, 4, 4, 0.1, 0.5, 0.5}, {2, 7, 7, 0, -1, -1}, {9, 8, 8, 0, 0.2, 0}};
-    struct V {
-        double x, y, bulge, sw, ew;
-    };
-    std::vector<V> model;
+    std::vector<VertexModel> model;
     auto add = [&](AcDbPolyline* p, const Add& a) {
         ASSERT_EQ(p->addVertexAt(a.index, AcGePoint2d(a.x, a.y), a.bulge, a.sw, a.ew), Acad::eOk);
         model.insert(model.begin() + a.index, {a.x, a.y, a.bulge, a.sw < 0 ? 0 : a.sw, a.ew < 0 ? 0 : a.ew});
     };
-    auto check = [&](AcDbPolyline* p) {
-        ASSERT_EQ(p->numVerts(), model.size());
-        for (unsigned i = 0; i < model.size(); ++i) {
-            AcGePoint2d q;
-            double b = 0, sw = 0, ew = 0;
-            p->getPointAt(i, q);
-            p->getBulgeAt(i, b);
-            p->getWidthsAt(i, sw, ew);
-            EXPECT_EQ(q.x, model[i].x) << i;
-            EXPECT_EQ(q.y, model[i].y) << i;
-            EXPECT_EQ(b, model[i].bulge) << i;
-            EXPECT_EQ(sw, model[i].sw) << i;
-            EXPECT_EQ(ew, model[i].ew) << i;
-        }
-    };
+    auto check = [&](AcDbPolyline* p) { expect_vertices(p, model); };
     auto check_list = [&](AcDbObjectId id) {
-        std::string run;
-        for (const V& v : model) {
-            run += " 10";
-            if (v.sw != 0 || v.ew != 0) run += " 40 41";
-            if (v.bulge != 0) run += " 42";
-        }
+        const std::string run = vertex_codes(model);
         ads_name n;
         acdbGetAdsName(n, id);
         Chain e(acdbEntGet(n));
@@ -514,12 +527,9 @@ TEST_F(EntityClassTest, VerticesFiledWithTheirPolylineAsAppendedOnes)
 // added first, in the middle and last, with widths set on some.
 TEST_F(EntityClassTest, LongLightweightPolylineReadsBackVertexByVertex)
 {
-    struct V {
-        double x, y, bulge, sw, ew;
-    };
-    std::vector<V> model;
+    std::vector<VertexModel> model;
     auto* p = new AcDbPolyline();
-    auto add = [&](unsigned at, const V& v) {
+    auto add = [&](unsigned at, const VertexModel& v) {
         ASSERT_EQ(p->addVertexAt(at, AcGePoint2d(v.x, v.y), v.bulge, v.sw, v.ew), Acad::eOk);
         model.insert(model.begin() + at, v);
     };
@@ -537,29 +547,12 @@ TEST_F(EntityClassTest, LongLightweightPolylineReadsBackVertexByVertex)
         ASSERT_EQ(p->setBulgeAt(at, bulge), Acad::eOk);
         model[at].bulge = bulge;
     }
-    ASSERT_EQ(p->numVerts(), model.size());
-    for (unsigned i = 0; i < model.size(); ++i) {
-        AcGePoint2d q;
-        double b = 0, sw = 0, ew = 0;
-        ASSERT_EQ(p->getPointAt(i, q), Acad::eOk);
-        ASSERT_EQ(p->getBulgeAt(i, b), Acad::eOk);
-        ASSERT_EQ(p->getWidthsAt(i, sw, ew), Acad::eOk);
-        EXPECT_EQ(q.x, model[i].x) << i;
-        EXPECT_EQ(q.y, model[i].y) << i;
-        EXPECT_EQ(b, model[i].bulge) << i;
-        EXPECT_EQ(sw, model[i].sw) << i;
-        EXPECT_EQ(ew, model[i].ew) << i;
-    }
+    expect_vertices(p, model);
     AcGePoint2d none;
     double nothing = 0;
     EXPECT_EQ(p->getPointAt(static_cast<unsigned>(model.size()), none), Acad::eInvalidInput);
     EXPECT_EQ(p->getBulgeAt(static_cast<unsigned>(model.size()), nothing), Acad::eInvalidInput);
-    std::string run;
-    for (const V& v : model) {
-        run += " 10";
-        if (v.sw != 0 || v.ew != 0) run += " 40 41";
-        if (v.bulge != 0) run += " 42";
-    }
+    const std::string run = vertex_codes(model);
     ads_name n;
     acdbGetAdsName(n, append(p));
     Chain e(acdbEntGet(n));
