@@ -112,7 +112,7 @@ void line_link(Link k)
 void draw_jpn_links(FieldPoint* pt, FieldCodeDef* def, FieldPoint* points, double offset, double /*verticalOffset*/,
                     int setLinetype, int makeLayer, int primary, const char* startLayer, EntityRecordList* records)
 {
-    if (!pt || !def || !may_hold_special(pt->desc, "JPN")) return;
+    if (!pt || !def || !find_special(pt->desc, "JPN", nullptr, nullptr, 0)) return;
     PointNumberList tag;
     tag.SetExtra(point_code_name(pt));
     char layer[kDefLayerSize] = "";

@@ -34,15 +34,9 @@ bool takes_part(const FieldPoint* p)
     return p->draw_flag == 1 && !(p->flags & kJogCarrierBit);
 }
 
-bool may_hold_special(const char* desc, const char* code)
-{
-    return !desc || !code || std::strstr(desc, code);
-}
-
 bool has_special(const FieldPoint* p, const char* code)
 {
     if (!code || !code[0]) return false;
-    if (!may_hold_special(p->desc, code)) return false;
     double value = 0;
     char* rest = nullptr;
     return find_special(p->desc, code, &value, &rest, 0) != 0;

@@ -25,7 +25,5 @@ struct LineworkFigure;
 bool takes_part(const FieldPoint* p);
 // The special code (a setting text such as pc_str) stands as a code in the point's description.
 bool has_special(const FieldPoint* p, const char* code);
-// find_special can find code in desc: its text occurs there (a cheap test before the token walk).
-bool may_hold_special(const char* desc, const char* code);
 // The figure's special codes at one point: closing code, rectangle width, SMO.
 void read_figure_codes(const FieldPoint* p, LineworkFigure& fig);

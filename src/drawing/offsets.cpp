@@ -57,7 +57,7 @@ bool offset_code(const char* desc, const char* code, double* value)
 {
     char* rest = nullptr;
     double token = 0;
-    if (!may_hold_special(desc, code) || !find_special(desc, code, &token, &rest, 0)) return false;
+    if (!find_special(desc, code, &token, &rest, 0)) return false;
     *value = rest ? std::atof(rest) : token;
     return true;
 }

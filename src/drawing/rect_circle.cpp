@@ -54,7 +54,7 @@ bool joins_circle(FieldPoint* p, FieldPoint* q)
     double value = 0;
     char* rest = nullptr;
     if (q->draw_flag == 0 || different_figure(p, q)) return false;
-    return !may_hold_special(q->desc, cir_str) || !find_special(q->desc, cir_str, &value, &rest, 0);
+    return !find_special(q->desc, cir_str, &value, &rest, 0);
 }
 
 VertexNode* last_of(VertexNode* head)
