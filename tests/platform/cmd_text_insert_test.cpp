@@ -176,6 +176,31 @@ void define_tag_block(const char* tag, const char* value)
     acutRelRb(e);
 }
 
+
+// The first entity (the ATTDEF) of the block TAGGED.
+void first_tag_definition(ads_name def)
+{
+    Chain block(acdbTblSearch("BLOCK", "TAGGED", 0));
+    ASSERT_NE(block.find(-2), nullptr);
+    def[0] = block.find(-2)->resval.rlname[0];
+    def[1] = block.find(-2)->resval.rlname[1];
+}
+
+// Gives the ATTDEF of the block TAGGED the default text through acdbEntMod.
+void set_tag_default(const char* text)
+{
+    ads_name def = {0, 0};
+    ASSERT_NO_FATAL_FAILURE(first_tag_definition(def));
+    resbuf* data = acdbEntGet(def);
+    for (resbuf* r = data; r; r = r->rbnext)
+        if (r->restype == 1) {
+            acad_free(r->resval.rstring);
+            r->resval.rstring = acad_strdup(text);
+        }
+    ASSERT_EQ(acdbEntMod(data), RTNORM);
+    acutRelRb(data);
+}
+
 }  // namespace
 
 // The definitions of a block are taken from the last insert of it only while the block is as it
@@ -194,17 +219,7 @@ TEST_F(TextInsertTest, InsertSeesChangedAttributeDefinitions)
     ASSERT_EQ(insert(), RTNORM);
     EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"KIND", "old"}}));
 
-    Chain block(acdbTblSearch("BLOCK", "TAGGED", 0));
-    ASSERT_NE(block.find(-2), nullptr);
-    ads_name def = {block.find(-2)->resval.rlname[0], block.find(-2)->resval.rlname[1]};
-    resbuf* data = acdbEntGet(def);
-    for (resbuf* r = data; r; r = r->rbnext)
-        if (r->restype == 1) {
-            acad_free(r->resval.rstring);
-            r->resval.rstring = acad_strdup("new");
-        }
-    ASSERT_EQ(acdbEntMod(data), RTNORM);
-    acutRelRb(data);
+    ASSERT_NO_FATAL_FAILURE(set_tag_default("new"));
     ASSERT_EQ(insert(), RTNORM);
     EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"KIND", "new"}}));
 
@@ -234,9 +249,8 @@ TEST_F(TextInsertTest, InsertSeesDefinitionsChangedThroughTheObjectInterface)
         define_tag_block("KIND", "old");
         ASSERT_EQ(cadhost::insert_block_command("TAGGED", at, 1.0, 1.0, toward, "TAGGED", answer), RTNORM);
         ASSERT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"KIND", "old"}}));
-        Chain block(acdbTblSearch("BLOCK", "TAGGED", 0));
-        ASSERT_NE(block.find(-2), nullptr);
-        ads_name def = {block.find(-2)->resval.rlname[0], block.find(-2)->resval.rlname[1]};
+        ads_name def = {0, 0};
+        ASSERT_NO_FATAL_FAILURE(first_tag_definition(def));
         AcDbObjectId id;
         AcDbEntity* e = nullptr;
         ASSERT_EQ(acdbGetObjectId(id, def), Acad::eOk);
@@ -266,17 +280,7 @@ TEST_F(TextInsertTest, InsertWithoutAChainSeesDefinitionsChangedAfterAFailedOne)
         return "";
     };
     EXPECT_EQ(cadhost::insert_block_command("TAGGED", at, 0.0, 0.0, toward, "TAGGED", answer), RTERROR) << "scale 0";
-    Chain block(acdbTblSearch("BLOCK", "TAGGED", 0));
-    ASSERT_NE(block.find(-2), nullptr);
-    ads_name def = {block.find(-2)->resval.rlname[0], block.find(-2)->resval.rlname[1]};
-    resbuf* data = acdbEntGet(def);
-    for (resbuf* r = data; r; r = r->rbnext)
-        if (r->restype == 1) {
-            acad_free(r->resval.rstring);
-            r->resval.rstring = acad_strdup("new");
-        }
-    ASSERT_EQ(acdbEntMod(data), RTNORM);
-    acutRelRb(data);
+    ASSERT_NO_FATAL_FAILURE(set_tag_default("new"));
     ASSERT_EQ(cadhost::insert_block_command("TAGGED", at, 1.0, 1.0, toward, "TAGGED", answer), RTNORM);
     EXPECT_EQ(defaults, (std::vector<std::string>{"old", "new"}));
     EXPECT_EQ(attributes(), (std::vector<std::pair<std::string, std::string>>{{"KIND", "new"}}));
