@@ -774,31 +774,53 @@ GroupText type_text(std::string_view type, const TypeShape* shape)
 // The shared type text of a known type.
 const GroupText& known_type_text(std::string_view type) { return shape_of(type)->typeText; }
 
-std::unique_ptr<Record> new_entity(GroupText type, Groups data, std::vector<XData> x)
+Record new_entity(GroupText type, Groups data, std::vector<XData> x)
 {
-    auto r = std::make_unique<Record>();
-    r->type = type;
-    r->data = std::move(data);
-    r->xdata = std::move(x);
+    Record r;
+    r.type = std::move(type);
+    r.data = std::move(data);
+    r.xdata = std::move(x);
     return r;
 }
 
+// The room of the parts of the complex entity made last, kept for the next one.
+std::vector<Record>& spare_parts()
+{
+    static auto* parts = new std::vector<Record>;  // stays where it is made
+    return *parts;
+}
+
+void begin_complex(Drawing& d, Record&& header)
+{
+    d.pendingComplex.emplace();
+    std::vector<Record>& parts = d.pendingComplex->parts;
+    parts.swap(spare_parts());
+    parts.push_back(std::move(header));
+}
+
+// Keeps the room of committed parts (their records were moved out) for the next complex entity.
+void keep_parts_room(std::vector<Record>&& parts)
+{
+    parts.clear();
+    if (parts.capacity() > spare_parts().capacity()) spare_parts().swap(parts);
+}
+
 // Puts finished entities (a simple one, or a complex header with its parts) where they belong.
-uint64_t commit_entities(Drawing& d, std::vector<std::unique_ptr<Record>> parts)
+uint64_t commit_entities(Drawing& d, std::vector<Record>&& parts)
 {
     if (d.pendingBlock) {
         for (auto& p : parts) d.pendingBlock->parts.push_back(std::move(p));
         return 0;
     }
-    const Group* ps = first_group(parts.front()->data, 67);
+    const Group* ps = first_group(parts.front().data, 67);
     uint64_t space = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
     uint64_t header = 0;
     for (auto& p : parts) {
         if (header) {
-            p->parent = header;
-            p->owner = header;
+            p.parent = header;
+            p.owner = header;
         } else {
-            p->owner = space;
+            p.owner = space;
         }
         Record* r = d.add(std::move(p));
         if (!header) header = r->handle;
@@ -808,14 +830,14 @@ uint64_t commit_entities(Drawing& d, std::vector<std::unique_ptr<Record>> parts)
 }
 
 // Puts a finished simple entity where it belongs (as commit_entities, without a list of parts).
-uint64_t commit_entity(Drawing& d, std::unique_ptr<Record> r)
+uint64_t commit_entity(Drawing& d, Record&& r)
 {
     if (d.pendingBlock) {
         d.pendingBlock->parts.push_back(std::move(r));
         return 0;
     }
-    const Group* ps = first_group(r->data, 67);
-    r->owner = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
+    const Group* ps = first_group(r.data, 67);
+    r.owner = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
     uint64_t h = d.add(std::move(r))->handle;
     d.append_to_sequence(h);
     return h;
@@ -870,7 +892,7 @@ int end_block(Drawing& d)
     Pending p = std::move(*d.pendingBlock);
     d.pendingBlock.reset();
     ++d.blockEdits;  // a block defined again
-    Record& begin = *p.parts.front();
+    Record& begin = p.parts.front();
     Group* name = first_group(begin.data, 2);
     if (name->text.size() >= 2 && name->text[0] == '*' && upper(name->text.substr(0, 2)) == "*U")
         name->text = anonymous_block_name(d);
@@ -878,12 +900,12 @@ int end_block(Drawing& d)
     Record* br = d.block_record(name->text);
     if (!br) {
         br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name->text)});
-        auto b = new_entity("BLOCK", begin.data, {});
-        b->owner = br->handle;
+        Record b = new_entity("BLOCK", begin.data, {});
+        b.owner = br->handle;
         br->lists().blockBegin = d.add(std::move(b))->handle;
-        auto e = new_entity("ENDBLK", {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")},
-                            {});
-        e->owner = br->handle;
+        Record e = new_entity("ENDBLK", {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")},
+                              {});
+        e.owner = br->handle;
         br->lists().blockEnd = d.add(std::move(e))->handle;
     } else {
         remove_block_contents(d, *br);
@@ -891,13 +913,13 @@ int end_block(Drawing& d)
     }
     uint64_t header = 0;
     for (size_t i = 1; i < p.parts.size(); ++i) {
-        auto& part = p.parts[i];
-        bool sub = is_sub_type(part->type);
+        Record& part = p.parts[i];
+        bool sub = is_sub_type(part.type);
         if (sub) {
-            part->parent = header;
-            part->owner = header;
+            part.parent = header;
+            part.owner = header;
         } else {
-            part->owner = br->handle;
+            part.owner = br->handle;
         }
         Record* r = d.add(std::move(part));
         if (!sub) header = r->handle;
@@ -912,8 +934,9 @@ int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& a
     static const GroupText& kPolyline = known_type_text("POLYLINE");
     static const GroupText& kInsert = known_type_text("INSERT");
     const std::string_view type = shape.type;
-    Record& header = *d.pendingComplex->parts.front();
-    if ((type == "VERTEX" && !(header.type == kPolyline)) || (type == "ATTRIB" && !(header.type == kInsert))) {
+    Record& header = d.pendingComplex->parts.front();  // until a part is added
+    const bool polyline = header.type == kPolyline;
+    if ((type == "VERTEX" && !polyline) || (type == "ATTRIB" && !(header.type == kInsert))) {
         d.pendingComplex.reset();
         return reject(37);
     }
@@ -935,9 +958,10 @@ int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& a
     if (type != "SEQEND") return RTNORM;
     Pending p = std::move(*d.pendingComplex);
     d.pendingComplex.reset();
-    if (header.type == kPolyline && p.parts.size() < 3) return reject(37);
+    if (polyline && p.parts.size() < 3) return reject(37);
     bool inBlock = d.pendingBlock.has_value();
     uint64_t h = commit_entities(d, std::move(p.parts));
+    keep_parts_room(std::move(p.parts));
     if (!inBlock) encode_name(d, h, result);
     return RTNORM;
 }
@@ -1045,10 +1069,9 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
     if (!normalize_owned(d, type, shape, std::move(main), &data, &err) || !parse_xdata(d, std::move(after), &x, &err))
         return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
-    auto r = new_entity(type_text(type, shape), std::move(data), std::move(x));
+    Record r = new_entity(type_text(type, shape), std::move(data), std::move(x));
     if (complex) {
-        d.pendingComplex.emplace();
-        d.pendingComplex->parts.push_back(std::move(r));
+        begin_complex(d, std::move(r));
         return RTNORM;
     }
     bool inBlock = d.pendingBlock.has_value();
