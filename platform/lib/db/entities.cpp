@@ -232,12 +232,22 @@ private:
     std::array<uint8_t, kIndexedCodes> at_;
 };
 
+// valid_table_name of a layer name; the name found valid last is known without a look at its text.
+bool valid_layer_name(const GroupText& name)
+{
+    static auto* lastValid = new GroupText;  // held: its text keeps its index
+    if (!name.empty() && name == *lastValid) return true;
+    if (!valid_table_name(name)) return false;
+    *lastValid = name;
+    return true;
+}
+
 // Checks the common groups (found by first, a code's first group or null); collects a layer to create.
 template <class First>
 bool check_common(Drawing& d, First&& first, std::string* newLayer, int* err)
 {
     if (const Group* l = first(8)) {
-        if (!valid_table_name(l->text)) {
+        if (!valid_layer_name(l->text)) {
             *err = 25;
             return false;
         }
@@ -351,26 +361,8 @@ struct Placed {
     size_t index;
 };
 
-// The placed groups of one entity, held on the stack for entities of usual size.
-class PlacedGroups {
-public:
-    explicit PlacedGroups(size_t most) : at_(most <= kHeld ? held_.data() : (more_.resize(most), more_.data())) {}
-    void push(Placed p) { at_[n_++] = p; }
-    size_t size() const { return n_; }
-    Placed& operator[](size_t i) { return at_[i]; }
-    Placed* begin() { return at_; }
-    Placed* end() { return at_ + n_; }
-
-private:
-    static constexpr size_t kHeld = 64;
-    std::array<Placed, kHeld> held_;
-    std::vector<Placed> more_;
-    Placed* at_;
-    size_t n_ = 0;
-};
-
 // Stable order by slot: an insertion sort for the usual few groups.
-void sort_by_slot(PlacedGroups& placed)
+void sort_by_slot(std::vector<Placed>& placed)
 {
     auto earlier = [](const Placed& a, const Placed& b) { return a.slot < b.slot; };
     if (placed.size() > 48) {
@@ -387,9 +379,10 @@ void sort_by_slot(PlacedGroups& placed)
 
 // The groups the normal form keeps, in its order: the first of each common code (a 67 of 0 is
 // left out), then each subclass's groups by rank, repeated codes in their input order.
-void place_groups(const TypeShape& shape, const Groups& in, PlacedGroups* placed, bool* hasLayer)
+void place_groups(const TypeShape& shape, const Groups& in, std::vector<Placed>* placed, bool* hasLayer)
 {
     bool seen[kCommonSlots] = {};
+    placed->clear();
     for (size_t i = 0; i < in.size(); ++i) {
         const Group& g = in[i];
         int c = common_index(g.code);
@@ -401,10 +394,40 @@ void place_groups(const TypeShape& shape, const Groups& in, PlacedGroups* placed
         } else {
             slot = shape.subclass_slot(g.code);
         }
-        if (slot >= 0) placed->push({slot, i});
+        if (slot >= 0) placed->push_back({slot, i});
     }
     *hasLayer = seen[1];
     sort_by_slot(*placed);
+}
+
+// The placement of the groups of the entity of a shape made last. It depends on the codes of the
+// groups in their order alone (and whether a 67 is 0), so the next entity with the same codes
+// takes it again without placing its groups.
+struct Layout {
+    std::vector<int> key;  // the codes; a 67 of 0 as kZeroSpace
+    std::vector<Placed> placed;
+    bool hasLayer = false;
+    static constexpr int kZeroSpace = -67;
+    static int key_of(const Group& g) { return g.code == 67 && g.num == 0 ? kZeroSpace : g.code; }
+    bool holds(const Groups& in) const
+    {
+        if (key.size() != in.size()) return false;
+        for (size_t i = 0; i < in.size(); ++i)
+            if (key[i] != key_of(in[i])) return false;
+        return true;
+    }
+};
+
+// The layout of in for its shape: the last one when it holds, else placed again.
+const Layout& layout_of(const TypeShape& shape, const Groups& in)
+{
+    static auto* layouts = new std::vector<Layout>(type_shapes().size());  // stays where it is made
+    Layout& l = (*layouts)[static_cast<size_t>(&shape - type_shapes().data())];
+    if (l.holds(in)) return l;
+    l.key.clear();
+    for (const Group& g : in) l.key.push_back(Layout::key_of(g));
+    place_groups(shape, in, &l.placed, &l.hasLayer);
+    return l;
 }
 
 // The layer group of an entity given none: CLAYER's, made again only after a system variable changed.
@@ -464,9 +487,9 @@ bool normalize_owned(Drawing& d, std::string_view type, const TypeShape* shape, 
     add_defaults(d, type, &in, first);
 
     int64_t flags = first.num(70, 0);
-    bool hasLayer = false;
-    PlacedGroups placed(in.size());
-    place_groups(*shape, in, &placed, &hasLayer);
+    const Layout& layout = layout_of(*shape, in);
+    const std::vector<Placed>& placed = layout.placed;
+    const bool hasLayer = layout.hasLayer;
     static const Group kNone{};
     const Group& defaultLayer = hasLayer ? kNone : current_layer_group();
     out->reserve(placed.size() + 1 + (hasLayer ? 0 : 1) + shape->subclasses.size());  // the record keeps it
@@ -748,12 +771,18 @@ class ListType {
 public:
     explicit ListType(const Groups& g)
     {
-        if (const Group* t = first_group(g, 0))
+        static const TypeShape* last = nullptr;  // the shape found last (lists of a type come in runs)
+        if (const Group* t = first_group(g, 0)) {
+            if (last && t->text == last->typeText) {
+                shape_ = last;
+                return;
+            }
             for (const TypeShape& s : type_shapes())
                 if (t->text == s.typeText) {
-                    shape_ = &s;
+                    shape_ = last = &s;
                     return;
                 }
+        }
         own_ = type_of(g);
         shape_ = shape_of(own_);
     }
