@@ -637,6 +637,22 @@ size_t items_of_app(const resbuf* rb)
     return n;
 }
 
+// The applications of a chain and the items of the first few of them, counted in one walk.
+struct ChainCounts {
+    static constexpr size_t kCounted = 16;
+    size_t apps = 0;
+    std::array<size_t, kCounted> items{};  // of each of the first applications
+    explicit ChainCounts(const resbuf* rb)
+    {
+        for (; rb; rb = rb->rbnext) {
+            if (rb->restype == 1001) ++apps;
+            else if (apps > 0 && apps <= kCounted) ++items[apps - 1];
+        }
+    }
+    // The items of application `app` (0 the first), whose items start at `from`.
+    size_t items_of(size_t app, const resbuf* from) const { return app < kCounted ? items[app] : items_of_app(from); }
+};
+
 }  // namespace
 
 // The items are moved out of `after`.
@@ -689,14 +705,13 @@ bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* o
 {
     static auto* texts = new ChainTexts;  // stays where it is made
     XDataReader reader(d, out, err);
-    size_t apps = 0;
-    for (const resbuf* r = rb; r; r = r->rbnext) apps += r->restype == 1001 ? 1 : 0;
-    out->reserve(apps);
-    for (size_t place = 0; rb; rb = rb->rbnext, ++place) {
+    const ChainCounts counts(rb);
+    out->reserve(counts.apps);
+    for (size_t place = 0, app = 0; rb; rb = rb->rbnext, ++place) {
         XDataReader::Step step;
         if (rb->restype == 1001) {
             step = reader.begin_app(rb->resval.rstring ? std::string_view(rb->resval.rstring) : std::string_view(),
-                                   items_of_app(rb->rbnext));
+                                   counts.items_of(app++, rb->rbnext));
         } else {
             Group g;
             texts->read(d, rb, place, &g);
