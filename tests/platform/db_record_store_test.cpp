@@ -36,9 +36,13 @@ std::unique_ptr<Record> record(uint64_t h, int mark)
     return r;
 }
 
-// Every record put is found (the last one of its handle) until erased, and handles() gives the
-// handles held in ascending order, whether they are dense, far (as a read file brings them), or
-// far ones that the dense ones later reach.
+// How the records of a case are put: made apart (the store keeps them where they are), moved into
+// the store's own room, or each way in turn.
+enum class PutBy { Pointer, Value, Turns };
+
+// Every record put is found (the last one of its handle, where put returned it) until erased, and
+// handles() gives the handles held in ascending order, whether they are dense, far (as a read file
+// brings them), or far ones that the dense ones later reach; records put by value or by pointer alike.
 TEST(RecordStore, FindsWhatWasPutAndListsTheHandlesAscendingWhereverTheyLie)
 {
     const uint64_t far = 0x7FFFFFFFull;
@@ -56,26 +60,43 @@ TEST(RecordStore, FindsWhatWasPutAndListsTheHandlesAscendingWhereverTheyLie)
         {"erased, and put again", {{true, 7}, {true, 8}, {true, far}, {false, 7}, {false, far}, {false, 9},
                                    {true, 7}, {false, 3000}}},
         {"reached after erased far", {{true, 3000}, {false, 3000}, {true, 1}, {true, 2000}, {true, 2999}}},
+        {"many, half erased and put again", [] {
+             std::vector<Step> steps;
+             for (uint64_t h = 1; h <= 1500; ++h) steps.push_back({true, h});
+             for (uint64_t h = 1; h <= 1500; h += 2) steps.push_back({false, h});
+             for (uint64_t h = 1; h <= 1500; h += 4) steps.push_back({true, h});
+             for (uint64_t h = 2; h <= 1500; h += 6) steps.push_back({true, h});
+             return steps;
+         }()},
     };
+    for (PutBy by : {PutBy::Pointer, PutBy::Value, PutBy::Turns})
     for (const StoreCase& c : cases) {
+        SCOPED_TRACE(by == PutBy::Pointer ? "put by pointer" : by == PutBy::Value ? "put by value" : "put each way in turn");
         RecordStore store;
-        std::map<uint64_t, int> expected;  // handle -> mark of the last put
+        std::map<uint64_t, std::pair<int, const Record*>> expected;  // handle -> mark and place of the last put
         int mark = 0;
         for (const Step& s : c.steps) {
             if (!s.put) {
                 EXPECT_EQ(store.erase(s.handle), expected.erase(s.handle)) << c.what << ": erase " << s.handle;
                 continue;
             }
-            Record* r = store.put(record(s.handle, ++mark));
+            std::unique_ptr<Record> made = record(s.handle, ++mark);
+            const Record* apart = made.get();
+            const bool byValue = by == PutBy::Value || (by == PutBy::Turns && mark % 2 == 0);
+            Record* r = byValue ? store.put(std::move(*made)) : store.put(std::move(made));
             EXPECT_EQ(r->handle, s.handle) << c.what;
-            expected[s.handle] = mark;
+            if (!byValue) {
+                EXPECT_EQ(r, apart) << c.what << ": kept where it was made";
+            }
+            expected[s.handle] = {mark, r};
         }
         std::vector<uint64_t> handles;
         for (const auto& [h, m] : expected) {
             handles.push_back(h);
             const Record* r = store.find(h);
             ASSERT_NE(r, nullptr) << c.what << ": handle " << h;
-            EXPECT_EQ(r->parent, static_cast<uint64_t>(m)) << c.what << ": handle " << h;
+            EXPECT_EQ(r, m.second) << c.what << ": handle " << h << " where put returned it";
+            EXPECT_EQ(r->parent, static_cast<uint64_t>(m.first)) << c.what << ": handle " << h;
         }
         EXPECT_EQ(store.handles(), handles) << c.what;
         EXPECT_EQ(store.size(), expected.size()) << c.what;

@@ -13,6 +13,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string_view>
 
@@ -154,55 +156,110 @@ size_t SequencePositions::get(uint64_t h) const
     return it == far_.end() ? npos : it->second;
 }
 
+RecordStore::~RecordStore()
+{
+    for (Record* r : near_)
+        if (r) drop(r);
+    for (auto& entry : far_) drop(entry.second);
+    std::allocator<Record> alloc;
+    for (const Chunk& c : chunks_) alloc.deallocate(c.at, c.size);
+}
+
 Record* RecordStore::put(std::unique_ptr<Record> r)
 {
+    return hold(r.release());
+}
+
+Record* RecordStore::put(Record&& r)
+{
+    return hold(new (room()) Record(std::move(r)));
+}
+
+Record* RecordStore::hold(Record* r)
+{
     const uint64_t h = r->handle;
-    Record* raw = r.get();
+    Record** slot;
     // The vector grows to cover handles up to about twice what it covers (dense ones), not to a far one.
     if (h < 2 * near_.size() + 1024) {
         if (h >= near_.size()) cover(static_cast<size_t>(h) + 1);
-        std::unique_ptr<Record>& slot = near_[static_cast<size_t>(h)];
-        if (!slot) ++size_;
-        slot = std::move(r);
-        return raw;
+        slot = &near_[static_cast<size_t>(h)];
+    } else {
+        slot = &far_[h];
     }
-    std::unique_ptr<Record>& slot = far_[h];
-    if (!slot) ++size_;
-    slot = std::move(r);
-    return raw;
+    if (*slot) drop(*slot);
+    else ++size_;
+    *slot = r;
+    return r;
+}
+
+// Chunks grow from a few hundred records to some thousands.
+Record* RecordStore::room()
+{
+    if (!freeRoom_.empty()) {
+        Record* r = freeRoom_.back();
+        freeRoom_.pop_back();
+        return r;
+    }
+    if (chunks_.empty() || usedInLast_ == chunks_.back().size) {
+        constexpr size_t kFirst = 256, kMost = 8192;
+        size_t n = chunks_.empty() ? kFirst : std::min(2 * chunks_.back().size, kMost);
+        chunks_.push_back({std::allocator<Record>().allocate(n), n});
+        usedInLast_ = 0;
+    }
+    return chunks_.back().at + usedInLast_++;
+}
+
+bool RecordStore::in_chunks(const Record* r) const
+{
+    std::less<const Record*> before;
+    for (const Chunk& c : chunks_)
+        if (!before(r, c.at) && before(r, c.at + c.size)) return true;
+    return false;
+}
+
+void RecordStore::drop(Record* r)
+{
+    if (!in_chunks(r)) {
+        delete r;
+        return;
+    }
+    r->~Record();
+    freeRoom_.push_back(r);
 }
 
 // Grows the vector (at least by half) and moves the far records it now covers into it.
 void RecordStore::cover(size_t handles)
 {
-    near_.resize(std::max(handles, near_.size() + near_.size() / 2));
+    near_.resize(std::max(handles, near_.size() + near_.size() / 2), nullptr);
     for (auto it = far_.begin(); it != far_.end();) {
         if (it->first >= near_.size()) {
             ++it;
             continue;
         }
-        near_[static_cast<size_t>(it->first)] = std::move(it->second);
+        near_[static_cast<size_t>(it->first)] = it->second;
         it = far_.erase(it);
     }
 }
 
 size_t RecordStore::erase(uint64_t h)
 {
+    Record* r = nullptr;
     if (h < near_.size()) {
-        if (!near_[static_cast<size_t>(h)]) return 0;
-        near_[static_cast<size_t>(h)].reset();
-        --size_;
-        return 1;
+        std::swap(r, near_[static_cast<size_t>(h)]);
+    } else if (auto it = far_.find(h); it != far_.end()) {
+        r = it->second;
+        far_.erase(it);
     }
-    size_t n = far_.erase(h);
-    size_ -= n;
-    return n;
+    if (!r) return 0;
+    drop(r);
+    --size_;
+    return 1;
 }
 
 Record* RecordStore::find_far(uint64_t h) const
 {
     auto it = far_.find(h);
-    return it == far_.end() ? nullptr : it->second.get();
+    return it == far_.end() ? nullptr : it->second;
 }
 
 std::vector<uint64_t> RecordStore::handles() const
@@ -221,6 +278,13 @@ Record* Drawing::add(std::unique_ptr<Record> r)
 {
     if (r->handle == 0) r->handle = take_handle();
     if (r->handle >= nextHandle) nextHandle = r->handle + 1;
+    return objects.put(std::move(r));
+}
+
+Record* Drawing::add(Record&& r)
+{
+    if (r.handle == 0) r.handle = take_handle();
+    if (r.handle >= nextHandle) nextHandle = r.handle + 1;
     return objects.put(std::move(r));
 }
 

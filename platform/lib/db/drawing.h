@@ -103,7 +103,7 @@ static_assert(sizeof(Record) <= 96);
 
 // A complex entity or block definition being made with acdbEntMake.
 struct Pending {
-    std::vector<std::unique_ptr<Record>> parts;  // header first
+    std::vector<Record> parts;  // header first
 };
 
 // The position of each entity in the drawing's sequence. The handles a drawing hands out run
@@ -125,16 +125,22 @@ private:
 
 // The records of a drawing by handle. Like the sequence positions, the densely handed-out handles
 // index a vector and far handles (a read file may bring any) go to a map; every far handle lies
-// beyond the vector.
+// beyond the vector. Records given by value are held in chunks of the store's own (one allocation
+// for many); records given by pointer stay where they are. A record keeps its address while held.
 class RecordStore {
 public:
+    RecordStore() = default;
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+    ~RecordStore();
     Record* find(uint64_t h) const
     {
-        if (h < near_.size()) return near_[static_cast<size_t>(h)].get();
+        if (h < near_.size()) return near_[static_cast<size_t>(h)];
         return far_.empty() ? nullptr : find_far(h);
     }
     // Holds r under its handle (a record held there before is deleted) and returns it.
     Record* put(std::unique_ptr<Record> r);
+    Record* put(Record&& r);  // moved into the chunks
     // Deletes the record of h; the number deleted (0 or 1).
     size_t erase(uint64_t h);
     size_t count(uint64_t h) const { return find(h) ? 1 : 0; }
@@ -145,8 +151,19 @@ public:
 private:
     Record* find_far(uint64_t h) const;
     void cover(size_t handles);
-    std::vector<std::unique_ptr<Record>> near_;  // by handle; null: no record
-    std::unordered_map<uint64_t, std::unique_ptr<Record>> far_;
+    Record* hold(Record* r);     // files r under its handle, deleting the record held there before
+    Record* room();              // room for one record in the chunks (not yet made)
+    void drop(Record* r);        // deletes a held record
+    bool in_chunks(const Record* r) const;
+    struct Chunk {
+        Record* at;
+        size_t size;
+    };
+    std::vector<Chunk> chunks_;
+    size_t usedInLast_ = 0;           // records made in the last chunk
+    std::vector<Record*> freeRoom_;   // room of deleted records in the chunks
+    std::vector<Record*> near_;  // by handle; null: no record
+    std::unordered_map<uint64_t, Record*> far_;
     size_t size_ = 0;
 };
 
@@ -187,6 +204,7 @@ public:
     uint64_t take_handle() { return nextHandle++; }
     // Adds a record under a new handle (or its own when set) and returns it.
     Record* add(std::unique_ptr<Record> r);
+    Record* add(Record&& r);  // held in the store's chunks (see RecordStore)
     // Counts a change of entity r to come when it belongs to a named block (see blockEdits).
     void note_entity_edit(const Record& r);
 

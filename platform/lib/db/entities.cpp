@@ -232,12 +232,22 @@ private:
     std::array<uint8_t, kIndexedCodes> at_;
 };
 
+// valid_table_name of a layer name; the name found valid last is known without a look at its text.
+bool valid_layer_name(const GroupText& name)
+{
+    static auto* lastValid = new GroupText;  // held: its text keeps its index
+    if (!name.empty() && name == *lastValid) return true;
+    if (!valid_table_name(name)) return false;
+    *lastValid = name;
+    return true;
+}
+
 // Checks the common groups (found by first, a code's first group or null); collects a layer to create.
 template <class First>
 bool check_common(Drawing& d, First&& first, std::string* newLayer, int* err)
 {
     if (const Group* l = first(8)) {
-        if (!valid_table_name(l->text)) {
+        if (!valid_layer_name(l->text)) {
             *err = 25;
             return false;
         }
@@ -351,26 +361,8 @@ struct Placed {
     size_t index;
 };
 
-// The placed groups of one entity, held on the stack for entities of usual size.
-class PlacedGroups {
-public:
-    explicit PlacedGroups(size_t most) : at_(most <= kHeld ? held_.data() : (more_.resize(most), more_.data())) {}
-    void push(Placed p) { at_[n_++] = p; }
-    size_t size() const { return n_; }
-    Placed& operator[](size_t i) { return at_[i]; }
-    Placed* begin() { return at_; }
-    Placed* end() { return at_ + n_; }
-
-private:
-    static constexpr size_t kHeld = 64;
-    std::array<Placed, kHeld> held_;
-    std::vector<Placed> more_;
-    Placed* at_;
-    size_t n_ = 0;
-};
-
 // Stable order by slot: an insertion sort for the usual few groups.
-void sort_by_slot(PlacedGroups& placed)
+void sort_by_slot(std::vector<Placed>& placed)
 {
     auto earlier = [](const Placed& a, const Placed& b) { return a.slot < b.slot; };
     if (placed.size() > 48) {
@@ -387,9 +379,10 @@ void sort_by_slot(PlacedGroups& placed)
 
 // The groups the normal form keeps, in its order: the first of each common code (a 67 of 0 is
 // left out), then each subclass's groups by rank, repeated codes in their input order.
-void place_groups(const TypeShape& shape, const Groups& in, PlacedGroups* placed, bool* hasLayer)
+void place_groups(const TypeShape& shape, const Groups& in, std::vector<Placed>* placed, bool* hasLayer)
 {
     bool seen[kCommonSlots] = {};
+    placed->clear();
     for (size_t i = 0; i < in.size(); ++i) {
         const Group& g = in[i];
         int c = common_index(g.code);
@@ -401,10 +394,40 @@ void place_groups(const TypeShape& shape, const Groups& in, PlacedGroups* placed
         } else {
             slot = shape.subclass_slot(g.code);
         }
-        if (slot >= 0) placed->push({slot, i});
+        if (slot >= 0) placed->push_back({slot, i});
     }
     *hasLayer = seen[1];
     sort_by_slot(*placed);
+}
+
+// The placement of the groups of the entity of a shape made last. It depends on the codes of the
+// groups in their order alone (and whether a 67 is 0), so the next entity with the same codes
+// takes it again without placing its groups.
+struct Layout {
+    std::vector<int> key;  // the codes; a 67 of 0 as kZeroSpace
+    std::vector<Placed> placed;
+    bool hasLayer = false;
+    static constexpr int kZeroSpace = -67;
+    static int key_of(const Group& g) { return g.code == 67 && g.num == 0 ? kZeroSpace : g.code; }
+    bool holds(const Groups& in) const
+    {
+        if (key.size() != in.size()) return false;
+        for (size_t i = 0; i < in.size(); ++i)
+            if (key[i] != key_of(in[i])) return false;
+        return true;
+    }
+};
+
+// The layout of in for its shape: the last one when it holds, else placed again.
+const Layout& layout_of(const TypeShape& shape, const Groups& in)
+{
+    static auto* layouts = new std::vector<Layout>(type_shapes().size());  // stays where it is made
+    Layout& l = (*layouts)[static_cast<size_t>(&shape - type_shapes().data())];
+    if (l.holds(in)) return l;
+    l.key.clear();
+    for (const Group& g : in) l.key.push_back(Layout::key_of(g));
+    place_groups(shape, in, &l.placed, &l.hasLayer);
+    return l;
 }
 
 // The layer group of an entity given none: CLAYER's, made again only after a system variable changed.
@@ -464,9 +487,9 @@ bool normalize_owned(Drawing& d, std::string_view type, const TypeShape* shape, 
     add_defaults(d, type, &in, first);
 
     int64_t flags = first.num(70, 0);
-    bool hasLayer = false;
-    PlacedGroups placed(in.size());
-    place_groups(*shape, in, &placed, &hasLayer);
+    const Layout& layout = layout_of(*shape, in);
+    const std::vector<Placed>& placed = layout.placed;
+    const bool hasLayer = layout.hasLayer;
     static const Group kNone{};
     const Group& defaultLayer = hasLayer ? kNone : current_layer_group();
     out->reserve(placed.size() + 1 + (hasLayer ? 0 : 1) + shape->subclasses.size());  // the record keeps it
@@ -614,6 +637,22 @@ size_t items_of_app(const resbuf* rb)
     return n;
 }
 
+// The applications of a chain and the items of the first few of them, counted in one walk.
+struct ChainCounts {
+    static constexpr size_t kCounted = 16;
+    size_t apps = 0;
+    std::array<size_t, kCounted> items{};  // of each of the first applications
+    explicit ChainCounts(const resbuf* rb)
+    {
+        for (; rb; rb = rb->rbnext) {
+            if (rb->restype == 1001) ++apps;
+            else if (apps > 0 && apps <= kCounted) ++items[apps - 1];
+        }
+    }
+    // The items of application `app` (0 the first), whose items start at `from`.
+    size_t items_of(size_t app, const resbuf* from) const { return app < kCounted ? items[app] : items_of_app(from); }
+};
+
 }  // namespace
 
 // The items are moved out of `after`.
@@ -666,14 +705,13 @@ bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* o
 {
     static auto* texts = new ChainTexts;  // stays where it is made
     XDataReader reader(d, out, err);
-    size_t apps = 0;
-    for (const resbuf* r = rb; r; r = r->rbnext) apps += r->restype == 1001 ? 1 : 0;
-    out->reserve(apps);
-    for (size_t place = 0; rb; rb = rb->rbnext, ++place) {
+    const ChainCounts counts(rb);
+    out->reserve(counts.apps);
+    for (size_t place = 0, app = 0; rb; rb = rb->rbnext, ++place) {
         XDataReader::Step step;
         if (rb->restype == 1001) {
             step = reader.begin_app(rb->resval.rstring ? std::string_view(rb->resval.rstring) : std::string_view(),
-                                   items_of_app(rb->rbnext));
+                                   counts.items_of(app++, rb->rbnext));
         } else {
             Group g;
             texts->read(d, rb, place, &g);
@@ -748,12 +786,18 @@ class ListType {
 public:
     explicit ListType(const Groups& g)
     {
-        if (const Group* t = first_group(g, 0))
+        static const TypeShape* last = nullptr;  // the shape found last (lists of a type come in runs)
+        if (const Group* t = first_group(g, 0)) {
+            if (last && t->text == last->typeText) {
+                shape_ = last;
+                return;
+            }
             for (const TypeShape& s : type_shapes())
                 if (t->text == s.typeText) {
-                    shape_ = &s;
+                    shape_ = last = &s;
                     return;
                 }
+        }
         own_ = type_of(g);
         shape_ = shape_of(own_);
     }
@@ -774,31 +818,53 @@ GroupText type_text(std::string_view type, const TypeShape* shape)
 // The shared type text of a known type.
 const GroupText& known_type_text(std::string_view type) { return shape_of(type)->typeText; }
 
-std::unique_ptr<Record> new_entity(GroupText type, Groups data, std::vector<XData> x)
+Record new_entity(GroupText type, Groups data, std::vector<XData> x)
 {
-    auto r = std::make_unique<Record>();
-    r->type = type;
-    r->data = std::move(data);
-    r->xdata = std::move(x);
+    Record r;
+    r.type = std::move(type);
+    r.data = std::move(data);
+    r.xdata = std::move(x);
     return r;
 }
 
+// The room of the parts of the complex entity made last, kept for the next one.
+std::vector<Record>& spare_parts()
+{
+    static auto* parts = new std::vector<Record>;  // stays where it is made
+    return *parts;
+}
+
+void begin_complex(Drawing& d, Record&& header)
+{
+    d.pendingComplex.emplace();
+    std::vector<Record>& parts = d.pendingComplex->parts;
+    parts.swap(spare_parts());
+    parts.push_back(std::move(header));
+}
+
+// Keeps the room of committed parts (their records were moved out) for the next complex entity.
+void keep_parts_room(std::vector<Record>&& parts)
+{
+    parts.clear();
+    if (parts.capacity() > spare_parts().capacity()) spare_parts().swap(parts);
+}
+
 // Puts finished entities (a simple one, or a complex header with its parts) where they belong.
-uint64_t commit_entities(Drawing& d, std::vector<std::unique_ptr<Record>> parts)
+uint64_t commit_entities(Drawing& d, std::vector<Record>&& parts)
 {
     if (d.pendingBlock) {
         for (auto& p : parts) d.pendingBlock->parts.push_back(std::move(p));
         return 0;
     }
-    const Group* ps = first_group(parts.front()->data, 67);
+    const Group* ps = first_group(parts.front().data, 67);
     uint64_t space = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
     uint64_t header = 0;
     for (auto& p : parts) {
         if (header) {
-            p->parent = header;
-            p->owner = header;
+            p.parent = header;
+            p.owner = header;
         } else {
-            p->owner = space;
+            p.owner = space;
         }
         Record* r = d.add(std::move(p));
         if (!header) header = r->handle;
@@ -808,14 +874,14 @@ uint64_t commit_entities(Drawing& d, std::vector<std::unique_ptr<Record>> parts)
 }
 
 // Puts a finished simple entity where it belongs (as commit_entities, without a list of parts).
-uint64_t commit_entity(Drawing& d, std::unique_ptr<Record> r)
+uint64_t commit_entity(Drawing& d, Record&& r)
 {
     if (d.pendingBlock) {
         d.pendingBlock->parts.push_back(std::move(r));
         return 0;
     }
-    const Group* ps = first_group(r->data, 67);
-    r->owner = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
+    const Group* ps = first_group(r.data, 67);
+    r.owner = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
     uint64_t h = d.add(std::move(r))->handle;
     d.append_to_sequence(h);
     return h;
@@ -870,7 +936,7 @@ int end_block(Drawing& d)
     Pending p = std::move(*d.pendingBlock);
     d.pendingBlock.reset();
     ++d.blockEdits;  // a block defined again
-    Record& begin = *p.parts.front();
+    Record& begin = p.parts.front();
     Group* name = first_group(begin.data, 2);
     if (name->text.size() >= 2 && name->text[0] == '*' && upper(name->text.substr(0, 2)) == "*U")
         name->text = anonymous_block_name(d);
@@ -878,12 +944,12 @@ int end_block(Drawing& d)
     Record* br = d.block_record(name->text);
     if (!br) {
         br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name->text)});
-        auto b = new_entity("BLOCK", begin.data, {});
-        b->owner = br->handle;
+        Record b = new_entity("BLOCK", begin.data, {});
+        b.owner = br->handle;
         br->lists().blockBegin = d.add(std::move(b))->handle;
-        auto e = new_entity("ENDBLK", {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")},
-                            {});
-        e->owner = br->handle;
+        Record e = new_entity("ENDBLK", {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")},
+                              {});
+        e.owner = br->handle;
         br->lists().blockEnd = d.add(std::move(e))->handle;
     } else {
         remove_block_contents(d, *br);
@@ -891,13 +957,13 @@ int end_block(Drawing& d)
     }
     uint64_t header = 0;
     for (size_t i = 1; i < p.parts.size(); ++i) {
-        auto& part = p.parts[i];
-        bool sub = is_sub_type(part->type);
+        Record& part = p.parts[i];
+        bool sub = is_sub_type(part.type);
         if (sub) {
-            part->parent = header;
-            part->owner = header;
+            part.parent = header;
+            part.owner = header;
         } else {
-            part->owner = br->handle;
+            part.owner = br->handle;
         }
         Record* r = d.add(std::move(part));
         if (!sub) header = r->handle;
@@ -912,8 +978,9 @@ int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& a
     static const GroupText& kPolyline = known_type_text("POLYLINE");
     static const GroupText& kInsert = known_type_text("INSERT");
     const std::string_view type = shape.type;
-    Record& header = *d.pendingComplex->parts.front();
-    if ((type == "VERTEX" && !(header.type == kPolyline)) || (type == "ATTRIB" && !(header.type == kInsert))) {
+    Record& header = d.pendingComplex->parts.front();  // until a part is added
+    const bool polyline = header.type == kPolyline;
+    if ((type == "VERTEX" && !polyline) || (type == "ATTRIB" && !(header.type == kInsert))) {
         d.pendingComplex.reset();
         return reject(37);
     }
@@ -935,9 +1002,10 @@ int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& a
     if (type != "SEQEND") return RTNORM;
     Pending p = std::move(*d.pendingComplex);
     d.pendingComplex.reset();
-    if (header.type == kPolyline && p.parts.size() < 3) return reject(37);
+    if (polyline && p.parts.size() < 3) return reject(37);
     bool inBlock = d.pendingBlock.has_value();
     uint64_t h = commit_entities(d, std::move(p.parts));
+    keep_parts_room(std::move(p.parts));
     if (!inBlock) encode_name(d, h, result);
     return RTNORM;
 }
@@ -1045,10 +1113,9 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
     if (!normalize_owned(d, type, shape, std::move(main), &data, &err) || !parse_xdata(d, std::move(after), &x, &err))
         return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
-    auto r = new_entity(type_text(type, shape), std::move(data), std::move(x));
+    Record r = new_entity(type_text(type, shape), std::move(data), std::move(x));
     if (complex) {
-        d.pendingComplex.emplace();
-        d.pendingComplex->parts.push_back(std::move(r));
+        begin_complex(d, std::move(r));
         return RTNORM;
     }
     bool inBlock = d.pendingBlock.has_value();
