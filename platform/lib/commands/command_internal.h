@@ -92,7 +92,7 @@ public:
     ~EntityList();  // its room is kept for the next list
     EntityList(const EntityList&) = delete;
     EntityList& operator=(const EntityList&) = delete;
-    EntityList& str(int code, const std::string& s);
+    EntityList& str(int code, std::string_view s);
     // A group made before (its text already shared).
     EntityList& group(const db::Group& g)
     {
@@ -136,7 +136,7 @@ private:
 class CommandEcho {
 public:
     explicit CommandEcho(const char* name);
-    CommandEcho& word(const std::string& w);  // the empty word shows as ""
+    CommandEcho& word(std::string_view w);  // the empty word shows as ""
     CommandEcho& point(const double p[3]);    // a 3D point
     CommandEcho& plan_point(const double p[2]);  // a 2D point
     CommandEcho& number(double v);

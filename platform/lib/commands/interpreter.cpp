@@ -496,11 +496,11 @@ CommandEcho::CommandEcho(const char* name) : on_(echo_on()), line_(direct_echo_l
     line_ += name;
 }
 
-CommandEcho& CommandEcho::word(const std::string& w)
+CommandEcho& CommandEcho::word(std::string_view w)
 {
     if (!on_) return *this;
     line_ += ' ';
-    line_ += w.empty() ? "\"\"" : w;
+    line_ += w.empty() ? std::string_view("\"\"") : w;
     return *this;
 }
 
@@ -635,9 +635,11 @@ EntityList::~EntityList()
 }
 
 // Each value as acutBuildList stores it for its code's kind.
-EntityList& EntityList::str(int code, const std::string& s)
+EntityList& EntityList::str(int code, std::string_view s)
 {
-    groups_.push_back(db::make_str(code, s));
+    db::Group& g = groups_.emplace_back();
+    g.code = code;
+    g.text.assign(s.data(), s.size());
     return *this;
 }
 

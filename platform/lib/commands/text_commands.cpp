@@ -110,7 +110,7 @@ bool rotation(Answers& a, const double from[3], double& radians)
 }
 
 // The TEXT entity of the command's answers.
-Outcome make_text(const double ins[3], double height, const std::string& text, double rot, const db::Group& styleGroup,
+Outcome make_text(const double ins[3], double height, std::string_view text, double rot, const db::Group& styleGroup,
                   const Justification& just)
 {
     static const db::Group kText = db::make_str(0, "TEXT");
@@ -118,6 +118,20 @@ Outcome make_text(const double ins[3], double height, const std::string& text, d
     e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).group(styleGroup);
     if (just.horizontal || just.vertical) e.integer(72, just.horizontal).point(11, ins).integer(73, just.vertical);
     return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+}
+
+// TEXTSTYLE, read again only after a system variable changed.
+const std::string& current_text_style()
+{
+    static std::string style;
+    static bool read = false;
+    static uint64_t readAt = 0;  // sysvar_changes() when read
+    if (!read || readAt != sysvar_changes()) {
+        style = sysvar_str("TEXTSTYLE", "Standard");
+        readAt = sysvar_changes();
+        read = true;
+    }
+    return style;
 }
 
 // The style group (7) of a text: the record's name as written, else the name asked.
@@ -348,8 +362,22 @@ void split_block_name(const std::string& given, std::string& folder, std::string
     }
 }
 
-// The attribute definitions an INSERT answers, each with its value.
-using AttribValues = std::vector<std::pair<const AttDef*, const std::string*>>;
+// An attribute definition an INSERT answers with the value group (1) its ATTRIB takes.
+struct AttribValue {
+    const AttDef* def;
+    db::Group value;
+};
+using AttribValues = std::vector<AttribValue>;
+
+// The value group of an answer: the definition's own for the empty answer (its default).
+db::Group value_group(const AttDef& d, std::string_view answer)
+{
+    if (answer.empty()) return d.valueGroup;
+    db::Group g;
+    g.code = 1;
+    g.text.assign(answer.data(), answer.size());
+    return g;
+}
 
 // The block reference INSERT makes: at ins, scaled and turned, with an ATTRIB for each of attribs
 // (placed from the block's base) and their SEQEND.
@@ -387,9 +415,7 @@ Outcome make_block_reference(const std::string& name, const double ins[3], doubl
         x.group(d.layer.empty() || d.layer == "0" ? currentLayer : d.layerGroup);
         if (d.colour >= 0) x.integer(62, d.colour);
         x.point(10, at).real(40, d.height * std::fabs(ys));
-        if (value == &d.value) x.group(d.valueGroup);
-        else x.str(1, *value);
-        x.group(d.tagGroup).integer(70, d.flags & ~2);
+        x.group(value).group(d.tagGroup).integer(70, d.flags & ~2);
         x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(xs / ys));
         if (!d.style.empty()) x.group(d.styleGroup);
         if (d.aligned) {
@@ -431,14 +457,14 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     attribs.reserve(defs.size());
     for (const AttDef& d : defs) {
         if (d.flags & 2) continue;
-        const std::string* value = &d.value;
+        std::string_view answer;
         if (ask && !(d.flags & 8)) {
             const Token* t = a.peek();
             if (!t || t->kind != Token::Word) return missing(a);
-            if (!t->text.empty()) value = &t->text;
+            answer = t->text;
             a.next();
         }
-        attribs.push_back({&d, value});
+        attribs.push_back({&d, value_group(d, answer)});
     }
     return make_block_reference(name, ins, xs, ys, rot, base, attribs);
 }
@@ -547,24 +573,20 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     echo.word(given).point(ins).number(xscale).number(yscale).point(p);
     double base[3] = {0, 0, 0};
     const std::vector<cmd::AttDef>& defs = cmd::block_attdefs_cached(block, bare, base);
-    static std::vector<std::string> answers;  // kept with their room
-    answers.resize(defs.size());
-    cmd::AttribValues attribs;
-    attribs.reserve(defs.size());
-    for (size_t i = 0; i < defs.size(); ++i) {
-        const cmd::AttDef& d = defs[i];
+    static cmd::AttribValues attribs;  // kept with its room, emptied after each use
+    for (const cmd::AttDef& d : defs) {
         if (d.flags & 2) continue;
-        const std::string* value = &d.value;
+        std::string_view reply;  // taken at once: the answer's text need not outlive the next call
         if (ask && !(d.flags & 8)) {
             const char* text = answer(d.tag.c_str(), d.value.c_str());
-            answers[i] = text ? text : "";
-            echo.word(answers[i]);
-            if (!answers[i].empty()) value = &answers[i];
+            reply = text ? text : "";
+            echo.word(reply);
         }
-        attribs.push_back({&d, value});
+        attribs.push_back({&d, cmd::value_group(d, reply)});
     }
     const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
     cmd::Outcome o = cmd::make_block_reference(bare, ins, xscale, yscale, rotation, base, attribs);
+    attribs.clear();
     echo.print();
     return o == cmd::Outcome::Done ? RTNORM : RTERROR;
 }
@@ -572,8 +594,8 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
 int text_justified_command(const char* justification, const double at[2], double height, const double toward[2],
                            const char* text)
 {
-    const std::string answer = justification ? justification : "";
-    const std::string shown = text ? text : "";
+    const std::string_view answer = justification ? justification : "";
+    const std::string_view shown = text ? text : "";
     // The justification of the last answer, looked up again only for another answer.
     static std::string lastAnswer;
     static const cmd::Justification* just = nullptr;
@@ -583,7 +605,7 @@ int text_justified_command(const char* justification, const double at[2], double
         just = cmd::justification_of(&justify);
         lastAnswer = answer;
     }
-    const std::string style = sysvar_str("TEXTSTYLE", "Standard");
+    const std::string& style = cmd::current_text_style();
     const db::Record* st = just ? db::drawing().table_record("STYLE", style) : nullptr;
     const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;
     // The command line takes what asks other answers: a fixed-height style, a bad height or
@@ -592,8 +614,8 @@ int text_justified_command(const char* justification, const double at[2], double
     const double z = cmd::current_elevation();
     const double ins[3] = {at[0], at[1], z}, p[3] = {toward[0], toward[1], z};
     if (!direct)
-        return acedCommand(RTSTR, "_.TEXT", RTSTR, "Justify", RTSTR, answer.c_str(), RTPOINT, ins, RTREAL, height,
-                           RTPOINT, p, RTSTR, shown.c_str(), 0);
+        return acedCommand(RTSTR, "_.TEXT", RTSTR, "Justify", RTSTR, justification ? justification : "", RTPOINT, ins,
+                           RTREAL, height, RTPOINT, p, RTSTR, text ? text : "", 0);
     cmd::CommandEcho echo("_.TEXT");
     echo.word("Justify").word(answer).plan_point(ins).number(height).plan_point(p).word(shown);
     const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
@@ -601,6 +623,29 @@ int text_justified_command(const char* justification, const double at[2], double
     echo.print();
     return o == cmd::Outcome::Done ? RTNORM : RTERROR;
 }
+
+namespace {
+
+// The tag (2), value (1) and layer (8) of an ATTRIB's data, the first group of each, in one pass.
+void take_attribute_texts(const db::Groups& data, BlockAttribute& a)
+{
+    bool tag = false, value = false, layer = false;
+    for (const db::Group& g : data) {
+        if (g.code == 2 && !tag) {
+            a.tag = g.text.str();
+            tag = true;
+        } else if (g.code == 1 && !value) {
+            a.value = g.text.str();
+            value = true;
+        } else if (g.code == 8 && !layer) {
+            a.layer = g.text.str();
+            layer = true;
+        }
+        if (tag && value && layer) return;
+    }
+}
+
+}  // namespace
 
 std::vector<BlockAttribute> block_attributes(const ads_name insert)
 {
@@ -616,12 +661,9 @@ std::vector<BlockAttribute> block_attributes(const ads_name insert)
         if (!s || db::effectively_erased(d, *s)) continue;
         if (s->type != "ATTRIB") break;
         if (out.empty()) out.reserve(4);  // room for a few without growing
-        BlockAttribute a;
+        BlockAttribute& a = out.emplace_back();
         db::encode_name(d, s->handle, a.ent);
-        if (const db::Group* tag = db::first_group(s->data, 2)) a.tag = tag->text.str();
-        if (const db::Group* value = db::first_group(s->data, 1)) a.value = value->text.str();
-        if (const db::Group* layer = db::first_group(s->data, 8)) a.layer = layer->text.str();
-        out.push_back(std::move(a));
+        take_attribute_texts(s->data, a);
     }
     return out;
 }
