@@ -136,6 +136,9 @@ private:
 class CommandEcho {
 public:
     explicit CommandEcho(const char* name);
+    ~CommandEcho();
+    CommandEcho(const CommandEcho&) = delete;
+    CommandEcho& operator=(const CommandEcho&) = delete;
     CommandEcho& word(std::string_view w);  // the empty word shows as ""
     CommandEcho& point(const double p[3]);    // a 3D point
     CommandEcho& plan_point(const double p[2]);  // a 2D point
@@ -143,8 +146,13 @@ public:
     void print();
 private:
     void coordinates(const double* p, int count);
+    char* room(size_t n);  // the end of the line with n chars free after it
+    void append(std::string_view s);
     bool on_;
-    std::string& line_;  // kept with its room for the next echo
+    bool shared_ = false;  // room_ is the room kept for every echo
+    std::string own_;      // the room of an echo made while another is open
+    std::string* room_ = &own_;  // the line is its first used_ chars
+    size_t used_ = 0;
 };
 
 // A number system variable for the commands, read again only after the variables changed.

@@ -545,6 +545,27 @@ const db::Record* block_to_insert_directly(const std::string& bare, const char* 
     return cmd::named_block(d, answersOf ? answersOf : "") == block ? block : nullptr;
 }
 
+// A name given to insert_block_command with its block name.
+struct GivenName {
+    std::string given, bare;
+};
+
+// The block name of a name given (see split_block_name), split again only for a name none of the
+// last few given was (a drawing inserts a few blocks in turn).
+const std::string& block_name_of(std::string_view given)
+{
+    static GivenName kept[4];
+    static size_t next = 0;  // the one to replace
+    for (const GivenName& k : kept)
+        if (!k.bare.empty() && k.given == given) return k.bare;
+    GivenName& k = kept[next];
+    next = (next + 1) % std::size(kept);
+    std::string folder;
+    k.given = given;
+    cmd::split_block_name(k.given, folder, k.bare);
+    return k.bare;
+}
+
 }  // namespace
 
 // Made as the INSERT command makes it from the same answers, with its echo, without the answers
@@ -553,16 +574,12 @@ const db::Record* block_to_insert_directly(const std::string& bare, const char* 
 int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
                          const double toward[3], const char* answersOf, const AttributeAnswer& answer)
 {
-    const std::string given = name ? name : "";
+    const std::string_view given = name ? name : "";
     const bool ask = cmd::attreq() == 1;
     const bool direct = !command_pending() && !given.empty() && xscale != 0 && yscale != 0;
-    // The last name given with its block name, split again only for another name.
-    static std::string lastGiven, folder, bare;
-    if (direct && (given != lastGiven || bare.empty())) {
-        cmd::split_block_name(given, folder, bare);
-        lastGiven = given;
-    }
-    const db::Record* block = direct ? block_to_insert_directly(bare, answersOf, ask) : nullptr;
+    if (!direct) return insert_block_by_tokens(name, at, xscale, yscale, toward, answersOf, answer);
+    const std::string& bare = block_name_of(given);
+    const db::Record* block = block_to_insert_directly(bare, answersOf, ask);
     if (!block) return insert_block_by_tokens(name, at, xscale, yscale, toward, answersOf, answer);
     double ins[3], p[3];
     for (int i = 0; i < 3; ++i) {
@@ -649,6 +666,7 @@ void take_attribute_texts(const db::Groups& data, BlockAttribute& a)
 
 std::vector<BlockAttribute> block_attributes(const ads_name insert)
 {
+    static const db::GroupText kAttrib("ATTRIB");
     std::vector<BlockAttribute> out;
     db::Drawing& d = db::drawing();
     uint64_t h = 0;
@@ -659,7 +677,7 @@ std::vector<BlockAttribute> block_attributes(const ads_name insert)
     for (size_t i = d.position_in(*list, h) + 1; i < list->size(); ++i) {
         const db::Record* s = d.find((*list)[i]);
         if (!s || db::effectively_erased(d, *s)) continue;
-        if (s->type != "ATTRIB") break;
+        if (!(s->type == kAttrib)) break;
         if (out.empty()) out.reserve(4);  // room for a few without growing
         BlockAttribute& a = out.emplace_back();
         db::encode_name(d, s->handle, a.ent);

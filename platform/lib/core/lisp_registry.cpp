@@ -32,7 +32,7 @@ struct Invocation {
 struct LispState {
     std::map<std::string, Function> functions;
     std::vector<Invocation> calls;
-    std::map<std::string, resbuf*, std::less<>> symbols;  // owned chains
+    std::map<std::string, resbuf*, std::less<>> symbols;  // owned chains; null: unset
     std::string lastFailure;
     Module* currentModule = nullptr;
 };
@@ -247,7 +247,7 @@ int acedGetSym(const char* name, struct resbuf** value)
     if (!name || !value) return RTERROR;
     const SymbolKey key(name);
     auto it = state().symbols.find(key.view());
-    if (it == state().symbols.end()) {
+    if (it == state().symbols.end() || !it->second) {
         *value = acutBuildList(RTNIL, 0);
         return RTNORM;
     }
@@ -261,13 +261,14 @@ int acedPutSym(const char* name, struct resbuf* value)
     auto& symbols = state().symbols;
     const SymbolKey key(name);
     auto it = symbols.find(key.view());
-    resbuf* copy = !value || value->restype == RTNIL ? nullptr : cadhost::copy_chain(value);
-    if (it != symbols.end()) acutRelRb(it->second);
-    if (!copy) {  // nil (or a chain that cannot be copied) leaves the symbol unset
-        if (it != symbols.end()) symbols.erase(it);
-        return !value || value->restype == RTNIL ? RTNORM : RTERROR;
+    const bool nil = !value || value->restype == RTNIL;
+    resbuf* copy = nil ? nullptr : cadhost::copy_chain(value);
+    // Unset (nil, or a chain that cannot be copied): its entry stays, empty, for the next value.
+    if (it != symbols.end()) {
+        acutRelRb(it->second);
+        it->second = copy;
+    } else if (copy) {
+        symbols.emplace(std::string(key.view()), copy);
     }
-    if (it != symbols.end()) it->second = copy;
-    else symbols.emplace(std::string(key.view()), copy);
-    return RTNORM;
+    return nil || copy ? RTNORM : RTERROR;
 }
