@@ -126,6 +126,8 @@ public:
     EntityList& point(int code, double x, double y, double z);
     // acdbEntMake of the list (made from the groups directly, as acdbEntMake reads its chain).
     int make();
+    // The list of another entity begun in this one's room (after make).
+    EntityList& restart(const db::Group& type, bool withCurrent);
 private:
     db::Groups groups_;
     bool withCurrent_ = true;

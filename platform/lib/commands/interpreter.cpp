@@ -736,6 +736,14 @@ const db::Groups& current_groups()
 
 }  // namespace
 
+EntityList& EntityList::restart(const db::Group& type, bool withCurrent)
+{
+    groups_.clear();
+    groups_.push_back(type);
+    withCurrent_ = withCurrent;
+    return *this;
+}
+
 int EntityList::make()
 {
     if (withCurrent_) {

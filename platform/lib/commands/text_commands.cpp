@@ -198,6 +198,7 @@ struct AttDef {
     bool aligned = false;
     double height = 0, rotation = 0, width = 1;
     int flags = 0, horizontal = 0, vertical = 0, colour = -1;
+    bool onCurrentLayer = false;  // layer "0" or none: the ATTRIB goes on CLAYER
     db::Group tagGroup, valueGroup, styleGroup, layerGroup;  // 2, 1, 7 and 8 as an ATTRIB takes them
 };
 
@@ -235,6 +236,7 @@ std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
             x.valueGroup = db::make_str(1, x.value);
             x.styleGroup = db::make_str(7, x.style);
             x.layerGroup = db::make_str(8, x.layer);
+            x.onCurrentLayer = x.layer.empty() || x.layer == "0";
             out.push_back(std::move(x));
         }
         ads_name next;
@@ -340,13 +342,21 @@ const db::Group& text_group_of(db::Group& last, int code, const std::string& s)
     return last;
 }
 
+// Where a block reference puts the block: its base at the insertion point, scaled and turned.
+struct Placement {
+    const double* base;
+    const double* ins;
+    double xs, ys;
+    double cos, sin;  // of the rotation
+};
+
 // Block-space point to world: scaled, turned and moved to the insertion point.
-void to_world(const double p[3], const double base[3], const double ins[3], double xs, double ys, double rot, double out[3])
+void to_world(const double p[3], const Placement& at, double out[3])
 {
-    double x = (p[0] - base[0]) * xs, y = (p[1] - base[1]) * ys;
-    out[0] = ins[0] + x * std::cos(rot) - y * std::sin(rot);
-    out[1] = ins[1] + x * std::sin(rot) + y * std::cos(rot);
-    out[2] = ins[2] + (p[2] - base[2]) * xs;
+    double x = (p[0] - at.base[0]) * at.xs, y = (p[1] - at.base[1]) * at.ys;
+    out[0] = at.ins[0] + x * at.cos - y * at.sin;
+    out[1] = at.ins[1] + x * at.sin + y * at.cos;
+    out[2] = at.ins[2] + (p[2] - at.base[2]) * at.xs;
 }
 
 // "C:\dir\NAME.dwg" -> folder "C:\dir", name "NAME".
@@ -407,26 +417,26 @@ Outcome make_block_reference(const std::string& name, const double ins[3], doubl
     if (e.make() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
     static const db::Group kAttrib = db::make_str(0, "ATTRIB");
+    const Placement placement{base, ins, xs, ys, std::cos(rot), std::sin(rot)};
     for (const auto& [def, value] : attribs) {
         const AttDef& d = *def;
         double at[3], align[3];
-        to_world(d.at, base, ins, xs, ys, rot, at);
-        EntityList x(kAttrib, false);
-        x.group(d.layer.empty() || d.layer == "0" ? currentLayer : d.layerGroup);
+        to_world(d.at, placement, at);
+        EntityList& x = e.restart(kAttrib, false);
+        x.group(d.onCurrentLayer ? currentLayer : d.layerGroup);
         if (d.colour >= 0) x.integer(62, d.colour);
         x.point(10, at).real(40, d.height * std::fabs(ys));
         x.group(value).group(d.tagGroup).integer(70, d.flags & ~2);
         x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(xs / ys));
         if (!d.style.empty()) x.group(d.styleGroup);
         if (d.aligned) {
-            to_world(d.align, base, ins, xs, ys, rot, align);
+            to_world(d.align, placement, align);
             x.integer(72, d.horizontal).point(11, align).integer(74, d.vertical);
         }
         if (x.make() != RTNORM) return fail("*Invalid*");
     }
     static const db::Group kSeqend = db::make_str(0, "SEQEND");
-    EntityList end(kSeqend, false);
-    return end.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+    return e.restart(kSeqend, false).make() == RTNORM ? Outcome::Done : fail("*Invalid*");
 }
 
 Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
