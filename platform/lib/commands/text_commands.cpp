@@ -260,11 +260,19 @@ struct PartState {
 
 bool data_matters(const std::string& type) { return type == "ATTDEF" || type == "BLOCK"; }
 
+// Whether two groups' numbers have the same bytes (they share them, see Group): the same value.
+bool same_number_bytes(const db::Group& x, const db::Group& y)
+{
+    uint64_t a[3], b[3];
+    std::memcpy(a, x.pt, sizeof a);
+    std::memcpy(b, y.pt, sizeof b);
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 bool same_groups(const db::Groups& a, const db::Groups& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const db::Group& x, const db::Group& y) {
-        // The numbers share their bytes (see Group): the same bytes are the same value.
-        return x.code == y.code && std::memcmp(x.pt, y.pt, sizeof x.pt) == 0 && x.text == y.text;
+        return x.code == y.code && same_number_bytes(x, y) && x.text == y.text;
     });
 }
 
@@ -657,18 +665,20 @@ namespace {
 void take_attribute_texts(const db::Groups& data, BlockAttribute& a)
 {
     bool tag = false, value = false, layer = false;
+    int missing = 3;
     for (const db::Group& g : data) {
-        if (g.code == 2 && !tag) {
-            a.tag = g.text.str();
-            tag = true;
-        } else if (g.code == 1 && !value) {
-            a.value = g.text.str();
-            value = true;
-        } else if (g.code == 8 && !layer) {
-            a.layer = g.text.str();
-            layer = true;
+        bool* seen;
+        std::string* text;
+        switch (g.code) {
+        case 2: seen = &tag, text = &a.tag; break;
+        case 1: seen = &value, text = &a.value; break;
+        case 8: seen = &layer, text = &a.layer; break;
+        default: continue;
         }
-        if (tag && value && layer) return;
+        if (*seen) continue;
+        *seen = true;
+        *text = g.text.str();
+        if (--missing == 0) return;
     }
 }
 
