@@ -397,8 +397,8 @@ db::Group value_group(const AttDef& d, std::string_view answer)
     return g;
 }
 
-// The block reference INSERT makes: at ins, scaled and turned, with an ATTRIB for each of attribs
-// (placed from the block's base) and their SEQEND.
+// The block reference INSERT makes of the block named by the group (2): at ins, scaled and turned,
+// with an ATTRIB for each of attribs (placed from the block's base) and their SEQEND.
 // The layer group (8) of CLAYER, read again only after a system variable changed.
 const db::Group& current_layer_group()
 {
@@ -413,14 +413,13 @@ const db::Group& current_layer_group()
     return layer;
 }
 
-Outcome make_block_reference(const std::string& name, const double ins[3], double xs, double ys, double rot,
+Outcome make_block_reference(const db::Group& name, const double ins[3], double xs, double ys, double rot,
                              const double base[3], const AttribValues& attribs)
 {
     const db::Group& currentLayer = current_layer_group();
     static const db::Group kInsert = db::make_str(0, "INSERT");
-    static db::Group lastName;
     EntityList e(kInsert);
-    e.group(text_group_of(lastName, 2, name)).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
+    e.group(name).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
     if (!attribs.empty()) e.integer(66, 1);
     if (e.make() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
@@ -484,7 +483,8 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
         }
         attribs.push_back({&d, value_group(d, answer)});
     }
-    return make_block_reference(name, ins, xs, ys, rot, base, attribs);
+    static db::Group lastName;
+    return make_block_reference(text_group_of(lastName, 2, name), ins, xs, ys, rot, base, attribs);
 }
 
 }  // namespace
@@ -563,25 +563,27 @@ const db::Record* block_to_insert_directly(const std::string& bare, const char* 
     return cmd::named_block(d, answersOf ? answersOf : "") == block ? block : nullptr;
 }
 
-// A name given to insert_block_command with its block name.
+// A name given to insert_block_command with its block name and the group (2) of that name.
 struct GivenName {
     std::string given, bare;
+    db::Group bareGroup;
 };
 
 // The block name of a name given (see split_block_name), split again only for a name none of the
 // last few given was (a drawing inserts a few blocks in turn).
-const std::string& block_name_of(std::string_view given)
+const GivenName& block_name_of(std::string_view given)
 {
     static GivenName kept[4];
     static size_t next = 0;  // the one to replace
     for (const GivenName& k : kept)
-        if (!k.bare.empty() && k.given == given) return k.bare;
+        if (!k.bare.empty() && k.given == given) return k;
     GivenName& k = kept[next];
     next = (next + 1) % std::size(kept);
     std::string folder;
     k.given = given;
     cmd::split_block_name(k.given, folder, k.bare);
-    return k.bare;
+    k.bareGroup = db::make_str(2, k.bare);
+    return k;
 }
 
 }  // namespace
@@ -596,7 +598,8 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     const bool ask = cmd::attreq() == 1;
     const bool direct = !command_pending() && !given.empty() && xscale != 0 && yscale != 0;
     if (!direct) return insert_block_by_tokens(name, at, xscale, yscale, toward, answersOf, answer);
-    const std::string& bare = block_name_of(given);
+    const GivenName& named = block_name_of(given);
+    const std::string& bare = named.bare;
     const db::Record* block = block_to_insert_directly(bare, answersOf, ask);
     if (!block) return insert_block_by_tokens(name, at, xscale, yscale, toward, answersOf, answer);
     double ins[3], p[3];
@@ -620,7 +623,7 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
         attribs.push_back({&d, cmd::value_group(d, reply)});
     }
     const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
-    cmd::Outcome o = cmd::make_block_reference(bare, ins, xscale, yscale, rotation, base, attribs);
+    cmd::Outcome o = cmd::make_block_reference(named.bareGroup, ins, xscale, yscale, rotation, base, attribs);
     attribs.clear();
     echo.print();
     return o == cmd::Outcome::Done ? RTNORM : RTERROR;
