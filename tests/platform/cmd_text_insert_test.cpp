@@ -368,3 +368,51 @@ TEST_F(TextInsertTest, BlockAttributesAreTheAttribsThatFollowTheInsert)
     ads_name stale = {insert[0], insert[1] + 1};
     EXPECT_TRUE(cadhost::block_attributes(stale).empty()) << "a name of another drawing";
 }
+
+TEST_F(TextInsertTest, InsertTakesEachAnswerAsItIsGiven)
+{
+    std::string folder = write_symbol(::testing::UnitTest::GetInstance()->current_test_info()->name(), "SIGN");
+    const std::string path = folder + "/SIGN.dwg";
+    double at[3] = {5, 5, 0}, toward[3] = {6, 5, 0};
+    const std::string longAnswer(300, 'x');  // longer than the room an echo line starts with
+    ASSERT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, path.c_str(), RT3DPOINT, at, RTREAL, 1.0, RTREAL, 1.0, RT3DPOINT,
+                          toward, RTSTR, longAnswer.c_str(), RTSTR, "two", 0),
+              RTNORM);
+    cadhost::clear_transcript();
+    ASSERT_EQ(acedCommand(RTSTR, "_.INSERT", RTSTR, path.c_str(), RT3DPOINT, at, RTREAL, 1.0, RTREAL, 1.0, RT3DPOINT,
+                          toward, RTSTR, longAnswer.c_str(), RTSTR, "two", 0),
+              RTNORM);
+    const std::string chainEcho = cadhost::transcript();
+    const auto chainAttributes = attributes();
+    // The answers come in one buffer the next answer overwrites.
+    std::string buffer;
+    int asked = 0;
+    cadhost::clear_transcript();
+    ASSERT_EQ(cadhost::insert_block_command(path.c_str(), at, 1.0, 1.0, toward, "SIGN",
+                                            [&](const char*, const char*) {
+                                                buffer = ++asked == 1 ? longAnswer : "two";
+                                                return buffer.c_str();
+                                            }),
+              RTNORM);
+    EXPECT_EQ(cadhost::transcript(), chainEcho);
+    EXPECT_EQ(attributes(), chainAttributes);
+    EXPECT_EQ(attributes(),
+              (std::vector<std::pair<std::string, std::string>>{{"A", longAnswer}, {"P", "pre"}, {"B", "two"}}));
+    fs::remove_all(folder);
+}
+
+TEST_F(TextInsertTest, LabelTextTakesTheCurrentStyle)
+{
+    ASSERT_TRUE(cadhost::ensure_text_style("LBL", "romans"));
+    const double at[2] = {1, 2}, toward[2] = {2, 2};
+    // TEXTSTYLE changed between texts: each text takes the style current when it is made.
+    for (const char* style : {"LBL", "Standard", "LBL", "LBL"}) {
+        resbuf v{};
+        v.restype = RTSTR;
+        v.resval.rstring = const_cast<char*>(style);
+        ASSERT_EQ(acedSetVar("TEXTSTYLE", &v), RTNORM) << style;
+        ASSERT_EQ(cadhost::text_justified_command("_BL", at, 0.5, toward, "label"), RTNORM) << style;
+        Chain t(last());
+        EXPECT_EQ(t.str(7), style);
+    }
+}

@@ -4,7 +4,9 @@
 #include "cadhost/sysvar.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -171,4 +173,36 @@ TEST(SysVarTest, SetConvertsNumbersAndRefusesBadValues)
     cadhost::force_sysvar("ACADVER", s);
     EXPECT_EQ(cadhost::sysvar_str("ACADVER"), "12.0");
     cadhost::reset_sysvars();
+}
+
+TEST(SymbolTest, SetAgainAfterNilAndLongNames)
+{
+    const std::string longName = "a_symbol_name_longer_than_the_room_held_for_short_names_" + std::string(20, 'q');
+    for (const std::string& name : {std::string("bPointDrawRunning"), longName}) {
+        resbuf one{};
+        one.restype = RTSHORT;
+        one.resval.rint = 1;
+        resbuf nil{};
+        nil.restype = RTNIL;
+        resbuf* got = nullptr;
+        // Set, unset, set again: each read gives what was set last.
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(acedPutSym(name.c_str(), &one), RTNORM) << name;
+            ASSERT_EQ(acedGetSym(name.c_str(), &got), RTNORM);
+            EXPECT_EQ(got->restype, RTSHORT) << name;
+            acutRelRb(got);
+            ASSERT_EQ(acedPutSym(name.c_str(), &nil), RTNORM);
+            ASSERT_EQ(acedGetSym(name.c_str(), &got), RTNORM);
+            EXPECT_EQ(got->restype, RTNIL) << name;
+            acutRelRb(got);
+        }
+        // Names are read without case.
+        std::string upperName = name;
+        for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ASSERT_EQ(acedPutSym(upperName.c_str(), &one), RTNORM);
+        ASSERT_EQ(acedGetSym(name.c_str(), &got), RTNORM);
+        EXPECT_EQ(got->restype, RTSHORT) << name;
+        acutRelRb(got);
+    }
+    cadhost::clear_symbols();
 }

@@ -6,6 +6,7 @@
 //  - Entity names and selection-set names are two words (ads_name). 0,0 is the null name.
 //  - RTLONG values are 32-bit; RTSHORT values are 16-bit.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstddef>
 
@@ -113,7 +114,17 @@ namespace cadhost {
 
 // What value a type code or DXF group code carries in a resbuf.
 enum class ValueKind { None, Real, Point, Short, Long, String, Name, Binary };
-ValueKind value_kind(int restype);
+// The kinds of the group codes kFirstTabledCode..kLastTabledCode, tabled when the host is built
+// (asked for every group of every conversion, release and write); the other codes by their rules.
+inline constexpr int kFirstTabledCode = -5, kLastTabledCode = 1071;
+extern const std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> kTabledValueKinds;
+ValueKind value_kind_by_rules(int restype);
+inline ValueKind value_kind(int restype)
+{
+    if (restype >= kFirstTabledCode && restype <= kLastTabledCode)
+        return kTabledValueKinds[static_cast<size_t>(restype - kFirstTabledCode)];
+    return value_kind_by_rules(restype);
+}
 
 // Deep copy of a chain (strings and binary chunks duplicated).
 struct resbuf* copy_chain(const struct resbuf* rb);

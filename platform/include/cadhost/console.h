@@ -2,6 +2,7 @@
 // is open, and to an in-memory transcript only while capture is on (tests switch it on).
 #pragma once
 #include <string>
+#include <string_view>
 
 int acutPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -22,7 +23,7 @@ bool open_transcript_file(const std::string& path, std::string* error);
 // Appends text to the command line (no formatting).
 void print(const std::string& text);
 // Appends the echo of a command; --quiet keeps it off standard output, not off the transcripts.
-void print_command_echo(const std::string& text);
+void print_command_echo(std::string_view text);
 // Writes out what is buffered on standard output and in the transcript file. Called before the
 // host waits for an answer and before anything goes to standard error.
 void flush_console();

@@ -92,7 +92,7 @@ public:
     ~EntityList();  // its room is kept for the next list
     EntityList(const EntityList&) = delete;
     EntityList& operator=(const EntityList&) = delete;
-    EntityList& str(int code, const std::string& s);
+    EntityList& str(int code, std::string_view s);
     // A group made before (its text already shared).
     EntityList& group(const db::Group& g)
     {
@@ -126,6 +126,8 @@ public:
     EntityList& point(int code, double x, double y, double z);
     // acdbEntMake of the list (made from the groups directly, as acdbEntMake reads its chain).
     int make();
+    // The list of another entity begun in this one's room (after make).
+    EntityList& restart(const db::Group& type, bool withCurrent);
 private:
     db::Groups groups_;
     bool withCurrent_ = true;
@@ -136,15 +138,23 @@ private:
 class CommandEcho {
 public:
     explicit CommandEcho(const char* name);
-    CommandEcho& word(const std::string& w);  // the empty word shows as ""
+    ~CommandEcho();
+    CommandEcho(const CommandEcho&) = delete;
+    CommandEcho& operator=(const CommandEcho&) = delete;
+    CommandEcho& word(std::string_view w);  // the empty word shows as ""
     CommandEcho& point(const double p[3]);    // a 3D point
     CommandEcho& plan_point(const double p[2]);  // a 2D point
     CommandEcho& number(double v);
     void print();
 private:
     void coordinates(const double* p, int count);
+    char* room(size_t n);  // the end of the line with n chars free after it
+    void append(std::string_view s);
     bool on_;
-    std::string& line_;  // kept with its room for the next echo
+    bool shared_ = false;  // room_ is the room kept for every echo
+    std::string own_;      // the room of an echo made while another is open
+    std::string* room_ = &own_;  // the line is its first used_ chars
+    size_t used_ = 0;
 };
 
 // A number system variable for the commands, read again only after the variables changed.

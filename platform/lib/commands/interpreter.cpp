@@ -161,12 +161,40 @@ char* write_six_digits(char* p, bool negative, long d, int e)
 
 // Writes v at p (kNumberRoom free) as "%.6g" writes it: by integer digits where they are sure,
 // else through to_chars. The end.
-char* write_number(char* p, double v)
+char* format_number(char* p, double v)
 {
     long digits = 0;
     int exponent = 0;
     if (six_digits(std::fabs(v), digits, exponent)) return write_six_digits(p, v < 0, digits, exponent);
     return std::to_chars(p, p + kNumberRoom, v, std::chars_format::general, 6).ptr;
+}
+
+// The text format_number gave for a number, kept by the number's bits.
+struct NumberText {
+    uint64_t bits = 0;
+    size_t size = 0;  // 0: none kept
+    char text[24];
+};
+
+// format_number of v, the text kept for v's bits given again: an echo repeats its numbers (the
+// scales, the elevation of both points, the row of a direction point).
+char* write_number(char* p, double v)
+{
+    static NumberText kept[64];  // by a hash of the bits
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    NumberText& k = kept[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+    if (k.size != 0 && k.bits == bits) {
+        std::memcpy(p, k.text, sizeof k.text);  // within the room of p
+        return p + k.size;
+    }
+    char* end = format_number(p, v);
+    const size_t n = static_cast<size_t>(end - p);
+    if (n <= sizeof k.text) {
+        k.bits = bits;
+        k.size = n;
+        std::memcpy(k.text, p, n);
+    }
+    return end;
 }
 
 // The command of a word as bare_name reads it, without making the name.
@@ -186,12 +214,19 @@ bool echo_on()
     return static_cast<int>(cmdecho.get()) != 0;
 }
 
-// The line of CommandEcho, kept with its room.
-std::string& direct_echo_line()
+// The room of CommandEcho's line, kept for the next echo; taken while an echo is open.
+struct EchoRoom {
+    std::string room;
+    bool taken = false;
+};
+
+EchoRoom& echo_room()
 {
-    static std::string line;
-    return line;
+    static EchoRoom kept;
+    return kept;
 }
+
+constexpr size_t kEchoRoom = 256;  // room for the usual echo line
 
 // The echo of a command and its answers, written by append into one line kept for the next echo;
 // CMDECHO 0 keeps it off the command line (and unmade).
@@ -488,33 +523,58 @@ bool Answers::entity(long out[2], double pick[3], bool* picked)
     return true;
 }
 
-CommandEcho::CommandEcho(const char* name) : on_(echo_on()), line_(direct_echo_line())
+CommandEcho::CommandEcho(const char* name) : on_(echo_on())
 {
     if (!on_) return;
-    line_.clear();
-    line_ += "\nCommand: ";
-    line_ += name;
+    EchoRoom& kept = echo_room();
+    if (!kept.taken) {
+        kept.taken = shared_ = true;
+        room_ = &kept.room;
+    }
+    if (room_->size() < kEchoRoom) room_->resize(kEchoRoom);
+    append("\nCommand: ");
+    append(name);
 }
 
-CommandEcho& CommandEcho::word(const std::string& w)
+CommandEcho::~CommandEcho()
+{
+    if (shared_) echo_room().taken = false;
+}
+
+char* CommandEcho::room(size_t n)
+{
+    if (used_ + n > room_->size()) room_->resize(std::max(2 * room_->size(), used_ + n));
+    return room_->data() + used_;
+}
+
+void CommandEcho::append(std::string_view s)
+{
+    std::memcpy(room(s.size()), s.data(), s.size());
+    used_ += s.size();
+}
+
+CommandEcho& CommandEcho::word(std::string_view w)
 {
     if (!on_) return *this;
-    line_ += ' ';
-    line_ += w.empty() ? "\"\"" : w;
+    if (w.empty()) w = "\"\"";
+    char* p = room(1 + w.size());
+    *p = ' ';
+    std::memcpy(p + 1, w.data(), w.size());
+    used_ += 1 + w.size();
     return *this;
 }
 
 // Appends " a[,b[,c]]": count numbers, at most three.
 void CommandEcho::coordinates(const double* p, int count)
 {
-    char buf[1 + kNumbersRoom];
-    buf[0] = ' ';
-    char* end = buf + 1;
+    char* start = room(1 + kNumbersRoom);
+    char* end = start;
+    *end++ = ' ';
     for (int i = 0; i < count; ++i) {
         if (i > 0) *end++ = ',';
         end = write_number(end, p[i]);
     }
-    line_.append(buf, end);
+    used_ += static_cast<size_t>(end - start);
 }
 
 CommandEcho& CommandEcho::point(const double p[3])
@@ -538,8 +598,8 @@ CommandEcho& CommandEcho::number(double v)
 void CommandEcho::print()
 {
     if (!on_) return;
-    line_ += '\n';
-    print_command_echo(line_);
+    append("\n");
+    print_command_echo(std::string_view(room_->data(), used_));
 }
 
 Outcome fail(const std::string& message)
@@ -635,9 +695,11 @@ EntityList::~EntityList()
 }
 
 // Each value as acutBuildList stores it for its code's kind.
-EntityList& EntityList::str(int code, const std::string& s)
+EntityList& EntityList::str(int code, std::string_view s)
 {
-    groups_.push_back(db::make_str(code, s));
+    db::Group& g = groups_.emplace_back();
+    g.code = code;
+    g.text.assign(s.data(), s.size());
     return *this;
 }
 
@@ -673,6 +735,14 @@ const db::Groups& current_groups()
 }
 
 }  // namespace
+
+EntityList& EntityList::restart(const db::Group& type, bool withCurrent)
+{
+    groups_.clear();
+    groups_.push_back(type);
+    withCurrent_ = withCurrent;
+    return *this;
+}
 
 int EntityList::make()
 {

@@ -110,7 +110,7 @@ bool rotation(Answers& a, const double from[3], double& radians)
 }
 
 // The TEXT entity of the command's answers.
-Outcome make_text(const double ins[3], double height, const std::string& text, double rot, const db::Group& styleGroup,
+Outcome make_text(const double ins[3], double height, std::string_view text, double rot, const db::Group& styleGroup,
                   const Justification& just)
 {
     static const db::Group kText = db::make_str(0, "TEXT");
@@ -118,6 +118,20 @@ Outcome make_text(const double ins[3], double height, const std::string& text, d
     e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).group(styleGroup);
     if (just.horizontal || just.vertical) e.integer(72, just.horizontal).point(11, ins).integer(73, just.vertical);
     return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+}
+
+// TEXTSTYLE, read again only after a system variable changed.
+const std::string& current_text_style()
+{
+    static std::string style;
+    static bool read = false;
+    static uint64_t readAt = 0;  // sysvar_changes() when read
+    if (!read || readAt != sysvar_changes()) {
+        style = sysvar_str("TEXTSTYLE", "Standard");
+        readAt = sysvar_changes();
+        read = true;
+    }
+    return style;
 }
 
 // The style group (7) of a text: the record's name as written, else the name asked.
@@ -184,6 +198,7 @@ struct AttDef {
     bool aligned = false;
     double height = 0, rotation = 0, width = 1;
     int flags = 0, horizontal = 0, vertical = 0, colour = -1;
+    bool onCurrentLayer = false;  // layer "0" or none: the ATTRIB goes on CLAYER
     db::Group tagGroup, valueGroup, styleGroup, layerGroup;  // 2, 1, 7 and 8 as an ATTRIB takes them
 };
 
@@ -221,6 +236,7 @@ std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
             x.valueGroup = db::make_str(1, x.value);
             x.styleGroup = db::make_str(7, x.style);
             x.layerGroup = db::make_str(8, x.layer);
+            x.onCurrentLayer = x.layer.empty() || x.layer == "0";
             out.push_back(std::move(x));
         }
         ads_name next;
@@ -244,11 +260,19 @@ struct PartState {
 
 bool data_matters(const std::string& type) { return type == "ATTDEF" || type == "BLOCK"; }
 
+// Whether two groups' numbers have the same bytes (they share them, see Group): the same value.
+bool same_number_bytes(const db::Group& x, const db::Group& y)
+{
+    uint64_t a[3], b[3];
+    std::memcpy(a, x.pt, sizeof a);
+    std::memcpy(b, y.pt, sizeof b);
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 bool same_groups(const db::Groups& a, const db::Groups& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const db::Group& x, const db::Group& y) {
-        // The numbers share their bytes (see Group): the same bytes are the same value.
-        return x.code == y.code && std::memcmp(x.pt, y.pt, sizeof x.pt) == 0 && x.text == y.text;
+        return x.code == y.code && same_number_bytes(x, y) && x.text == y.text;
     });
 }
 
@@ -326,13 +350,21 @@ const db::Group& text_group_of(db::Group& last, int code, const std::string& s)
     return last;
 }
 
+// Where a block reference puts the block: its base at the insertion point, scaled and turned.
+struct Placement {
+    const double* base;
+    const double* ins;
+    double xs, ys;
+    double cos, sin;  // of the rotation
+};
+
 // Block-space point to world: scaled, turned and moved to the insertion point.
-void to_world(const double p[3], const double base[3], const double ins[3], double xs, double ys, double rot, double out[3])
+void to_world(const double p[3], const Placement& at, double out[3])
 {
-    double x = (p[0] - base[0]) * xs, y = (p[1] - base[1]) * ys;
-    out[0] = ins[0] + x * std::cos(rot) - y * std::sin(rot);
-    out[1] = ins[1] + x * std::sin(rot) + y * std::cos(rot);
-    out[2] = ins[2] + (p[2] - base[2]) * xs;
+    double x = (p[0] - at.base[0]) * at.xs, y = (p[1] - at.base[1]) * at.ys;
+    out[0] = at.ins[0] + x * at.cos - y * at.sin;
+    out[1] = at.ins[1] + x * at.sin + y * at.cos;
+    out[2] = at.ins[2] + (p[2] - at.base[2]) * at.xs;
 }
 
 // "C:\dir\NAME.dwg" -> folder "C:\dir", name "NAME".
@@ -348,11 +380,25 @@ void split_block_name(const std::string& given, std::string& folder, std::string
     }
 }
 
-// The attribute definitions an INSERT answers, each with its value.
-using AttribValues = std::vector<std::pair<const AttDef*, const std::string*>>;
+// An attribute definition an INSERT answers with the value group (1) its ATTRIB takes.
+struct AttribValue {
+    const AttDef* def;
+    db::Group value;
+};
+using AttribValues = std::vector<AttribValue>;
 
-// The block reference INSERT makes: at ins, scaled and turned, with an ATTRIB for each of attribs
-// (placed from the block's base) and their SEQEND.
+// The value group of an answer: the definition's own for the empty answer (its default).
+db::Group value_group(const AttDef& d, std::string_view answer)
+{
+    if (answer.empty()) return d.valueGroup;
+    db::Group g;
+    g.code = 1;
+    g.text.assign(answer.data(), answer.size());
+    return g;
+}
+
+// The block reference INSERT makes of the block named by the group (2): at ins, scaled and turned,
+// with an ATTRIB for each of attribs (placed from the block's base) and their SEQEND.
 // The layer group (8) of CLAYER, read again only after a system variable changed.
 const db::Group& current_layer_group()
 {
@@ -367,40 +413,37 @@ const db::Group& current_layer_group()
     return layer;
 }
 
-Outcome make_block_reference(const std::string& name, const double ins[3], double xs, double ys, double rot,
+Outcome make_block_reference(const db::Group& name, const double ins[3], double xs, double ys, double rot,
                              const double base[3], const AttribValues& attribs)
 {
     const db::Group& currentLayer = current_layer_group();
     static const db::Group kInsert = db::make_str(0, "INSERT");
-    static db::Group lastName;
     EntityList e(kInsert);
-    e.group(text_group_of(lastName, 2, name)).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
+    e.group(name).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
     if (!attribs.empty()) e.integer(66, 1);
     if (e.make() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
     static const db::Group kAttrib = db::make_str(0, "ATTRIB");
+    const Placement placement{base, ins, xs, ys, std::cos(rot), std::sin(rot)};
     for (const auto& [def, value] : attribs) {
         const AttDef& d = *def;
         double at[3], align[3];
-        to_world(d.at, base, ins, xs, ys, rot, at);
-        EntityList x(kAttrib, false);
-        x.group(d.layer.empty() || d.layer == "0" ? currentLayer : d.layerGroup);
+        to_world(d.at, placement, at);
+        EntityList& x = e.restart(kAttrib, false);
+        x.group(d.onCurrentLayer ? currentLayer : d.layerGroup);
         if (d.colour >= 0) x.integer(62, d.colour);
         x.point(10, at).real(40, d.height * std::fabs(ys));
-        if (value == &d.value) x.group(d.valueGroup);
-        else x.str(1, *value);
-        x.group(d.tagGroup).integer(70, d.flags & ~2);
+        x.group(value).group(d.tagGroup).integer(70, d.flags & ~2);
         x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(xs / ys));
         if (!d.style.empty()) x.group(d.styleGroup);
         if (d.aligned) {
-            to_world(d.align, base, ins, xs, ys, rot, align);
+            to_world(d.align, placement, align);
             x.integer(72, d.horizontal).point(11, align).integer(74, d.vertical);
         }
         if (x.make() != RTNORM) return fail("*Invalid*");
     }
     static const db::Group kSeqend = db::make_str(0, "SEQEND");
-    EntityList end(kSeqend, false);
-    return end.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+    return e.restart(kSeqend, false).make() == RTNORM ? Outcome::Done : fail("*Invalid*");
 }
 
 Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
@@ -431,16 +474,17 @@ Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)
     attribs.reserve(defs.size());
     for (const AttDef& d : defs) {
         if (d.flags & 2) continue;
-        const std::string* value = &d.value;
+        std::string_view answer;
         if (ask && !(d.flags & 8)) {
             const Token* t = a.peek();
             if (!t || t->kind != Token::Word) return missing(a);
-            if (!t->text.empty()) value = &t->text;
+            answer = t->text;
             a.next();
         }
-        attribs.push_back({&d, value});
+        attribs.push_back({&d, value_group(d, answer)});
     }
-    return make_block_reference(name, ins, xs, ys, rot, base, attribs);
+    static db::Group lastName;
+    return make_block_reference(text_group_of(lastName, 2, name), ins, xs, ys, rot, base, attribs);
 }
 
 }  // namespace
@@ -519,6 +563,29 @@ const db::Record* block_to_insert_directly(const std::string& bare, const char* 
     return cmd::named_block(d, answersOf ? answersOf : "") == block ? block : nullptr;
 }
 
+// A name given to insert_block_command with its block name and the group (2) of that name.
+struct GivenName {
+    std::string given, bare;
+    db::Group bareGroup;
+};
+
+// The block name of a name given (see split_block_name), split again only for a name none of the
+// last few given was (a drawing inserts a few blocks in turn).
+const GivenName& block_name_of(std::string_view given)
+{
+    static GivenName kept[4];
+    static size_t next = 0;  // the one to replace
+    for (const GivenName& k : kept)
+        if (!k.bare.empty() && k.given == given) return k;
+    GivenName& k = kept[next];
+    next = (next + 1) % std::size(kept);
+    std::string folder;
+    k.given = given;
+    cmd::split_block_name(k.given, folder, k.bare);
+    k.bareGroup = db::make_str(2, k.bare);
+    return k;
+}
+
 }  // namespace
 
 // Made as the INSERT command makes it from the same answers, with its echo, without the answers
@@ -527,16 +594,13 @@ const db::Record* block_to_insert_directly(const std::string& bare, const char* 
 int insert_block_command(const char* name, const double at[3], double xscale, double yscale,
                          const double toward[3], const char* answersOf, const AttributeAnswer& answer)
 {
-    const std::string given = name ? name : "";
+    const std::string_view given = name ? name : "";
     const bool ask = cmd::attreq() == 1;
     const bool direct = !command_pending() && !given.empty() && xscale != 0 && yscale != 0;
-    // The last name given with its block name, split again only for another name.
-    static std::string lastGiven, folder, bare;
-    if (direct && (given != lastGiven || bare.empty())) {
-        cmd::split_block_name(given, folder, bare);
-        lastGiven = given;
-    }
-    const db::Record* block = direct ? block_to_insert_directly(bare, answersOf, ask) : nullptr;
+    if (!direct) return insert_block_by_tokens(name, at, xscale, yscale, toward, answersOf, answer);
+    const GivenName& named = block_name_of(given);
+    const std::string& bare = named.bare;
+    const db::Record* block = block_to_insert_directly(bare, answersOf, ask);
     if (!block) return insert_block_by_tokens(name, at, xscale, yscale, toward, answersOf, answer);
     double ins[3], p[3];
     for (int i = 0; i < 3; ++i) {
@@ -547,24 +611,20 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
     echo.word(given).point(ins).number(xscale).number(yscale).point(p);
     double base[3] = {0, 0, 0};
     const std::vector<cmd::AttDef>& defs = cmd::block_attdefs_cached(block, bare, base);
-    static std::vector<std::string> answers;  // kept with their room
-    answers.resize(defs.size());
-    cmd::AttribValues attribs;
-    attribs.reserve(defs.size());
-    for (size_t i = 0; i < defs.size(); ++i) {
-        const cmd::AttDef& d = defs[i];
+    static cmd::AttribValues attribs;  // kept with its room, emptied after each use
+    for (const cmd::AttDef& d : defs) {
         if (d.flags & 2) continue;
-        const std::string* value = &d.value;
+        std::string_view reply;  // taken at once: the answer's text need not outlive the next call
         if (ask && !(d.flags & 8)) {
             const char* text = answer(d.tag.c_str(), d.value.c_str());
-            answers[i] = text ? text : "";
-            echo.word(answers[i]);
-            if (!answers[i].empty()) value = &answers[i];
+            reply = text ? text : "";
+            echo.word(reply);
         }
-        attribs.push_back({&d, value});
+        attribs.push_back({&d, cmd::value_group(d, reply)});
     }
     const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
-    cmd::Outcome o = cmd::make_block_reference(bare, ins, xscale, yscale, rotation, base, attribs);
+    cmd::Outcome o = cmd::make_block_reference(named.bareGroup, ins, xscale, yscale, rotation, base, attribs);
+    attribs.clear();
     echo.print();
     return o == cmd::Outcome::Done ? RTNORM : RTERROR;
 }
@@ -572,8 +632,8 @@ int insert_block_command(const char* name, const double at[3], double xscale, do
 int text_justified_command(const char* justification, const double at[2], double height, const double toward[2],
                            const char* text)
 {
-    const std::string answer = justification ? justification : "";
-    const std::string shown = text ? text : "";
+    const std::string_view answer = justification ? justification : "";
+    const std::string_view shown = text ? text : "";
     // The justification of the last answer, looked up again only for another answer.
     static std::string lastAnswer;
     static const cmd::Justification* just = nullptr;
@@ -583,7 +643,7 @@ int text_justified_command(const char* justification, const double at[2], double
         just = cmd::justification_of(&justify);
         lastAnswer = answer;
     }
-    const std::string style = sysvar_str("TEXTSTYLE", "Standard");
+    const std::string& style = cmd::current_text_style();
     const db::Record* st = just ? db::drawing().table_record("STYLE", style) : nullptr;
     const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;
     // The command line takes what asks other answers: a fixed-height style, a bad height or
@@ -592,8 +652,8 @@ int text_justified_command(const char* justification, const double at[2], double
     const double z = cmd::current_elevation();
     const double ins[3] = {at[0], at[1], z}, p[3] = {toward[0], toward[1], z};
     if (!direct)
-        return acedCommand(RTSTR, "_.TEXT", RTSTR, "Justify", RTSTR, answer.c_str(), RTPOINT, ins, RTREAL, height,
-                           RTPOINT, p, RTSTR, shown.c_str(), 0);
+        return acedCommand(RTSTR, "_.TEXT", RTSTR, "Justify", RTSTR, justification ? justification : "", RTPOINT, ins,
+                           RTREAL, height, RTPOINT, p, RTSTR, text ? text : "", 0);
     cmd::CommandEcho echo("_.TEXT");
     echo.word("Justify").word(answer).plan_point(ins).number(height).plan_point(p).word(shown);
     const double rotation = cmd::angle_of(cmd::plan(p) - cmd::plan(ins));
@@ -602,8 +662,34 @@ int text_justified_command(const char* justification, const double at[2], double
     return o == cmd::Outcome::Done ? RTNORM : RTERROR;
 }
 
+namespace {
+
+// The tag (2), value (1) and layer (8) of an ATTRIB's data, the first group of each, in one pass.
+void take_attribute_texts(const db::Groups& data, BlockAttribute& a)
+{
+    bool tag = false, value = false, layer = false;
+    int missing = 3;
+    for (const db::Group& g : data) {
+        bool* seen;
+        std::string* text;
+        switch (g.code) {
+        case 2: seen = &tag, text = &a.tag; break;
+        case 1: seen = &value, text = &a.value; break;
+        case 8: seen = &layer, text = &a.layer; break;
+        default: continue;
+        }
+        if (*seen) continue;
+        *seen = true;
+        *text = g.text.str();
+        if (--missing == 0) return;
+    }
+}
+
+}  // namespace
+
 std::vector<BlockAttribute> block_attributes(const ads_name insert)
 {
+    static const db::GroupText kAttrib("ATTRIB");
     std::vector<BlockAttribute> out;
     db::Drawing& d = db::drawing();
     uint64_t h = 0;
@@ -614,14 +700,11 @@ std::vector<BlockAttribute> block_attributes(const ads_name insert)
     for (size_t i = d.position_in(*list, h) + 1; i < list->size(); ++i) {
         const db::Record* s = d.find((*list)[i]);
         if (!s || db::effectively_erased(d, *s)) continue;
-        if (s->type != "ATTRIB") break;
+        if (!(s->type == kAttrib)) break;
         if (out.empty()) out.reserve(4);  // room for a few without growing
-        BlockAttribute a;
+        BlockAttribute& a = out.emplace_back();
         db::encode_name(d, s->handle, a.ent);
-        if (const db::Group* tag = db::first_group(s->data, 2)) a.tag = tag->text.str();
-        if (const db::Group* value = db::first_group(s->data, 1)) a.value = value->text.str();
-        if (const db::Group* layer = db::first_group(s->data, 8)) a.layer = layer->text.str();
-        out.push_back(std::move(a));
+        take_attribute_texts(s->data, a);
     }
     return out;
 }

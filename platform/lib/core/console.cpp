@@ -72,7 +72,7 @@ void flush_then_crash(int sig)
     std::raise(sig);
 }
 
-void write_out(const std::string& text, bool toStdout)
+void write_out(std::string_view text, bool toStdout)
 {
     ConsoleState& s = state();
     if (s.capture) s.transcript += text;
@@ -107,7 +107,7 @@ bool open_transcript_file(const std::string& path, std::string* error)
 }
 
 void print(const std::string& text) { write_out(text, true); }
-void print_command_echo(const std::string& text) { write_out(text, !state().quiet); }
+void print_command_echo(std::string_view text) { write_out(text, !state().quiet); }
 
 void flush_console_on_crash()
 {

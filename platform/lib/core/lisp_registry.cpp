@@ -4,7 +4,10 @@
 #include "module_internal.h"
 
 #include <cctype>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,7 +32,7 @@ struct Invocation {
 struct LispState {
     std::map<std::string, Function> functions;
     std::vector<Invocation> calls;
-    std::map<std::string, resbuf*> symbols;  // owned chains
+    std::map<std::string, resbuf*, std::less<>> symbols;  // owned chains; null: unset
     std::string lastFailure;
     Module* currentModule = nullptr;
 };
@@ -216,11 +219,35 @@ void acdbFail(const char* message)
     cadhost::print("\nError: " + m + "\n");
 }
 
+namespace {
+
+// A symbol name in upper case as upper makes it, held on the stack when short.
+class SymbolKey {
+public:
+    explicit SymbolKey(const char* name) : size_(std::strlen(name))
+    {
+        if (size_ > sizeof held_) long_.resize(size_);
+        char* out = size_ > sizeof held_ ? long_.data() : held_;
+        for (size_t i = 0; i < size_; ++i) out[i] = ascii_upper(name[i]);
+    }
+    std::string_view view() const { return {size_ > sizeof held_ ? long_.data() : held_, size_}; }
+
+private:
+    // The host runs in the C locale: toupper changes the ASCII letters only.
+    static char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+    size_t size_;
+    char held_[48];
+    std::string long_;
+};
+
+}  // namespace
+
 int acedGetSym(const char* name, struct resbuf** value)
 {
     if (!name || !value) return RTERROR;
-    auto it = state().symbols.find(upper(name));
-    if (it == state().symbols.end()) {
+    const SymbolKey key(name);
+    auto it = state().symbols.find(key.view());
+    if (it == state().symbols.end() || !it->second) {
         *value = acutBuildList(RTNIL, 0);
         return RTNORM;
     }
@@ -231,15 +258,17 @@ int acedGetSym(const char* name, struct resbuf** value)
 int acedPutSym(const char* name, struct resbuf* value)
 {
     if (!name || !*name) return RTERROR;
-    std::string key = upper(name);
-    auto it = state().symbols.find(key);
-    if (it != state().symbols.end()) {
+    auto& symbols = state().symbols;
+    const SymbolKey key(name);
+    auto it = symbols.find(key.view());
+    const bool nil = !value || value->restype == RTNIL;
+    resbuf* copy = nil ? nullptr : cadhost::copy_chain(value);
+    // Unset (nil, or a chain that cannot be copied): its entry stays, empty, for the next value.
+    if (it != symbols.end()) {
         acutRelRb(it->second);
-        state().symbols.erase(it);
+        it->second = copy;
+    } else if (copy) {
+        symbols.emplace(std::string(key.view()), copy);
     }
-    if (!value || value->restype == RTNIL) return RTNORM;
-    resbuf* copy = cadhost::copy_chain(value);
-    if (!copy) return RTERROR;
-    state().symbols[key] = copy;
-    return RTNORM;
+    return nil || copy ? RTNORM : RTERROR;
 }

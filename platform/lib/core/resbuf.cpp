@@ -90,8 +90,6 @@ constexpr ValueKind kind_by_rules(int t)
     return ValueKind::None;
 }
 
-constexpr int kFirstTabledCode = -5, kLastTabledCode = 1071;
-
 // The rules tabled for the group codes of drawings, when the program is compiled.
 constexpr std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> kTabledKinds = [] {
     std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> k{};
@@ -102,17 +100,11 @@ constexpr std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> kTabledK
 
 }  // namespace
 
-// The group codes of drawings looked up in a table of the rules (asked for every group of every
-// conversion, release and write).
-static inline ValueKind kind_of(int t)
-{
-    if (t >= kFirstTabledCode && t <= kLastTabledCode) return kTabledKinds[static_cast<size_t>(t - kFirstTabledCode)];
-    return kind_by_rules(t);
-}
+constinit const std::array<ValueKind, kLastTabledCode - kFirstTabledCode + 1> kTabledValueKinds = kTabledKinds;
 
-ValueKind value_kind(int t)
+ValueKind value_kind_by_rules(int t)
 {
-    return kind_of(t);
+    return kind_by_rules(t);
 }
 
 static bool copy_value(struct resbuf* d, const struct resbuf* s)
@@ -282,7 +274,7 @@ int acutRelRb(struct resbuf* rb)
 {
     while (rb) {
         struct resbuf* next = rb->rbnext;
-        switch (cadhost::kind_of(rb->restype)) {
+        switch (cadhost::value_kind(rb->restype)) {
         case cadhost::ValueKind::String: keep_text(rb->resval.rstring); break;
         case cadhost::ValueKind::Binary: keep_text(rb->resval.rbinary.buf); break;
         default: break;
