@@ -9,6 +9,7 @@
 #include "coordfiles/crd_point.h"
 
 #include <cstdint>
+#include <cstring>
 
 class CrdFile;
 
@@ -20,10 +21,25 @@ struct CrdCursor {
     char key[kCrdNameSize];  // name of the current record for the keyed formats
 
     CrdCursor() { Reset(); }
+    // A copy takes the key up to its terminator: nothing reads past it.
+    CrdCursor(const CrdCursor& other) { CopyFrom(other); }
+    CrdCursor& operator=(const CrdCursor& other)
+    {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
     void Reset()
     {
         index = -1;
         key[0] = 0;
+    }
+
+private:
+    void CopyFrom(const CrdCursor& other)
+    {
+        index = other.index;
+        memcpy(key, other.key, strnlen(other.key, sizeof key - 1) + 1);
+        key[sizeof key - 1] = 0;
     }
 };
 

@@ -225,7 +225,7 @@ int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
     aheadIO = nullptr;
     cursor = aheadCursor;
     crd_convert_point(io->Format(), crd_caller_format(), &aheadPoint, out);
-    ReadAheadInside(io, last, aheadOrder);
+    ReadAheadFromCursor(io, last, aheadOrder);
     return 1;
 }
 
@@ -234,6 +234,12 @@ int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
 void CrdList::ReadAheadInside(CrdIO* io, const char* last, int d)
 {
     aheadCursor = cursor;
+    ReadAheadFromCursor(io, last, d);
+}
+
+// ReadAheadInside with aheadCursor already at the cursor.
+void CrdList::ReadAheadFromCursor(CrdIO* io, const char* last, int d)
+{
     CrdPoint& q = aheadPoint;
     if (!io->ReadNext(&aheadCursor, &q, d) || !item_reads_back(q.name, last, nextFirst, nextLast)) return;
     int c2 = io->ComparePointNames(last, q.name);
