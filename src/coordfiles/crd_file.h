@@ -81,7 +81,7 @@ private:
     void WritePendingItem() const;
     int TakeAhead(CrdIO* io, CrdPoint* out);
     void ReadAheadInside(CrdIO* io, const char* last, int d);
-    void ReadAheadFromCursor(CrdIO* io, const char* last, int d);
+    void ReadAheadFromCursor(CrdIO* io, const char* last, int d, bool lastInNext);
     // The next item of the range, bounds of kCrdNameSize bytes: 1, or 0 when there is none.
     int NextItem(char* first, char* last);
 };

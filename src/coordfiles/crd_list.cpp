@@ -141,6 +141,18 @@ static int item_reads_back(const char* first, const char* last, char* a, char* b
     return strcmp(b, last) == 0 || strcasecmp(first, last) == 0;
 }
 
+// item_reads_back for a last bound that is itself a read-back bound outside a point group (a safe
+// name, never empty) and already in b: only b's case-equal replacement by first is written.
+static int item_reads_back_to_bound(const char* first, const char* last, char* a, char* b)
+{
+    if (first[0] == 'G' && strncmp(first, "GROUP", 5) == 0) return item_text_reads_back(first, last, a, b);
+    long firstLength = safe_bound_length(first);
+    if (firstLength <= 0) return 0;
+    memcpy(a, first, static_cast<size_t>(firstLength) + 1);
+    if (strcasecmp(first, last) == 0) memcpy(b, first, static_cast<size_t>(firstLength) + 1);
+    return 1;
+}
+
 const char* CrdList::RangeText() const
 {
     WritePendingItem();
@@ -225,7 +237,8 @@ int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
     aheadIO = nullptr;
     cursor = aheadCursor;
     crd_convert_point(io->Format(), crd_caller_format(), &aheadPoint, out);
-    ReadAheadFromCursor(io, last, aheadOrder);
+    // Outside a point-group item nextLast was written as a safe bound.
+    ReadAheadFromCursor(io, last, aheadOrder, strncmp(nextFirst, "GROUP", 5) != 0);
     return 1;
 }
 
@@ -234,14 +247,18 @@ int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
 void CrdList::ReadAheadInside(CrdIO* io, const char* last, int d)
 {
     aheadCursor = cursor;
-    ReadAheadFromCursor(io, last, d);
+    ReadAheadFromCursor(io, last, d, false);
 }
 
-// ReadAheadInside with aheadCursor already at the cursor.
-void CrdList::ReadAheadFromCursor(CrdIO* io, const char* last, int d)
+// ReadAheadInside with aheadCursor already at the cursor. lastInNext: last is the pending item's
+// read-back last bound, still held in nextLast.
+void CrdList::ReadAheadFromCursor(CrdIO* io, const char* last, int d, bool lastInNext)
 {
     CrdPoint& q = aheadPoint;
-    if (!io->ReadNext(&aheadCursor, &q, d) || !item_reads_back(q.name, last, nextFirst, nextLast)) return;
+    if (!io->ReadNext(&aheadCursor, &q, d)) return;
+    if (lastInNext ? !item_reads_back_to_bound(q.name, last, nextFirst, nextLast)
+                   : !item_reads_back(q.name, last, nextFirst, nextLast))
+        return;
     int c2 = io->ComparePointNames(last, q.name);
     if (c2 == 0 || c2 == d) PutBack(last);  // nextFirst is q.name
     if (c2 == d) {

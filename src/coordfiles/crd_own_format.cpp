@@ -122,6 +122,20 @@ void fill_point(CrdPoint* out, const unsigned char* rec, const char* name, size_
     memset(out->code, 0, sizeof out->code);
 }
 
+// The "%d" text of a slot's number (0 or more) into name (at least 12 bytes).
+void slot_name(int number, char* name)
+{
+    char digits[12];
+    int n = 0;
+    unsigned v = static_cast<unsigned>(number);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int i = 0; i < n; ++i) name[i] = digits[n - 1 - i];
+    name[n] = 0;
+}
+
 }  // namespace
 
 int own_format_text_is_alpha(const unsigned char* field)
@@ -192,6 +206,13 @@ bool CrdIOMoltrane::ReadBlockAt(long long offset, unsigned char* buf, size_t n)
     blockBytes = static_cast<long long>(got);
     readEnd = offset + blockBytes;
     return true;
+}
+
+const unsigned char* CrdIOMoltrane::BytesAt(long long offset, unsigned char* buf, size_t n)
+{
+    if (file && offset >= blockStart && offset + static_cast<long long>(n) <= blockStart + blockBytes)
+        return block.data() + (offset - blockStart);
+    return ReadAt(offset, buf, n) ? buf : nullptr;
 }
 
 void CrdIOMoltrane::ForgetBlock()
@@ -480,14 +501,15 @@ long CrdIOMoltrane::NumericHighest()
 
 bool CrdIOMoltrane::ReadNumericSlot(int index, CrdPoint* out, bool* empty)
 {
-    unsigned char rec[kOwnNumericRecordSize];
+    unsigned char buf[kOwnNumericRecordSize];
     long long offset = (static_cast<long long>(index) + 1) * kOwnNumericRecordSize;
-    if (!ReadAt(offset, rec, sizeof rec)) return false;
+    const unsigned char* rec = BytesAt(offset, buf, sizeof buf);
+    if (!rec) return false;
     double n = get_le_double(rec + kNorth), e = get_le_double(rec + kEast), z = get_le_double(rec + kElev);
     *empty = n == 0.0 && e == 0.0 && z == 0.0;
     if (*empty) return true;
     char name[32];
-    snprintf(name, sizeof name, "%d", index + 1);
+    slot_name(index + 1, name);
     fill_point(out, rec, name, sizeof name - 1);
     if (n == 0.0 && e == 0.0 && z == kOwnZeroMark) out->z = 0.0;
     return true;
@@ -640,9 +662,11 @@ int CrdIOMoltrane::AlphaCount()
 
 bool CrdIOMoltrane::ReadAlphaRecord(int index, CrdPoint* out)
 {
-    unsigned char rec[kOwnAlphaRecordSize];
-    if (index < 0 || !ReadAt(kOwnAlphaHeaderSize + static_cast<long long>(index) * kOwnAlphaRecordSize, rec, sizeof rec))
-        return false;
+    if (index < 0) return false;
+    unsigned char buf[kOwnAlphaRecordSize];
+    const unsigned char* rec =
+        BytesAt(kOwnAlphaHeaderSize + static_cast<long long>(index) * kOwnAlphaRecordSize, buf, sizeof buf);
+    if (!rec) return false;
     fill_point(out, rec, reinterpret_cast<const char*>(rec + kName), kOwnNameChars);
     return true;
 }
