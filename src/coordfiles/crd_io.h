@@ -8,8 +8,8 @@
 #include "coordfiles/crd_errors.h"
 #include "coordfiles/crd_point.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 class CrdFile;
 
@@ -38,8 +38,9 @@ private:
     void CopyFrom(const CrdCursor& other)
     {
         index = other.index;
-        memcpy(key, other.key, strnlen(other.key, sizeof key - 1) + 1);
-        key[sizeof key - 1] = 0;
+        size_t n = 0;
+        for (; n < sizeof key - 1 && other.key[n]; ++n) key[n] = other.key[n];
+        key[n] = 0;
     }
 };
 

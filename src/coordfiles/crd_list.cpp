@@ -106,6 +106,17 @@ static int item_text_reads_back(const char* first, const char* last, char* a, ch
     return strcmp(a, first) == 0 && (strcmp(b, last) == 0 || strcasecmp(first, last) == 0);
 }
 
+// 1 when a name begins as a point group does ("GROUP").
+static bool is_group_name(const char* name) { return name[0] == 'G' && strncmp(name, "GROUP", 5) == 0; }
+
+// A bound (terminated within kRangeBoundSize bytes) into to, a character at a time: bounds are short.
+static void copy_bound(char* to, const char* from)
+{
+    size_t n = 0;
+    for (; from[n]; ++n) to[n] = from[n];
+    to[n] = 0;
+}
+
 // Length of a name that a bound keeps whole and that range_safe_name leaves as it is; -1 for any
 // other name.
 static long safe_bound_length(const char* name)
@@ -120,7 +131,7 @@ static long safe_bound_length(const char* name)
 // read as a point group, reads back as that name and the safe form of last (or the name alone).
 static int item_reads_back(const char* first, const char* last, char* a, char* b)
 {
-    if (first[0] == 'G' && strncmp(first, "GROUP", 5) == 0) return item_text_reads_back(first, last, a, b);
+    if (is_group_name(first)) return item_text_reads_back(first, last, a, b);
     long firstLength = safe_bound_length(first);
     if (firstLength <= 0) return 0;
     char safeLast[kRangeBoundSize];
@@ -145,7 +156,7 @@ static int item_reads_back(const char* first, const char* last, char* a, char* b
 // name, never empty) and already in b: only b's case-equal replacement by first is written.
 static int item_reads_back_to_bound(const char* first, const char* last, char* a, char* b)
 {
-    if (first[0] == 'G' && strncmp(first, "GROUP", 5) == 0) return item_text_reads_back(first, last, a, b);
+    if (is_group_name(first)) return item_text_reads_back(first, last, a, b);
     long firstLength = safe_bound_length(first);
     if (firstLength <= 0) return 0;
     memcpy(a, first, static_cast<size_t>(firstLength) + 1);
@@ -231,14 +242,14 @@ int CrdList::Next(CrdPoint* out)
 int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
 {
     char last[kRangeBoundSize];
-    memcpy(last, nextLast, strlen(nextLast) + 1);
+    copy_bound(last, nextLast);
     itemPending = false;
     continuation = 0;
     aheadIO = nullptr;
     cursor = aheadCursor;
     crd_convert_point(io->Format(), crd_caller_format(), &aheadPoint, out);
     // Outside a point-group item nextLast was written as a safe bound.
-    ReadAheadFromCursor(io, last, aheadOrder, strncmp(nextFirst, "GROUP", 5) != 0);
+    ReadAheadFromCursor(io, last, aheadOrder, !is_group_name(nextFirst));
     return 1;
 }
 
@@ -275,5 +286,5 @@ void CrdList::PutBack(const char* last)
     if (pushedLastDiffers) memcpy(pushedLast, last, strlen(last) + 1);
     itemPending = true;
     // In front of further items, a point-group item reads back to its "]" (which may lie in them).
-    if (rangeText->buffer[0] && strncmp(nextFirst, "GROUP", 5) == 0) WritePendingItem();
+    if (rangeText->buffer[0] && is_group_name(nextFirst)) WritePendingItem();
 }

@@ -104,9 +104,9 @@ double header_date_value(const char* text)
 // at most maxChars characters, the rest zero.
 void fill_text(char* field, size_t width, const char* text, size_t maxChars)
 {
-    size_t n = strnlen(text, maxChars);
-    memcpy(field, text, n);
-    memset(field + n, 0, width - n);
+    size_t n = 0;
+    for (; n < maxChars && text[n]; ++n) field[n] = text[n];
+    crd_zero_bytes(field + n, width - n);
 }
 
 // The point of a record; name is a text of at most kCrdNameSize - 1 characters or a record field.

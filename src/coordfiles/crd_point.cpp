@@ -14,15 +14,19 @@ void fill_field(char* field, size_t width, size_t maxChars, const char* text)
     memcpy(field, text, n);
 }
 
-// fill_field from a text that lies outside the field: the text first, then the zeros.
+// fill_field from a text that lies outside the field: the text first, then the zeros. Point texts
+// are short, so they are copied a character at a time.
 void copy_field(char* field, size_t width, size_t maxChars, const char* text)
 {
-    size_t n = strnlen(text, maxChars);
-    memcpy(field, text, n);
-    memset(field + n, 0, width - n);
+    size_t n = 0;
+    for (; n < maxChars && text[n]; ++n) field[n] = text[n];
+    crd_zero_bytes(field + n, width - n);
 }
 
 }  // namespace
+
+// Out of line: the compiler would zero a tail of known bounds with a slow "rep stos" in place.
+void crd_zero_bytes(char* bytes, size_t n) { memset(bytes, 0, n); }
 
 CrdPoint::CrdPoint() : x(0.0), y(0.0), z(0.0), flag(0)
 {

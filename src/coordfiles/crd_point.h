@@ -8,6 +8,7 @@
 //    terminator, so read it with CodeText() or "%.5s", never as a plain C string.
 //  - A CrdPoint is a plain value: copied, passed by pointer, never owns memory.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,3 +38,6 @@ struct CrdPoint {
     // The code as a text (the field may lack a terminator).
     std::string CodeText() const;
 };
+
+// memset(bytes, 0, n) through the library's own routine (never expanded in place).
+void crd_zero_bytes(char* bytes, size_t n);
