@@ -109,12 +109,14 @@ static int item_text_reads_back(const char* first, const char* last, char* a, ch
 // 1 when a name begins as a point group does ("GROUP").
 static bool is_group_name(const char* name) { return name[0] == 'G' && strncmp(name, "GROUP", 5) == 0; }
 
-// A bound (terminated within kRangeBoundSize bytes) into to, a character at a time: bounds are short.
-static void copy_bound(char* to, const char* from)
+// A bound (terminated within kRangeBoundSize bytes) into to, a character at a time: bounds are
+// short. Answers its length.
+static size_t copy_bound(char* to, const char* from)
 {
     size_t n = 0;
     for (; from[n]; ++n) to[n] = from[n];
     to[n] = 0;
+    return n;
 }
 
 // Length of a name that a bound keeps whole and that range_safe_name leaves as it is; -1 for any
@@ -152,15 +154,20 @@ static int item_reads_back(const char* first, const char* last, char* a, char* b
     return strcmp(b, last) == 0 || strcasecmp(first, last) == 0;
 }
 
-// item_reads_back for a last bound that is itself a read-back bound outside a point group (a safe
-// name, never empty) and already in b: only b's case-equal replacement by first is written.
-static int item_reads_back_to_bound(const char* first, const char* last, char* a, char* b)
+// item_reads_back for a last bound of lastLength characters that is itself a read-back bound
+// outside a point group (a safe name, never empty) and already in b: only b's case-equal
+// replacement by first is written, and *bChanged tells whether it was.
+static int item_reads_back_to_bound(const char* first, const char* last, size_t lastLength, char* a, char* b,
+                                    bool* bChanged)
 {
+    *bChanged = true;
     if (is_group_name(first)) return item_text_reads_back(first, last, a, b);
     long firstLength = safe_bound_length(first);
     if (firstLength <= 0) return 0;
-    memcpy(a, first, static_cast<size_t>(firstLength) + 1);
-    if (strcasecmp(first, last) == 0) memcpy(b, first, static_cast<size_t>(firstLength) + 1);
+    size_t n = static_cast<size_t>(firstLength);
+    memcpy(a, first, n + 1);
+    *bChanged = n == lastLength && strcasecmp(first, last) == 0;
+    if (*bChanged) memcpy(b, first, n + 1);
     return 1;
 }
 
@@ -242,14 +249,14 @@ int CrdList::Next(CrdPoint* out)
 int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
 {
     char last[kRangeBoundSize];
-    copy_bound(last, nextLast);
+    size_t lastLength = copy_bound(last, nextLast);
     itemPending = false;
     continuation = 0;
     aheadIO = nullptr;
     cursor = aheadCursor;
     crd_convert_point(io->Format(), crd_caller_format(), &aheadPoint, out);
     // Outside a point-group item nextLast was written as a safe bound.
-    ReadAheadFromCursor(io, last, aheadOrder, !is_group_name(nextFirst));
+    ReadAheadFromCursor(io, last, aheadOrder, is_group_name(nextFirst) ? -1 : static_cast<long>(lastLength));
     return 1;
 }
 
@@ -258,20 +265,22 @@ int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
 void CrdList::ReadAheadInside(CrdIO* io, const char* last, int d)
 {
     aheadCursor = cursor;
-    ReadAheadFromCursor(io, last, d, false);
+    ReadAheadFromCursor(io, last, d, -1);
 }
 
-// ReadAheadInside with aheadCursor already at the cursor. lastInNext: last is the pending item's
-// read-back last bound, still held in nextLast.
-void CrdList::ReadAheadFromCursor(CrdIO* io, const char* last, int d, bool lastInNext)
+// ReadAheadInside with aheadCursor already at the cursor. boundLength >= 0: last is the pending
+// item's read-back last bound of that length, still held in nextLast.
+void CrdList::ReadAheadFromCursor(CrdIO* io, const char* last, int d, long boundLength)
 {
     CrdPoint& q = aheadPoint;
     if (!io->ReadNext(&aheadCursor, &q, d)) return;
-    if (lastInNext ? !item_reads_back_to_bound(q.name, last, nextFirst, nextLast)
-                   : !item_reads_back(q.name, last, nextFirst, nextLast))
+    bool nextLastChanged = true;
+    if (boundLength >= 0 ? !item_reads_back_to_bound(q.name, last, static_cast<size_t>(boundLength), nextFirst,
+                                                     nextLast, &nextLastChanged)
+                         : !item_reads_back(q.name, last, nextFirst, nextLast))
         return;
     int c2 = io->ComparePointNames(last, q.name);
-    if (c2 == 0 || c2 == d) PutBack(last);  // nextFirst is q.name
+    if (c2 == 0 || c2 == d) PutBack(last, nextLastChanged);  // nextFirst is q.name
     if (c2 == d) {
         continuation = 1;
         aheadIO = io;
@@ -279,10 +288,10 @@ void CrdList::ReadAheadFromCursor(CrdIO* io, const char* last, int d, bool lastI
     }
 }
 
-void CrdList::PutBack(const char* last)
+void CrdList::PutBack(const char* last, bool nextLastChanged)
 {
     // The first bound pushed is nextFirst itself; the last one mostly nextLast.
-    pushedLastDiffers = strcmp(last, nextLast) != 0;
+    pushedLastDiffers = nextLastChanged && strcmp(last, nextLast) != 0;
     if (pushedLastDiffers) memcpy(pushedLast, last, strlen(last) + 1);
     itemPending = true;
     // In front of further items, a point-group item reads back to its "]" (which may lie in them).

@@ -100,25 +100,17 @@ double header_date_value(const char* text)
     return atof(text);
 }
 
-// A point text field (width bytes) set to the text of a record field as CrdPoint::Set does it:
-// at most maxChars characters, the rest zero.
-void fill_text(char* field, size_t width, const char* text, size_t maxChars)
-{
-    size_t n = 0;
-    for (; n < maxChars && text[n]; ++n) field[n] = text[n];
-    crd_zero_bytes(field + n, width - n);
-}
-
-// The point of a record; name is a text of at most kCrdNameSize - 1 characters or a record field.
+// The point of a record, as CrdPoint::Set fills it; name is a text of at most nameChars
+// characters within nameChars + 1 readable bytes (a record field or a buffer of that size).
 void fill_point(CrdPoint* out, const unsigned char* rec, const char* name, size_t nameChars)
 {
     out->x = get_le_double(rec + kEast);
     out->y = get_le_double(rec + kNorth);
     out->z = get_le_double(rec + kElev);
     out->flag = 0;
-    fill_text(out->name, sizeof out->name, name, nameChars);
-    fill_text(out->description, sizeof out->description, reinterpret_cast<const char*>(rec + kDesc),
-              kOwnTextFieldSize - 1);
+    crd_fill_text(out->name, sizeof out->name, name, nameChars + 1, nameChars);
+    crd_fill_text(out->description, sizeof out->description, reinterpret_cast<const char*>(rec + kDesc),
+                  kOwnTextFieldSize, kOwnTextFieldSize - 1);
     memset(out->code, 0, sizeof out->code);
 }
 
@@ -508,7 +500,7 @@ bool CrdIOMoltrane::ReadNumericSlot(int index, CrdPoint* out, bool* empty)
     double n = get_le_double(rec + kNorth), e = get_le_double(rec + kEast), z = get_le_double(rec + kElev);
     *empty = n == 0.0 && e == 0.0 && z == 0.0;
     if (*empty) return true;
-    char name[32];
+    char name[32] = {};  // read a word at a time
     slot_name(index + 1, name);
     fill_point(out, rec, name, sizeof name - 1);
     if (n == 0.0 && e == 0.0 && z == kOwnZeroMark) out->z = 0.0;

@@ -41,3 +41,7 @@ struct CrdPoint {
 
 // memset(bytes, 0, n) through the library's own routine (never expanded in place).
 void crd_zero_bytes(char* bytes, size_t n);
+// A text field of width bytes set to at most maxChars characters of text (maxChars < width), the
+// rest zero, as CrdPoint fills its fields. text is read a word at a time within its first
+// readable bytes (at least maxChars); it never lies inside the field.
+void crd_fill_text(char* field, size_t width, const char* text, size_t readable, size_t maxChars);
