@@ -11,6 +11,8 @@
 #include "util/cstring_helpers.h"
 #include "util/lisp_vars.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -154,18 +156,37 @@ static int item_reads_back(const char* first, const char* last, char* a, char* b
     return strcmp(b, last) == 0 || strcasecmp(first, last) == 0;
 }
 
+// safe_bound_length of a name held in a field of kRangeBoundSize bytes, copied into to (the bytes
+// after its terminator there are left undefined) and read a word at a time.
+static long copy_safe_bound(char* to, const char* name)
+{
+    for (size_t n = 0; n + 8 <= kRangeBoundSize; n += 8) {
+        uint64_t w;
+        memcpy(&w, name + n, 8);
+        memcpy(to + n, &w, 8);
+        uint64_t stops = crd_zero_bytes_of(w) | crd_zero_bytes_of(w ^ 0x2d2d2d2d2d2d2d2dull) |
+                         crd_zero_bytes_of(w ^ 0x2c2c2c2c2c2c2c2cull);  // "\0", "-", ","
+        if (stops) {
+            size_t at = n + static_cast<size_t>(std::countr_zero(stops)) / 8;
+            return name[at] == 0 ? static_cast<long>(at) : -1;
+        }
+    }
+    return -1;
+}
+
 // item_reads_back for a last bound of lastLength characters that is itself a read-back bound
 // outside a point group (a safe name, never empty) and already in b: only b's case-equal
 // replacement by first is written, and *bChanged tells whether it was.
+// first lies in a field of kRangeBoundSize bytes.
 static int item_reads_back_to_bound(const char* first, const char* last, size_t lastLength, char* a, char* b,
                                     bool* bChanged)
 {
     *bChanged = true;
     if (is_group_name(first)) return item_text_reads_back(first, last, a, b);
-    long firstLength = safe_bound_length(first);
+    long firstLength = std::endian::native == std::endian::little ? copy_safe_bound(a, first) : safe_bound_length(first);
     if (firstLength <= 0) return 0;
     size_t n = static_cast<size_t>(firstLength);
-    memcpy(a, first, n + 1);
+    if (std::endian::native != std::endian::little) memcpy(a, first, n + 1);
     *bChanged = n == lastLength && strcasecmp(first, last) == 0;
     if (*bChanged) memcpy(b, first, n + 1);
     return 1;

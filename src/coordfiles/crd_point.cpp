@@ -16,9 +16,6 @@ void fill_field(char* field, size_t width, size_t maxChars, const char* text)
     memcpy(field, text, n);
 }
 
-// The bytes of a word that are zero, each as its top bit.
-uint64_t zero_bytes_of(uint64_t w) { return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull; }
-
 }  // namespace
 
 // Out of line: the compiler would zero a tail of known bounds with a slow "rep stos" in place.
@@ -33,7 +30,7 @@ void crd_fill_text(char* field, size_t width, const char* text, size_t readable,
             uint64_t w;
             memcpy(&w, text + n, 8);
             memcpy(field + n, &w, 8);
-            if (uint64_t zeros = zero_bytes_of(w)) {
+            if (uint64_t zeros = crd_zero_bytes_of(w)) {
                 n += static_cast<size_t>(std::countr_zero(zeros)) / 8;
                 crd_zero_bytes(field + n, width - n);
                 return;

@@ -39,6 +39,9 @@ struct CrdPoint {
     std::string CodeText() const;
 };
 
+// The bytes of a word that are zero, each as its top bit; the lowest one flagged is always the
+// first zero byte (flags above it may be false).
+inline uint64_t crd_zero_bytes_of(uint64_t w) { return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull; }
 // memset(bytes, 0, n) through the library's own routine (never expanded in place).
 void crd_zero_bytes(char* bytes, size_t n);
 // A text field of width bytes set to at most maxChars characters of text (maxChars < width), the
