@@ -77,10 +77,12 @@ protected:
 private:
     // Puts the item nextFirst-last back in front of the range text (its bounds as they read back
     // in nextFirst and nextLast).
-    void PutBack(const char* last);
+    // nextLastChanged false: nextLast was not written since it was copied into last.
+    void PutBack(const char* last, bool nextLastChanged);
     void WritePendingItem() const;
     int TakeAhead(CrdIO* io, CrdPoint* out);
     void ReadAheadInside(CrdIO* io, const char* last, int d);
+    void ReadAheadFromCursor(CrdIO* io, const char* last, int d, long boundLength);
     // The next item of the range, bounds of kCrdNameSize bytes: 1, or 0 when there is none.
     int NextItem(char* first, char* last);
 };

@@ -8,6 +8,7 @@
 #include "coordfiles/crd_errors.h"
 #include "coordfiles/crd_point.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CrdFile;
@@ -20,10 +21,26 @@ struct CrdCursor {
     char key[kCrdNameSize];  // name of the current record for the keyed formats
 
     CrdCursor() { Reset(); }
+    // A copy takes the key up to its terminator: nothing reads past it.
+    CrdCursor(const CrdCursor& other) { CopyFrom(other); }
+    CrdCursor& operator=(const CrdCursor& other)
+    {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
     void Reset()
     {
         index = -1;
         key[0] = 0;
+    }
+
+private:
+    void CopyFrom(const CrdCursor& other)
+    {
+        index = other.index;
+        size_t n = 0;
+        for (; n < sizeof key - 1 && other.key[n]; ++n) key[n] = other.key[n];
+        key[n] = 0;
     }
 };
 

@@ -11,6 +11,8 @@
 #include "util/cstring_helpers.h"
 #include "util/lisp_vars.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -106,6 +108,19 @@ static int item_text_reads_back(const char* first, const char* last, char* a, ch
     return strcmp(a, first) == 0 && (strcmp(b, last) == 0 || strcasecmp(first, last) == 0);
 }
 
+// 1 when a name begins as a point group does ("GROUP").
+static bool is_group_name(const char* name) { return name[0] == 'G' && strncmp(name, "GROUP", 5) == 0; }
+
+// A bound (terminated within kRangeBoundSize bytes) into to, a character at a time: bounds are
+// short. Answers its length.
+static size_t copy_bound(char* to, const char* from)
+{
+    size_t n = 0;
+    for (; from[n]; ++n) to[n] = from[n];
+    to[n] = 0;
+    return n;
+}
+
 // Length of a name that a bound keeps whole and that range_safe_name leaves as it is; -1 for any
 // other name.
 static long safe_bound_length(const char* name)
@@ -120,7 +135,7 @@ static long safe_bound_length(const char* name)
 // read as a point group, reads back as that name and the safe form of last (or the name alone).
 static int item_reads_back(const char* first, const char* last, char* a, char* b)
 {
-    if (first[0] == 'G' && strncmp(first, "GROUP", 5) == 0) return item_text_reads_back(first, last, a, b);
+    if (is_group_name(first)) return item_text_reads_back(first, last, a, b);
     long firstLength = safe_bound_length(first);
     if (firstLength <= 0) return 0;
     char safeLast[kRangeBoundSize];
@@ -139,6 +154,42 @@ static int item_reads_back(const char* first, const char* last, char* a, char* b
     memcpy(b, second, static_cast<size_t>(lastLength) + 1);
     if (second == last) return 1;  // b is last itself
     return strcmp(b, last) == 0 || strcasecmp(first, last) == 0;
+}
+
+// safe_bound_length of a name held in a field of kRangeBoundSize bytes, copied into to (the bytes
+// after its terminator there are left undefined) and read a word at a time.
+static long copy_safe_bound(char* to, const char* name)
+{
+    for (size_t n = 0; n + 8 <= kRangeBoundSize; n += 8) {
+        uint64_t w;
+        memcpy(&w, name + n, 8);
+        memcpy(to + n, &w, 8);
+        uint64_t stops = crd_zero_bytes_of(w) | crd_zero_bytes_of(w ^ 0x2d2d2d2d2d2d2d2dull) |
+                         crd_zero_bytes_of(w ^ 0x2c2c2c2c2c2c2c2cull);  // "\0", "-", ","
+        if (stops) {
+            size_t at = n + static_cast<size_t>(std::countr_zero(stops)) / 8;
+            return name[at] == 0 ? static_cast<long>(at) : -1;
+        }
+    }
+    return -1;
+}
+
+// item_reads_back for a last bound of lastLength characters that is itself a read-back bound
+// outside a point group (a safe name, never empty) and already in b: only b's case-equal
+// replacement by first is written, and *bChanged tells whether it was.
+// first lies in a field of kRangeBoundSize bytes.
+static int item_reads_back_to_bound(const char* first, const char* last, size_t lastLength, char* a, char* b,
+                                    bool* bChanged)
+{
+    *bChanged = true;
+    if (is_group_name(first)) return item_text_reads_back(first, last, a, b);
+    long firstLength = std::endian::native == std::endian::little ? copy_safe_bound(a, first) : safe_bound_length(first);
+    if (firstLength <= 0) return 0;
+    size_t n = static_cast<size_t>(firstLength);
+    if (std::endian::native != std::endian::little) memcpy(a, first, n + 1);
+    *bChanged = n == lastLength && strcasecmp(first, last) == 0;
+    if (*bChanged) memcpy(b, first, n + 1);
+    return 1;
 }
 
 const char* CrdList::RangeText() const
@@ -219,13 +270,14 @@ int CrdList::Next(CrdPoint* out)
 int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
 {
     char last[kRangeBoundSize];
-    memcpy(last, nextLast, strlen(nextLast) + 1);
+    size_t lastLength = copy_bound(last, nextLast);
     itemPending = false;
     continuation = 0;
     aheadIO = nullptr;
     cursor = aheadCursor;
     crd_convert_point(io->Format(), crd_caller_format(), &aheadPoint, out);
-    ReadAheadInside(io, last, aheadOrder);
+    // Outside a point-group item nextLast was written as a safe bound.
+    ReadAheadFromCursor(io, last, aheadOrder, is_group_name(nextFirst) ? -1 : static_cast<long>(lastLength));
     return 1;
 }
 
@@ -234,10 +286,22 @@ int CrdList::TakeAhead(CrdIO* io, CrdPoint* out)
 void CrdList::ReadAheadInside(CrdIO* io, const char* last, int d)
 {
     aheadCursor = cursor;
+    ReadAheadFromCursor(io, last, d, -1);
+}
+
+// ReadAheadInside with aheadCursor already at the cursor. boundLength >= 0: last is the pending
+// item's read-back last bound of that length, still held in nextLast.
+void CrdList::ReadAheadFromCursor(CrdIO* io, const char* last, int d, long boundLength)
+{
     CrdPoint& q = aheadPoint;
-    if (!io->ReadNext(&aheadCursor, &q, d) || !item_reads_back(q.name, last, nextFirst, nextLast)) return;
+    if (!io->ReadNext(&aheadCursor, &q, d)) return;
+    bool nextLastChanged = true;
+    if (boundLength >= 0 ? !item_reads_back_to_bound(q.name, last, static_cast<size_t>(boundLength), nextFirst,
+                                                     nextLast, &nextLastChanged)
+                         : !item_reads_back(q.name, last, nextFirst, nextLast))
+        return;
     int c2 = io->ComparePointNames(last, q.name);
-    if (c2 == 0 || c2 == d) PutBack(last);  // nextFirst is q.name
+    if (c2 == 0 || c2 == d) PutBack(last, nextLastChanged);  // nextFirst is q.name
     if (c2 == d) {
         continuation = 1;
         aheadIO = io;
@@ -245,12 +309,12 @@ void CrdList::ReadAheadInside(CrdIO* io, const char* last, int d)
     }
 }
 
-void CrdList::PutBack(const char* last)
+void CrdList::PutBack(const char* last, bool nextLastChanged)
 {
     // The first bound pushed is nextFirst itself; the last one mostly nextLast.
-    pushedLastDiffers = strcmp(last, nextLast) != 0;
+    pushedLastDiffers = nextLastChanged && strcmp(last, nextLast) != 0;
     if (pushedLastDiffers) memcpy(pushedLast, last, strlen(last) + 1);
     itemPending = true;
     // In front of further items, a point-group item reads back to its "]" (which may lie in them).
-    if (rangeText->buffer[0] && strncmp(nextFirst, "GROUP", 5) == 0) WritePendingItem();
+    if (rangeText->buffer[0] && is_group_name(nextFirst)) WritePendingItem();
 }

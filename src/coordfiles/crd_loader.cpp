@@ -16,6 +16,9 @@
 
 int read_named_crd = 0;
 
+static_assert(kFieldTextSize >= kCrdNameSize && kPointNameSize >= kCrdNameSize,
+              "a field point and highest_point keep every character of a point name");
+
 namespace {
 
 // Asks for the coordinate file; true with CRDName and "crdfile2" set to the choice.
@@ -51,17 +54,24 @@ int read_crd_file()
     if (!file.Open(CRDName, 0, -1)) return RTERROR;
     file.SetRange(nullptr);
     FieldPoint* tail = nullptr;
+    // The highest name so far is the name of a field point (it keeps every character of a point
+    // name), written into highest_point when the read ends.
+    const char* highest = "0";
+    int rc = RTNORM;
     CrdPoint p;
     while (file.Next(&p)) {
-        if (user_break()) return RTERROR;
-        FieldPoint* fp = new_field_point_from_crd(&p);
-        if (!fp) return RTERROR;
+        FieldPoint* fp = user_break() ? nullptr : new_field_point_from_crd(&p);
+        if (!fp) {
+            rc = RTERROR;
+            break;
+        }
         if (tail) tail->next = fp;
         else pt_root = fp;
         tail = fp;
         ++num_pnts;
-        if (crd_compare_names(p.GetName(), highest_point) > 0) bounded_copy(highest_point, p.GetName());
+        if (crd_compare_names(fp->name, highest) > 0) highest = fp->name;
     }
-    file.Close();
-    return RTNORM;
+    bounded_copy(highest_point, highest);
+    if (rc == RTNORM) file.Close();
+    return rc;
 }

@@ -100,26 +100,32 @@ double header_date_value(const char* text)
     return atof(text);
 }
 
-// A point text field (width bytes) set to the text of a record field as CrdPoint::Set does it:
-// at most maxChars characters, the rest zero.
-void fill_text(char* field, size_t width, const char* text, size_t maxChars)
-{
-    size_t n = strnlen(text, maxChars);
-    memcpy(field, text, n);
-    memset(field + n, 0, width - n);
-}
-
-// The point of a record; name is a text of at most kCrdNameSize - 1 characters or a record field.
+// The point of a record, as CrdPoint::Set fills it; name is a text of at most nameChars
+// characters within nameChars + 1 readable bytes (a record field or a buffer of that size).
 void fill_point(CrdPoint* out, const unsigned char* rec, const char* name, size_t nameChars)
 {
     out->x = get_le_double(rec + kEast);
     out->y = get_le_double(rec + kNorth);
     out->z = get_le_double(rec + kElev);
     out->flag = 0;
-    fill_text(out->name, sizeof out->name, name, nameChars);
-    fill_text(out->description, sizeof out->description, reinterpret_cast<const char*>(rec + kDesc),
-              kOwnTextFieldSize - 1);
+    crd_fill_text(out->name, sizeof out->name, name, nameChars + 1, nameChars);
+    crd_fill_text(out->description, sizeof out->description, reinterpret_cast<const char*>(rec + kDesc),
+                  kOwnTextFieldSize, kOwnTextFieldSize - 1);
     memset(out->code, 0, sizeof out->code);
+}
+
+// The "%d" text of a slot's number (0 or more) into name (at least 12 bytes).
+void slot_name(int number, char* name)
+{
+    char digits[12];
+    int n = 0;
+    unsigned v = static_cast<unsigned>(number);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int i = 0; i < n; ++i) name[i] = digits[n - 1 - i];
+    name[n] = 0;
 }
 
 }  // namespace
@@ -192,6 +198,13 @@ bool CrdIOMoltrane::ReadBlockAt(long long offset, unsigned char* buf, size_t n)
     blockBytes = static_cast<long long>(got);
     readEnd = offset + blockBytes;
     return true;
+}
+
+const unsigned char* CrdIOMoltrane::BytesAt(long long offset, unsigned char* buf, size_t n)
+{
+    if (file && offset >= blockStart && offset + static_cast<long long>(n) <= blockStart + blockBytes)
+        return block.data() + (offset - blockStart);
+    return ReadAt(offset, buf, n) ? buf : nullptr;
 }
 
 void CrdIOMoltrane::ForgetBlock()
@@ -480,14 +493,15 @@ long CrdIOMoltrane::NumericHighest()
 
 bool CrdIOMoltrane::ReadNumericSlot(int index, CrdPoint* out, bool* empty)
 {
-    unsigned char rec[kOwnNumericRecordSize];
+    unsigned char buf[kOwnNumericRecordSize];
     long long offset = (static_cast<long long>(index) + 1) * kOwnNumericRecordSize;
-    if (!ReadAt(offset, rec, sizeof rec)) return false;
+    const unsigned char* rec = BytesAt(offset, buf, sizeof buf);
+    if (!rec) return false;
     double n = get_le_double(rec + kNorth), e = get_le_double(rec + kEast), z = get_le_double(rec + kElev);
     *empty = n == 0.0 && e == 0.0 && z == 0.0;
     if (*empty) return true;
-    char name[32];
-    snprintf(name, sizeof name, "%d", index + 1);
+    char name[32] = {};  // read a word at a time
+    slot_name(index + 1, name);
     fill_point(out, rec, name, sizeof name - 1);
     if (n == 0.0 && e == 0.0 && z == kOwnZeroMark) out->z = 0.0;
     return true;
@@ -640,9 +654,11 @@ int CrdIOMoltrane::AlphaCount()
 
 bool CrdIOMoltrane::ReadAlphaRecord(int index, CrdPoint* out)
 {
-    unsigned char rec[kOwnAlphaRecordSize];
-    if (index < 0 || !ReadAt(kOwnAlphaHeaderSize + static_cast<long long>(index) * kOwnAlphaRecordSize, rec, sizeof rec))
-        return false;
+    if (index < 0) return false;
+    unsigned char buf[kOwnAlphaRecordSize];
+    const unsigned char* rec =
+        BytesAt(kOwnAlphaHeaderSize + static_cast<long long>(index) * kOwnAlphaRecordSize, buf, sizeof buf);
+    if (!rec) return false;
     fill_point(out, rec, reinterpret_cast<const char*>(rec + kName), kOwnNameChars);
     return true;
 }

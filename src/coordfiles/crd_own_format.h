@@ -80,6 +80,9 @@ private:
     bool ReadAt(long long offset, unsigned char* buf, size_t n);
     // ReadAt of n bytes at offset, the stream's position, through a block read from there.
     bool ReadBlockAt(long long offset, unsigned char* buf, size_t n);
+    // The n bytes at offset: inside the block read ahead when they lie in it, else read into buf
+    // (at least n bytes) through ReadAt; null when that fails.
+    const unsigned char* BytesAt(long long offset, unsigned char* buf, size_t n);
     void ForgetBlock();
     bool WriteAt(long long offset, const unsigned char* buf, size_t n);
     bool Truncate(long long size);

@@ -1,6 +1,8 @@
 // The coordinate point record.
 #include "coordfiles/crd_point.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -14,15 +16,30 @@ void fill_field(char* field, size_t width, size_t maxChars, const char* text)
     memcpy(field, text, n);
 }
 
-// fill_field from a text that lies outside the field: the text first, then the zeros.
-void copy_field(char* field, size_t width, size_t maxChars, const char* text)
-{
-    size_t n = strnlen(text, maxChars);
-    memcpy(field, text, n);
-    memset(field + n, 0, width - n);
-}
-
 }  // namespace
+
+// Out of line: the compiler would zero a tail of known bounds with a slow "rep stos" in place.
+void crd_zero_bytes(char* bytes, size_t n) { memset(bytes, 0, n); }
+
+void crd_fill_text(char* field, size_t width, const char* text, size_t readable, size_t maxChars)
+{
+    size_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Whole words while they lie within both limits; the lowest zero byte flagged is the first.
+        for (; n + 8 <= maxChars && n + 8 <= readable; n += 8) {
+            uint64_t w;
+            memcpy(&w, text + n, 8);
+            memcpy(field + n, &w, 8);
+            if (uint64_t zeros = crd_zero_bytes_of(w)) {
+                n += static_cast<size_t>(std::countr_zero(zeros)) / 8;
+                crd_zero_bytes(field + n, width - n);
+                return;
+            }
+        }
+    }
+    for (; n < maxChars && text[n]; ++n) field[n] = text[n];
+    crd_zero_bytes(field + n, width - n);
+}
 
 CrdPoint::CrdPoint() : x(0.0), y(0.0), z(0.0), flag(0)
 {
@@ -50,9 +67,12 @@ void CrdPoint::Copy(const CrdPoint* src)
     y = src->y;
     z = src->z;
     flag = 0;
-    copy_field(name, sizeof name, sizeof name - 1, src->name);
-    copy_field(description, sizeof description, sizeof description - 1, src->description);
-    copy_field(code, sizeof code, sizeof code, src->code);
+    crd_fill_text(name, sizeof name, src->name, sizeof src->name, sizeof name - 1);
+    crd_fill_text(description, sizeof description, src->description, sizeof src->description,
+                  sizeof description - 1);
+    size_t n = 0;
+    for (; n < sizeof code && src->code[n]; ++n) code[n] = src->code[n];
+    for (size_t i = n; i < sizeof code; ++i) code[i] = 0;
 }
 
 void CrdPoint::SetName(const char* text) { fill_field(name, sizeof name, sizeof name - 1, text); }

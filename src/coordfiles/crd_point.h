@@ -8,6 +8,7 @@
 //    terminator, so read it with CodeText() or "%.5s", never as a plain C string.
 //  - A CrdPoint is a plain value: copied, passed by pointer, never owns memory.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,3 +38,13 @@ struct CrdPoint {
     // The code as a text (the field may lack a terminator).
     std::string CodeText() const;
 };
+
+// The bytes of a word that are zero, each as its top bit; the lowest one flagged is always the
+// first zero byte (flags above it may be false).
+inline uint64_t crd_zero_bytes_of(uint64_t w) { return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull; }
+// memset(bytes, 0, n) through the library's own routine (never expanded in place).
+void crd_zero_bytes(char* bytes, size_t n);
+// A text field of width bytes set to at most maxChars characters of text (maxChars < width), the
+// rest zero, as CrdPoint fills its fields. text is read a word at a time within its first
+// readable bytes (at least maxChars); it never lies inside the field.
+void crd_fill_text(char* field, size_t width, const char* text, size_t readable, size_t maxChars);

@@ -349,4 +349,40 @@ TEST(CrdPoint, FieldsAreBounded)
     EXPECT_EQ(p.flag, 0);
 }
 
+// A field filled from a text with its terminator at every place (or none within the bytes read),
+// bytes after the terminator and in the field beforehand not zero: the characters up to the
+// terminator or maxChars, then zeros to the field's end.
+TEST(CrdPoint, TextFillIsItsCharactersThenZeros)
+{
+    struct Limits {
+        size_t readable, maxChars;
+    } limits[] = {{10, 9}, {32, 31}, {256, 255}, {20, 9}, {9, 9}};
+    for (const Limits& l : limits) {
+        for (size_t end = 0; end <= l.readable; ++end) {
+            std::vector<char> text(l.readable, 'x');
+            for (size_t i = 0; i < l.readable; ++i) text[i] = static_cast<char>('A' + i % 26);
+            if (end < l.readable) text[end] = 0;
+            char field[kCrdNameSize];
+            memset(field, 0x55, sizeof field);
+            crd_fill_text(field, sizeof field, text.data(), l.readable, l.maxChars);
+            size_t kept = std::min(end, l.maxChars);
+            for (size_t i = 0; i < sizeof field; ++i)
+                ASSERT_EQ(field[i], i < kept ? text[i] : 0) << l.readable << "/" << l.maxChars << " end " << end << " at " << i;
+        }
+    }
+    // A point copied from one whose fields hold bytes after their terminators.
+    CrdPoint from;
+    memset(from.name, 'n', sizeof from.name);
+    memset(from.description, 'd', sizeof from.description);
+    from.name[7] = 0;
+    from.description[12] = 0;
+    CrdPoint to;
+    memset(to.name, 1, sizeof to.name);
+    memset(to.description, 1, sizeof to.description);
+    to.Copy(&from);
+    EXPECT_EQ(std::string(to.name, sizeof to.name), std::string(7, 'n') + std::string(sizeof to.name - 7, '\0'));
+    EXPECT_EQ(std::string(to.description, sizeof to.description),
+              std::string(12, 'd') + std::string(sizeof to.description - 12, '\0'));
+}
+
 }  // namespace
