@@ -480,6 +480,27 @@ int find_special(const char* desc, const char* special, double* value, char** re
     return 1;
 }
 
+TokenStarts::TokenStarts(const char* text)
+{
+    if (!text) {
+        // find_special reports a missing text: every special is let through to it.
+        for (unsigned long long& word : bits_) word = ~0ULL;
+        return;
+    }
+    for (const char* p = text; *p; ++p) {
+        if (p > text && p[-1] != ' ') continue;
+        const unsigned char u = static_cast<unsigned char>(*p);
+        bits_[u >> 6] |= 1ULL << (u & 63);
+    }
+}
+
+bool TokenStarts::may_begin(const char* special) const
+{
+    if (!special || !special[0]) return true;
+    const unsigned char u = static_cast<unsigned char>(special[0]);
+    return (bits_[u >> 6] >> (u & 63)) & 1;
+}
+
 int is_number_char(char c)
 {
     return c == '.' || c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c));
