@@ -263,6 +263,25 @@ TEST_F(PrepTest, SortedPointsInTheComparatorsOrder)
     acad_free(arr);
 }
 
+// Points given in name order (names equal to the sort among them, runs of one code text) come
+// out in the comparator's order too.
+TEST_F(PrepTest, SortedPointsGivenInNameOrder)
+{
+    const char* codes[] = {"FENCE2", "FENCE2", "TREE", "", "CB", "CB", "FENCE10", "TREE OAK", "TREE PC", "CB"};
+    const char* names[] = {"1", "2", "3", "4", "5", "5", "6", "7", "8", "9", "10", "11", "a12", "A12", "a12"};
+    std::vector<Pt> pts;
+    for (int i = 0; i < 150; ++i) pts.push_back({names[i / 10], codes[(i / 3 + i % 2) % 10]});
+    points(pts);
+    std::vector<FieldPoint*> expected;
+    for (FieldPoint* p = pt_root; p; p = p->next) expected.push_back(p);
+    std::qsort(expected.data(), expected.size(), sizeof(FieldPoint*), compare_points_by_code);
+    int count = num_pnts;
+    FieldPoint** arr = make_sorted_points(&count);
+    ASSERT_EQ(count, 150);
+    EXPECT_EQ(std::vector<FieldPoint*>(arr, arr + count), expected);
+    acad_free(arr);
+}
+
 TEST_F(PrepTest, CompanionCodeTextStaysWithinTheField)
 {
     FieldCodeDef* fence = define(std::string(200, 'F').c_str());
