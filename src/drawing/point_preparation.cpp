@@ -99,7 +99,9 @@ std::vector<std::string> code_keys(FieldPoint** points, int count)
 // Each key's place in the byte order of the distinct keys.
 std::vector<int> key_ranks(const std::vector<std::string>& keys)
 {
-    std::vector<std::string_view> distinct(keys.begin(), keys.end());
+    std::vector<std::string_view> distinct;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i] != keys[i - 1]) distinct.push_back(keys[i]);  // runs of a key taken once
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     std::vector<int> ranks(keys.size());
