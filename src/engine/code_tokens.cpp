@@ -165,10 +165,13 @@ int leading_word(const char* token, int length, char* out, int size)
 
 bool is_user_word(const CodeWords& w, const char* word)
 {
-    // Equal first characters ignoring case have equal bit 5 set: a cheap test before the compare.
+    // Equal first characters ignoring case have equal bit 5 set, and the second characters (or
+    // ends) must be equal ignoring case too: cheap tests before the compare.
     const int first = word[0] | 0x20;
+    const int second = lower_ascii_char(word[1]);
     for (const char* user : w.userWords)
-        if (user && (user[0] | 0x20) == first && user[0] && strcasecmp(word, user) == 0)
+        if (user && (user[0] | 0x20) == first && user[0] && lower_ascii_char(user[1]) == second &&
+            strcasecmp(word, user) == 0)
             return true;
     return false;
 }
@@ -492,13 +495,6 @@ TokenStarts::TokenStarts(const char* text)
         const unsigned char u = static_cast<unsigned char>(*p);
         bits_[u >> 6] |= 1ULL << (u & 63);
     }
-}
-
-bool TokenStarts::may_begin(const char* special) const
-{
-    if (!special || !special[0]) return true;
-    const unsigned char u = static_cast<unsigned char>(special[0]);
-    return (bits_[u >> 6] >> (u & 63)) & 1;
 }
 
 int is_number_char(char c)

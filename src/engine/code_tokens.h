@@ -91,7 +91,12 @@ class TokenStarts {
 public:
     explicit TokenStarts(const char* text);
     // False only when find_special(text, special, ...) finds nothing (an empty special may match).
-    bool may_begin(const char* special) const;
+    bool may_begin(const char* special) const
+    {
+        if (!special || !special[0]) return true;
+        const unsigned char u = static_cast<unsigned char>(special[0]);
+        return (bits_[u >> 6] >> (u & 63)) & 1;
+    }
 
 private:
     unsigned long long bits_[4] = {};
