@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <strings.h>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,15 +39,9 @@ void make_current(AcDbObjectId id)
     if (db->clayer() != id) db->setClayer(id);
 }
 
-// Hashes a name given as any string type, so a look-up needs no string made.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
 struct UsableLayers {
     int scopes = 0;
-    std::unordered_map<std::string, AcDbObjectId, NameHash, std::equal_to<>> layers;
+    std::vector<std::pair<std::string, AcDbObjectId>> layers;
 };
 
 UsableLayers g_usableLayers;
@@ -57,13 +50,15 @@ UsableLayers g_usableLayers;
 const AcDbObjectId* remembered_usable_layer(const char* given)
 {
     if (g_usableLayers.scopes == 0) return nullptr;
-    const auto known = g_usableLayers.layers.find(std::string_view(given));
-    return known != g_usableLayers.layers.end() ? &known->second : nullptr;
+    const std::string_view name(given);  // measured once for all the names compared
+    for (const auto& layer : g_usableLayers.layers)
+        if (layer.first == name) return &layer.second;
+    return nullptr;
 }
 
 void remember_usable_layer(const char* given, AcDbObjectId id)
 {
-    if (g_usableLayers.scopes > 0 && !id.isNull()) g_usableLayers.layers.emplace(given, id);
+    if (g_usableLayers.scopes > 0 && !id.isNull()) g_usableLayers.layers.emplace_back(given, id);
 }
 
 // Step 5: a usable layer that exists (remembered for the name given). True when nothing more is needed.
