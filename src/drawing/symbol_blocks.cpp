@@ -50,12 +50,18 @@ SplitName split_block_name(const char* name)
         set_part(s.drive, rest.substr(0, 2));
         rest.remove_prefix(2);
     }
-    const size_t slash = rest.find_last_of("/\\");
+    size_t slash = std::string_view::npos;
+    for (size_t i = rest.size(); i-- > 0;) {
+        if (rest[i] == '/' || rest[i] == '\\') {
+            slash = i;
+            break;
+        }
+    }
     if (slash != std::string_view::npos) {
         set_part(s.folder, rest.substr(0, slash + 1));
         rest.remove_prefix(slash + 1);
     }
-    const size_t dot = rest.find_last_of('.');
+    const size_t dot = rest.rfind('.');
     if (dot != std::string_view::npos && dot > 0) {
         set_part(s.ext, rest.substr(dot));
         rest = rest.substr(0, dot);
@@ -214,11 +220,19 @@ int InsertBlock(const char* name, const double at[3], double xscale, double ysca
         acutPrintf("\nSymbol %s failed to be inserted.\n", s.file);
         return 0;
     }
-    // The host answers the prompts of the block's attribute definitions as they stand.
+    // The host answers the prompts of the block's attribute definitions as they stand; the texts
+    // go by one pointer, so the answering function is held without an allocation.
+    struct Texts {
+        const char* number;
+        const char* elev;
+        const char* desc;
+        const AttributePair* attributes;
+    } const texts{numberText, elevText, descText, attributes};
+    const Texts* given = &texts;
     const int rc = cadhost::insert_block_command(name, at, xscale, yscale, rotationPoint, s.file,
-                                                 [&](const char* tag, const char* defaultText) {
-                                                     return answer_for(tag, defaultText, numberText, elevText,
-                                                                       descText, attributes);
+                                                 [given](const char* tag, const char* defaultText) {
+                                                     return answer_for(tag, defaultText, given->number, given->elev,
+                                                                       given->desc, given->attributes);
                                                  });
     return rc == RTNORM ? 1 : 0;
 }
