@@ -24,6 +24,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -380,7 +381,7 @@ void PointDrawMgr::DecorateElevation(const PointDraw* point, qlString* text) con
 void PointDrawMgr::SetAttributeLayers(PointDraw* point)
 {
     struct Part {
-        const char* tag;
+        std::string_view tag;  // compared by length first
         const char* ownLayer;
         qlString* layer;
         int colour;
