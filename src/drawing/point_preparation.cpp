@@ -254,21 +254,36 @@ int assign_point_definitions(FieldPoint* list, const char* range, FieldCodeDef* 
                              int pauseOnUndefined)
 {
     int keepAsking = pauseOnUndefined;
+    // The definition the point before found for its code text: a run of points with one code
+    // text looks it up once, as long as no question about a code (which may define one) came
+    // between them.
+    const FieldPoint* before = nullptr;
+    FieldCodeDef* beforeDef = nullptr;
     for (FieldPoint* p = list; p; p = p->next) {
         p->def = nullptr;
         p->figure_open = 1;
         p->figure_state = 0;
-        p->def = defined(p->codeText);
+        const bool same = before && std::strcmp(before->codeText, p->codeText) == 0;
+        FieldCodeDef* found = same ? beforeDef : defined(p->codeText);
+        p->def = found;
         int abort = 0;
+        bool asked = false;
         if (!p->def) {
             p->def = defaultDef;
-            if (keepAsking && in_range(p, range)) abort = ask_undefined_code(p, p->codeText, &keepAsking);
+            if (keepAsking && in_range(p, range)) {
+                abort = ask_undefined_code(p, p->codeText, &keepAsking);
+                asked = true;
+            }
         } else if (p->note[0] == '/' && p->note[1]) {
             const char* reference = p->note + 1;
-            if (!defined(reference) && keepAsking && in_range(p, range))
+            if (!defined(reference) && keepAsking && in_range(p, range)) {
                 abort = ask_undefined_code(p, reference, &keepAsking);
+                asked = true;
+            }
         }
         if (abort == 1) return 1;
+        before = asked ? nullptr : p;
+        beforeDef = found;
     }
     return 0;
 }
