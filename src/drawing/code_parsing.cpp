@@ -74,11 +74,14 @@ bool in_range(const FieldPoint* p, const char* range)
 std::string sign_code_text(const char* desc)
 {
     std::string text = desc;
+    TokenStarts starts(text.c_str());
     const char* cuts[] = {"RECT", "CIR", "OH", "JPN", "OV", "ROT", "AZI", "DIST", gszJog, gszBlock3D, gszWall3D};
     for (const char* code : cuts) {
-        if (!special_in(text.c_str(), code)) continue;
+        if (!starts.may_begin(code) || !special_in(text.c_str(), code)) continue;
         size_t at = text.find(code);
-        if (at != std::string::npos) text.erase(at);
+        if (at == std::string::npos) continue;
+        text.erase(at);
+        starts = TokenStarts(text.c_str());
     }
     return text;
 }
@@ -320,10 +323,10 @@ int is_closing_code(const char* description)
 int is_figure_end_code(const char* description)
 {
     if (!description) return 0;
-    if (special_in(description, "RECT") || special_in(description, "CLO") || special_in(description, "CIR"))
-        return 1;
-    if (eagle_point_toggle &&
-        (special_in(description, gszEPClose) || contains(description, gszEPParallelogram)))
+    const TokenStarts starts(description);
+    auto special = [&](const char* code) { return starts.may_begin(code) && special_in(description, code); };
+    if (special("RECT") || special("CLO") || special("CIR")) return 1;
+    if (eagle_point_toggle && (special(gszEPClose) || contains(description, gszEPParallelogram)))
         return 1;
     if (CAiCE_toggle && caice_mark(description, 2) == 1) return 1;
     return 0;

@@ -222,6 +222,8 @@ void read_offset_codes(FieldPoint* pt, FigureOffsets* offsets, int polyline, int
 {
     if (!pt || !offsets) return;
     const char* desc = pt->desc;
+    // Every offset code (OH, OFL, OFB, OV) begins with 'O': without a token so begun there is none.
+    if (!TokenStarts(desc).may_begin("O")) return;
     double v = 0;
     bool horizontal = false;
     double value = offsets->value;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -36,8 +37,9 @@ const char* resolved_plain_layer(const char* layer)
     };
     static Resolved kept[kKept];
     static size_t next = 0;
+    const std::string_view name(layer);  // measured once for all the names compared
     for (const Resolved& r : kept)
-        if (r.name == layer) return r.layer;  // the empty name resolves to the empty layer
+        if (r.name.size() == name.size() && name.compare(r.name) == 0) return r.layer;  // "" gives ""
     Resolved& r = kept[next];
     next = (next + 1) % kKept;
     r.name = layer;

@@ -22,7 +22,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -101,7 +103,9 @@ bool replace_layer(resbuf* data, const char* layer)
 bool current_layer_name(const qlString& layer) { return layer.GetLength() == 0 || strcasecmp(layer.buffer, "CLAYER") == 0; }
 
 // A POINT appended to model space on the layer (the current layer for an empty name or "CLAYER").
-bool append_point(const PointDraw* point)
+// The POINT of the point in model space. Once it is there its tags are read (*write) and, when
+// they go in one change, written while it is still open.
+bool append_point(const PointDraw* point, const PointTags& tags, std::optional<PointTagsWrite>* write)
 {
     AcDbBlockTable* table = nullptr;
     if (acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return false;
@@ -112,10 +116,15 @@ bool append_point(const PointDraw* point)
     auto* entity = new AcDbPoint(AcGePoint3d(point->x, point->y, point->z));
     if (!current_layer_name(point->pointLayer)) entity->setLayer(point->pointLayer.buffer);
     const bool added = model->appendAcDbEntity(entity) == Acad::eOk;
-    if (added) entity->close();
-    else delete entity;
     model->close();
-    return added;
+    if (!added) {
+        delete entity;
+        return false;
+    }
+    write->emplace(tags);
+    if ((*write)->IntoOpen(entity)) write->reset();
+    entity->close();
+    return true;
 }
 
 // The point's TARNEX and PNTNO data for the coordinate file crd.
@@ -282,6 +291,13 @@ void PointDrawMgr::ResumeReactions()
     if (reactionDepth-- == 1) call_set_reaction(static_cast<short>(reactionState), nullptr);
 }
 
+PointTags PointDrawMgr::PointEntityTags(const PointDraw* point, const char* crd) const
+{
+    PointTags written = point_tags(point, crd);
+    written.tarnex = tags != 0;
+    return written;
+}
+
 void PointDrawMgr::TagEntity(const PointDraw* point, ads_name ent, const char* crd, bool tarnex)
 {
     PointTags written = point_tags(point, crd);
@@ -318,9 +334,11 @@ int PointDrawMgr::DrawSymbol(PointDraw* point)
     return 0;
 }
 
-// The point entity: the companion's for a linked point, else a POINT. True when one was made.
-bool PointDrawMgr::DrawPointEntity(PointDraw* point)
+// The point entity: the companion's for a linked point, else a POINT. True when one was made;
+// *tagged then tells whether its tags are written.
+bool PointDrawMgr::DrawPointEntity(PointDraw* point, bool* tagged)
 {
+    *tagged = false;
     const bool linked = (linkon1 == 1 && point->linkMode != -1) || (linkon1 == 0 && point->linkMode == 1);
     const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
     if (linked && point->pointName.GetLength() > 0 && *crd) {
@@ -335,7 +353,16 @@ bool PointDrawMgr::DrawPointEntity(PointDraw* point)
         if (!current_layer_name(point->pointLayer)) set_entity_layer(layer, after);
         return true;
     }
-    return append_point(point);
+    std::optional<PointTagsWrite> write;
+    if (!append_point(point, PointEntityTags(point, crd), &write)) return false;
+    if (write) {
+        // Not taken in one change: written as TagEntity writes them, by the entity's name.
+        ads_name made = {0, 0};
+        last_entity(made);
+        write->Into(made);
+    }
+    *tagged = true;
+    return true;
 }
 
 void PointDrawMgr::DecorateElevation(const PointDraw* point, qlString* text) const
@@ -354,7 +381,7 @@ void PointDrawMgr::DecorateElevation(const PointDraw* point, qlString* text) con
 void PointDrawMgr::SetAttributeLayers(PointDraw* point)
 {
     struct Part {
-        const char* tag;
+        std::string_view tag;  // compared by length first
         const char* ownLayer;
         qlString* layer;
         int colour;
@@ -427,9 +454,10 @@ int PointDrawMgr::DrawPoint(PointDraw* point)
     zero(point->pointEntity);
     if (point->hasPoint) {
         const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
-        if (DrawPointEntity(point)) {
+        bool tagged = false;
+        if (DrawPointEntity(point, &tagged)) {
             last_entity(point->pointEntity);
-            TagEntity(point, point->pointEntity, crd, true);
+            if (!tagged) TagEntity(point, point->pointEntity, crd, true);
         }
         const bool anyText = point->numberText.GetLength() || point->elevText.GetLength() || point->descText.GetLength();
         if (point->blockName.GetLength() && (tags || anyText)) {

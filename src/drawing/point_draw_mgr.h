@@ -14,6 +14,7 @@ class AcDbObject;
 class CrdFile;
 class PointDraw;
 class PointDrawArray;
+struct PointTags;
 
 class PointDrawMgr {
 public:
@@ -104,5 +105,6 @@ private:
     void SetAttributeLayers(PointDraw* point);
     void MoveBlockToPointLayer(PointDraw* point);
     void GroupPoint(const PointDraw* point);
-    bool DrawPointEntity(PointDraw* point);
+    bool DrawPointEntity(PointDraw* point, bool* tagged);
+    PointTags PointEntityTags(const PointDraw* point, const char* crd) const;
 };

@@ -77,27 +77,85 @@ FieldPoint** fill_from_list(int capacity, int* made, const char* tooMany, const 
     return arr;
 }
 
-// The order of compare_points_by_code with each point's first code token worked out once; the
-// sort is stable, as the library's merge sort behind qsort is.
+// The first code token of each point, as getcode gives it; a point whose code text is the one
+// before it takes that one's token. The last point is always read, so getcode's walk ends as if
+// every point had been read.
+std::vector<std::string> code_keys(FieldPoint** points, int count)
+{
+    std::vector<std::string> keys(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const bool repeat = i > 0 && i < count - 1 && std::strcmp(points[i]->codeText, points[i - 1]->codeText) == 0;
+        if (repeat) {
+            keys[static_cast<size_t>(i)] = keys[static_cast<size_t>(i) - 1];
+            continue;
+        }
+        int special = 0;
+        const char* code = getcode(points[i]->codeText, &special);
+        keys[static_cast<size_t>(i)] = code ? code : "";
+    }
+    return keys;
+}
+
+// Each key's place in the byte order of the distinct keys.
+std::vector<int> key_ranks(const std::vector<std::string>& keys)
+{
+    std::vector<std::string_view> distinct;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i] != keys[i - 1]) distinct.push_back(keys[i]);  // runs of a key taken once
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<int> ranks(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && keys[i] == keys[i - 1]) {
+            ranks[i] = ranks[i - 1];
+            continue;
+        }
+        ranks[i] = static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), std::string_view(keys[i])) -
+                                    distinct.begin());
+    }
+    return ranks;
+}
+
+bool names_in_order(FieldPoint** points, int count)
+{
+    for (int i = 1; i < count; ++i)
+        if (natural_compare(points[i - 1]->name, points[i]->name) > 0) return false;
+    return true;
+}
+
+// The points in the order of their ranks, keeping the given order within a rank.
+void place_by_rank(FieldPoint** points, int count, const std::vector<int>& ranks)
+{
+    const int rankCount = count > 0 ? *std::max_element(ranks.begin(), ranks.end()) + 1 : 0;
+    std::vector<int> start(static_cast<size_t>(rankCount) + 1, 0);
+    for (int r : ranks) ++start[static_cast<size_t>(r) + 1];
+    for (int r = 0; r < rankCount; ++r) start[static_cast<size_t>(r) + 1] += start[static_cast<size_t>(r)];
+    std::vector<FieldPoint*> placed(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) placed[static_cast<size_t>(start[static_cast<size_t>(ranks[static_cast<size_t>(i)])]++)] = points[i];
+    std::copy(placed.begin(), placed.end(), points);
+}
+
+// The order of compare_points_by_code (code token, then point name) with each point's first code
+// token worked out once; the sort is stable, as the library's merge sort behind qsort is. Points
+// given in name order (the usual case) keep it within each code: they are placed by code alone.
 void sort_by_code(FieldPoint** points, int count)
 {
     if (!points || count < 2) return;
-    struct Keyed {
-        std::string code;
+    const std::vector<int> ranks = key_ranks(code_keys(points, count));
+    if (names_in_order(points, count)) {
+        place_by_rank(points, count, ranks);
+        return;
+    }
+    struct Ranked {
+        int rank;
         FieldPoint* pt;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        int special = 0;
-        const char* code = getcode(points[i]->codeText, &special);
-        keyed.push_back({code ? code : "", points[i]});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        int order = std::strcmp(a.code.c_str(), b.code.c_str());
-        return order != 0 ? order < 0 : natural_compare(a.pt->name, b.pt->name) < 0;
+    std::vector<Ranked> ranked(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) ranked[static_cast<size_t>(i)] = {ranks[static_cast<size_t>(i)], points[i]};
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return a.rank != b.rank ? a.rank < b.rank : natural_compare(a.pt->name, b.pt->name) < 0;
     });
-    for (int i = 0; i < count; ++i) points[i] = keyed[static_cast<size_t>(i)].pt;
+    for (int i = 0; i < count; ++i) points[i] = ranked[static_cast<size_t>(i)].pt;
 }
 
 double plan_distance2(const FieldPoint* a, const FieldPoint* b)
@@ -196,21 +254,36 @@ int assign_point_definitions(FieldPoint* list, const char* range, FieldCodeDef* 
                              int pauseOnUndefined)
 {
     int keepAsking = pauseOnUndefined;
+    // The definition the point before found for its code text: a run of points with one code
+    // text looks it up once, as long as no question about a code (which may define one) came
+    // between them.
+    const FieldPoint* before = nullptr;
+    FieldCodeDef* beforeDef = nullptr;
     for (FieldPoint* p = list; p; p = p->next) {
         p->def = nullptr;
         p->figure_open = 1;
         p->figure_state = 0;
-        p->def = defined(p->codeText);
+        const bool same = before && std::strcmp(before->codeText, p->codeText) == 0;
+        FieldCodeDef* found = same ? beforeDef : defined(p->codeText);
+        p->def = found;
         int abort = 0;
+        bool asked = false;
         if (!p->def) {
             p->def = defaultDef;
-            if (keepAsking && in_range(p, range)) abort = ask_undefined_code(p, p->codeText, &keepAsking);
+            if (keepAsking && in_range(p, range)) {
+                abort = ask_undefined_code(p, p->codeText, &keepAsking);
+                asked = true;
+            }
         } else if (p->note[0] == '/' && p->note[1]) {
             const char* reference = p->note + 1;
-            if (!defined(reference) && keepAsking && in_range(p, range))
+            if (!defined(reference) && keepAsking && in_range(p, range)) {
                 abort = ask_undefined_code(p, reference, &keepAsking);
+                asked = true;
+            }
         }
         if (abort == 1) return 1;
+        before = asked ? nullptr : p;
+        beforeDef = found;
     }
     return 0;
 }

@@ -185,6 +185,20 @@ void remember_index(const char* crdPath, int index, bool read)
     g_lastCrdTrusted = read && g_crdTrustScopes > 0;
 }
 
+// Every application in one change: the same data, in the same order, as one write each.
+const resbuf* in_one_chain(const PointTags& tags, int index, ChainInPlace& chain)
+{
+    if (tags.spt) {
+        chain.add_text(1001, "SPT");
+        chain.add_short(1070, 1);
+    }
+    const bool pntnoFirst = tags.pntno && tags.pntnoFirst, pntnoLast = tags.pntno && !tags.pntnoFirst;
+    if (pntnoFirst) add_pntno(chain, tags.pointName, index, tags.pntnoText, tags.pntnoFlag);
+    if (tags.tarnex) add_short_tarnex(chain, tags.crdPath, tags.pointName, tags.extra);
+    if (pntnoLast) add_pntno(chain, tags.pointName, index, tags.pntnoText, tags.pntnoFlag);
+    return chain.head();
+}
+
 }  // namespace
 
 void tarnex_xdata_write(ads_name ent, const char* crdName, const char* pointList, const char* extra, AcDbEntity* open)
@@ -247,34 +261,44 @@ void pntno_xdata_write(const char* pointName, const char* crdPath, ads_name ent,
     write_pntno(pntno_data_for(crdPath), pointName, ent, text, flag);
 }
 
-void point_tags_write(ads_name ent, const PointTags& tags)
+PointTagsWrite::PointTagsWrite(const PointTags& tags) : tags_(tags)
 {
-    PntnoData data;
-    if (tags.pntno) data = pntno_data_for(tags.crdPath);
-    const bool inOne = (!tags.pntno || data.registered) && !(tags.tarnex && is_long_list(tags.pointName));
-    if (inOne) {
-        // Every application in one change: the same data, in the same order, as one write each.
+    if (tags_.pntno) {
+        const PntnoData data = pntno_data_for(tags_.crdPath);
+        registered_ = data.registered;
+        index_ = data.index;
+    }
+    inOne_ = (!tags_.pntno || registered_) && !(tags_.tarnex && is_long_list(tags_.pointName));
+}
+
+bool PointTagsWrite::IntoOpen(AcDbEntity* open) const
+{
+    if (!inOne_ || !open) return false;
+    ChainInPlace chain;
+    const resbuf* data = in_one_chain(tags_, index_, chain);
+    return !data || open->setXData(data) == Acad::eOk;
+}
+
+void PointTagsWrite::Into(ads_name ent) const
+{
+    if (inOne_) {
         ChainInPlace chain;
-        if (tags.spt) {
-            chain.add_text(1001, "SPT");
-            chain.add_short(1070, 1);
-        }
-        const bool pntnoFirst = tags.pntno && tags.pntnoFirst, pntnoLast = tags.pntno && !tags.pntnoFirst;
-        if (pntnoFirst) add_pntno(chain, tags.pointName, data.index, tags.pntnoText, tags.pntnoFlag);
-        if (tags.tarnex) add_short_tarnex(chain, tags.crdPath, tags.pointName, tags.extra);
-        if (pntnoLast) add_pntno(chain, tags.pointName, data.index, tags.pntnoText, tags.pntnoFlag);
-        if (!chain.head() || entity_took_xdata(ent, chain.head())) return;
+        const resbuf* data = in_one_chain(tags_, index_, chain);
+        if (!data || entity_took_xdata(ent, data)) return;
     }
     // One by one, as the applications' own writes do it.
-    if (tags.spt) {
+    const PntnoData data{registered_, index_};
+    if (tags_.spt) {
         resbuf* mark = acutBuildList(1070, 1, 0);
         set_xdata(ent, "SPT", mark);
         acutRelRb(mark);
     }
-    if (tags.pntno && tags.pntnoFirst) write_pntno(data, tags.pointName, ent, tags.pntnoText, tags.pntnoFlag);
-    if (tags.tarnex) tarnex_xdata_write(ent, tags.crdPath, tags.pointName, tags.extra, nullptr);
-    if (tags.pntno && !tags.pntnoFirst) write_pntno(data, tags.pointName, ent, tags.pntnoText, tags.pntnoFlag);
+    if (tags_.pntno && tags_.pntnoFirst) write_pntno(data, tags_.pointName, ent, tags_.pntnoText, tags_.pntnoFlag);
+    if (tags_.tarnex) tarnex_xdata_write(ent, tags_.crdPath, tags_.pointName, tags_.extra, nullptr);
+    if (tags_.pntno && !tags_.pntnoFirst) write_pntno(data, tags_.pointName, ent, tags_.pntnoText, tags_.pntnoFlag);
 }
+
+void point_tags_write(ads_name ent, const PointTags& tags) { PointTagsWrite(tags).Into(ent); }
 
 int pntno_xdata_read(const AcDbObject* obj, qlString* crdPath, qlString* pointName, qlString* text, int* flag)
 {

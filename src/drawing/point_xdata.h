@@ -51,6 +51,22 @@ struct PointTags {
 // pntno_xdata_write one after the other in that order (PNTNO first when asked), in one change of
 // the entity when it takes them all at once.
 void point_tags_write(ads_name ent, const PointTags& tags);
+// point_tags_write in two steps, for an entity still open from its making: made, it reads what
+// the parts need (registrations, the file's index) as point_tags_write does; IntoOpen writes them
+// into the open entity when they go in one change (false, with nothing written, when they do not);
+// Into writes them into the closed entity ent as point_tags_write does.
+class PointTagsWrite {
+public:
+    explicit PointTagsWrite(const PointTags& tags);
+    bool IntoOpen(AcDbEntity* open) const;
+    void Into(ads_name ent) const;
+
+private:
+    PointTags tags_;
+    bool registered_ = false;  // "PNTNO" registered (asked only for PNTNO)
+    int index_ = kNoCrdIndex;
+    bool inOne_ = false;
+};
 // 1 when obj carries PNTNO data with a point name; asked for the coordinate file, an index of -1
 // gives 0. Outputs may be null; all emptied first, *flag 0.
 int pntno_xdata_read(const AcDbObject* obj, qlString* crdPath, qlString* pointName, qlString* text, int* flag);

@@ -130,6 +130,8 @@ void set_position(PhaseRun& s, PointWork& w)
 void move_by_azimuth(PointWork& w)
 {
     FieldPoint* pt = w.pt;
+    const TokenStarts starts(pt->desc);
+    if (!starts.may_begin("AZI") || !starts.may_begin("DIST")) return;
     if (!has_special(pt, "AZI") || !has_special(pt, "DIST")) return;
     azimuth_distance_move(pt->x, pt->y, special_number(pt, "AZI"), special_number(pt, "DIST"), &pt->x, &pt->y);
     pt->flags |= kPointMovedBit;
@@ -178,9 +180,10 @@ void set_rotation(PhaseRun& s, PointWork& w)
 {
     w.r = twang;
     w.fitted = 0;
-    if (has_special(w.pt, "ROT", 1)) {
+    const TokenStarts starts(w.pt->desc);
+    if (starts.may_begin("ROT") && has_special(w.pt, "ROT", 1)) {
         rotate_by_code(w, "ROT");
-    } else if (has_special(w.pt, "2ND", 1)) {
+    } else if (starts.may_begin("2ND") && has_special(w.pt, "2ND", 1)) {
         rotate_by_code(w, "2ND");
     } else if (w.def->randomRotate == 1) {
         w.r = static_cast<double>(random15_next()) / kRandom15Range * 2.0 * kPi;
@@ -202,8 +205,9 @@ void find_third_point(PointWork& w)
 
 void apply_ne_and_nos(PointWork& w)
 {
-    if (has_special(w.pt, "NE")) w.pt->z = w.z = 0.0;
-    if (has_special(w.pt, "NOS") || w.def->nonSurface != 0) w.pt->flags |= kNonSurfaceBit;
+    const TokenStarts starts(w.pt->desc);
+    if (starts.may_begin("NE") && has_special(w.pt, "NE")) w.pt->z = w.z = 0.0;
+    if ((starts.may_begin("NOS") && has_special(w.pt, "NOS")) || w.def->nonSurface != 0) w.pt->flags |= kNonSurfaceBit;
 }
 
 bool drawn_as_point(const FieldPoint* pt)

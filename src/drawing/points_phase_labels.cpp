@@ -326,8 +326,9 @@ PointNote* add_point_note_lines(const PointWork& w, PointNote* notes, PointNoteI
         static const char* const kCodes[][2] = {{"OH", "OFFSET_HORIZ"}, {"OV", "OFFSET_VERT"}, {"OFL", "OFFSET_LEFT"},
                                                 {"OFB", "OFFSET_BOTH"},  {"SZ", "SIZE"},       {"ROT", "ROTATE"},
                                                 {"AZI", "AZIMUTH"},      {"DIST", "DISTANCE"}};
+        const TokenStarts starts(w.pt->desc);
         for (const auto& c : kCodes) {
-            if (!find_special(w.pt->desc, c[0], nullptr, nullptr, 0)) continue;
+            if (!starts.may_begin(c[0]) || !find_special(w.pt->desc, c[0], nullptr, nullptr, 0)) continue;
             char text[kFieldTextSize];
             special_code_text(w.pt->desc, c[0], 0, text, sizeof text);
             add(c[1], text);

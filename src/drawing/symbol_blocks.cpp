@@ -11,9 +11,11 @@
 #include "util/files.h"
 #include "util/lisp_vars.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -23,32 +25,48 @@ constexpr int kAttdefPreset = 8;
 
 // A block name split like _splitpath: drive ("C:"), folder (with its trailing separator), file
 // name and extension (with its dot).
+// The parts of a symbol name, each a text (only what stands before each end is set).
 struct SplitName {
-    char drive[kSymbolPathSize] = "";
-    char folder[kSymbolPathSize] = "";
-    char file[kSymbolPathSize] = "";
-    char ext[kSymbolPathSize] = "";
+    char drive[kSymbolPathSize];
+    char folder[kSymbolPathSize];
+    char file[kSymbolPathSize];
+    char ext[kSymbolPathSize];
+    SplitName() { drive[0] = folder[0] = file[0] = ext[0] = '\0'; }
 };
+
+// out := part, cut to the field's size like bounded_copy.
+void set_part(char (&out)[kSymbolPathSize], std::string_view part)
+{
+    const size_t n = std::min(part.size(), sizeof out - 1);
+    std::memcpy(out, part.data(), n);
+    out[n] = '\0';
+}
 
 SplitName split_block_name(const char* name)
 {
     SplitName s;
-    std::string rest = name ? name : "";
+    std::string_view rest = name ? name : "";
     if (rest.size() >= 2 && rest[1] == ':') {
-        bounded_copy(s.drive, rest.substr(0, 2).c_str());
-        rest = rest.substr(2);
+        set_part(s.drive, rest.substr(0, 2));
+        rest.remove_prefix(2);
     }
-    const size_t slash = rest.find_last_of("/\\");
-    if (slash != std::string::npos) {
-        bounded_copy(s.folder, rest.substr(0, slash + 1).c_str());
-        rest = rest.substr(slash + 1);
+    size_t slash = std::string_view::npos;
+    for (size_t i = rest.size(); i-- > 0;) {
+        if (rest[i] == '/' || rest[i] == '\\') {
+            slash = i;
+            break;
+        }
     }
-    const size_t dot = rest.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) {
-        bounded_copy(s.ext, rest.substr(dot).c_str());
+    if (slash != std::string_view::npos) {
+        set_part(s.folder, rest.substr(0, slash + 1));
+        rest.remove_prefix(slash + 1);
+    }
+    const size_t dot = rest.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) {
+        set_part(s.ext, rest.substr(dot));
         rest = rest.substr(0, dot);
     }
-    bounded_copy(s.file, rest.c_str());
+    set_part(s.file, rest);
     return s;
 }
 
@@ -202,11 +220,19 @@ int InsertBlock(const char* name, const double at[3], double xscale, double ysca
         acutPrintf("\nSymbol %s failed to be inserted.\n", s.file);
         return 0;
     }
-    // The host answers the prompts of the block's attribute definitions as they stand.
+    // The host answers the prompts of the block's attribute definitions as they stand; the texts
+    // go by one pointer, so the answering function is held without an allocation.
+    struct Texts {
+        const char* number;
+        const char* elev;
+        const char* desc;
+        const AttributePair* attributes;
+    } const texts{numberText, elevText, descText, attributes};
+    const Texts* given = &texts;
     const int rc = cadhost::insert_block_command(name, at, xscale, yscale, rotationPoint, s.file,
-                                                 [&](const char* tag, const char* defaultText) {
-                                                     return answer_for(tag, defaultText, numberText, elevText,
-                                                                       descText, attributes);
+                                                 [given](const char* tag, const char* defaultText) {
+                                                     return answer_for(tag, defaultText, given->number, given->elev,
+                                                                       given->desc, given->attributes);
                                                  });
     return rc == RTNORM ? 1 : 0;
 }

@@ -165,10 +165,13 @@ int leading_word(const char* token, int length, char* out, int size)
 
 bool is_user_word(const CodeWords& w, const char* word)
 {
-    // Equal first characters ignoring case have equal bit 5 set: a cheap test before the compare.
+    // Equal first characters ignoring case have equal bit 5 set, and the second characters (or
+    // ends) must be equal ignoring case too: cheap tests before the compare.
     const int first = word[0] | 0x20;
+    const int second = lower_ascii_char(word[1]);
     for (const char* user : w.userWords)
-        if (user && (user[0] | 0x20) == first && user[0] && strcasecmp(word, user) == 0)
+        if (user && (user[0] | 0x20) == first && user[0] && lower_ascii_char(user[1]) == second &&
+            strcasecmp(word, user) == 0)
             return true;
     return false;
 }
@@ -478,6 +481,20 @@ int find_special(const char* desc, const char* special, double* value, char** re
         *rest = at ? const_cast<char*>(at) + n : nullptr;
     }
     return 1;
+}
+
+TokenStarts::TokenStarts(const char* text)
+{
+    if (!text) {
+        // find_special reports a missing text: every special is let through to it.
+        for (unsigned long long& word : bits_) word = ~0ULL;
+        return;
+    }
+    for (const char* p = text; *p; ++p) {
+        if (p > text && p[-1] != ' ') continue;
+        const unsigned char u = static_cast<unsigned char>(*p);
+        bits_[u >> 6] |= 1ULL << (u & 63);
+    }
 }
 
 int is_number_char(char c)

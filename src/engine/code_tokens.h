@@ -83,6 +83,25 @@ int match_special_point(const char* token, int* length, const char* special, Fie
 // in desc behind special (null when not found). Restarts getcode's walk.
 int find_special(const char* desc, const char* special, double* value, char** rest, int prefixOk);
 
+// The characters that begin the blank-cut tokens of a text. When special's first character
+// begins none, find_special(text, special, ...) finds nothing and leaves nothing but a restarted
+// walk (which no caller continues): the call can be left out. Several specials looked for in one
+// text so cut it once.
+class TokenStarts {
+public:
+    explicit TokenStarts(const char* text);
+    // False only when find_special(text, special, ...) finds nothing (an empty special may match).
+    bool may_begin(const char* special) const
+    {
+        if (!special || !special[0]) return true;
+        const unsigned char u = static_cast<unsigned char>(special[0]);
+        return (bits_[u >> 6] >> (u & 63)) & 1;
+    }
+
+private:
+    unsigned long long bits_[4] = {};
+};
+
 // Character helpers.
 int is_number_char(char c);                // '.', '-', '+' or a digit
 int char_in_set(char c, const char* set);  // c occurs in set

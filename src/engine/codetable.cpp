@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -51,10 +52,23 @@ const char* or_empty(const char* s)
 // out = a followed by b and c, cut to outSize.
 void join_name(char* out, size_t outSize, const char* a, const char* b, const char* c = "")
 {
-    std::string s = or_empty(a);
-    s += or_empty(b);
-    s += or_empty(c);
-    bounded_copy(out, outSize, s.c_str());
+    if (outSize == 0) return;
+    const char* parts[] = {or_empty(a), or_empty(b), or_empty(c)};
+    for (const char* part : parts) {
+        if (part >= out && part < out + outSize) {
+            // A part inside out: joined apart first.
+            const std::string joined = std::string(parts[0]) + parts[1] + parts[2];
+            bounded_copy(out, outSize, joined.c_str());
+            return;
+        }
+    }
+    size_t used = 0;
+    for (const char* part : parts) {
+        const size_t n = std::min(std::strlen(part), outSize - 1 - used);
+        std::memcpy(out + used, part, n);
+        used += n;
+    }
+    out[used] = '\0';
 }
 
 // Layer of the point's own field: the current layer for "CLAYER".
@@ -248,7 +262,11 @@ void FieldCodeDef::DescriptionOr(const char* alt, char* out, size_t outSize) con
 
 void FieldCodeDef::PointBlockName(char* out, size_t outSize) const
 {
-    if (outSize > 0) std::snprintf(out, outSize, "SRVPNO%d", attributeBlock);
+    // "SRVPNO%d", written without printf (cut to outSize like snprintf).
+    char name[32] = "SRVPNO";
+    const std::to_chars_result r = std::to_chars(name + 6, name + sizeof name - 1, attributeBlock);
+    *r.ptr = '\0';
+    if (outSize > 0) bounded_copy(out, outSize, name);
 }
 
 // ---- The code table ----

@@ -270,9 +270,27 @@ void append_to_desc(FieldPoint* pt, const char* text)
     bounded_append(pt->desc, text);
 }
 
+// The definition find_def_in_list gave the last code looked up; forgotten once a point is split
+// off (that may ask a question), else the table does not change while codes are split.
+struct LastCodeDef {
+    std::string code;
+    FieldCodeDef* def = nullptr;
+    bool valid = false;
+};
+
+FieldCodeDef* code_definition(const std::string& code, LastCodeDef& last)
+{
+    if (!last.valid || last.code != code) {
+        last.code = code;
+        last.def = find_def_in_list(code.c_str(), rooter);
+        last.valid = true;
+    }
+    return last.def;
+}
+
 // Splits the multiple codes of one point; tok is a work tokenizer (its walk starts anew), words
-// those of the settings (their coding toggle is read anew).
-void split_point_codes(FieldPoint* p, CodeTokenizer& tok, CodeWords& words)
+// those of the settings (their coding toggle is read anew), last the last code's definition.
+void split_point_codes(FieldPoint* p, CodeTokenizer& tok, CodeWords& words, LastCodeDef& last)
 {
     tok.walk = TokenWalk{};
     words.eaglePoint = eagle_point_toggle;
@@ -294,7 +312,7 @@ void split_point_codes(FieldPoint* p, CodeTokenizer& tok, CodeWords& words)
     bounded_copy(p->desc, desc.c_str());
 
     FieldPoint* current = p;
-    FieldCodeDef* codeDef = find_def_in_list(code.c_str(), rooter);
+    FieldCodeDef* codeDef = code_definition(code, last);
     int applied = 0;
     bool lineEndHeld = false;
     while ((t = getcode_in(tok, words, pt_root, nullptr, &special)) != nullptr) {
@@ -313,6 +331,7 @@ void split_point_codes(FieldPoint* p, CodeTokenizer& tok, CodeWords& words)
         }
         std::string further = t;
         FieldPoint* made = make_new_point(current, further.c_str(), lineEndHeld ? ".." : nullptr);
+        last.valid = false;  // it may have asked a question
         lineEndHeld = false;
         if (made == p) break;
         current = made;
@@ -495,7 +514,8 @@ void split_multiple_codes()
     num_base_pnts = num_pnts;
     CodeTokenizer tok;
     CodeWords words = current_code_words();  // the settings' texts stay in their places
-    for (FieldPoint* p = pt_root; p; p = p->next) split_point_codes(p, tok, words);
+    LastCodeDef last;
+    for (FieldPoint* p = pt_root; p; p = p->next) split_point_codes(p, tok, words, last);
 }
 
 void extract_code_texts()

@@ -113,8 +113,19 @@ int ssget_by_xdata_app(ads_name ss, const char* app)
     return status == RTNORM ? 1 : 0;
 }
 
+// True when name, as given, is a remembered (upper-case, whole) name: the usual call, answered
+// without copying it.
+bool remembered_as_given(const char* name)
+{
+    if (g_registeredApps.scopes == 0 || !name) return false;
+    for (const std::string& known : g_registeredApps.names)
+        if (std::strcmp(known.c_str(), name) == 0) return true;
+    return false;
+}
+
 int register_app(const char* name)
 {
+    if (remembered_as_given(name)) return 1;
     char upper[kAppNameSize];
     bounded_copy(upper, name);
     upper_ascii(upper);

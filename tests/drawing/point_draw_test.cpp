@@ -170,6 +170,37 @@ TEST_F(PointDrawTest, PointWithSymbolBlockAndTags)
     EXPECT_EQ(calls_of("vx:crd_reactor").size(), 0u);
 }
 
+// The POINT takes its data while it is still open from its making, the point block by its name
+// afterwards: both the same, also for a point list too long for one change (written one
+// application at a time, by name, once the POINT is closed).
+TEST_F(PointDrawTest, PointEntityTagsEqualThoseOfThePointBlock)
+{
+    const std::string longName(600, '7');
+    for (const std::string& name : {std::string("12"), longName}) {
+        PointDrawMgr mgr(0, false);
+        mgr.SetCrdFile(kCrd, 0);
+        mgr.SetTarnexTags(1);
+        PointDraw p;
+        fill_point(p, name.c_str());
+        ASSERT_EQ(mgr.Draw(&p), 0) << name.size();
+        ASSERT_TRUE(set(p.pointEntity) && set(p.pointBlock)) << name.size();
+        auto all = [](const ads_name ent) {
+            Chain x(get_xdata(const_cast<long*>(ent), "*"));
+            std::string out;
+            for (const resbuf* rb = x.rb; rb; rb = rb->rbnext) {
+                out += std::to_string(rb->restype) + ":";
+                if (rb->restype == 1070) out += std::to_string(rb->resval.rint);
+                else if (rb->restype >= 1000 && rb->restype <= 1005 && rb->resval.rstring) out += rb->resval.rstring;
+                out += ";";
+            }
+            return out;
+        };
+        EXPECT_EQ(all(p.pointEntity), all(p.pointBlock)) << name.size();
+        EXPECT_NE(all(p.pointEntity).find("1001:TARNEX;"), std::string::npos) << name.size();
+        EXPECT_NE(all(p.pointEntity).find("1001:PNTNO;"), std::string::npos) << name.size();
+    }
+}
+
 TEST_F(PointDrawTest, PlainPointWithoutTextsOrTags)
 {
     PointDrawMgr mgr(0, false);

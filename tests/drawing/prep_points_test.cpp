@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -28,12 +29,14 @@ namespace {
 // question behaves as the module's stand-in (no abort, no more questions).
 std::deque<std::pair<int, int>> g_answers;
 std::vector<std::string> g_asked;  // "point:code" per question
+std::function<void(const char*)> g_onAsk;  // what the question does with the code (nothing when unset)
 
 }  // namespace
 
 int ask_undefined_code(FieldPoint* point, const char* code, int* keepAsking)
 {
     g_asked.push_back(std::string(point->name) + ":" + code);
+    if (g_onAsk) g_onAsk(code);
     *keepAsking = 0;
     if (g_answers.empty()) return 0;
     auto [abort, keep] = g_answers.front();
@@ -201,6 +204,25 @@ TEST_F(PrepTest, UndefinedCodes)
     }
 }
 
+// A run of points with one code text looks its definition up once; a question that defines the
+// code in between makes the points after it find the new definition.
+TEST_F(PrepTest, CodeDefinedByTheQuestionIsFoundByTheNextPoints)
+{
+    FieldCodeDef* dflt = define("DEFAULT");
+    FieldCodeDef* made = nullptr;
+    g_asked.clear();
+    g_onAsk = [&](const char* code) { made = define(code); };
+    g_answers.assign({{0, 1}});
+    points({{"1", "XYZ"}, {"2", "XYZ"}, {"3", "XYZ"}});
+    EXPECT_EQ(assign_point_definitions(pt_root, "", dflt, 1), 0);
+    g_onAsk = nullptr;
+    EXPECT_EQ(g_asked, std::vector<std::string>{"1:XYZ"});
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(point("1")->def, dflt);
+    EXPECT_EQ(point("2")->def, made);
+    EXPECT_EQ(point("3")->def, made);
+}
+
 TEST_F(PrepTest, CompanionCodesJoinTheFigure)
 {
     FieldCodeDef* fence = define("FENCE");
@@ -259,6 +281,25 @@ TEST_F(PrepTest, SortedPointsInTheComparatorsOrder)
     int count = num_pnts;
     FieldPoint** arr = make_sorted_points(&count);
     ASSERT_EQ(count, 240);
+    EXPECT_EQ(std::vector<FieldPoint*>(arr, arr + count), expected);
+    acad_free(arr);
+}
+
+// Points given in name order (names equal to the sort among them, runs of one code text) come
+// out in the comparator's order too.
+TEST_F(PrepTest, SortedPointsGivenInNameOrder)
+{
+    const char* codes[] = {"FENCE2", "FENCE2", "TREE", "", "CB", "CB", "FENCE10", "TREE OAK", "TREE PC", "CB"};
+    const char* names[] = {"1", "2", "3", "4", "5", "5", "6", "7", "8", "9", "10", "11", "a12", "A12", "a12"};
+    std::vector<Pt> pts;
+    for (int i = 0; i < 150; ++i) pts.push_back({names[i / 10], codes[(i / 3 + i % 2) % 10]});
+    points(pts);
+    std::vector<FieldPoint*> expected;
+    for (FieldPoint* p = pt_root; p; p = p->next) expected.push_back(p);
+    std::qsort(expected.data(), expected.size(), sizeof(FieldPoint*), compare_points_by_code);
+    int count = num_pnts;
+    FieldPoint** arr = make_sorted_points(&count);
+    ASSERT_EQ(count, 150);
     EXPECT_EQ(std::vector<FieldPoint*>(arr, arr + count), expected);
     acad_free(arr);
 }

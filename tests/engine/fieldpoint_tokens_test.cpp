@@ -321,3 +321,26 @@ TEST(CharHelpers, NumberCharsSetsAndSpaces)
 }
 
 }  // namespace
+
+// A special whose first character begins no token is let past only when find_special finds
+// nothing; one that may begin a token is let through. Texts and specials of every kind: at the
+// start, after one or more blanks, inside a token, a blank special, an empty one.
+TEST(TokenStartsTest, LetsPastOnlyWhatFindSpecialMisses)
+{
+    const char* texts[] = {"", " ", "CIR", "CIR5 X", "X CIR", "XCIR", "A  SZ2", "TREE OAK", "  PC", "A B",
+                           "+4 CURB", "MH\tNE", "JPN12 ROT+45", "x cir"};
+    const char* specials[] = {"CIR", "SZ", "PC", "OAK", "NE", "ROT", "JPN", "+4", " ", "B", "X", "cir", "A B", ""};
+    for (const char* text : texts) {
+        const TokenStarts starts(text);
+        for (const char* special : specials) {
+            std::vector<char> copy(text, text + std::strlen(text) + 1);
+            const int found = find_special(copy.data(), special, nullptr, nullptr, 1);
+            if (found) EXPECT_TRUE(starts.may_begin(special)) << '"' << text << "\" " << special;
+            const bool begins = special[0] && (std::strncmp(text, special, 1) == 0 ||
+                                               std::strstr(text, (std::string(" ") + special[0]).c_str()));
+            EXPECT_EQ(starts.may_begin(special), !special[0] || begins) << '"' << text << "\" " << special;
+        }
+    }
+    const TokenStarts none(nullptr);
+    EXPECT_TRUE(none.may_begin("CIR"));  // find_special reports the missing text itself
+}
