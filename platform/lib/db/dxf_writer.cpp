@@ -102,30 +102,31 @@ public:
     // The most a caller may ask room for at once.
     static constexpr size_t kMaxRoom = 256;
 
-    explicit Chunked(const DxfSink& put) : put_(put), buf_(new char[kSize]) {}
+    explicit Chunked(const DxfSink& put) : put_(put), buf_(new char[kSize]), at_(buf_.get()), end_(buf_.get() + kSize) {}
     // Space for at least n (<= kMaxRoom) more bytes; done(end) takes what was written there.
     char* room(size_t n)
     {
-        if (kSize - used_ < n) flush();
-        return buf_.get() + used_;
+        if (static_cast<size_t>(end_ - at_) < n) flush();
+        return at_;
     }
-    void done(char* end) { used_ = static_cast<size_t>(end - buf_.get()); }
+    void done(char* end) { at_ = end; }
     void write(const char* p, size_t n)
     {
-        if (kSize - used_ < n) {
+        if (static_cast<size_t>(end_ - at_) < n) {
             flush();
             if (n > kSize) {
                 ok_ = ok_ && put_(p, n);
                 return;
             }
         }
-        std::memcpy(buf_.get() + used_, p, n);
-        used_ += n;
+        std::memcpy(at_, p, n);
+        at_ += n;
     }
     bool flush()
     {
-        ok_ = ok_ && (used_ == 0 || put_(buf_.get(), used_));
-        used_ = 0;
+        const size_t used = static_cast<size_t>(at_ - buf_.get());
+        ok_ = ok_ && (used == 0 || put_(buf_.get(), used));
+        at_ = buf_.get();
         return ok_;
     }
 
@@ -133,7 +134,8 @@ private:
     static constexpr size_t kSize = 1 << 18;
     const DxfSink& put_;
     std::unique_ptr<char[]> buf_;
-    size_t used_ = 0;
+    char* at_;         // where the next byte goes
+    char* const end_;  // the end of buf_
     bool ok_ = true;
 };
 
@@ -172,12 +174,27 @@ private:
 
 const CodeLines kCodeLines;
 
-// A handle in upper-case hexadecimal and a line end at p; the end.
+// The eight hexadecimal digits of h (below 2^32), the first in the lowest byte.
+uint64_t hex_digits(uint64_t h)
+{
+    // One nibble a byte, the lowest nibble in the lowest byte.
+    uint64_t x = ((h & 0xFFFF0000ULL) << 16) | (h & 0xFFFFULL);
+    x = ((x & 0x0000FF000000FF00ULL) << 8) | (x & 0x000000FF000000FFULL);
+    x = ((x & 0x00F000F000F000F0ULL) << 4) | (x & 0x000F000F000F000FULL);
+    const uint64_t letters = ((x + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;  // 1 for A to F
+    return __builtin_bswap64(x + 0x3030303030303030ULL + letters * 7);
+}
+
+// A handle in upper-case hexadecimal and a line end at p; the end. Writes 8 bytes past p at least.
 char* put_hex_line(char* p, uint64_t h)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     const int digits = h == 0 ? 1 : (67 - __builtin_clzll(h)) / 4;
-    for (int i = digits - 1; i >= 0; --i, h >>= 4) p[i] = kDigits[h & 15];
+    if (digits <= 8) {
+        store(p, hex_digits(h) >> (8 * (8 - digits)));
+    } else {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        for (int i = digits - 1; i >= 0; --i, h >>= 4) p[i] = kDigits[h & 15];
+    }
     p += digits;
     *p++ = '\r';
     *p++ = '\n';
@@ -293,16 +310,22 @@ public:
     // A string group of a drawing's shared text (GroupText): the lines of the plain ones written
     // lately are kept by code and the text's address, so that the many repeated ones (subclass
     // markers, layers, styles, tags) are copied whole.
-    void shared_str(int c, const std::string& s)
+    [[gnu::always_inline]] void shared_str(int c, const std::string& s)
     {
-        const size_t n = s.size();
-        if (n > StringLines::kLongest) return str(c, s.data(), n);
         StringLines::Slot& slot = stringLines_.slot(c, &s);
-        char* p = out_.room(sizeof slot.line + 32);
         if (slot.text == &s && slot.code == c) {
+            char* p = out_.room(sizeof slot.line);
             std::memcpy(p, slot.line, sizeof slot.line);
             return out_.done(p + slot.length);
         }
+        new_shared_str(c, s, slot);
+    }
+    // shared_str of a text not in its slot: written, and kept there when short and plain.
+    [[gnu::noinline]] void new_shared_str(int c, const std::string& s, StringLines::Slot& slot)
+    {
+        const size_t n = s.size();
+        if (n > StringLines::kLongest) return str(c, s.data(), n);
+        char* p = out_.room(sizeof slot.line + 32);
         char* text = kCodeLines.put(p, c);
         if (copy_telling_carets(text, s.data(), n)) return long_or_caret_str(c, s.data(), n);
         char* end = put_line_end(text + n);
@@ -620,7 +643,8 @@ private:
     // one type share one) in a slot that the address picks; another type in the slot replaces it.
     TypeTraits type_traits(const std::string& type)
     {
-        KeptTraits& kept = keptTraits_[(reinterpret_cast<uintptr_t>(&type) >> 4) % kTraitSlots];
+        const uint64_t key = reinterpret_cast<uintptr_t>(&type) * 0x9E3779B97F4A7C15ULL;
+        KeptTraits& kept = keptTraits_[key >> (64 - kTraitSlotBits)];
         if (kept.type != &type) kept = {&type, {degree_codes(type), type == "LWPOLYLINE", type == "DIMSTYLE"}};
         return kept.traits;
     }
@@ -628,10 +652,10 @@ private:
         const std::string* type = nullptr;
         TypeTraits traits;
     };
-    static constexpr size_t kTraitSlots = 64;
+    static constexpr int kTraitSlotBits = 6;
 
     const Drawing& d_;
-    std::array<KeptTraits, kTraitSlots> keptTraits_{};
+    std::array<KeptTraits, size_t{1} << kTraitSlotBits> keptTraits_{};
     RealTexts realTexts_;
     StringLines stringLines_;
     Chunked out_;
