@@ -247,8 +247,8 @@ private:
         uint8_t length = 0;  // 0: empty
         char text[32] = {};
     };
-    static constexpr int kSlotBits = 7;
-    std::array<Slot, size_t{1} << kSlotBits> slots_{};
+    static constexpr int kSlotBits = 12;
+    std::unique_ptr<Slot[]> slots_ = std::make_unique<Slot[]>(size_t{1} << kSlotBits);  // 192 kB: not on the stack
 };
 
 // The whole lines of string groups written lately, by code and the address of their shared text in a
