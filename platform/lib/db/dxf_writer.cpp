@@ -174,15 +174,20 @@ private:
 
 const CodeLines kCodeLines;
 
+// The two upper-case hexadecimal digits of each byte, the first in the low byte.
+constexpr std::array<uint16_t, 256> kHexPairs = [] {
+    std::array<uint16_t, 256> t{};
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i)
+        t[static_cast<size_t>(i)] = static_cast<uint16_t>(kDigits[i >> 4] | (kDigits[i & 15] << 8));
+    return t;
+}();
+
 // The eight hexadecimal digits of h (below 2^32), the first in the lowest byte.
 uint64_t hex_digits(uint64_t h)
 {
-    // One nibble a byte, the lowest nibble in the lowest byte.
-    uint64_t x = ((h & 0xFFFF0000ULL) << 16) | (h & 0xFFFFULL);
-    x = ((x & 0x0000FF000000FF00ULL) << 8) | (x & 0x000000FF000000FFULL);
-    x = ((x & 0x00F000F000F000F0ULL) << 4) | (x & 0x000F000F000F000FULL);
-    const uint64_t letters = ((x + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;  // 1 for A to F
-    return __builtin_bswap64(x + 0x3030303030303030ULL + letters * 7);
+    return uint64_t{kHexPairs[(h >> 24) & 255]} | uint64_t{kHexPairs[(h >> 16) & 255]} << 16 |
+           uint64_t{kHexPairs[(h >> 8) & 255]} << 32 | uint64_t{kHexPairs[h & 255]} << 48;
 }
 
 // A handle in upper-case hexadecimal and a line end at p; the end. Writes 8 bytes past p at least.
@@ -351,13 +356,16 @@ public:
         char* p = kCodeLines.put(out_.room(48), c);
         out_.done(put_int_line(p, v));
     }
-    void real(int c, double v)
+    void real(int c, double v) { out_.done(real_line(out_.room(kRealRoom), c, v)); }
+    // The line of code c and the line of v at p; the end. The text of a real is at most 24 bytes,
+    // but it is made in 64 (format_real_into).
+    static constexpr size_t kRealLine = 8 + 24 + 2, kRealRoom = 8 + 64 + 2;
+    static_assert(2 * kRealLine + kRealRoom <= Chunked::kMaxRoom);  // a point's three
+    char* real_line(char* p, int c, double v)
     {
-        char* p = kCodeLines.put(out_.room(96), c);
+        p = kCodeLines.put(p, c);
         p += realTexts_.put(v, p);
-        *p++ = '\r';
-        *p++ = '\n';
-        out_.done(p);
+        return put_line_end(p);
     }
     void handle(int c, uint64_t h)
     {
@@ -432,9 +440,11 @@ public:
     }
     void point(const Group& g, bool planPoint)
     {
-        real(g.code, g.pt[0]);
-        real(g.code + 10, g.pt[1]);
-        if (!planPoint) real(g.code + 20, g.pt[2]);
+        char* p = out_.room(2 * kRealLine + kRealRoom);
+        p = real_line(p, g.code, g.pt[0]);
+        p = real_line(p, g.code + 10, g.pt[1]);
+        if (!planPoint) p = real_line(p, g.code + 20, g.pt[2]);
+        out_.done(p);
     }
     // Binary chunks in hexadecimal, two digits a byte.
     void binary(int c, const std::string& bytes)
