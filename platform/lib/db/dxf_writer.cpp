@@ -752,6 +752,16 @@ size_t fixed_text_into(bool negative, uint64_t m, int d, char* buf)
 // read back as it, so rounding finds that integer and the decimal is the only one of its length.
 constexpr double kExactScaled = 0x1p50;
 
+// a * 10^d rounded to an integer (a * 10^d below kExactScaled).
+uint64_t scaled_decimal(double a, int d) { return static_cast<uint64_t>(static_cast<int64_t>(a * kTens[d] + 0.5)); }
+
+// Whether the integer *m nearest a * 10^d (below kExactScaled) over 10^d reads back as a.
+bool reads_back_with(double a, int d, uint64_t* m)
+{
+    *m = scaled_decimal(a, d);
+    return static_cast<double>(static_cast<int64_t>(*m)) / kTens[d] == a;
+}
+
 // The text std::to_chars gives a value in its fixed form, without the shortest-digit search: the
 // fewest decimals d whose rounded v * 10^d reads back as v are the shortest digits, as long as
 // v * 10^d stays below kExactScaled. 0 (nothing written) for the values left to std::to_chars:
@@ -760,11 +770,18 @@ size_t short_decimal_into(double v, char* buf)
 {
     const double a = std::fabs(v);
     if (!(a < kExactScaled)) return 0;  // also infinities and NaN
-    for (int d = 0; d <= kMostDecimals; ++d) {
-        const double scaled = a * kTens[d];
-        if (scaled >= kExactScaled) return 0;
-        const int64_t m = static_cast<int64_t>(scaled + 0.5);
-        if (static_cast<double>(m) / kTens[d] == a) return fixed_text_into(std::signbit(v), static_cast<uint64_t>(m), d, buf);
+    // Below kExactScaled a value with d decimals also reads back with more, so a miss at d tells
+    // that none of fewer will do: those with three decimals (millimetres) take two tries.
+    int d = 0;
+    if (a * kTens[3] < kExactScaled) {
+        uint64_t m3, m2;
+        if (!reads_back_with(a, 3, &m3)) d = 4;
+        else if (!reads_back_with(a, 2, &m2)) return fixed_text_into(std::signbit(v), m3, 3, buf);
+    }
+    for (; d <= kMostDecimals; ++d) {
+        if (a * kTens[d] >= kExactScaled) return 0;
+        uint64_t m;
+        if (reads_back_with(a, d, &m)) return fixed_text_into(std::signbit(v), m, d, buf);
     }
     return 0;
 }
