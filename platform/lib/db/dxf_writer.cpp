@@ -190,7 +190,7 @@ uint64_t hex_digits(uint64_t h)
            uint64_t{kHexPairs[(h >> 8) & 255]} << 32 | uint64_t{kHexPairs[h & 255]} << 48;
 }
 
-// A handle in upper-case hexadecimal and a line end at p; the end. Writes 8 bytes past p at least.
+// A handle in upper-case hexadecimal and a line end at p; the end. Short ones too write 10 bytes at p.
 char* put_hex_line(char* p, uint64_t h)
 {
     const int digits = h == 0 ? 1 : (67 - __builtin_clzll(h)) / 4;
