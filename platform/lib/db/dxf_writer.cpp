@@ -148,7 +148,8 @@ char* put_int_line(char* p, int64_t v)
     return p;
 }
 
-// The lines of the group codes 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length.
+// The lines of the numbers 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length. They
+// are the group codes, and most integer values (flags, colours, counts) too.
 class CodeLines {
 public:
     CodeLines()
@@ -158,8 +159,8 @@ public:
             line[7] = static_cast<char>(put_int_line(line, c) - line);
         }
     }
-    // The line of code c at p; the end.
-    char* put(char* p, int c) const
+    // The line of code (or number) c at p; the end.
+    char* put(char* p, int64_t c) const
     {
         if (c < 0 || c >= kCodes) return put_int_line(p, c);
         const std::array<char, 8>& line = lines_[static_cast<size_t>(c)];
@@ -351,12 +352,12 @@ public:
     }
     void str(int c, const std::string& s) { str(c, s.data(), s.size()); }
     void str(int c, const char* s) { str(c, s, std::strlen(s)); }
-    void num(int c, int64_t v)
+    [[gnu::always_inline]] void num(int c, int64_t v)
     {
         char* p = kCodeLines.put(out_.room(48), c);
-        out_.done(put_int_line(p, v));
+        out_.done(kCodeLines.put(p, v));
     }
-    void real(int c, double v) { out_.done(real_line(out_.room(kRealRoom), c, v)); }
+    [[gnu::always_inline]] void real(int c, double v) { out_.done(real_line(out_.room(kRealRoom), c, v)); }
     // The line of code c and the line of v at p; the end. The text of a real is at most 24 bytes,
     // but it is made in 64 (format_real_into).
     static constexpr size_t kRealLine = 8 + 24 + 2, kRealRoom = 8 + 64 + 2;
@@ -367,7 +368,7 @@ public:
         p += realTexts_.put(v, p);
         return put_line_end(p);
     }
-    void handle(int c, uint64_t h)
+    [[gnu::always_inline]] void handle(int c, uint64_t h)
     {
         char* p = kCodeLines.put(out_.room(48), c);
         out_.done(put_hex_line(p, h));
