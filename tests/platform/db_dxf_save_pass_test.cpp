@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -193,6 +196,30 @@ TEST_F(DxfSavePassTest, RepeatedAndNearRealsAreEachWrittenAsTheirOwn)
         ++at;
     }
     EXPECT_EQ(at, written.size());
+}
+
+// Handles of every length are written in upper-case hexadecimal without leading zeros (the header's
+// $HANDSEED stands for them all).
+TEST_F(DxfSavePassTest, HandlesAreWrittenInUpperCaseHexadecimal)
+{
+    cadhost::db::Drawing& d = cadhost::db::drawing();
+    const uint64_t seed = d.nextHandle;
+    for (uint64_t h : {uint64_t{0}, uint64_t{1}, uint64_t{9}, uint64_t{0xA}, uint64_t{0xF}, uint64_t{0x10},
+                       uint64_t{0xABCDE}, uint64_t{0x9FAF0}, uint64_t{0x10000000}, uint64_t{0xFFFFFFFF},
+                       uint64_t{0x100000000}, uint64_t{0x123456789ABCDEF0}, UINT64_MAX}) {
+        d.nextHandle = h;
+        std::string dxf;
+        ASSERT_TRUE(cadhost::db::write_dxf(d, [&](const char* data, size_t size) {
+            dxf.append(data, size);
+            return true;
+        }));
+        char digits[24];
+        std::string expected(digits, std::to_chars(digits, digits + sizeof digits, h, 16).ptr);
+        std::transform(expected.begin(), expected.end(), expected.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        const std::string values = header_point(dxf, "$HANDSEED");  // the last variable: the sections follow
+        EXPECT_EQ(values.substr(0, values.find(',')), expected) << h;
+    }
+    d.nextHandle = seed;
 }
 
 }  // namespace

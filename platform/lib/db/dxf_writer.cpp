@@ -102,30 +102,31 @@ public:
     // The most a caller may ask room for at once.
     static constexpr size_t kMaxRoom = 256;
 
-    explicit Chunked(const DxfSink& put) : put_(put), buf_(new char[kSize]) {}
+    explicit Chunked(const DxfSink& put) : put_(put), buf_(new char[kSize]), at_(buf_.get()), end_(buf_.get() + kSize) {}
     // Space for at least n (<= kMaxRoom) more bytes; done(end) takes what was written there.
     char* room(size_t n)
     {
-        if (kSize - used_ < n) flush();
-        return buf_.get() + used_;
+        if (static_cast<size_t>(end_ - at_) < n) flush();
+        return at_;
     }
-    void done(char* end) { used_ = static_cast<size_t>(end - buf_.get()); }
+    void done(char* end) { at_ = end; }
     void write(const char* p, size_t n)
     {
-        if (kSize - used_ < n) {
+        if (static_cast<size_t>(end_ - at_) < n) {
             flush();
             if (n > kSize) {
                 ok_ = ok_ && put_(p, n);
                 return;
             }
         }
-        std::memcpy(buf_.get() + used_, p, n);
-        used_ += n;
+        std::memcpy(at_, p, n);
+        at_ += n;
     }
     bool flush()
     {
-        ok_ = ok_ && (used_ == 0 || put_(buf_.get(), used_));
-        used_ = 0;
+        const size_t used = static_cast<size_t>(at_ - buf_.get());
+        ok_ = ok_ && (used == 0 || put_(buf_.get(), used));
+        at_ = buf_.get();
         return ok_;
     }
 
@@ -133,7 +134,8 @@ private:
     static constexpr size_t kSize = 1 << 18;
     const DxfSink& put_;
     std::unique_ptr<char[]> buf_;
-    size_t used_ = 0;
+    char* at_;         // where the next byte goes
+    char* const end_;  // the end of buf_
     bool ok_ = true;
 };
 
@@ -146,7 +148,8 @@ char* put_int_line(char* p, int64_t v)
     return p;
 }
 
-// The lines of the group codes 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length.
+// The lines of the numbers 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length. They
+// are the group codes, and most integer values (flags, colours, counts) too.
 class CodeLines {
 public:
     CodeLines()
@@ -156,8 +159,8 @@ public:
             line[7] = static_cast<char>(put_int_line(line, c) - line);
         }
     }
-    // The line of code c at p; the end.
-    char* put(char* p, int c) const
+    // The line of code (or number) c at p; the end.
+    char* put(char* p, int64_t c) const
     {
         if (c < 0 || c >= kCodes) return put_int_line(p, c);
         const std::array<char, 8>& line = lines_[static_cast<size_t>(c)];
@@ -172,12 +175,32 @@ private:
 
 const CodeLines kCodeLines;
 
-// A handle in upper-case hexadecimal and a line end at p; the end.
+// The two upper-case hexadecimal digits of each byte, the first in the low byte.
+constexpr std::array<uint16_t, 256> kHexPairs = [] {
+    std::array<uint16_t, 256> t{};
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i)
+        t[static_cast<size_t>(i)] = static_cast<uint16_t>(kDigits[i >> 4] | (kDigits[i & 15] << 8));
+    return t;
+}();
+
+// The eight hexadecimal digits of h (below 2^32), the first in the lowest byte.
+uint64_t hex_digits(uint64_t h)
+{
+    return uint64_t{kHexPairs[(h >> 24) & 255]} | uint64_t{kHexPairs[(h >> 16) & 255]} << 16 |
+           uint64_t{kHexPairs[(h >> 8) & 255]} << 32 | uint64_t{kHexPairs[h & 255]} << 48;
+}
+
+// A handle in upper-case hexadecimal and a line end at p; the end. Short ones too write 10 bytes at p.
 char* put_hex_line(char* p, uint64_t h)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     const int digits = h == 0 ? 1 : (67 - __builtin_clzll(h)) / 4;
-    for (int i = digits - 1; i >= 0; --i, h >>= 4) p[i] = kDigits[h & 15];
+    if (digits <= 8) {
+        store(p, hex_digits(h) >> (8 * (8 - digits)));
+    } else {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        for (int i = digits - 1; i >= 0; --i, h >>= 4) p[i] = kDigits[h & 15];
+    }
     p += digits;
     *p++ = '\r';
     *p++ = '\n';
@@ -230,8 +253,8 @@ private:
         uint8_t length = 0;  // 0: empty
         char text[32] = {};
     };
-    static constexpr int kSlotBits = 7;
-    std::array<Slot, size_t{1} << kSlotBits> slots_{};
+    static constexpr int kSlotBits = 12;
+    std::unique_ptr<Slot[]> slots_ = std::make_unique<Slot[]>(size_t{1} << kSlotBits);  // 192 kB: not on the stack
 };
 
 // The whole lines of string groups written lately, by code and the address of their shared text in a
@@ -293,16 +316,22 @@ public:
     // A string group of a drawing's shared text (GroupText): the lines of the plain ones written
     // lately are kept by code and the text's address, so that the many repeated ones (subclass
     // markers, layers, styles, tags) are copied whole.
-    void shared_str(int c, const std::string& s)
+    [[gnu::always_inline]] void shared_str(int c, const std::string& s)
     {
-        const size_t n = s.size();
-        if (n > StringLines::kLongest) return str(c, s.data(), n);
         StringLines::Slot& slot = stringLines_.slot(c, &s);
-        char* p = out_.room(sizeof slot.line + 32);
         if (slot.text == &s && slot.code == c) {
+            char* p = out_.room(sizeof slot.line);
             std::memcpy(p, slot.line, sizeof slot.line);
             return out_.done(p + slot.length);
         }
+        new_shared_str(c, s, slot);
+    }
+    // shared_str of a text not in its slot: written, and kept there when short and plain.
+    [[gnu::noinline]] void new_shared_str(int c, const std::string& s, StringLines::Slot& slot)
+    {
+        const size_t n = s.size();
+        if (n > StringLines::kLongest) return str(c, s.data(), n);
+        char* p = out_.room(sizeof slot.line + 32);
         char* text = kCodeLines.put(p, c);
         if (copy_telling_carets(text, s.data(), n)) return long_or_caret_str(c, s.data(), n);
         char* end = put_line_end(text + n);
@@ -323,20 +352,23 @@ public:
     }
     void str(int c, const std::string& s) { str(c, s.data(), s.size()); }
     void str(int c, const char* s) { str(c, s, std::strlen(s)); }
-    void num(int c, int64_t v)
+    [[gnu::always_inline]] void num(int c, int64_t v)
     {
         char* p = kCodeLines.put(out_.room(48), c);
-        out_.done(put_int_line(p, v));
+        out_.done(kCodeLines.put(p, v));
     }
-    void real(int c, double v)
+    [[gnu::always_inline]] void real(int c, double v) { out_.done(real_line(out_.room(kRealRoom), c, v)); }
+    // The line of code c and the line of v at p; the end. The text of a real is at most 24 bytes,
+    // but it is made in 64 (format_real_into).
+    static constexpr size_t kRealLine = 8 + 24 + 2, kRealRoom = 8 + 64 + 2;
+    static_assert(2 * kRealLine + kRealRoom <= Chunked::kMaxRoom);  // a point's three
+    char* real_line(char* p, int c, double v)
     {
-        char* p = kCodeLines.put(out_.room(96), c);
+        p = kCodeLines.put(p, c);
         p += realTexts_.put(v, p);
-        *p++ = '\r';
-        *p++ = '\n';
-        out_.done(p);
+        return put_line_end(p);
     }
-    void handle(int c, uint64_t h)
+    [[gnu::always_inline]] void handle(int c, uint64_t h)
     {
         char* p = kCodeLines.put(out_.room(48), c);
         out_.done(put_hex_line(p, h));
@@ -409,9 +441,11 @@ public:
     }
     void point(const Group& g, bool planPoint)
     {
-        real(g.code, g.pt[0]);
-        real(g.code + 10, g.pt[1]);
-        if (!planPoint) real(g.code + 20, g.pt[2]);
+        char* p = out_.room(2 * kRealLine + kRealRoom);
+        p = real_line(p, g.code, g.pt[0]);
+        p = real_line(p, g.code + 10, g.pt[1]);
+        if (!planPoint) p = real_line(p, g.code + 20, g.pt[2]);
+        out_.done(p);
     }
     // Binary chunks in hexadecimal, two digits a byte.
     void binary(int c, const std::string& bytes)
@@ -620,7 +654,8 @@ private:
     // one type share one) in a slot that the address picks; another type in the slot replaces it.
     TypeTraits type_traits(const std::string& type)
     {
-        KeptTraits& kept = keptTraits_[(reinterpret_cast<uintptr_t>(&type) >> 4) % kTraitSlots];
+        const uint64_t key = reinterpret_cast<uintptr_t>(&type) * 0x9E3779B97F4A7C15ULL;
+        KeptTraits& kept = keptTraits_[key >> (64 - kTraitSlotBits)];
         if (kept.type != &type) kept = {&type, {degree_codes(type), type == "LWPOLYLINE", type == "DIMSTYLE"}};
         return kept.traits;
     }
@@ -628,10 +663,10 @@ private:
         const std::string* type = nullptr;
         TypeTraits traits;
     };
-    static constexpr size_t kTraitSlots = 64;
+    static constexpr int kTraitSlotBits = 6;
 
     const Drawing& d_;
-    std::array<KeptTraits, kTraitSlots> keptTraits_{};
+    std::array<KeptTraits, size_t{1} << kTraitSlotBits> keptTraits_{};
     RealTexts realTexts_;
     StringLines stringLines_;
     Chunked out_;
@@ -718,6 +753,16 @@ size_t fixed_text_into(bool negative, uint64_t m, int d, char* buf)
 // read back as it, so rounding finds that integer and the decimal is the only one of its length.
 constexpr double kExactScaled = 0x1p50;
 
+// a * 10^d rounded to an integer (a * 10^d below kExactScaled).
+uint64_t scaled_decimal(double a, int d) { return static_cast<uint64_t>(static_cast<int64_t>(a * kTens[d] + 0.5)); }
+
+// Whether the integer *m nearest a * 10^d (below kExactScaled) over 10^d reads back as a.
+bool reads_back_with(double a, int d, uint64_t* m)
+{
+    *m = scaled_decimal(a, d);
+    return static_cast<double>(static_cast<int64_t>(*m)) / kTens[d] == a;
+}
+
 // The text std::to_chars gives a value in its fixed form, without the shortest-digit search: the
 // fewest decimals d whose rounded v * 10^d reads back as v are the shortest digits, as long as
 // v * 10^d stays below kExactScaled. 0 (nothing written) for the values left to std::to_chars:
@@ -726,11 +771,18 @@ size_t short_decimal_into(double v, char* buf)
 {
     const double a = std::fabs(v);
     if (!(a < kExactScaled)) return 0;  // also infinities and NaN
-    for (int d = 0; d <= kMostDecimals; ++d) {
-        const double scaled = a * kTens[d];
-        if (scaled >= kExactScaled) return 0;
-        const int64_t m = static_cast<int64_t>(scaled + 0.5);
-        if (static_cast<double>(m) / kTens[d] == a) return fixed_text_into(std::signbit(v), static_cast<uint64_t>(m), d, buf);
+    // Below kExactScaled a value with d decimals also reads back with more, so a miss at d tells
+    // that none of fewer will do: those with three decimals (millimetres) take two tries.
+    int d = 0;
+    if (a * kTens[3] < kExactScaled) {
+        uint64_t m3, m2;
+        if (!reads_back_with(a, 3, &m3)) d = 4;
+        else if (!reads_back_with(a, 2, &m2)) return fixed_text_into(std::signbit(v), m3, 3, buf);
+    }
+    for (; d <= kMostDecimals; ++d) {
+        if (a * kTens[d] >= kExactScaled) return 0;
+        uint64_t m;
+        if (reads_back_with(a, d, &m)) return fixed_text_into(std::signbit(v), m, d, buf);
     }
     return 0;
 }

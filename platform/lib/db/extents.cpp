@@ -32,6 +32,21 @@ struct Box {
         empty = false;
     }
     void add(const double* p) { add(p[0], p[1], p[2]); }
+    // add of points that share one z: their x and y, then the z once (a second add of an equal
+    // value changes nothing).
+    void add_plan(double x, double y)
+    {
+        lo[0] = std::min(lo[0], x);
+        hi[0] = std::max(hi[0], x);
+        lo[1] = std::min(lo[1], y);
+        hi[1] = std::max(hi[1], y);
+    }
+    void add_z(double z)
+    {
+        lo[2] = std::min(lo[2], z);
+        hi[2] = std::max(hi[2], z);
+        empty = false;
+    }
 };
 
 double real_of(const Groups& g, int code, double fallback)
@@ -91,23 +106,24 @@ struct TextGroups {
     const Group* rotation = nullptr;  // 50
 };
 
+// Where text_groups puts the group of each code below 64: 1 + the member's place in TextGroups,
+// 0 for the codes the box does not take.
+constexpr int kTextGroupCodes = 64;
+constexpr std::array<uint8_t, kTextGroupCodes> kTextGroupPlace = [] {
+    std::array<uint8_t, kTextGroupCodes> t{};
+    t[1] = 1, t[7] = 2, t[10] = 3, t[40] = 4, t[41] = 5, t[50] = 6;
+    return t;
+}();
+
 TextGroups text_groups(const Groups& data)
 {
-    TextGroups t;
-    for (const Group& g : data) {
-        const Group** slot = nullptr;
-        switch (g.code) {
-        case 1: slot = &t.text; break;
-        case 7: slot = &t.style; break;
-        case 10: slot = &t.insert; break;
-        case 40: slot = &t.height; break;
-        case 41: slot = &t.width; break;
-        case 50: slot = &t.rotation; break;
-        default: continue;
-        }
-        if (!*slot) *slot = &g;
+    // Walked from the end, each group of a code replaces the one after it: the first stays.
+    const Group* found[7] = {};  // [0] takes the groups of other codes
+    for (auto g = data.rbegin(); g != data.rend(); ++g) {
+        const unsigned code = static_cast<unsigned>(g->code);
+        found[code < kTextGroupCodes ? kTextGroupPlace[code] : 0] = &*g;
     }
-    return t;
+    return {found[1], found[2], found[3], found[4], found[5], found[6]};
 }
 
 // Cosine and sine of an angle; those of zero (the usual rotation) as they are, without the call.
@@ -139,7 +155,8 @@ void text_box(const Record& r, Box& b, BlockBoxes* kept)
     cos_sin(t.rotation ? t.rotation->pt[0] : 0.0, c, s);
     double xs[2] = {lo[0], hi[0]}, ys[2] = {lo[1], hi[1]};
     for (double x : xs)
-        for (double y : ys) b.add(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c, ins->pt[2]);
+        for (double y : ys) b.add_plan(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c);
+    b.add_z(ins->pt[2]);
 }
 
 void mtext_box(const Record& r, Box& b)
