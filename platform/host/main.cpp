@@ -10,6 +10,7 @@
 #include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
 #include "cadhost/script.h"
+#include "huge_page_heap.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -278,6 +279,7 @@ int main(int argc, char** argv)
         if (!opt.help) std::fputs("\n", stdout);
         return kExitOk;
     }
+    restart_with_huge_page_heap(argv);
     cadhost::flush_console_on_crash();
     if (!set_up_console(opt)) return kExitFailed;
     int status = run(opt);
