@@ -102,17 +102,30 @@ bool replace_layer(resbuf* data, const char* layer)
 
 bool current_layer_name(const qlString& layer) { return layer.GetLength() == 0 || strcasecmp(layer.buffer, "CLAYER") == 0; }
 
+// Model space of the working drawing opened for write, or null. Its id is kept: an id names its
+// drawing, so one of an earlier drawing no longer opens and the table is asked again.
+AcDbBlockTableRecord* open_model_space()
+{
+    static AcDbObjectId known;
+    AcDbBlockTableRecord* model = nullptr;
+    if (!known.isNull() && acdbOpenObject(model, known, AcDb::kForWrite) == Acad::eOk) return model;
+    AcDbBlockTable* table = nullptr;
+    if (acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
+        return nullptr;
+    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite);
+    table->close();
+    if (es != Acad::eOk) return nullptr;
+    known = model->objectId();
+    return model;
+}
+
 // A POINT appended to model space on the layer (the current layer for an empty name or "CLAYER").
 // The POINT of the point in model space. Once it is there its tags are read (*write) and, when
 // they go in one change, written while it is still open.
 bool append_point(const PointDraw* point, const PointTags& tags, std::optional<PointTagsWrite>* write)
 {
-    AcDbBlockTable* table = nullptr;
-    if (acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return false;
-    AcDbBlockTableRecord* model = nullptr;
-    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite);
-    table->close();
-    if (es != Acad::eOk) return false;
+    AcDbBlockTableRecord* model = open_model_space();
+    if (!model) return false;
     auto* entity = new AcDbPoint(AcGePoint3d(point->x, point->y, point->z));
     if (!current_layer_name(point->pointLayer)) entity->setLayer(point->pointLayer.buffer);
     const bool added = model->appendAcDbEntity(entity) == Acad::eOk;
