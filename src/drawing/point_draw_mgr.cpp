@@ -102,17 +102,30 @@ bool replace_layer(resbuf* data, const char* layer)
 
 bool current_layer_name(const qlString& layer) { return layer.GetLength() == 0 || strcasecmp(layer.buffer, "CLAYER") == 0; }
 
+// Model space of the working drawing opened for write, or null. Its id is kept: an id names its
+// drawing, so one of an earlier drawing no longer opens and the table is asked again.
+AcDbBlockTableRecord* open_model_space()
+{
+    static AcDbObjectId known;
+    AcDbBlockTableRecord* model = nullptr;
+    if (!known.isNull() && acdbOpenObject(model, known, AcDb::kForWrite) == Acad::eOk) return model;
+    AcDbBlockTable* table = nullptr;
+    if (acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
+        return nullptr;
+    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite);
+    table->close();
+    if (es != Acad::eOk) return nullptr;
+    known = model->objectId();
+    return model;
+}
+
 // A POINT appended to model space on the layer (the current layer for an empty name or "CLAYER").
 // The POINT of the point in model space. Once it is there its tags are read (*write) and, when
 // they go in one change, written while it is still open.
 bool append_point(const PointDraw* point, const PointTags& tags, std::optional<PointTagsWrite>* write)
 {
-    AcDbBlockTable* table = nullptr;
-    if (acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return false;
-    AcDbBlockTableRecord* model = nullptr;
-    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite);
-    table->close();
-    if (es != Acad::eOk) return false;
+    AcDbBlockTableRecord* model = open_model_space();
+    if (!model) return false;
     auto* entity = new AcDbPoint(AcGePoint3d(point->x, point->y, point->z));
     if (!current_layer_name(point->pointLayer)) entity->setLayer(point->pointLayer.buffer);
     const bool added = model->appendAcDbEntity(entity) == Acad::eOk;
@@ -125,6 +138,29 @@ bool append_point(const PointDraw* point, const PointTags& tags, std::optional<P
     if ((*write)->IntoOpen(entity)) write->reset();
     entity->close();
     return true;
+}
+
+// set_entity_layer (for a layer given) and point_tags_write of the symbol's INSERT, in one opening
+// of it when its tags go in one change.
+void layer_and_tag_symbol(ads_name symbol, char* layer, const PointTags& tags)
+{
+    const bool moves = *layer != '\0';
+    if (moves && invalid_layer_name(layer)) {
+        acutPrintf("\nError: invalid layer %s", layer);
+        point_tags_write(symbol, tags);
+        return;
+    }
+    AcDbObjectId id;
+    AcDbEntity* entity = nullptr;
+    if (acdbGetObjectId(id, symbol) != Acad::eOk || acdbOpenAcDbEntity(entity, id, AcDb::kForWrite) != Acad::eOk) {
+        point_tags_write(symbol, tags);
+        return;
+    }
+    if (moves) entity->setLayer(layer, true);
+    const PointTagsWrite write(tags);
+    const bool written = write.IntoOpen(entity);
+    entity->close();
+    if (!written) write.Into(symbol);
 }
 
 // The point's TARNEX and PNTNO data for the coordinate file crd.
@@ -140,16 +176,22 @@ PointTags point_tags(const PointDraw* point, const char* crd)
 }
 
 // True when the entity opens and its layer is named layer (exactly).
+bool open_entity_on_layer(const AcDbEntity* entity, const char* layer)
+{
+    char* own = entity->layer();
+    const bool same = own && std::strcmp(own, layer) == 0;
+    acad_free(own);
+    return same;
+}
+
 bool entity_on_layer(const ads_name ent, const char* layer)
 {
     AcDbObjectId id;
     AcDbEntity* entity = nullptr;
     if (acdbGetObjectId(id, ent) != Acad::eOk || acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk)
         return false;
-    char* own = entity->layer();
+    const bool same = open_entity_on_layer(entity, layer);
     entity->close();
-    const bool same = own && std::strcmp(own, layer) == 0;
-    acad_free(own);
     return same;
 }
 
@@ -323,14 +365,13 @@ int PointDrawMgr::DrawSymbol(PointDraw* point)
     if (!sptRegistered) mark_spt_alone(point->symbol);
     char layer[kLayerNameSize];
     bounded_copy(layer, point->symbolLayer.buffer);
-    if (*layer) set_entity_layer(layer, point->symbol);
     const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
     PointTags written = point_tags(point, crd);
     written.spt = sptRegistered;
     written.pntnoFirst = true;
     written.pntno = point->hasPoint != 0;
     written.tarnex = tags != 0;
-    point_tags_write(point->symbol, written);
+    layer_and_tag_symbol(point->symbol, layer, written);
     return 0;
 }
 
@@ -445,6 +486,24 @@ void PointDrawMgr::MoveBlockToPointLayer(PointDraw* point)
     acutRelRb(data);
 }
 
+// The usual point block, inserted on the point's layer, is seen there and given its tags in one
+// opening. False, with nothing written, for a block to be moved or tags that go by name.
+bool PointDrawMgr::TagBlockOnItsLayer(const PointDraw* point, const char* crd)
+{
+    AcDbObjectId id;
+    AcDbEntity* block = nullptr;
+    if (acdbGetObjectId(id, point->pointBlock) != Acad::eOk || acdbOpenAcDbEntity(block, id, AcDb::kForWrite) != Acad::eOk)
+        return false;
+    bool written = false;
+    if (current_layer_name(point->pointLayer) || open_entity_on_layer(block, point->pointLayer.buffer)) {
+        PointTags blockTags = point_tags(point, crd);
+        blockTags.tarnex = tags != 0;
+        written = PointTagsWrite(blockTags).IntoOpen(block);
+    }
+    block->close();
+    return written;
+}
+
 int PointDrawMgr::DrawPoint(PointDraw* point)
 {
     if (point->flatten) point->z = point->symbolZ = 0.0;
@@ -470,10 +529,11 @@ int PointDrawMgr::DrawPoint(PointDraw* point)
                              point->numberText.buffer, elev.buffer, point->descText.buffer, point->attributes))
                 return 1;
             last_entity(point->pointBlock);
-            MoveBlockToPointLayer(point);
+            const bool blockTagged = TagBlockOnItsLayer(point, crd);
+            if (!blockTagged) MoveBlockToPointLayer(point);
             SetAttributeLayers(point);
             acdbEntUpd(point->pointBlock);
-            TagEntity(point, point->pointBlock, crd, true);
+            if (!blockTagged) TagEntity(point, point->pointBlock, crd, true);
         }
     }
     if (groupon && is_set(point->pointBlock)) GroupPoint(point);

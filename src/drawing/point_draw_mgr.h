@@ -104,6 +104,7 @@ private:
     void DecorateElevation(const PointDraw* point, qlString* text) const;
     void SetAttributeLayers(PointDraw* point);
     void MoveBlockToPointLayer(PointDraw* point);
+    bool TagBlockOnItsLayer(const PointDraw* point, const char* crd);
     void GroupPoint(const PointDraw* point);
     bool DrawPointEntity(PointDraw* point, bool* tagged);
     PointTags PointEntityTags(const PointDraw* point, const char* crd) const;

@@ -50,6 +50,7 @@ struct PhaseRun {
     char notesPath[kPathSize] = "";
     char currentLayer[kLayerNameSize] = "";
     int realZ = 0;
+    int linearUnits = 2;  // LUNITS, which nothing in the phase sets
 };
 
 bool has_special(const FieldPoint* pt, const char* code, int prefixOk = 0)
@@ -267,7 +268,7 @@ void prepare_symbol(PointWork& w, PointDraw* record, const char* currentLayer)
     if (w.fitted) w.r = twang;
 }
 
-void prepare_point_entity(PointWork& w, PointDraw* record, FieldCodeDef* defaultDef)
+void prepare_point_entity(PointWork& w, PointDraw* record, FieldCodeDef* defaultDef, int linearUnits)
 {
     FieldCodeDef* d = w.def;
     w.descBuilt = 0;
@@ -279,7 +280,7 @@ void prepare_point_entity(PointWork& w, PointDraw* record, FieldCodeDef* default
     }
     char elev[REAL_TEXT_SIZE] = "";
     if (bPrntElev == 1 && !has_special(w.pt, "NE"))
-        elevation_attribute_text(w.pt->z, w.z, get_lunits(), d->decimals, label0, use_plus, use_minus, elev,
+        elevation_attribute_text(w.pt->z, w.z, linearUnits, d->decimals, label0, use_plus, use_minus, elev,
                                  sizeof elev);
     char block[kPointBlockNameSize] = "";
     if (d->attributeFormat != kLabelAttributeFormatText) {
@@ -324,7 +325,7 @@ void draw_point(PhaseRun& s, PointWork& w)
     make_layer_current(w.pointLayer, d->color);
     prepare_symbol(w, record, s.currentLayer);
     make_layer_current(w.pointLayer, d->color);
-    if (drawing_mode & kDrawPointsBit) prepare_point_entity(w, record, s.run.defaultDef);
+    if (drawing_mode & kDrawPointsBit) prepare_point_entity(w, record, s.run.defaultDef, s.linearUnits);
     if (elev_prefix_by_code) {
         s.run.drawManager->SetElevPrefix(d->elevPrefix);
         s.run.drawManager->SetElevSuffix(d->elevSuffix);
@@ -378,6 +379,7 @@ void set_up(PhaseRun& s)
     zoom_refresh();
     get_sysvar_str(s.currentLayer, sizeof s.currentLayer, "CLAYER");
     s.realZ = s.run.realZModePoints;
+    s.linearUnits = get_lunits();
     progress_meter_start("Drawing points ...", 0, num_pnts);
 }
 

@@ -32,11 +32,50 @@ int sysvar_int_or(const char* name, int fallback)
     return get_sysvar_int(&value, name) ? value : fallback;
 }
 
+// Decimals written by whole-number arithmetic (10^9 and the scaled values below kMaxScaled are
+// exact in a double).
+constexpr int kMaxScaledPrecision = 9;
+constexpr double kMaxScaled = 1e15;
+
+// text := value with that many decimals, written from value * 10^precision rounded to a whole
+// number. The product is off by at most 2^-53 of itself: a fraction that close to a half could
+// round either way, and false is returned, as for values out of range or a text that does not fit.
+bool scaled_fixed_text(double value, int precision, char* text, std::size_t size)
+{
+    static constexpr double kPowers[kMaxScaledPrecision + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (precision < 0 || precision > kMaxScaledPrecision) return false;
+    const double scaled = std::fabs(value) * kPowers[precision];
+    if (!(scaled < kMaxScaled)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;  // exact
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-50) return false;
+    unsigned long long units = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    while (count < precision + 1) digits[count++] = '0';
+    const bool negative = std::signbit(value);
+    const std::size_t length = (negative ? 1 : 0) + count + (precision > 0 ? 1 : 0);
+    if (length + 1 > size) return false;
+    char* out = text;
+    if (negative) *out++ = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        *out++ = digits[i];
+        if (i == precision && precision > 0) *out++ = '.';
+    }
+    *out = '\0';
+    return true;
+}
+
 // text := value with that many decimals, as "%.*f" prints it; false for a value that is not
 // finite or whose text does not fit (printf then decides).
 bool fixed_text(double value, int precision, char* text, std::size_t size)
 {
     if (!std::isfinite(value)) return false;
+    if (scaled_fixed_text(value, precision, text, size)) return true;
     const std::to_chars_result r = std::to_chars(text, text + size - 1, value, std::chars_format::fixed, precision);
     if (r.ec != std::errc()) return false;
     *r.ptr = '\0';

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -374,6 +375,27 @@ TEST_F(UnitTextTest, RealToStringEveryDecimalUnitAndPrecision)
             }
             set_short("LUPREC", precision);
             EXPECT_EQ(real_text(1.0, units, -1), real_text(1.0, units, precision));
+        }
+    }
+}
+
+TEST_F(UnitTextTest, RealToStringMatchesPrintfAroundHalvesAndRanges)
+{
+    // Steps of 1/8 and 1/1000 put values on and next to the halves of each precision; the large
+    // ones sit around the end of the whole-number range of the short writer.
+    std::vector<double> values = {-0.0, 5e-324, 0.5, 1.5, 2.5, 2.675, 1.005, 1.0049999999999999, 0.045,
+                                  999999.9999995, 123456.785, 1e14 + 0.5, 999999999999999.4, 1e15 - 0.5,
+                                  1e15, 1e15 + 2, 4503599627370495.5, 9.999999999e5, -4.5, -0.0005};
+    for (int i = -2000; i <= 2000; ++i) {
+        values.push_back(i / 8.0);
+        values.push_back(i / 1000.0);
+        values.push_back(i * 1234.5675);
+    }
+    for (double v : values) {
+        for (int precision = 0; precision <= 10; ++precision) {
+            char expected[REAL_TEXT_SIZE];
+            std::snprintf(expected, sizeof expected, "%.*f", precision, v);
+            ASSERT_EQ(real_text(v, 2, precision), expected) << v << " p" << precision;
         }
     }
 }
