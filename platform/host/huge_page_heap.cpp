@@ -16,6 +16,7 @@
 #define CADHOST_OWN_MALLOC 1
 #endif
 
+#ifndef CADHOST_OWN_MALLOC
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
@@ -41,6 +42,7 @@ bool malloc_takes_huge_page_tunable()
 }
 
 }  // namespace
+#endif
 
 void restart_with_huge_page_heap(char** argv)
 {

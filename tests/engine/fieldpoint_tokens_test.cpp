@@ -335,7 +335,9 @@ TEST(TokenStartsTest, LetsPastOnlyWhatFindSpecialMisses)
         for (const char* special : specials) {
             std::vector<char> copy(text, text + std::strlen(text) + 1);
             const int found = find_special(copy.data(), special, nullptr, nullptr, 1);
-            if (found) EXPECT_TRUE(starts.may_begin(special)) << '"' << text << "\" " << special;
+            if (found) {
+                EXPECT_TRUE(starts.may_begin(special)) << '"' << text << "\" " << special;
+            }
             const bool begins = special[0] && (std::strncmp(text, special, 1) == 0 ||
                                                std::strstr(text, (std::string(" ") + special[0]).c_str()));
             EXPECT_EQ(starts.may_begin(special), !special[0] || begins) << '"' << text << "\" " << special;
