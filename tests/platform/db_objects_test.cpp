@@ -3,7 +3,9 @@
 #include "cadhost/dbobjects.h"
 #include "cadhost/dxf.h"
 
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -343,6 +345,149 @@ TEST_F(ObjectTest, NestedDictionariesAndXrecords)
     EXPECT_EQ(readOnly->setAt("k", x2, id), Acad::eNotOpenForWrite);
     delete x2;
     readOnly->close();
+}
+
+// A chain held in resbufs of its own; its strings stay the caller's (one pointer may be given twice).
+class ChainOfItems {
+public:
+    struct Item {
+        int code = 0;
+        const char* text = nullptr;  // for the string codes
+        int num = 0;                 // for the others
+    };
+    explicit ChainOfItems(const std::vector<Item>& items) : rbs_(items.size())
+    {
+        for (size_t i = 0; i < items.size(); ++i) {
+            resbuf& rb = rbs_[i];
+            rb.restype = static_cast<short>(items[i].code);
+            rb.rbnext = i + 1 < items.size() ? &rbs_[i + 1] : nullptr;
+            if (cadhost::value_kind(items[i].code) == cadhost::ValueKind::String) rb.resval.rstring = const_cast<char*>(items[i].text);
+            else if (cadhost::value_kind(items[i].code) == cadhost::ValueKind::Real) rb.resval.rreal = items[i].num;
+            else if (cadhost::value_kind(items[i].code) == cadhost::ValueKind::Long) rb.resval.rlong = items[i].num;
+            else rb.resval.rint = static_cast<short>(items[i].num);
+        }
+    }
+    const resbuf* head() const { return rbs_.empty() ? nullptr : &rbs_[0]; }
+
+private:
+    std::vector<resbuf> rbs_;
+};
+
+// The extended data of an object as "code=value" words.
+std::string describe_xdata(const AcDbObject* o)
+{
+    std::ostringstream s;
+    resbuf* x = o->xData();
+    for (const resbuf* r = x; r; r = r->rbnext) {
+        s << (r == x ? "" : " ") << r->restype << "=";
+        switch (cadhost::value_kind(r->restype)) {
+        case cadhost::ValueKind::String: s << r->resval.rstring; break;
+        case cadhost::ValueKind::Real: s << r->resval.rreal; break;
+        case cadhost::ValueKind::Long: s << r->resval.rlong; break;
+        default: s << r->resval.rint; break;
+        }
+    }
+    acutRelRb(x);
+    return s.str();
+}
+
+TEST_F(ObjectTest, ExtendedDataChainsTakenOrRefused)
+{
+    const std::string longText(600, 'L');
+    const char* shared = "7";  // one pointer at two places of a chain
+    struct Case {
+        std::vector<ChainOfItems::Item> chain;
+        Acad::ErrorStatus status;
+        std::string after;  // the object's data after the chain (all first "1001=TARNEX 1000=old")
+    };
+    const std::string old = "1001=TARNEX 1000=old";
+    const Case cases[] = {
+        {{{1001, "NOPE"}, {1000, "x"}}, Acad::eRegappIdNotFound, old},
+        {{{1000, "x"}, {1001, "TARNEX"}, {1000, "y"}}, Acad::eRegappIdNotFound, old},
+        {{{1001, "TARNEX"}, {1000, "y"}, {1001, "NOPE"}}, Acad::eRegappIdNotFound, old},
+        {{{1001, "TARNEX"}, {8, "x"}}, Acad::eRegappIdNotFound, old},
+        {{{1001, "TARNEX"}, {1072, nullptr, 1}}, Acad::eRegappIdNotFound, old},
+        {{{1001, "TARNEX"}, {1002, "{"}, {1000, "y"}}, Acad::eInvalidInput, old},
+        {{{1001, "TARNEX"}, {1002, "}"}}, Acad::eInvalidInput, old},
+        {{{1001, "TARNEX"}, {1002, "["}}, Acad::eInvalidInput, old},
+        {{{1001, "TARNEX"}, {1002, "{"}, {1001, "PNTNO"}, {1070, nullptr, 1}}, Acad::eInvalidInput, old},
+        {{{1001, "TARNEX"}, {1002, "{"}, {1002, "{"}, {1000, "y"}, {1002, "}"}, {1002, "}"}, {1070, nullptr, 2}},
+         Acad::eOk, "1001=TARNEX 1002={ 1002={ 1000=y 1002=} 1002=} 1070=2"},
+        {{{1001, "TARNEX"}, {1000, longText.c_str()}}, Acad::eOk, "1001=TARNEX 1000=" + longText},
+        {{{-3}, {1001, "pntno"}, {1000, shared}, {1070, nullptr, 3}, {1000, ""}, {1001, "TARNEX"}, {1000, "c.crd"},
+          {1000, shared}, {1040, nullptr, 2}, {1071, nullptr, 70000}},
+         Acad::eOk, "1001=TARNEX 1000=c.crd 1000=7 1040=2 1071=70000 1001=PNTNO 1000=7 1070=3 1000="},
+        {{{1001, "PNTNO"}, {1070, nullptr, 4}}, Acad::eOk, old + " 1001=PNTNO 1070=4"},
+        {{{1001, "TARNEX"}, {1000, "a"}, {1001, "TARNEX"}, {1000, "b"}}, Acad::eOk, "1001=TARNEX 1000=b"},
+        {{{1001, "TARNEX"}}, Acad::eOk, ""},
+        {{}, Acad::eOk, old},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, std::vector<double>{0, 0, 0}.data(), -3, 1001, "TARNEX",
+                                     1000, "old", 0)),
+                  RTNORM);
+        ads_name e;
+        acdbEntLast(e);
+        AcDbObjectId id;
+        ASSERT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+        AcDbObject* o = nullptr;
+        ASSERT_EQ(acdbOpenObject(o, id, AcDb::kForWrite), Acad::eOk);
+        EXPECT_EQ(o->setXData(ChainOfItems(c.chain).head()), c.status) << "case " << i;
+        EXPECT_EQ(describe_xdata(o), c.after) << "case " << i;
+        o->close();
+    }
+}
+
+TEST_F(ObjectTest, ExtendedDataTextsFollowTheChainsStrings)
+{
+    // One buffer given again with other contents, at the same place and at another.
+    char buffer[8] = "one";
+    const std::vector<std::pair<std::vector<ChainOfItems::Item>, std::string>> steps = {
+        {{{1001, "TARNEX"}, {1000, buffer}}, "1001=TARNEX 1000=one"},
+        {{{1001, "TARNEX"}, {1000, buffer}}, "1001=TARNEX 1000=two"},
+        {{{1001, "TARNEX"}, {1000, "x"}, {1000, buffer}}, "1001=TARNEX 1000=x 1000=two"},
+        {{{1001, "TARNEX"}, {1000, buffer}, {1000, "x"}}, "1001=TARNEX 1000=three 1000=x"},
+        {{{1001, "TARNEX"}, {1000, buffer}, {1000, buffer}}, "1001=TARNEX 1000= 1000="},
+        {{{1001, "TARNEX"}, {1000, buffer}}, "1001=TARNEX 1000=four"},
+        {{{1001, "TARNEX"}, {1001, "PNTNO"}, {1000, buffer}}, "1001=PNTNO 1000=five"},
+    };
+    const char* contents[] = {"one", "two", "two", "three", "", "four", "five"};
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenObject(o, plineId, AcDb::kForWrite), Acad::eOk);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        std::strcpy(buffer, contents[i]);
+        EXPECT_EQ(o->setXData(ChainOfItems(steps[i].first).head()), Acad::eOk) << "step " << i;
+        EXPECT_EQ(describe_xdata(o), steps[i].second) << "step " << i;
+    }
+    o->close();
+}
+
+TEST_F(ObjectTest, ExtendedDataFollowsApplicationsRenamedOrErasedBetweenChains)
+{
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenObject(o, plineId, AcDb::kForWrite), Acad::eOk);
+    const auto set = [&](const char* app, int value) {
+        return o->setXData(ChainOfItems({{1001, "TARNEX"}, {1000, "a.crd"}, {1001, app}, {1070, nullptr, value}}).head());
+    };
+    ASSERT_EQ(set("PNTNO", 1), Acad::eOk);
+    const auto change_record = [](const char* name, const std::function<void(AcDbSymbolTableRecord*)>& change) {
+        AcDbRegAppTable* t = nullptr;
+        ASSERT_EQ(db()->getRegAppTable(t, AcDb::kForRead), Acad::eOk);
+        AcDbSymbolTableRecord* r = nullptr;
+        ASSERT_EQ(t->getAt(name, r, AcDb::kForWrite), Acad::eOk);
+        change(r);
+        r->close();
+        t->close();
+    };
+    change_record("PNTNO", [](AcDbSymbolTableRecord* r) { EXPECT_EQ(r->setName("PNTNO2"), Acad::eOk); });
+    EXPECT_EQ(set("PNTNO", 2), Acad::eRegappIdNotFound) << "renamed away";
+    EXPECT_EQ(set("PNTNO2", 3), Acad::eOk);
+    EXPECT_EQ(describe_xdata(o), "1001=TARNEX 1000=a.crd 1001=PNTNO 1070=1 1001=PNTNO2 1070=3");
+    change_record("PNTNO2", [](AcDbSymbolTableRecord* r) { EXPECT_EQ(r->erase(), Acad::eOk); });
+    EXPECT_EQ(set("PNTNO2", 4), Acad::eRegappIdNotFound) << "erased";
+    EXPECT_EQ(describe_xdata(o), "1001=TARNEX 1000=a.crd 1001=PNTNO 1070=1 1001=PNTNO2 1070=3");
+    o->close();
 }
 
 TEST_F(ObjectTest, DictionariesXdataAndTablesSurviveDxf)
