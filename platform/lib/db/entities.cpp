@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -1113,8 +1114,29 @@ Groups normal_form_data(Groups& all, const Group* space, const Group* layer)
     if (space && space->num != 0) out.push_back(*space);
     if (i < all.size() && all[i].code == 8) out.push_back(std::move(all[i++]));
     else out.push_back(*layer);
-    for (; i < all.size(); ++i) out.push_back(std::move(all[i]));
+    out.insert(out.end(), std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(i)),
+               std::make_move_iterator(all.end()));
     return out;
+}
+
+// The first group of a common code in data in normal form: among the groups before the first
+// subclass marker.
+const Group* common_group(const Groups& data, int code)
+{
+    for (size_t i = 1; i < data.size() && data[i].code != 100; ++i)
+        if (data[i].code == code) return &data[i];
+    return nullptr;
+}
+
+// The shape of a list's type group (its first), found without a search for the type of the last.
+const TypeShape* shape_of_type_group(const Group& type)
+{
+    static const TypeShape* last = nullptr;
+    if (last && type.code == 0 && type.text == last->typeText) return last;
+    if (type.code != 0) return nullptr;
+    for (const TypeShape& s : type_shapes())
+        if (type.text == s.typeText) return last = &s;
+    return nullptr;
 }
 
 // make_entity_in_normal_form of a list of a type that takes it (see takes_normal_form).
@@ -1132,8 +1154,8 @@ int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_nam
     const Group* layer = given.layer;
     const Group* space = nullptr;  // the header's, for a list without one
     if (header) {  // the header's layer and space, as add_sub_entity gives them
-        if (!layer) layer = first_group(header->data, 8);
-        if (!given.space) space = first_group(header->data, 67);
+        if (!layer) layer = common_group(header->data, 8);
+        if (!given.space) space = common_group(header->data, 67);
     }
     std::string newLayer;
     int err = 0;
@@ -1278,7 +1300,7 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
 
 int cadhost::db::make_entity_in_normal_form(Groups&& all, ads_name result)
 {
-    const TypeShape* shape = all.size() >= 2 && all[1].code == 100 ? ListType(all).shape() : nullptr;
+    const TypeShape* shape = all.size() >= 2 && all[1].code == 100 ? shape_of_type_group(all[0]) : nullptr;
     if (!takes_normal_form(shape)) return make_entity_from_groups(std::move(all), result);
     if (result) result[0] = result[1] = 0;
     ads_name scratch = {0, 0};
