@@ -1103,17 +1103,18 @@ bool check_normal_form(Drawing& d, const TypeShape& shape, const NormalFormGroup
 }
 
 // The data of a list in normal form: its groups after the type, with the space (a 67 of 0 is left
-// out) and layer a list without them takes put in their places.
+// out) and layer a list without them takes put in their places; its room just what it holds.
 Groups normal_form_data(Groups& all, const Group* space, const Group* layer)
 {
-    Groups out;
-    out.reserve(all.size() + 1);  // the record keeps it
-    out.push_back(std::move(all[1]));  // the AcDbEntity marker
-    size_t i = 2;
+    size_t i = 2;  // after the AcDbEntity marker
     if (i < all.size() && all[i].code == 67) space = &all[i++];
-    if (space && space->num != 0) out.push_back(*space);
-    if (i < all.size() && all[i].code == 8) out.push_back(std::move(all[i++]));
-    else out.push_back(*layer);
+    const bool keepSpace = space && space->num != 0;
+    const bool ownLayer = i < all.size() && all[i].code == 8;
+    Groups out;
+    out.reserve(1 + (keepSpace ? 1 : 0) + 1 + (all.size() - i - (ownLayer ? 1 : 0)));  // the record keeps it
+    out.push_back(std::move(all[1]));
+    if (keepSpace) out.push_back(*space);
+    out.push_back(ownLayer ? std::move(all[i++]) : *layer);
     out.insert(out.end(), std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(i)),
                std::make_move_iterator(all.end()));
     return out;
