@@ -1,6 +1,7 @@
 #include "cadhost/commands.h"
 #include "cadhost/support.h"
 #include "cmd_test_util.h"
+#include "db_records_text.h"
 
 #include "cadhost/dbentities.h"
 
@@ -415,4 +416,142 @@ TEST_F(TextInsertTest, LabelTextTakesTheCurrentStyle)
         Chain t(last());
         EXPECT_EQ(t.str(7), style);
     }
+}
+
+namespace {
+
+// The block TAGS: attribute definitions plain, coloured with a style, aligned, preset, constant,
+// on a layer of their own; `second` gives it other definitions (a block defined again).
+void define_tags_block(bool second)
+{
+    double base[3] = {1, 2, 0}, a[3] = {2, 2, 0}, b[3] = {3, 1.5, 0}, c[3] = {1, 4, 0}, c2[3] = {5, 4, 0};
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "TAGS", 70, 2, 10, base, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 8, "0", 10, base, 11, a, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ATTDEF", 8, "0", 10, a, 40, 0.5, 1, second ? "two" : "one", 3, "A", 2,
+                                 second ? "A2" : "A", 70, 0, 0)),
+              RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ATTDEF", 8, "0", 62, 3, 10, b, 40, 0.25, 1, "", 3, "B", 2, "B", 70, 0, 50,
+                                 0.3, 41, 0.8, 7, "LBL", 0)),
+              RTNORM);
+    if (!second) {
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "ATTDEF", 8, "0", 10, c, 40, 0.5, 1, "mid", 3, "C", 2, "C", 70, 0, 72, 1,
+                                     11, c2, 74, 2, 0)),
+                  RTNORM);
+    }
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ATTDEF", 8, "0", 10, c, 40, 0.5, 1, "pre", 3, "P", 2, "P", 70, 8, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ATTDEF", 8, "0", 10, c, 40, 0.5, 1, "K", 3, "K", 2, "K", 70, 2, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ATTDEF", 8, "OWNATT", 10, b, 40, 0.5, 1, "own", 3, "O", 2, "O", 70, 0, 0)),
+              RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+}
+
+// One insert of the table: a block defined again first, a current layer that may not exist yet.
+struct InsertCase {
+    const char* name;
+    bool redefine;
+    const char* layer;  // CLAYER, or null to leave it
+    double at[3], xs, ys, toward[3];
+    std::vector<const char*> answers;  // "" takes the default
+};
+
+const std::vector<InsertCase>& insert_cases()
+{
+    static const std::vector<InsertCase> cases = {
+        {"answered", false, nullptr, {10, 10, 0}, 1, 1, {11, 10, 0}, {"x1", "x2", "x3", "x4"}},
+        {"defaults", false, nullptr, {12, 10, 0}, 1, 1, {12, 11, 0}, {"", "", "", ""}},
+        {"new layer", false, "PTS", {14, 10, 0}, 1, 1, {15, 10, 0}, {"a", "", "c", ""}},
+        {"turned and scaled", false, nullptr, {16, 10, 1}, 2.5, -0.75, {15, 9, 0}, {"t", "u", "", "w"}},
+        {"redefined", true, nullptr, {18, 10, 0}, 1, 1, {19, 10, 0}, {"r", "s", "q"}},
+        {"another new layer", false, "MORE", {20, 10, 0}, 0.5, 0.5, {20, 9, 0}, {"", "y", "z"}},
+    };
+    return cases;
+}
+
+// The table made with insert_block_command; the list of each entity it made is kept in made.
+void insert_the_cases(std::vector<resbuf*>* made)
+{
+    for (const InsertCase& c : insert_cases()) {
+        SCOPED_TRACE(c.name);
+        if (c.redefine) {
+            ASSERT_NO_FATAL_FAILURE(define_tags_block(true));
+        }
+        if (c.layer) {
+            resbuf v{};
+            v.restype = RTSTR;
+            v.resval.rstring = const_cast<char*>(c.layer);
+            cadhost::force_sysvar("CLAYER", v);
+        }
+        size_t asked = 0;
+        auto answer = [&](const char*, const char*) { return asked < c.answers.size() ? c.answers[asked++] : ""; };
+        ASSERT_EQ(cadhost::insert_block_command("TAGS", c.at, c.xs, c.ys, c.toward, "TAGS", answer), RTNORM);
+    }
+    ads_name e;
+    for (int rc = acdbEntNext(nullptr, e); rc == RTNORM; rc = acdbEntNext(e, e)) made->push_back(acdbEntGet(e));
+}
+
+// The same table made by acdbEntMake of the lists insert_block_command made, each given its groups in
+// reverse order without the subclass markers and the groups of the drawing's own.
+void make_the_cases_generally(const std::vector<resbuf*>& made)
+{
+    size_t next = 0;
+    for (const InsertCase& c : insert_cases()) {
+        SCOPED_TRACE(c.name);
+        if (c.redefine) {
+            ASSERT_NO_FATAL_FAILURE(define_tags_block(true));
+        }
+        if (c.layer) {
+            resbuf v{};
+            v.restype = RTSTR;
+            v.resval.rstring = const_cast<char*>(c.layer);
+            cadhost::force_sysvar("CLAYER", v);
+        }
+        for (bool ended = false; !ended && next < made.size(); ++next) {
+            std::vector<const resbuf*> kept;
+            const resbuf* type = nullptr;
+            for (const resbuf* r = made[next]; r; r = r->rbnext) {
+                if (r->restype == 0) type = r;
+                else if (r->restype != -1 && r->restype != 5 && r->restype != 330 && r->restype != 100) kept.push_back(r);
+            }
+            ASSERT_NE(type, nullptr);
+            resbuf* list = acutBuildList(RTDXF0, type->resval.rstring, 0);
+            resbuf* tail = list;
+            for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+                tail = tail->rbnext = acutNewRb((*it)->restype);
+                if (cadhost::value_kind((*it)->restype) == cadhost::ValueKind::String)
+                    tail->resval.rstring = acad_strdup((*it)->resval.rstring);
+                else
+                    tail->resval = (*it)->resval;
+            }
+            const std::string typeName = type->resval.rstring;
+            ended = typeName == "SEQEND";
+            ASSERT_EQ(make(list), RTNORM) << typeName << " " << errno_value();
+        }
+    }
+    EXPECT_EQ(next, made.size());
+}
+
+}  // namespace
+
+// The attribute-block INSERT made from the definitions and answers in normal form: the same records
+// (groups, their order, handles, owners) and the same new layers as the general entity making of
+// the same entities, for a table of inserts.
+TEST_F(TextInsertTest, InsertInNormalFormIsTheGeneralEntityMaking)
+{
+    auto prepare = [] {
+        cadhost::reset_sysvars();
+        cadhost::reset_drawing();
+        cadhost::reset_commands();
+        ASSERT_TRUE(cadhost::ensure_text_style("LBL", "romans"));
+        ASSERT_NO_FATAL_FAILURE(define_tags_block(false));
+    };
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    std::vector<resbuf*> made;
+    ASSERT_NO_FATAL_FAILURE(insert_the_cases(&made));
+    const std::string direct = drawing_records();
+    ASSERT_NE(direct.find("LAYER owner"), std::string::npos);
+    EXPECT_NE(direct.find(" PTS\n"), std::string::npos) << "the new layer made";
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_NO_FATAL_FAILURE(make_the_cases_generally(made));
+    EXPECT_EQ(drawing_records(), direct);
+    for (resbuf* r : made) acutRelRb(r);
 }

@@ -1,6 +1,9 @@
+#include "db_records_text.h"
 #include "db_test_util.h"
 
+#include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -90,6 +93,88 @@ TEST_F(EntityMakeTest, RefusedDataAnswersRtrejWithErrno)
     ads_name last;
     EXPECT_EQ(acdbEntLast(last), RTERROR);
     EXPECT_EQ(acdbEntMake(nullptr), RTREJ);
+}
+
+// Lists already in normal form made without normalizing them again: the same answers, errors and
+// records as the general entity making, also for lists that fail a check or come out of turn.
+TEST_F(EntityMakeTest, ListsInNormalFormAreMadeAsTheGeneralWayMakesThem)
+{
+    namespace db = cadhost::db;
+    const double inf = std::numeric_limits<double>::infinity();
+    const db::Group entity = db::make_str(100, "AcDbEntity"), text = db::make_str(100, "AcDbText");
+    const db::Group attribute = db::make_str(100, "AcDbAttribute"), reference = db::make_str(100, "AcDbBlockReference");
+    auto text_list = [&](std::vector<db::Group> common, double height, const char* style, const double at[3]) {
+        db::Groups g = {db::make_str(0, "TEXT"), entity};
+        g.insert(g.end(), common.begin(), common.end());
+        for (const db::Group& x : {text, db::make_pt(10, at[0], at[1], at[2]), db::make_real(40, height),
+                                   db::make_str(1, "t"), db::make_real(50, 0.5), db::make_str(7, style), text})
+            g.push_back(x);
+        return g;
+    };
+    auto insert = [&](const char* block, std::vector<db::Group> common) {
+        db::Groups g = {db::make_str(0, "INSERT"), entity};
+        g.insert(g.end(), common.begin(), common.end());
+        for (const db::Group& x : {reference, db::make_int(66, 1), db::make_str(2, block), db::make_pt(10, 1, 2, 0),
+                                   db::make_real(41, 2), db::make_real(42, 2), db::make_real(43, 2), db::make_real(50, 0)})
+            g.push_back(x);
+        return g;
+    };
+    auto attrib = [&](std::vector<db::Group> common, const char* tag) {
+        db::Groups g = {db::make_str(0, "ATTRIB"), entity};
+        g.insert(g.end(), common.begin(), common.end());
+        for (const db::Group& x : {text, db::make_pt(10, 3, 4, 0), db::make_real(40, 0.5), db::make_str(1, "v"),
+                                   db::make_real(50, 0), db::make_real(41, 1), db::make_str(7, "Standard"),
+                                   db::make_int(72, 1), db::make_pt(11, 4, 4, 0), attribute, db::make_str(2, tag),
+                                   db::make_int(70, 0), db::make_int(74, 2)})
+            g.push_back(x);
+        return g;
+    };
+    const db::Groups seqend = {db::make_str(0, "SEQEND"), entity};
+    const db::Group layer0 = db::make_str(8, "0"), newLayer = db::make_str(8, "FRESH"), paper = db::make_int(67, 1);
+    struct Case {
+        const char* name;
+        std::vector<db::Groups> lists;
+    };
+    const std::vector<Case> cases = {
+        {"text on CLAYER", {text_list({}, 1, "Standard", kP0)}},
+        {"text on a new layer, linetype and colour", {text_list({newLayer, db::make_str(6, "CONTINUOUS"), db::make_int(62, 5)}, 1, "Standard", kP1)}},
+        {"bad layer name", {text_list({db::make_str(8, "A<B")}, 1, "Standard", kP0)}},
+        {"unknown linetype", {text_list({db::make_str(6, "NOSUCH")}, 1, "Standard", kP0)}},
+        {"colour out of range", {text_list({db::make_int(62, 300)}, 1, "Standard", kP0)}},
+        {"unknown style", {text_list({}, 1, "NOSTYLE", kP0)}},
+        {"height 0", {text_list({}, 0, "Standard", kP0)}},
+        {"height 0 and unknown style", {text_list({}, 0, "NOSTYLE", kP0)}},
+        {"infinite point", {text_list({}, 1, "Standard", std::array<double, 3>{inf, 0, 0}.data())}},
+        {"insert with attributes", {insert("B", {}), attrib({layer0}, "A"), attrib({newLayer, db::make_int(62, 2)}, "B"), seqend}},
+        {"in paper space", {insert("B", {paper}), attrib({layer0}, "A"), seqend}},
+        {"unknown block", {insert("NOBLOCK", {}), attrib({layer0}, "A"), seqend}},
+        {"attribute out of turn", {attrib({layer0}, "A"), seqend}},
+        {"text while an insert is pending", {insert("B", {}), text_list({}, 1, "Standard", kP0), seqend}},
+        {"bad attribute drops its insert", {insert("B", {}), attrib({db::make_str(8, "A<B")}, "A"), seqend}},
+    };
+    auto prepare = [] {
+        cadhost::reset_sysvars();
+        cadhost::reset_drawing();
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "B", 70, 2, 10, kP0, 0)), RTNORM);
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 10, kP0, 11, kP1, 0)), RTNORM);
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string made[2], answers[2];
+        for (int way = 0; way < 2; ++way) {
+            ASSERT_NO_FATAL_FAILURE(prepare());
+            for (const db::Groups& list : c.lists) {
+                db::Groups given = list;
+                int rc = way == 0 ? db::make_entity_from_groups(std::move(given), nullptr)
+                                  : db::make_entity_in_normal_form(std::move(given), nullptr);
+                answers[way] += std::to_string(rc) + "/" + std::to_string(errno_value()) + " ";
+            }
+            made[way] = drawing_records();
+        }
+        EXPECT_EQ(answers[1], answers[0]);
+        EXPECT_EQ(made[1], made[0]);
+    }
 }
 
 TEST_F(EntityMakeTest, PolylineWithVerticesBecomesLastAtSeqend)

@@ -128,6 +128,11 @@ public:
     int make();
     // The list of another entity begun in this one's room (after make).
     EntityList& restart(const db::Group& type, bool withCurrent);
+    // A list in normal form (see db::make_entity_in_normal_form): begun with the AcDbEntity marker
+    // and (withCurrent) the current space, linetype and colour in their places (a list given a
+    // layer is begun without them); then made without normalizing it again.
+    EntityList& begin_normal_form();
+    int make_in_normal_form();
 private:
     db::Groups groups_;
     bool withCurrent_ = true;

@@ -756,6 +756,26 @@ int EntityList::make()
     return made;
 }
 
+EntityList& EntityList::begin_normal_form()
+{
+    static const db::Group kEntityMarker = db::make_str(100, "AcDbEntity");
+    groups_.push_back(kEntityMarker);
+    if (!withCurrent_) return *this;
+    withCurrent_ = false;
+    const db::Groups& current = current_groups();
+    for (int code : {67, 6, 62})  // the order of the normal form
+        for (const db::Group& g : current)
+            if (g.code == code) groups_.push_back(g);
+    return *this;
+}
+
+int EntityList::make_in_normal_form()
+{
+    int made = db::make_entity_in_normal_form(std::move(groups_), nullptr);
+    groups_.clear();  // taken apart; the room is kept for the next list
+    return made;
+}
+
 int run_tokens(std::vector<Token> tokens)
 {
     if (tokens.empty()) {  // only the terminator: Esc

@@ -114,10 +114,15 @@ Outcome make_text(const double ins[3], double height, std::string_view text, dou
                   const Justification& just)
 {
     static const db::Group kText = db::make_str(0, "TEXT");
+    static const db::Group kTextMarker = db::make_str(100, "AcDbText");
+    const bool aligned = just.horizontal || just.vertical;
     EntityList e(kText);
+    e.begin_normal_form().group(kTextMarker);
     e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).group(styleGroup);
-    if (just.horizontal || just.vertical) e.integer(72, just.horizontal).point(11, ins).integer(73, just.vertical);
-    return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+    if (aligned) e.integer(72, just.horizontal).point(11, ins);
+    e.group(kTextMarker);  // the second subclass
+    if (aligned) e.integer(73, just.vertical);
+    return e.make_in_normal_form() == RTNORM ? Outcome::Done : fail("*Invalid*");
 }
 
 // TEXTSTYLE, read again only after a system variable changed.
@@ -397,8 +402,6 @@ db::Group value_group(const AttDef& d, std::string_view answer)
     return g;
 }
 
-// The block reference INSERT makes of the block named by the group (2): at ins, scaled and turned,
-// with an ATTRIB for each of attribs (placed from the block's base) and their SEQEND.
 // The layer group (8) of CLAYER, read again only after a system variable changed.
 const db::Group& current_layer_group()
 {
@@ -413,37 +416,51 @@ const db::Group& current_layer_group()
     return layer;
 }
 
+// The ATTRIB of a definition with its value, in normal form, in the room of the list e.
+EntityList& attrib_in_normal_form(EntityList& e, const AttDef& d, const db::Group& value, const Placement& placement,
+                                  double rot, const db::Group& currentLayer)
+{
+    static const db::Group kAttrib = db::make_str(0, "ATTRIB");
+    static const db::Group kTextMarker = db::make_str(100, "AcDbText");
+    static const db::Group kAttributeMarker = db::make_str(100, "AcDbAttribute");
+    double at[3], align[3];
+    to_world(d.at, placement, at);
+    EntityList& x = e.restart(kAttrib, false).begin_normal_form();
+    x.group(d.onCurrentLayer ? currentLayer : d.layerGroup);
+    if (d.colour >= 0) x.integer(62, d.colour);
+    x.group(kTextMarker).point(10, at).real(40, d.height * std::fabs(placement.ys)).group(value);
+    x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(placement.xs / placement.ys));
+    if (!d.style.empty()) x.group(d.styleGroup);
+    if (d.aligned) {
+        to_world(d.align, placement, align);
+        x.integer(72, d.horizontal).point(11, align);
+    }
+    x.group(kAttributeMarker).group(d.tagGroup).integer(70, d.flags & ~2);
+    if (d.aligned) x.integer(74, d.vertical);
+    return x;
+}
+
+// The block reference INSERT makes of the block named by the group (2): at ins, scaled and turned,
+// with an ATTRIB for each of attribs (placed from the block's base) and their SEQEND.
 Outcome make_block_reference(const db::Group& name, const double ins[3], double xs, double ys, double rot,
                              const double base[3], const AttribValues& attribs)
 {
     const db::Group& currentLayer = current_layer_group();
     static const db::Group kInsert = db::make_str(0, "INSERT");
+    static const db::Group kBlockReference = db::make_str(100, "AcDbBlockReference");
     EntityList e(kInsert);
-    e.group(name).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
+    e.begin_normal_form().group(kBlockReference);
     if (!attribs.empty()) e.integer(66, 1);
-    if (e.make() != RTNORM) return fail("*Invalid*");
+    e.group(name).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
+    if (e.make_in_normal_form() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
-    static const db::Group kAttrib = db::make_str(0, "ATTRIB");
     const Placement placement{base, ins, xs, ys, std::cos(rot), std::sin(rot)};
-    for (const auto& [def, value] : attribs) {
-        const AttDef& d = *def;
-        double at[3], align[3];
-        to_world(d.at, placement, at);
-        EntityList& x = e.restart(kAttrib, false);
-        x.group(d.onCurrentLayer ? currentLayer : d.layerGroup);
-        if (d.colour >= 0) x.integer(62, d.colour);
-        x.point(10, at).real(40, d.height * std::fabs(ys));
-        x.group(value).group(d.tagGroup).integer(70, d.flags & ~2);
-        x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(xs / ys));
-        if (!d.style.empty()) x.group(d.styleGroup);
-        if (d.aligned) {
-            to_world(d.align, placement, align);
-            x.integer(72, d.horizontal).point(11, align).integer(74, d.vertical);
-        }
-        if (x.make() != RTNORM) return fail("*Invalid*");
-    }
+    for (const auto& [def, value] : attribs)
+        if (attrib_in_normal_form(e, *def, value, placement, rot, currentLayer).make_in_normal_form() != RTNORM)
+            return fail("*Invalid*");
     static const db::Group kSeqend = db::make_str(0, "SEQEND");
-    return e.restart(kSeqend, false).make() == RTNORM ? Outcome::Done : fail("*Invalid*");
+    return e.restart(kSeqend, false).begin_normal_form().make_in_normal_form() == RTNORM ? Outcome::Done
+                                                                                           : fail("*Invalid*");
 }
 
 Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)

@@ -345,6 +345,13 @@ bool normalize_entity(Drawing& d, const std::string& type, Groups&& in, Groups* 
 // acdbEntMakeX of the groups groups_from_chain reads from an entity list (code 0: the type).
 int make_entity_from_groups(const Groups& all, ads_name result);
 int make_entity_from_groups(Groups&& all, ads_name result);  // takes all apart; its room stays with it
+// make_entity_from_groups of a list already in normal form after its type group (0): the AcDbEntity
+// marker, the common groups, each subclass's marker and groups in the host's order, no extended data
+// and no defaults left to add, except that a list without a layer (8) takes CLAYER's (a part of a
+// complex entity its header's, and its header's space) in the layer's place. The same records and
+// errors as from make_entity_from_groups, with only the checks such a list can fail; others go
+// through make_entity_from_groups. Takes all apart; its room stays with it.
+int make_entity_in_normal_form(Groups&& all, ads_name result);
 // Validates extended data (registered apps, items) and splits it per application.
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err);  // moves the items

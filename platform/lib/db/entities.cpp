@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -972,25 +973,51 @@ int end_block(Drawing& d)
     return RTNORM;
 }
 
-int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& after, ads_name result)
+// The header of the pending complex entity when a part of a type may follow it, else null (and
+// then the pending entity is dropped).
+Record* header_taking(Drawing& d, std::string_view type)
 {
-    if (!d.pendingComplex) return reject(37);
+    if (!d.pendingComplex) return nullptr;
     static const GroupText& kPolyline = known_type_text("POLYLINE");
     static const GroupText& kInsert = known_type_text("INSERT");
-    const std::string_view type = shape.type;
     Record& header = d.pendingComplex->parts.front();  // until a part is added
     const bool polyline = header.type == kPolyline;
     if ((type == "VERTEX" && !polyline) || (type == "ATTRIB" && !(header.type == kInsert))) {
         d.pendingComplex.reset();
-        return reject(37);
+        return nullptr;
     }
+    return &header;
+}
+
+// Adds a part to the pending complex entity; its SEQEND commits the entity.
+int add_part(Drawing& d, const TypeShape& shape, Groups&& data, std::vector<XData>&& x, ads_name result)
+{
+    static const GroupText& kPolyline = known_type_text("POLYLINE");
+    const bool polyline = d.pendingComplex->parts.front().type == kPolyline;
+    d.pendingComplex->parts.push_back(new_entity(shape.typeText, std::move(data), std::move(x)));
+    if (shape.type != "SEQEND") return RTNORM;
+    Pending p = std::move(*d.pendingComplex);
+    d.pendingComplex.reset();
+    if (polyline && p.parts.size() < 3) return reject(37);
+    bool inBlock = d.pendingBlock.has_value();
+    uint64_t h = commit_entities(d, std::move(p.parts));
+    keep_parts_room(std::move(p.parts));
+    if (!inBlock) encode_name(d, h, result);
+    return RTNORM;
+}
+
+int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& after, ads_name result)
+{
+    const std::string_view type = shape.type;
+    Record* header = header_taking(d, type);
+    if (!header) return reject(37);
     Groups& in = main;
-    if (type == "VERTEX" && (num_of(header.data, 70, 0) & 8)) {
+    if (type == "VERTEX" && (num_of(header->data, 70, 0) & 8)) {
         if (Group* f = first_group(in, 70)) f->num |= 32;
         else in.push_back(make_int(70, 32));
     }
-    if (!first_group(in, 8)) in.push_back(*first_group(header.data, 8));
-    if (const Group* ps = first_group(header.data, 67)) in.push_back(*ps);
+    if (!first_group(in, 8)) in.push_back(*first_group(header->data, 8));
+    if (const Group* ps = first_group(header->data, 67)) in.push_back(*ps);
     Groups data;
     std::vector<XData> x;
     int err = 0;
@@ -998,14 +1025,162 @@ int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& a
         d.pendingComplex.reset();
         return reject(err);
     }
-    d.pendingComplex->parts.push_back(new_entity(shape.typeText, std::move(data), std::move(x)));
-    if (type != "SEQEND") return RTNORM;
-    Pending p = std::move(*d.pendingComplex);
-    d.pendingComplex.reset();
-    if (polyline && p.parts.size() < 3) return reject(37);
+    return add_part(d, shape, std::move(data), std::move(x), result);
+}
+
+// Whether a type's lists in normal form can skip normalize_owned: no marker from the flags, no
+// value the normal form changes (LWPOLYLINE's), no table block or complex part it cannot check.
+bool takes_normal_form(const TypeShape* shape)
+{
+    return shape && shape->fixedMarkers && shape->type != "LWPOLYLINE";
+}
+
+// The first groups of the codes a list in normal form is checked by, found in one pass, and
+// whether all its numbers are finite.
+struct NormalFormGroups {
+    const Group* space = nullptr;     // 67
+    const Group* layer = nullptr;     // 8
+    const Group* linetype = nullptr;  // 6
+    const Group* colour = nullptr;    // 62
+    const Group* height = nullptr;    // 40
+    const Group* style = nullptr;     // 7
+    const Group* block = nullptr;     // 2
+    bool finite = true;
+    explicit NormalFormGroups(const Groups& all)
+    {
+        for (size_t i = 1; i < all.size(); ++i) {
+            const Group& g = all[i];
+            switch (g.code) {
+            case 67: note(space, g); break;
+            case 8: note(layer, g); break;
+            case 6: note(linetype, g); break;
+            case 62: note(colour, g); break;
+            case 40: note(height, g); break;
+            case 7: note(style, g); break;
+            case 2: note(block, g); break;
+            default: break;
+            }
+            cadhost::ValueKind k = cadhost::value_kind(g.code);
+            if (k == cadhost::ValueKind::Real && !std::isfinite(g.pt[0])) finite = false;
+            if (k == cadhost::ValueKind::Point &&
+                !(std::isfinite(g.pt[0]) && std::isfinite(g.pt[1]) && std::isfinite(g.pt[2])))
+                finite = false;
+        }
+    }
+
+private:
+    static void note(const Group*& first, const Group& g)
+    {
+        if (!first) first = &g;
+    }
+};
+
+// The checks of normalize_owned that a list in normal form can fail, in its order (the last value
+// check found wins, as there); a layer to create is left in newLayer.
+bool check_normal_form(Drawing& d, const TypeShape& shape, const NormalFormGroups& g, const Group* layer,
+                       std::string* newLayer, int* err)
+{
+    auto first = [&](int code) -> const Group* {
+        switch (code) {
+        case 8: return layer;
+        case 6: return g.linetype;
+        case 62: return g.colour;
+        default: return nullptr;
+        }
+    };
+    if (!check_common(d, first, newLayer, err)) return false;
+    if (!g.finite) {
+        *err = 30;
+        return false;
+    }
+    if (shape.positiveHeight && g.height && !(std::isfinite(g.height->pt[0]) && g.height->pt[0] > 0)) *err = 30;
+    if (g.style && !d.table_record_of_text(kStyleTable, g.style->text)) *err = 28;
+    if (shape.type == "INSERT") {
+        Record* br = g.block ? d.block_record(g.block->text) : nullptr;
+        if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) *err = 39;
+    }
+    return *err == 0;
+}
+
+// The data of a list in normal form: its groups after the type, with the space (a 67 of 0 is left
+// out) and layer a list without them takes put in their places; its room just what it holds.
+Groups normal_form_data(Groups& all, const Group* space, const Group* layer)
+{
+    size_t i = 2;  // after the AcDbEntity marker
+    if (i < all.size() && all[i].code == 67) space = &all[i++];
+    const bool keepSpace = space && space->num != 0;
+    const bool ownLayer = i < all.size() && all[i].code == 8;
+    Groups out;
+    out.reserve(1 + (keepSpace ? 1 : 0) + 1 + (all.size() - i - (ownLayer ? 1 : 0)));  // the record keeps it
+    out.push_back(std::move(all[1]));
+    if (keepSpace) out.push_back(*space);
+    out.push_back(ownLayer ? std::move(all[i++]) : *layer);
+    out.insert(out.end(), std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(i)),
+               std::make_move_iterator(all.end()));
+    return out;
+}
+
+// The first group of a common code in data in normal form: among the groups before the first
+// subclass marker.
+const Group* common_group(const Groups& data, int code)
+{
+    for (size_t i = 1; i < data.size() && data[i].code != 100; ++i)
+        if (data[i].code == code) return &data[i];
+    return nullptr;
+}
+
+// The shape of a list's type group (its first), found without a search for the type of the last.
+const TypeShape* shape_of_type_group(const Group& type)
+{
+    static const TypeShape* last = nullptr;
+    if (last && type.code == 0 && type.text == last->typeText) return last;
+    if (type.code != 0) return nullptr;
+    for (const TypeShape& s : type_shapes())
+        if (type.text == s.typeText) return last = &s;
+    return nullptr;
+}
+
+// make_entity_in_normal_form of a list of a type that takes it (see takes_normal_form).
+int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_name result)
+{
+    Record* header = nullptr;
+    if (shape.sub) {
+        header = header_taking(d, shape.type);
+        if (!header) return reject(37);
+    } else if (d.pendingComplex) {
+        d.pendingComplex.reset();
+        return reject(37);
+    }
+    const NormalFormGroups given(all);
+    const Group* layer = given.layer;
+    const Group* space = nullptr;  // the header's, for a list without one
+    if (header) {  // the header's layer and space, as add_sub_entity gives them
+        if (!layer) layer = common_group(header->data, 8);
+        if (!given.space) space = common_group(header->data, 67);
+    }
+    std::string newLayer;
+    int err = 0;
+    if (!check_normal_form(d, shape, given, layer, &newLayer, &err)) {
+        if (header) d.pendingComplex.reset();
+        return reject(err);
+    }
+    const bool defaultLayer = !layer;
+    if (defaultLayer) layer = &current_layer_group();
+    const bool exists = defaultLayer ? d.table_record_of_text(kLayerTable, layer->text) != nullptr : newLayer.empty();
+    if (!exists && !cadhost::ensure_layer(defaultLayer ? layer->text.str() : newLayer)) {
+        if (header) d.pendingComplex.reset();
+        return reject(25);
+    }
+    Groups data = normal_form_data(all, space, layer);
+    if (header) return add_part(d, shape, std::move(data), {}, result);
+    bool complex = shape.type == "INSERT" && num_of(data, 66, 0) == 1;
+    Record r = new_entity(shape.typeText, std::move(data), {});
+    if (complex) {
+        begin_complex(d, std::move(r));
+        return RTNORM;
+    }
     bool inBlock = d.pendingBlock.has_value();
-    uint64_t h = commit_entities(d, std::move(p.parts));
-    keep_parts_room(std::move(p.parts));
+    uint64_t h = commit_entity(d, std::move(r));
     if (!inBlock) encode_name(d, h, result);
     return RTNORM;
 }
@@ -1122,6 +1297,15 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
     uint64_t h = commit_entity(d, std::move(r));
     if (!inBlock) encode_name(d, h, result);
     return RTNORM;
+}
+
+int cadhost::db::make_entity_in_normal_form(Groups&& all, ads_name result)
+{
+    const TypeShape* shape = all.size() >= 2 && all[1].code == 100 ? shape_of_type_group(all[0]) : nullptr;
+    if (!takes_normal_form(shape)) return make_entity_from_groups(std::move(all), result);
+    if (result) result[0] = result[1] = 0;
+    ads_name scratch = {0, 0};
+    return make_normal_entity(drawing(), *shape, std::move(all), result ? result : scratch);
 }
 
 int acdbEntMake(const resbuf* ent)
