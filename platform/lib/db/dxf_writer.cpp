@@ -257,26 +257,39 @@ private:
     std::unique_ptr<Slot[]> slots_ = std::make_unique<Slot[]>(size_t{1} << kSlotBits);  // 192 kB: not on the stack
 };
 
-// The whole lines of string groups written lately, by code and the address of their shared text in a
-// slot the two pick (shared_str).
+// The whole lines of the string groups of the shared texts (GroupText) that more than one holder
+// shares, by the text's index in the table of texts: each keeps the line of the code it was last
+// written with. Texts are neither made nor freed while a drawing is written.
 class StringLines {
 public:
-    struct Slot {
-        const std::string* text = nullptr;
-        int code = 0;
+    struct Line {
+        int code = -1;
         uint8_t length = 0;
         char line[51] = {};
     };
     static constexpr size_t kLongest = 40;  // the longest text kept
-    Slot& slot(int code, const std::string* text)
+
+    StringLines() : places_(GroupText::table_size()) {}
+    // The line kept for text index i; null when there is none.
+    Line* kept(uint32_t i)
     {
-        const uint64_t key = (reinterpret_cast<uintptr_t>(text) >> 3) ^ (static_cast<uint64_t>(code) << 40);
-        return slots_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+        const uint32_t place = i < places_.size() ? places_[i] : 0;
+        return place ? &lines_[place - 1] : nullptr;
+    }
+    // The line of text index i, made when there is none (it holds until the next one is made).
+    Line& keep(uint32_t i)
+    {
+        if (i >= places_.size()) places_.resize(size_t{i} + 1);
+        if (places_[i] == 0) {
+            lines_.emplace_back();
+            places_[i] = static_cast<uint32_t>(lines_.size());
+        }
+        return lines_[places_[i] - 1];
     }
 
 private:
-    static constexpr int kSlotBits = 8;
-    std::array<Slot, size_t{1} << kSlotBits> slots_{};
+    std::vector<uint32_t> places_;  // by text index: 1 + the place of its line in lines_, 0: none
+    std::vector<Line> lines_;
 };
 
 struct TableInfo {
@@ -313,35 +326,38 @@ public:
         }
         long_or_caret_str(c, s, n);
     }
-    // A string group of a drawing's shared text (GroupText): the lines of the plain ones written
-    // lately are kept by code and the text's address, so that the many repeated ones (subclass
+    // A string group of a drawing's shared text (GroupText): the lines of the plain short texts that
+    // several groups share are kept by text index, so that the many repeated ones (subclass
     // markers, layers, styles, tags) are copied whole.
-    [[gnu::always_inline]] void shared_str(int c, const std::string& s)
+    [[gnu::always_inline]] void shared_str(int c, const GroupText& t)
     {
-        StringLines::Slot& slot = stringLines_.slot(c, &s);
-        if (slot.text == &s && slot.code == c) {
-            char* p = out_.room(sizeof slot.line);
-            std::memcpy(p, slot.line, sizeof slot.line);
-            return out_.done(p + slot.length);
+        const StringLines::Line* kept = stringLines_.kept(t.index());
+        if (kept && kept->code == c) {
+            char* p = out_.room(sizeof kept->line);
+            std::memcpy(p, kept->line, sizeof kept->line);
+            return out_.done(p + kept->length);
         }
-        new_shared_str(c, s, slot);
+        new_shared_str(c, t);
     }
-    // shared_str of a text not in its slot: written, and kept there when short and plain.
-    [[gnu::noinline]] void new_shared_str(int c, const std::string& s, StringLines::Slot& slot)
+    // shared_str of a text without its line of code c: written, and the line kept when the text is
+    // short, plain and shared.
+    [[gnu::noinline]] void new_shared_str(int c, const GroupText& t)
     {
+        const std::string& s = t.str();
         const size_t n = s.size();
         if (n > StringLines::kLongest) return str(c, s.data(), n);
-        char* p = out_.room(sizeof slot.line + 32);
+        char* p = out_.room(sizeof StringLines::Line::line + 32);
         char* text = kCodeLines.put(p, c);
         if (copy_telling_carets(text, s.data(), n)) return long_or_caret_str(c, s.data(), n);
         char* end = put_line_end(text + n);
         out_.done(end);
+        if (GroupText::holders(t.index()) < 2) return;
         const size_t length = static_cast<size_t>(end - p);
-        if (length > sizeof slot.line) return;
-        slot.text = &s;
-        slot.code = c;
-        slot.length = static_cast<uint8_t>(length);
-        std::memcpy(slot.line, p, length);
+        StringLines::Line& line = stringLines_.keep(t.index());
+        if (length > sizeof line.line) return;
+        line.code = c;
+        line.length = static_cast<uint8_t>(length);
+        std::memcpy(line.line, p, length);
     }
     // The rest of str, apart so that the usual short plain text takes few steps.
     [[gnu::noinline]] void long_or_caret_str(int c, const char* s, size_t n)
@@ -385,7 +401,7 @@ public:
         case ValueKind::Point: point(g, planPoint); break;
         case ValueKind::Short:
         case ValueKind::Long: num(g.code, g.num); break;
-        case ValueKind::String: shared_str(g.code, g.text.str()); break;
+        case ValueKind::String: shared_str(g.code, g.text); break;
         case ValueKind::Binary: binary(g.code, g.text.str()); break;
         case ValueKind::Name: handle(g.code, g.ref); break;
         case ValueKind::None: out_.done(put_line_end(kCodeLines.put(out_.room(24), g.code))); break;
@@ -765,11 +781,12 @@ bool reads_back_with(double a, int d, uint64_t* m)
 
 // The text std::to_chars gives a value in its fixed form, without the shortest-digit search: the
 // fewest decimals d whose rounded v * 10^d reads back as v are the shortest digits, as long as
-// v * 10^d stays below kExactScaled. 0 (nothing written) for the values left to std::to_chars:
-// others, and those its exponent form writes no longer than the fixed one.
-size_t short_decimal_into(double v, char* buf)
+// v * 10^d stays below kExactScaled. 0 (nothing written) for the values left to the exact search
+// (*from: the fewest decimals it need try; -1 when it need not) and to std::to_chars.
+size_t short_decimal_into(double v, char* buf, int* from)
 {
     const double a = std::fabs(v);
+    *from = a < kExactScaled ? -1 : 0;
     if (!(a < kExactScaled)) return 0;  // also infinities and NaN
     // Below kExactScaled a value with d decimals also reads back with more, so a miss at d tells
     // that none of fewer will do: those with three decimals (millimetres) take two tries.
@@ -780,9 +797,57 @@ size_t short_decimal_into(double v, char* buf)
         else if (!reads_back_with(a, 2, &m2)) return fixed_text_into(std::signbit(v), m3, 3, buf);
     }
     for (; d <= kMostDecimals; ++d) {
-        if (a * kTens[d] >= kExactScaled) return 0;
+        if (a * kTens[d] >= kExactScaled) {
+            *from = d;
+            return 0;
+        }
         uint64_t m;
         if (reads_back_with(a, d, &m)) return fixed_text_into(std::signbit(v), m, d, buf);
+    }
+    return 0;
+}
+
+using u128 = unsigned __int128;
+
+// Powers of ten up to 10^kMostExactDecimals in 128 bits.
+constexpr int kMostExactDecimals = 21;
+constexpr std::array<u128, kMostExactDecimals + 1> kWideTens = [] {
+    std::array<u128, kMostExactDecimals + 1> t{};
+    t[0] = 1;
+    for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+    return t;
+}();
+
+// The values exact_decimal_into takes: from 10^-4 (at most 21 decimals for 17 digits) to 2^53
+// (integers and fractions), so that its products stay within 128 bits.
+constexpr double kExactLow = 1e-4, kExactHigh = 0x1p53;
+
+// The shortest decimal with d decimals or more that reads back as v (kExactLow <= |v| < kExactHigh),
+// found in integers: v is M * 2^-s, the values that read back as v lie between the halfway points
+// to its neighbours (themselves when M is even), and of the integers n whose n / 10^d lie there the
+// one nearest to v * 10^d (halfway: the even one) is the text. 0 when none is found by
+// kMostExactDecimals or the exponent form is shorter.
+size_t exact_decimal_into(double v, int d, char* buf)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 1075 - exponent + 2;  // v = 4m / 2^shift
+    const bool even = (m & 1) == 0;
+    const u128 low = 4 * u128{m} - (m == (uint64_t{1} << 52) ? 1 : 2), high = 4 * u128{m} + 2, scaled = 4 * u128{m};
+    const u128 mask = (u128{1} << shift) - 1;
+    for (; d <= kMostExactDecimals; ++d) {
+        const u128 lo = low * kWideTens[static_cast<size_t>(d)], hi = high * kWideTens[static_cast<size_t>(d)];
+        const u128 first = (lo >> shift) + ((lo & mask) != 0 || !even ? 1 : 0);
+        const u128 last = (hi >> shift) - ((hi & mask) == 0 && !even ? 1 : 0);
+        if (first > last) continue;
+        const u128 x = scaled * kWideTens[static_cast<size_t>(d)];
+        u128 n = x >> shift;
+        const u128 rest = x & mask, half = u128{1} << (shift - 1);
+        if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+        n = std::clamp(n, first, last);
+        return fixed_text_into(std::signbit(v), static_cast<uint64_t>(n), d, buf);
     }
     return 0;
 }
@@ -791,7 +856,11 @@ size_t short_decimal_into(double v, char* buf)
 
 size_t format_real_into(double v, char* buf)
 {
-    if (size_t n = short_decimal_into(v, buf)) return n;
+    int from;
+    if (size_t n = short_decimal_into(v, buf, &from)) return n;
+    const double a = std::fabs(v);
+    if (from >= 0 && a >= kExactLow && a < kExactHigh)
+        if (size_t n = exact_decimal_into(v, from, buf)) return n;
     char* end = std::to_chars(buf, buf + 60, v).ptr;
     static constexpr char kMarks[] = ".eEn";  // a text without any of these reads as an integer
     if (std::find_first_of(buf, end, kMarks, kMarks + 4) == end) {
