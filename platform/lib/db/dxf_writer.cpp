@@ -148,28 +148,37 @@ char* put_int_line(char* p, int64_t v)
     return p;
 }
 
-// The lines of the numbers 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length. They
-// are the group codes, and most integer values (flags, colours, counts) too.
+// The lines of the numbers 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length, the
+// one before it the value kind of the group code of that number. They are the group codes, and
+// most integer values (flags, colours, counts) too.
 class CodeLines {
 public:
+    static constexpr unsigned kCodes = 1072;
     CodeLines()
     {
-        for (int c = 0; c < kCodes; ++c) {
-            char* line = lines_[static_cast<size_t>(c)].data();
+        for (unsigned c = 0; c < kCodes; ++c) {
+            char* line = lines_[c].data();
             line[7] = static_cast<char>(put_int_line(line, c) - line);
+            line[6] = static_cast<char>(value_kind(static_cast<int>(c)));
         }
     }
     // The line of code (or number) c at p; the end.
     char* put(char* p, int64_t c) const
     {
         if (c < 0 || c >= kCodes) return put_int_line(p, c);
-        const std::array<char, 8>& line = lines_[static_cast<size_t>(c)];
-        std::memcpy(p, line.data(), 8);
-        return p + line[7];
+        return put_word(p, word(static_cast<unsigned>(c)));
+    }
+    // The 8 bytes of the line of c (below kCodes) with its kind and length.
+    uint64_t word(unsigned c) const { return load<uint64_t>(lines_[c].data()); }
+    static ValueKind kind_of(uint64_t word) { return static_cast<ValueKind>((word >> 48) & 255); }
+    // The line of a word at p (8 bytes written); the end.
+    static char* put_word(char* p, uint64_t word)
+    {
+        store(p, word);
+        return p + (word >> 56);
     }
 
 private:
-    static constexpr int kCodes = 1072;
     std::array<std::array<char, 8>, kCodes> lines_{};
 };
 
@@ -206,23 +215,6 @@ char* put_hex_line(char* p, uint64_t h)
     *p++ = '\n';
     return p;
 }
-
-// The value kinds of the group codes the writer meets, looked up once.
-class KindTable {
-public:
-    KindTable()
-    {
-        for (int c = 0; c < kCodes; ++c) kinds_[static_cast<size_t>(c)] = value_kind(c);
-    }
-    ValueKind operator()(int code) const
-    {
-        return code >= 0 && code < kCodes ? kinds_[static_cast<size_t>(code)] : value_kind(code);
-    }
-
-private:
-    static constexpr int kCodes = 1072;
-    std::array<ValueKind, kCodes> kinds_{};
-};
 
 // The texts of the reals written lately, by the value's bits in a slot they pick: the few values a
 // drawing repeats over and over (heights, scales, zero) are formatted once.
@@ -378,9 +370,10 @@ public:
     // but it is made in 64 (format_real_into).
     static constexpr size_t kRealLine = 8 + 24 + 2, kRealRoom = 8 + 64 + 2;
     static_assert(2 * kRealLine + kRealRoom <= Chunked::kMaxRoom);  // a point's three
-    char* real_line(char* p, int c, double v)
+    char* real_line(char* p, int c, double v) { return real_text_line(kCodeLines.put(p, c), v); }
+    // The line of v at p; the end.
+    char* real_text_line(char* p, double v)
     {
-        p = kCodeLines.put(p, c);
         p += realTexts_.put(v, p);
         return put_line_end(p);
     }
@@ -391,14 +384,33 @@ public:
     }
 
     // One group of a record whose angle groups in degrees are degreeCodes (degree_codes; 0 for
-    // header and extended data).
+    // header and extended data): its kind and code line found in one word of the code lines.
     [[gnu::always_inline]] void group(const Group& g, bool planPoint, unsigned degreeCodes = 0)
     {
-        switch (kind_(g.code)) {
-        case ValueKind::Real:
-            real(g.code, in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0]);
+        const unsigned code = static_cast<unsigned>(g.code);
+        if (code >= CodeLines::kCodes) return group_of_other_code(g);
+        const uint64_t line = kCodeLines.word(code);
+        switch (CodeLines::kind_of(line)) {
+        case ValueKind::Real: {
+            const double v = in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0];
+            out_.done(real_text_line(CodeLines::put_word(out_.room(kRealRoom), line), v));
             break;
+        }
         case ValueKind::Point: point(g, planPoint); break;
+        case ValueKind::Short:
+        case ValueKind::Long: out_.done(kCodeLines.put(CodeLines::put_word(out_.room(48), line), g.num)); break;
+        case ValueKind::String: shared_str(g.code, g.text); break;
+        case ValueKind::Binary: binary(g.code, g.text.str()); break;
+        case ValueKind::Name: out_.done(put_hex_line(CodeLines::put_word(out_.room(48), line), g.ref)); break;
+        case ValueKind::None: out_.done(put_line_end(CodeLines::put_word(out_.room(24), line))); break;
+        }
+    }
+    // group of a code outside the code lines (negative ones and those past 1071).
+    [[gnu::noinline]] void group_of_other_code(const Group& g)
+    {
+        switch (value_kind(g.code)) {
+        case ValueKind::Real: real(g.code, g.pt[0]); break;
+        case ValueKind::Point: point(g, false); break;
         case ValueKind::Short:
         case ValueKind::Long: num(g.code, g.num); break;
         case ValueKind::String: shared_str(g.code, g.text); break;
@@ -686,7 +698,6 @@ private:
     RealTexts realTexts_;
     StringLines stringLines_;
     Chunked out_;
-    const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
     std::vector<const Record*> sequenceRecords_;
 };
