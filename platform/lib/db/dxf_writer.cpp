@@ -99,11 +99,11 @@ bool needs_carets(const char* p, size_t n)
 // formatted straight into the buffer (room, then done). After a failed write the rest is dropped.
 class Chunked {
 public:
-    // The most a caller may ask room for at once.
+    // The room a text group of up to kMaxRoom - 32 bytes is written in at once.
     static constexpr size_t kMaxRoom = 256;
 
     explicit Chunked(const DxfSink& put) : put_(put), buf_(new char[kSize]), at_(buf_.get()), end_(buf_.get() + kSize) {}
-    // Space for at least n (<= kMaxRoom) more bytes; done(end) takes what was written there.
+    // Space for at least n (at most the buffer's size) more bytes; done(end) takes what was written there.
     char* room(size_t n)
     {
         if (static_cast<size_t>(end_ - at_) < n) flush();
@@ -321,35 +321,39 @@ public:
     // A string group of a drawing's shared text (GroupText): the lines of the plain short texts that
     // several groups share are kept by text index, so that the many repeated ones (subclass
     // markers, layers, styles, tags) are copied whole.
-    [[gnu::always_inline]] void shared_str(int c, const GroupText& t)
+    void shared_str(int c, const GroupText& t)
+    {
+        if (char* end = shared_str_at(out_.room(kGroupRoom), c, t)) return out_.done(end);
+        str(c, t.str());
+    }
+    // shared_str at p (kGroupRoom bytes of room); the end, or null (nothing written) for a long text
+    // or one that needs carets.
+    [[gnu::always_inline]] char* shared_str_at(char* p, int c, const GroupText& t)
     {
         const StringLines::Line* kept = stringLines_.kept(t.index());
         if (kept && kept->code == c) {
-            char* p = out_.room(sizeof kept->line);
             std::memcpy(p, kept->line, sizeof kept->line);
-            return out_.done(p + kept->length);
+            return p + kept->length;
         }
-        new_shared_str(c, t);
+        return new_shared_str_at(p, c, t);
     }
-    // shared_str of a text without its line of code c: written, and the line kept when the text is
-    // short, plain and shared.
-    [[gnu::noinline]] void new_shared_str(int c, const GroupText& t)
+    // shared_str_at of a text without its line of code c: written, and the line kept when the text
+    // is short, plain and shared.
+    [[gnu::noinline]] char* new_shared_str_at(char* p, int c, const GroupText& t)
     {
         const std::string& s = t.str();
         const size_t n = s.size();
-        if (n > StringLines::kLongest) return str(c, s.data(), n);
-        char* p = out_.room(sizeof StringLines::Line::line + 32);
+        if (n > StringLines::kLongest) return nullptr;
         char* text = kCodeLines.put(p, c);
-        if (copy_telling_carets(text, s.data(), n)) return long_or_caret_str(c, s.data(), n);
+        if (copy_telling_carets(text, s.data(), n)) return nullptr;
         char* end = put_line_end(text + n);
-        out_.done(end);
-        if (GroupText::holders(t.index()) < 2) return;
         const size_t length = static_cast<size_t>(end - p);
+        if (GroupText::holders(t.index()) < 2 || length > sizeof StringLines::Line::line) return end;
         StringLines::Line& line = stringLines_.keep(t.index());
-        if (length > sizeof line.line) return;
         line.code = c;
         line.length = static_cast<uint8_t>(length);
         std::memcpy(line.line, p, length);
+        return end;
     }
     // The rest of str, apart so that the usual short plain text takes few steps.
     [[gnu::noinline]] void long_or_caret_str(int c, const char* s, size_t n)
@@ -383,61 +387,96 @@ public:
         out_.done(put_hex_line(p, h));
     }
 
-    // One group of a record whose angle groups in degrees are degreeCodes (degree_codes; 0 for
-    // header and extended data): its kind and code line found in one word of the code lines.
-    [[gnu::always_inline]] void group(const Group& g, bool planPoint, unsigned degreeCodes = 0)
+    // The most group_at writes (a point's three lines).
+    static constexpr size_t kGroupRoom = 2 * kRealLine + kRealRoom;
+    // How many groups are given room at once.
+    static constexpr size_t kGroupsAtOnce = 16;
+
+    // One group of a record at p (kGroupRoom bytes of room), its angle groups in degrees those of
+    // degreeCodes (degree_codes; 0 for header and extended data) and its points 10 without Z in a
+    // light polyline: kind and code line found in one word of the code lines. The end, or null
+    // (nothing written) for the groups written apart (group_apart): long texts, texts that need
+    // carets, binary chunks and codes outside the code lines.
+    [[gnu::always_inline]] char* group_at(char* p, const Group& g, bool lwpolyline, unsigned degreeCodes)
     {
         const unsigned code = static_cast<unsigned>(g.code);
-        if (code >= CodeLines::kCodes) return group_of_other_code(g);
+        if (code >= CodeLines::kCodes) return nullptr;
         const uint64_t line = kCodeLines.word(code);
         switch (CodeLines::kind_of(line)) {
         case ValueKind::Real: {
             const double v = in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0];
-            out_.done(real_text_line(CodeLines::put_word(out_.room(kRealRoom), line), v));
-            break;
+            return real_text_line(CodeLines::put_word(p, line), v);
         }
-        case ValueKind::Point: point(g, planPoint); break;
+        case ValueKind::Point: return point_at(p, g, lwpolyline && code == 10);
         case ValueKind::Short:
-        case ValueKind::Long: out_.done(kCodeLines.put(CodeLines::put_word(out_.room(48), line), g.num)); break;
-        case ValueKind::String: shared_str(g.code, g.text); break;
-        case ValueKind::Binary: binary(g.code, g.text.str()); break;
-        case ValueKind::Name: out_.done(put_hex_line(CodeLines::put_word(out_.room(48), line), g.ref)); break;
-        case ValueKind::None: out_.done(put_line_end(CodeLines::put_word(out_.room(24), line))); break;
+        case ValueKind::Long: return kCodeLines.put(CodeLines::put_word(p, line), g.num);
+        case ValueKind::String: return shared_str_at(p, g.code, g.text);
+        case ValueKind::Binary: return nullptr;
+        case ValueKind::Name: return put_hex_line(CodeLines::put_word(p, line), g.ref);
+        case ValueKind::None: return put_line_end(CodeLines::put_word(p, line));
         }
+        return nullptr;
     }
-    // group of a code outside the code lines (negative ones and those past 1071).
-    [[gnu::noinline]] void group_of_other_code(const Group& g)
+    // A group that group_at leaves to be written apart.
+    [[gnu::noinline]] void group_apart(const Group& g)
     {
         switch (value_kind(g.code)) {
         case ValueKind::Real: real(g.code, g.pt[0]); break;
         case ValueKind::Point: point(g, false); break;
         case ValueKind::Short:
         case ValueKind::Long: num(g.code, g.num); break;
-        case ValueKind::String: shared_str(g.code, g.text); break;
+        case ValueKind::String: str(g.code, g.text.str()); break;
         case ValueKind::Binary: binary(g.code, g.text.str()); break;
         case ValueKind::Name: handle(g.code, g.ref); break;
         case ValueKind::None: out_.done(put_line_end(kCodeLines.put(out_.room(24), g.code))); break;
         }
     }
+    // One group of the header.
+    void group(const Group& g)
+    {
+        if (char* end = group_at(out_.room(kGroupRoom), g, false, 0)) return out_.done(end);
+        group_apart(g);
+    }
+    // The groups from g to end (as group_at), up to kGroupsAtOnce in one room of the buffer.
+    void groups_at_once(const Group* g, const Group* const end, bool lwpolyline, unsigned degreeCodes)
+    {
+        while (g != end) {
+            const size_t n = std::min(static_cast<size_t>(end - g), kGroupsAtOnce);
+            const Group* const stop = g + n;
+            char* p = out_.room(n * kGroupRoom);
+            for (; g != stop; ++g) {
+                char* next = group_at(p, *g, lwpolyline, degreeCodes);
+                if (!next) break;
+                p = next;
+            }
+            out_.done(p);
+            if (g != stop) group_apart(*g++);
+        }
+    }
 
     void groups(const Groups& gs, const TypeTraits& traits)
     {
-        for (const Group& g : gs) group(g, traits.lwpolyline && g.code == 10, traits.degreeCodes);
+        groups_at_once(gs.data(), gs.data() + gs.size(), traits.lwpolyline, traits.degreeCodes);
     }
 
     void xdata(const Record& r)
     {
         for (const XData& x : r.xdata) {
             shared_str(1001, x.app);
-            for (const Group& g : x.items) group(g, false);
+            groups_at_once(x.items.data(), x.items.data() + x.items.size(), false, 0);
         }
     }
 
+    // The type, handle and owner lines of a record.
     void object_head(const Record& r, const TypeTraits& traits)
     {
-        shared_str(0, r.type);
-        handle(traits.dimstyle ? 105 : 5, r.handle);
-        handle(330, r.owner);
+        char* p = shared_str_at(out_.room(3 * kGroupRoom), 0, r.type);
+        if (!p) {
+            str(0, r.type.str());
+            p = out_.room(2 * kGroupRoom);
+        }
+        p = put_hex_line(kCodeLines.put(p, traits.dimstyle ? 105 : 5), r.handle);
+        out_.done(put_hex_line(kCodeLines.put(p, 330), r.owner));
     }
 
     void entity(const Record& r)
@@ -467,13 +506,14 @@ public:
         *p++ = '\n';
         return p;
     }
-    void point(const Group& g, bool planPoint)
+    void point(const Group& g, bool planPoint) { out_.done(point_at(out_.room(kGroupRoom), g, planPoint)); }
+    // The lines of a point (without its Z in a plan point) at p; the end.
+    char* point_at(char* p, const Group& g, bool planPoint)
     {
-        char* p = out_.room(2 * kRealLine + kRealRoom);
         p = real_line(p, g.code, g.pt[0]);
         p = real_line(p, g.code + 10, g.pt[1]);
         if (!planPoint) p = real_line(p, g.code + 20, g.pt[2]);
-        out_.done(p);
+        return p;
     }
     // Binary chunks in hexadecimal, two digits a byte.
     void binary(int c, const std::string& bytes)
@@ -496,7 +536,7 @@ public:
         str(9, "$DWGCODEPAGE");
         str(3, "ANSI_1252");
         str(9, "$INSBASE");
-        group(make_pt(10, 0, 0, 0), false);
+        group(make_pt(10, 0, 0, 0));
         extents();
         str(9, "$CLAYER");
         str(8, sysvar_str("CLAYER", "0"));
@@ -530,9 +570,9 @@ public:
             }
         }
         str(9, "$EXTMIN");
-        group(make_pt(10, lo[0], lo[1], lo[2]), false);
+        group(make_pt(10, lo[0], lo[1], lo[2]));
         str(9, "$EXTMAX");
-        group(make_pt(10, hi[0], hi[1], hi[2]), false);
+        group(make_pt(10, hi[0], hi[1], hi[2]));
     }
 
     void tables()
