@@ -200,11 +200,15 @@ uint64_t hex_digits(uint64_t h)
            uint64_t{kHexPairs[(h >> 8) & 255]} << 32 | uint64_t{kHexPairs[h & 255]} << 48;
 }
 
-// A handle in upper-case hexadecimal and a line end at p; the end. Short ones too write 10 bytes at p.
+// A handle in upper-case hexadecimal and a line end at p; the end. It takes up to 10 bytes at p even
+// when shorter.
 char* put_hex_line(char* p, uint64_t h)
 {
     const int digits = h == 0 ? 1 : (67 - __builtin_clzll(h)) / 4;
-    if (digits <= 8) {
+    if (digits <= 4) {  // most handles: two bytes' digits
+        const uint32_t four = uint32_t{kHexPairs[(h >> 8) & 255]} | uint32_t{kHexPairs[h & 255]} << 16;
+        store(p, four >> (8 * (4 - digits)));
+    } else if (digits <= 8) {
         store(p, hex_digits(h) >> (8 * (8 - digits)));
     } else {
         static constexpr char kDigits[] = "0123456789ABCDEF";
