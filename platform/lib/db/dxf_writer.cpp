@@ -820,6 +820,23 @@ size_t fixed_text_into(bool negative, uint64_t m, int d, char* buf)
     return static_cast<size_t>(p - buf);
 }
 
+// fixed_text_into of m / 1000, the millimetres of most coordinates: from one, the whole part's
+// digits, the point and the three decimals.
+size_t millimetres_into(bool negative, uint64_t m, char* buf)
+{
+    if (m < 1000) return fixed_text_into(negative, m, 3, buf);
+    char* p = buf;
+    *p = '-';
+    p += negative ? 1 : 0;
+    const uint64_t whole = m / 1000;
+    const size_t decimals = static_cast<size_t>(m - whole * 1000);
+    p = std::to_chars(p, p + 20, whole).ptr;
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + decimals / 100);
+    std::memcpy(p + 2, &kDigitPairs[decimals % 100 * 2], 2);
+    return static_cast<size_t>(p + 4 - buf);
+}
+
 // Below this a value times ten to its decimals is within a quarter of the one integer that can
 // read back as it, so rounding finds that integer and the decimal is the only one of its length.
 constexpr double kExactScaled = 0x1p50;
@@ -849,7 +866,7 @@ size_t short_decimal_into(double v, char* buf, int* from)
     if (a * kTens[3] < kExactScaled) {
         uint64_t m3, m2;
         if (!reads_back_with(a, 3, &m3)) d = 4;
-        else if (!reads_back_with(a, 2, &m2)) return fixed_text_into(std::signbit(v), m3, 3, buf);
+        else if (!reads_back_with(a, 2, &m2)) return millimetres_into(std::signbit(v), m3, buf);
     }
     for (; d <= kMostDecimals; ++d) {
         if (a * kTens[d] >= kExactScaled) {
