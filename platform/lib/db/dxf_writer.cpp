@@ -99,11 +99,11 @@ bool needs_carets(const char* p, size_t n)
 // formatted straight into the buffer (room, then done). After a failed write the rest is dropped.
 class Chunked {
 public:
-    // The most a caller may ask room for at once.
+    // The room a text group of up to kMaxRoom - 32 bytes is written in at once.
     static constexpr size_t kMaxRoom = 256;
 
     explicit Chunked(const DxfSink& put) : put_(put), buf_(new char[kSize]), at_(buf_.get()), end_(buf_.get() + kSize) {}
-    // Space for at least n (<= kMaxRoom) more bytes; done(end) takes what was written there.
+    // Space for at least n (at most the buffer's size) more bytes; done(end) takes what was written there.
     char* room(size_t n)
     {
         if (static_cast<size_t>(end_ - at_) < n) flush();
@@ -148,28 +148,37 @@ char* put_int_line(char* p, int64_t v)
     return p;
 }
 
-// The lines of the numbers 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length. They
-// are the group codes, and most integer values (flags, colours, counts) too.
+// The lines of the numbers 0 to 1071 ("10\r\n"), made once: 8 bytes each, the last its length, the
+// one before it the value kind of the group code of that number. They are the group codes, and
+// most integer values (flags, colours, counts) too.
 class CodeLines {
 public:
+    static constexpr unsigned kCodes = 1072;
     CodeLines()
     {
-        for (int c = 0; c < kCodes; ++c) {
-            char* line = lines_[static_cast<size_t>(c)].data();
+        for (unsigned c = 0; c < kCodes; ++c) {
+            char* line = lines_[c].data();
             line[7] = static_cast<char>(put_int_line(line, c) - line);
+            line[6] = static_cast<char>(value_kind(static_cast<int>(c)));
         }
     }
     // The line of code (or number) c at p; the end.
     char* put(char* p, int64_t c) const
     {
         if (c < 0 || c >= kCodes) return put_int_line(p, c);
-        const std::array<char, 8>& line = lines_[static_cast<size_t>(c)];
-        std::memcpy(p, line.data(), 8);
-        return p + line[7];
+        return put_word(p, word(static_cast<unsigned>(c)));
+    }
+    // The 8 bytes of the line of c (below kCodes) with its kind and length.
+    uint64_t word(unsigned c) const { return load<uint64_t>(lines_[c].data()); }
+    static ValueKind kind_of(uint64_t word) { return static_cast<ValueKind>((word >> 48) & 255); }
+    // The line of a word at p (8 bytes written); the end.
+    static char* put_word(char* p, uint64_t word)
+    {
+        store(p, word);
+        return p + (word >> 56);
     }
 
 private:
-    static constexpr int kCodes = 1072;
     std::array<std::array<char, 8>, kCodes> lines_{};
 };
 
@@ -191,11 +200,15 @@ uint64_t hex_digits(uint64_t h)
            uint64_t{kHexPairs[(h >> 8) & 255]} << 32 | uint64_t{kHexPairs[h & 255]} << 48;
 }
 
-// A handle in upper-case hexadecimal and a line end at p; the end. Short ones too write 10 bytes at p.
+// A handle in upper-case hexadecimal and a line end at p; the end. It takes up to 10 bytes at p even
+// when shorter.
 char* put_hex_line(char* p, uint64_t h)
 {
     const int digits = h == 0 ? 1 : (67 - __builtin_clzll(h)) / 4;
-    if (digits <= 8) {
+    if (digits <= 4) {  // most handles: two bytes' digits
+        const uint32_t four = uint32_t{kHexPairs[(h >> 8) & 255]} | uint32_t{kHexPairs[h & 255]} << 16;
+        store(p, four >> (8 * (4 - digits)));
+    } else if (digits <= 8) {
         store(p, hex_digits(h) >> (8 * (8 - digits)));
     } else {
         static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -206,23 +219,6 @@ char* put_hex_line(char* p, uint64_t h)
     *p++ = '\n';
     return p;
 }
-
-// The value kinds of the group codes the writer meets, looked up once.
-class KindTable {
-public:
-    KindTable()
-    {
-        for (int c = 0; c < kCodes; ++c) kinds_[static_cast<size_t>(c)] = value_kind(c);
-    }
-    ValueKind operator()(int code) const
-    {
-        return code >= 0 && code < kCodes ? kinds_[static_cast<size_t>(code)] : value_kind(code);
-    }
-
-private:
-    static constexpr int kCodes = 1072;
-    std::array<ValueKind, kCodes> kinds_{};
-};
 
 // The texts of the reals written lately, by the value's bits in a slot they pick: the few values a
 // drawing repeats over and over (heights, scales, zero) are formatted once.
@@ -257,26 +253,39 @@ private:
     std::unique_ptr<Slot[]> slots_ = std::make_unique<Slot[]>(size_t{1} << kSlotBits);  // 192 kB: not on the stack
 };
 
-// The whole lines of string groups written lately, by code and the address of their shared text in a
-// slot the two pick (shared_str).
+// The whole lines of the string groups of the shared texts (GroupText) that more than one holder
+// shares, by the text's index in the table of texts: each keeps the line of the code it was last
+// written with. Texts are neither made nor freed while a drawing is written.
 class StringLines {
 public:
-    struct Slot {
-        const std::string* text = nullptr;
-        int code = 0;
+    struct Line {
+        int code = -1;
         uint8_t length = 0;
         char line[51] = {};
     };
     static constexpr size_t kLongest = 40;  // the longest text kept
-    Slot& slot(int code, const std::string* text)
+
+    StringLines() : places_(GroupText::table_size()) {}
+    // The line kept for text index i; null when there is none.
+    Line* kept(uint32_t i)
     {
-        const uint64_t key = (reinterpret_cast<uintptr_t>(text) >> 3) ^ (static_cast<uint64_t>(code) << 40);
-        return slots_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+        const uint32_t place = i < places_.size() ? places_[i] : 0;
+        return place ? &lines_[place - 1] : nullptr;
+    }
+    // The line of text index i, made when there is none (it holds until the next one is made).
+    Line& keep(uint32_t i)
+    {
+        if (i >= places_.size()) places_.resize(size_t{i} + 1);
+        if (places_[i] == 0) {
+            lines_.emplace_back();
+            places_[i] = static_cast<uint32_t>(lines_.size());
+        }
+        return lines_[places_[i] - 1];
     }
 
 private:
-    static constexpr int kSlotBits = 8;
-    std::array<Slot, size_t{1} << kSlotBits> slots_{};
+    std::vector<uint32_t> places_;  // by text index: 1 + the place of its line in lines_, 0: none
+    std::vector<Line> lines_;
 };
 
 struct TableInfo {
@@ -313,35 +322,42 @@ public:
         }
         long_or_caret_str(c, s, n);
     }
-    // A string group of a drawing's shared text (GroupText): the lines of the plain ones written
-    // lately are kept by code and the text's address, so that the many repeated ones (subclass
+    // A string group of a drawing's shared text (GroupText): the lines of the plain short texts that
+    // several groups share are kept by text index, so that the many repeated ones (subclass
     // markers, layers, styles, tags) are copied whole.
-    [[gnu::always_inline]] void shared_str(int c, const std::string& s)
+    void shared_str(int c, const GroupText& t)
     {
-        StringLines::Slot& slot = stringLines_.slot(c, &s);
-        if (slot.text == &s && slot.code == c) {
-            char* p = out_.room(sizeof slot.line);
-            std::memcpy(p, slot.line, sizeof slot.line);
-            return out_.done(p + slot.length);
-        }
-        new_shared_str(c, s, slot);
+        if (char* end = shared_str_at(out_.room(kGroupRoom), c, t)) return out_.done(end);
+        str(c, t.str());
     }
-    // shared_str of a text not in its slot: written, and kept there when short and plain.
-    [[gnu::noinline]] void new_shared_str(int c, const std::string& s, StringLines::Slot& slot)
+    // shared_str at p (kGroupRoom bytes of room); the end, or null (nothing written) for a long text
+    // or one that needs carets.
+    [[gnu::always_inline]] char* shared_str_at(char* p, int c, const GroupText& t)
     {
+        const StringLines::Line* kept = stringLines_.kept(t.index());
+        if (kept && kept->code == c) {
+            std::memcpy(p, kept->line, sizeof kept->line);
+            return p + kept->length;
+        }
+        return new_shared_str_at(p, c, t);
+    }
+    // shared_str_at of a text without its line of code c: written, and the line kept when the text
+    // is short, plain and shared.
+    [[gnu::noinline]] char* new_shared_str_at(char* p, int c, const GroupText& t)
+    {
+        const std::string& s = t.str();
         const size_t n = s.size();
-        if (n > StringLines::kLongest) return str(c, s.data(), n);
-        char* p = out_.room(sizeof slot.line + 32);
+        if (n > StringLines::kLongest) return nullptr;
         char* text = kCodeLines.put(p, c);
-        if (copy_telling_carets(text, s.data(), n)) return long_or_caret_str(c, s.data(), n);
+        if (copy_telling_carets(text, s.data(), n)) return nullptr;
         char* end = put_line_end(text + n);
-        out_.done(end);
         const size_t length = static_cast<size_t>(end - p);
-        if (length > sizeof slot.line) return;
-        slot.text = &s;
-        slot.code = c;
-        slot.length = static_cast<uint8_t>(length);
-        std::memcpy(slot.line, p, length);
+        if (GroupText::holders(t.index()) < 2 || length > sizeof StringLines::Line::line) return end;
+        StringLines::Line& line = stringLines_.keep(t.index());
+        line.code = c;
+        line.length = static_cast<uint8_t>(length);
+        std::memcpy(line.line, p, length);
+        return end;
     }
     // The rest of str, apart so that the usual short plain text takes few steps.
     [[gnu::noinline]] void long_or_caret_str(int c, const char* s, size_t n)
@@ -362,9 +378,10 @@ public:
     // but it is made in 64 (format_real_into).
     static constexpr size_t kRealLine = 8 + 24 + 2, kRealRoom = 8 + 64 + 2;
     static_assert(2 * kRealLine + kRealRoom <= Chunked::kMaxRoom);  // a point's three
-    char* real_line(char* p, int c, double v)
+    char* real_line(char* p, int c, double v) { return real_text_line(kCodeLines.put(p, c), v); }
+    // The line of v at p; the end.
+    char* real_text_line(char* p, double v)
     {
-        p = kCodeLines.put(p, c);
         p += realTexts_.put(v, p);
         return put_line_end(p);
     }
@@ -374,42 +391,96 @@ public:
         out_.done(put_hex_line(p, h));
     }
 
-    // One group of a record whose angle groups in degrees are degreeCodes (degree_codes; 0 for
-    // header and extended data).
-    [[gnu::always_inline]] void group(const Group& g, bool planPoint, unsigned degreeCodes = 0)
+    // The most group_at writes (a point's three lines).
+    static constexpr size_t kGroupRoom = 2 * kRealLine + kRealRoom;
+    // How many groups are given room at once.
+    static constexpr size_t kGroupsAtOnce = 16;
+
+    // One group of a record at p (kGroupRoom bytes of room), its angle groups in degrees those of
+    // degreeCodes (degree_codes; 0 for header and extended data) and its points 10 without Z in a
+    // light polyline: kind and code line found in one word of the code lines. The end, or null
+    // (nothing written) for the groups written apart (group_apart): long texts, texts that need
+    // carets, binary chunks and codes outside the code lines.
+    [[gnu::always_inline]] char* group_at(char* p, const Group& g, bool lwpolyline, unsigned degreeCodes)
     {
-        switch (kind_(g.code)) {
-        case ValueKind::Real:
-            real(g.code, in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0]);
-            break;
-        case ValueKind::Point: point(g, planPoint); break;
+        const unsigned code = static_cast<unsigned>(g.code);
+        if (code >= CodeLines::kCodes) return nullptr;
+        const uint64_t line = kCodeLines.word(code);
+        switch (CodeLines::kind_of(line)) {
+        case ValueKind::Real: {
+            const double v = in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0];
+            return real_text_line(CodeLines::put_word(p, line), v);
+        }
+        case ValueKind::Point: return point_at(p, g, lwpolyline && code == 10);
+        case ValueKind::Short:
+        case ValueKind::Long: return kCodeLines.put(CodeLines::put_word(p, line), g.num);
+        case ValueKind::String: return shared_str_at(p, g.code, g.text);
+        case ValueKind::Binary: return nullptr;
+        case ValueKind::Name: return put_hex_line(CodeLines::put_word(p, line), g.ref);
+        case ValueKind::None: return put_line_end(CodeLines::put_word(p, line));
+        }
+        return nullptr;
+    }
+    // A group that group_at leaves to be written apart.
+    [[gnu::noinline]] void group_apart(const Group& g)
+    {
+        switch (value_kind(g.code)) {
+        case ValueKind::Real: real(g.code, g.pt[0]); break;
+        case ValueKind::Point: point(g, false); break;
         case ValueKind::Short:
         case ValueKind::Long: num(g.code, g.num); break;
-        case ValueKind::String: shared_str(g.code, g.text.str()); break;
+        case ValueKind::String: str(g.code, g.text.str()); break;
         case ValueKind::Binary: binary(g.code, g.text.str()); break;
         case ValueKind::Name: handle(g.code, g.ref); break;
         case ValueKind::None: out_.done(put_line_end(kCodeLines.put(out_.room(24), g.code))); break;
         }
     }
+    // One group of the header.
+    void group(const Group& g)
+    {
+        if (char* end = group_at(out_.room(kGroupRoom), g, false, 0)) return out_.done(end);
+        group_apart(g);
+    }
+    // The groups from g to end (as group_at), up to kGroupsAtOnce in one room of the buffer.
+    void groups_at_once(const Group* g, const Group* const end, bool lwpolyline, unsigned degreeCodes)
+    {
+        while (g != end) {
+            const size_t n = std::min(static_cast<size_t>(end - g), kGroupsAtOnce);
+            const Group* const stop = g + n;
+            char* p = out_.room(n * kGroupRoom);
+            for (; g != stop; ++g) {
+                char* next = group_at(p, *g, lwpolyline, degreeCodes);
+                if (!next) break;
+                p = next;
+            }
+            out_.done(p);
+            if (g != stop) group_apart(*g++);
+        }
+    }
 
     void groups(const Groups& gs, const TypeTraits& traits)
     {
-        for (const Group& g : gs) group(g, traits.lwpolyline && g.code == 10, traits.degreeCodes);
+        groups_at_once(gs.data(), gs.data() + gs.size(), traits.lwpolyline, traits.degreeCodes);
     }
 
     void xdata(const Record& r)
     {
         for (const XData& x : r.xdata) {
             shared_str(1001, x.app);
-            for (const Group& g : x.items) group(g, false);
+            groups_at_once(x.items.data(), x.items.data() + x.items.size(), false, 0);
         }
     }
 
+    // The type, handle and owner lines of a record.
     void object_head(const Record& r, const TypeTraits& traits)
     {
-        shared_str(0, r.type);
-        handle(traits.dimstyle ? 105 : 5, r.handle);
-        handle(330, r.owner);
+        char* p = shared_str_at(out_.room(3 * kGroupRoom), 0, r.type);
+        if (!p) {
+            str(0, r.type.str());
+            p = out_.room(2 * kGroupRoom);
+        }
+        p = put_hex_line(kCodeLines.put(p, traits.dimstyle ? 105 : 5), r.handle);
+        out_.done(put_hex_line(kCodeLines.put(p, 330), r.owner));
     }
 
     void entity(const Record& r)
@@ -439,13 +510,14 @@ public:
         *p++ = '\n';
         return p;
     }
-    void point(const Group& g, bool planPoint)
+    void point(const Group& g, bool planPoint) { out_.done(point_at(out_.room(kGroupRoom), g, planPoint)); }
+    // The lines of a point (without its Z in a plan point) at p; the end.
+    char* point_at(char* p, const Group& g, bool planPoint)
     {
-        char* p = out_.room(2 * kRealLine + kRealRoom);
         p = real_line(p, g.code, g.pt[0]);
         p = real_line(p, g.code + 10, g.pt[1]);
         if (!planPoint) p = real_line(p, g.code + 20, g.pt[2]);
-        out_.done(p);
+        return p;
     }
     // Binary chunks in hexadecimal, two digits a byte.
     void binary(int c, const std::string& bytes)
@@ -468,7 +540,7 @@ public:
         str(9, "$DWGCODEPAGE");
         str(3, "ANSI_1252");
         str(9, "$INSBASE");
-        group(make_pt(10, 0, 0, 0), false);
+        group(make_pt(10, 0, 0, 0));
         extents();
         str(9, "$CLAYER");
         str(8, sysvar_str("CLAYER", "0"));
@@ -502,9 +574,9 @@ public:
             }
         }
         str(9, "$EXTMIN");
-        group(make_pt(10, lo[0], lo[1], lo[2]), false);
+        group(make_pt(10, lo[0], lo[1], lo[2]));
         str(9, "$EXTMAX");
-        group(make_pt(10, hi[0], hi[1], hi[2]), false);
+        group(make_pt(10, hi[0], hi[1], hi[2]));
     }
 
     void tables()
@@ -670,7 +742,6 @@ private:
     RealTexts realTexts_;
     StringLines stringLines_;
     Chunked out_;
-    const KindTable kind_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
     std::vector<const Record*> sequenceRecords_;
 };
@@ -749,6 +820,23 @@ size_t fixed_text_into(bool negative, uint64_t m, int d, char* buf)
     return static_cast<size_t>(p - buf);
 }
 
+// fixed_text_into of m / 1000, the millimetres of most coordinates: from one, the whole part's
+// digits, the point and the three decimals.
+size_t millimetres_into(bool negative, uint64_t m, char* buf)
+{
+    if (m < 1000) return fixed_text_into(negative, m, 3, buf);
+    char* p = buf;
+    *p = '-';
+    p += negative ? 1 : 0;
+    const uint64_t whole = m / 1000;
+    const size_t decimals = static_cast<size_t>(m - whole * 1000);
+    p = std::to_chars(p, p + 20, whole).ptr;
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + decimals / 100);
+    std::memcpy(p + 2, &kDigitPairs[decimals % 100 * 2], 2);
+    return static_cast<size_t>(p + 4 - buf);
+}
+
 // Below this a value times ten to its decimals is within a quarter of the one integer that can
 // read back as it, so rounding finds that integer and the decimal is the only one of its length.
 constexpr double kExactScaled = 0x1p50;
@@ -765,11 +853,12 @@ bool reads_back_with(double a, int d, uint64_t* m)
 
 // The text std::to_chars gives a value in its fixed form, without the shortest-digit search: the
 // fewest decimals d whose rounded v * 10^d reads back as v are the shortest digits, as long as
-// v * 10^d stays below kExactScaled. 0 (nothing written) for the values left to std::to_chars:
-// others, and those its exponent form writes no longer than the fixed one.
-size_t short_decimal_into(double v, char* buf)
+// v * 10^d stays below kExactScaled. 0 (nothing written) for the values left to the exact search
+// (*from: the fewest decimals it need try; -1 when it need not) and to std::to_chars.
+size_t short_decimal_into(double v, char* buf, int* from)
 {
     const double a = std::fabs(v);
+    *from = a < kExactScaled ? -1 : 0;
     if (!(a < kExactScaled)) return 0;  // also infinities and NaN
     // Below kExactScaled a value with d decimals also reads back with more, so a miss at d tells
     // that none of fewer will do: those with three decimals (millimetres) take two tries.
@@ -777,12 +866,60 @@ size_t short_decimal_into(double v, char* buf)
     if (a * kTens[3] < kExactScaled) {
         uint64_t m3, m2;
         if (!reads_back_with(a, 3, &m3)) d = 4;
-        else if (!reads_back_with(a, 2, &m2)) return fixed_text_into(std::signbit(v), m3, 3, buf);
+        else if (!reads_back_with(a, 2, &m2)) return millimetres_into(std::signbit(v), m3, buf);
     }
     for (; d <= kMostDecimals; ++d) {
-        if (a * kTens[d] >= kExactScaled) return 0;
+        if (a * kTens[d] >= kExactScaled) {
+            *from = d;
+            return 0;
+        }
         uint64_t m;
         if (reads_back_with(a, d, &m)) return fixed_text_into(std::signbit(v), m, d, buf);
+    }
+    return 0;
+}
+
+using u128 = unsigned __int128;
+
+// Powers of ten up to 10^kMostExactDecimals in 128 bits.
+constexpr int kMostExactDecimals = 21;
+constexpr std::array<u128, kMostExactDecimals + 1> kWideTens = [] {
+    std::array<u128, kMostExactDecimals + 1> t{};
+    t[0] = 1;
+    for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+    return t;
+}();
+
+// The values exact_decimal_into takes: from 10^-4 (at most 21 decimals for 17 digits) to 2^53
+// (integers and fractions), so that its products stay within 128 bits.
+constexpr double kExactLow = 1e-4, kExactHigh = 0x1p53;
+
+// The shortest decimal with d decimals or more that reads back as v (kExactLow <= |v| < kExactHigh),
+// found in integers: v is M * 2^-s, the values that read back as v lie between the halfway points
+// to its neighbours (themselves when M is even), and of the integers n whose n / 10^d lie there the
+// one nearest to v * 10^d (halfway: the even one) is the text. 0 when none is found by
+// kMostExactDecimals or the exponent form is shorter.
+size_t exact_decimal_into(double v, int d, char* buf)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 1075 - exponent + 2;  // v = 4m / 2^shift
+    const bool even = (m & 1) == 0;
+    const u128 low = 4 * u128{m} - (m == (uint64_t{1} << 52) ? 1 : 2), high = 4 * u128{m} + 2, scaled = 4 * u128{m};
+    const u128 mask = (u128{1} << shift) - 1;
+    for (; d <= kMostExactDecimals; ++d) {
+        const u128 lo = low * kWideTens[static_cast<size_t>(d)], hi = high * kWideTens[static_cast<size_t>(d)];
+        const u128 first = (lo >> shift) + ((lo & mask) != 0 || !even ? 1 : 0);
+        const u128 last = (hi >> shift) - ((hi & mask) == 0 && !even ? 1 : 0);
+        if (first > last) continue;
+        const u128 x = scaled * kWideTens[static_cast<size_t>(d)];
+        u128 n = x >> shift;
+        const u128 rest = x & mask, half = u128{1} << (shift - 1);
+        if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+        n = std::clamp(n, first, last);
+        return fixed_text_into(std::signbit(v), static_cast<uint64_t>(n), d, buf);
     }
     return 0;
 }
@@ -791,7 +928,11 @@ size_t short_decimal_into(double v, char* buf)
 
 size_t format_real_into(double v, char* buf)
 {
-    if (size_t n = short_decimal_into(v, buf)) return n;
+    int from;
+    if (size_t n = short_decimal_into(v, buf, &from)) return n;
+    const double a = std::fabs(v);
+    if (from >= 0 && a >= kExactLow && a < kExactHigh)
+        if (size_t n = exact_decimal_into(v, from, buf)) return n;
     char* end = std::to_chars(buf, buf + 60, v).ptr;
     static constexpr char kMarks[] = ".eEn";  // a text without any of these reads as an integer
     if (std::find_first_of(buf, end, kMarks, kMarks + 4) == end) {

@@ -138,6 +138,10 @@ void cos_sin(double a, double& c, double& s)
     s = std::sin(a);
 }
 
+// A finite value other than -0.0: adding a zero of either sign to it, or taking one from it,
+// leaves it as it is.
+bool plain(double v) { return std::isfinite(v) && (v != 0.0 || !std::signbit(v)); }
+
 const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& known);
 
 void text_box(const Record& r, Box& b, BlockBoxes* kept)
@@ -151,11 +155,23 @@ void text_box(const Record& r, Box& b, BlockBoxes* kept)
     text_box_in_style(t.text->text.c_str(), h, w, style, lo, hi);
     if (!t.insert) return;
     const Group* ins = t.insert;
-    double c, s;
-    cos_sin(t.rotation ? t.rotation->pt[0] : 0.0, c, s);
+    const double rotation = t.rotation ? t.rotation->pt[0] : 0.0;
     double xs[2] = {lo[0], hi[0]}, ys[2] = {lo[1], hi[1]};
-    for (double x : xs)
-        for (double y : ys) b.add_plan(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c);
+    if (rotation == 0.0 && plain(xs[0]) && plain(xs[1]) && plain(ys[0]) && plain(ys[1])) {
+        // Unrotated: x * 1 - y * (+-0) is x and x * (+-0) + y * 1 is y for these, so the corners are
+        // the box moved to the insertion point.
+        const double x0 = ins->pt[0] + xs[0], x1 = ins->pt[0] + xs[1];
+        const double y0 = ins->pt[1] + ys[0], y1 = ins->pt[1] + ys[1];
+        b.add_plan(x0, y0);
+        b.add_plan(x0, y1);
+        b.add_plan(x1, y0);
+        b.add_plan(x1, y1);
+    } else {
+        double c, s;
+        cos_sin(rotation, c, s);
+        for (double x : xs)
+            for (double y : ys) b.add_plan(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c);
+    }
     b.add_z(ins->pt[2]);
 }
 

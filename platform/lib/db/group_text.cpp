@@ -190,6 +190,8 @@ GroupText& GroupText::append(const char* s, size_t n)
     return assign(joined.data(), joined.size());
 }
 
+size_t GroupText::table_size() { return slots().entries.size(); }
+
 const std::string& GroupText::empty_text()
 {
     static const std::string* e = new std::string;

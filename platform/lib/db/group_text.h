@@ -47,6 +47,12 @@ public:
     size_t size() const { return str().size(); }
     size_t length() const { return str().size(); }
     bool empty() const { return index_ == 0; }
+    // The text's index in the table of texts (0: the empty string); it holds while the text is held.
+    uint32_t index() const { return index_; }
+    // How many groups and other holders share the text of index i (0 for the empty string).
+    static uint32_t holders(uint32_t i) { return i ? slots_[i]->refs : 0; }
+    // One past the highest index the table has given out so far.
+    static size_t table_size();
     char operator[](size_t i) const { return str()[i]; }
     std::string::const_iterator begin() const { return str().begin(); }
     std::string::const_iterator end() const { return str().end(); }
