@@ -49,6 +49,9 @@ void restart_with_huge_page_heap(char** argv)
 #ifdef CADHOST_OWN_MALLOC
     (void)argv;  // the sanitizer's allocator takes no glibc tunable
 #else
+    // A preloaded library is a tool's (valgrind, heaptrack) or the user's: start only once.
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload && *preload) return;
     const char* tunables = std::getenv(kTunables);
     if (tunables && std::strstr(tunables, kHugeHeap)) return;
     if (!malloc_takes_huge_page_tunable() || !huge_pages_on_request()) return;
