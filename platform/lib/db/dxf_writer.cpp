@@ -1013,6 +1013,29 @@ bool write_all(int fd, const char* data, size_t size)
     return true;
 }
 
+// Writes a file in order, handing each full stretch of it to the disk while the rest is still
+// being made, so that the flush at the end has little left to wait for.
+class StreamingFile {
+public:
+    explicit StreamingFile(int fd) : fd_(fd) {}
+    bool write(const char* data, size_t size)
+    {
+        if (!write_all(fd_, data, size)) return false;
+        written_ += size;
+        if (written_ - handed_ >= kStretch) {
+            ::sync_file_range(fd_, static_cast<off_t>(handed_), static_cast<off_t>(written_ - handed_),
+                              SYNC_FILE_RANGE_WRITE);  // a hint: fsync still decides
+            handed_ = written_;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kStretch = 8u << 20;
+    int fd_;
+    size_t written_ = 0, handed_ = 0;
+};
+
 // Flushes the folder of a renamed file, so that the rename itself survives a crash.
 bool sync_folder_of(const std::string& file)
 {
@@ -1046,7 +1069,8 @@ bool write_file_atomically(const std::string& path, const std::function<bool(con
     if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     bool written = false;
     try {
-        written = write([fd](const char* data, size_t size) { return write_all(fd, data, size); });
+        StreamingFile file(fd);
+        written = write([&file](const char* data, size_t size) { return file.write(data, size); });
     } catch (...) {
         ::close(fd);
         ::unlink(tmp.c_str());
