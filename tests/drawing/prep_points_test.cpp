@@ -267,6 +267,19 @@ TEST_F(PrepTest, CompanionCodesOfSeveralFiguresAndTakenPoints)
 
 // The sort by code works each point's code out once; the order is that of compare_points_by_code
 // under the library's sort, equal points kept in list order.
+// make_sorted_points of the points of pt_root gives them in qsort's order by compare_points_by_code.
+void expect_sorted_as_the_comparator_sorts(int n)
+{
+    std::vector<FieldPoint*> expected;
+    for (FieldPoint* p = pt_root; p; p = p->next) expected.push_back(p);
+    std::qsort(expected.data(), expected.size(), sizeof(FieldPoint*), compare_points_by_code);
+    int count = num_pnts;
+    FieldPoint** arr = make_sorted_points(&count);
+    ASSERT_EQ(count, n);
+    EXPECT_EQ(std::vector<FieldPoint*>(arr, arr + count), expected);
+    acad_free(arr);
+}
+
 TEST_F(PrepTest, SortedPointsInTheComparatorsOrder)
 {
     const char* codes[] = {"TREE", "TREE PC", "FENCE2", "", "MH 5", "FENCE10", "TREE OAK", "CB"};
@@ -275,14 +288,7 @@ TEST_F(PrepTest, SortedPointsInTheComparatorsOrder)
     std::vector<Pt> pts;
     for (int i = 0; i < 240; ++i) pts.push_back({names[static_cast<size_t>(i)].c_str(), codes[i % 8]});
     points(pts);
-    std::vector<FieldPoint*> expected;
-    for (FieldPoint* p = pt_root; p; p = p->next) expected.push_back(p);
-    std::qsort(expected.data(), expected.size(), sizeof(FieldPoint*), compare_points_by_code);
-    int count = num_pnts;
-    FieldPoint** arr = make_sorted_points(&count);
-    ASSERT_EQ(count, 240);
-    EXPECT_EQ(std::vector<FieldPoint*>(arr, arr + count), expected);
-    acad_free(arr);
+    expect_sorted_as_the_comparator_sorts(240);
 }
 
 // Points given in name order (names equal to the sort among them, runs of one code text) come
@@ -294,14 +300,7 @@ TEST_F(PrepTest, SortedPointsGivenInNameOrder)
     std::vector<Pt> pts;
     for (int i = 0; i < 150; ++i) pts.push_back({names[i / 10], codes[(i / 3 + i % 2) % 10]});
     points(pts);
-    std::vector<FieldPoint*> expected;
-    for (FieldPoint* p = pt_root; p; p = p->next) expected.push_back(p);
-    std::qsort(expected.data(), expected.size(), sizeof(FieldPoint*), compare_points_by_code);
-    int count = num_pnts;
-    FieldPoint** arr = make_sorted_points(&count);
-    ASSERT_EQ(count, 150);
-    EXPECT_EQ(std::vector<FieldPoint*>(arr, arr + count), expected);
-    acad_free(arr);
+    expect_sorted_as_the_comparator_sorts(150);
 }
 
 TEST_F(PrepTest, CompanionCodeTextStaysWithinTheField)

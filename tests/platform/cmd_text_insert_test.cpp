@@ -467,20 +467,26 @@ const std::vector<InsertCase>& insert_cases()
     return cases;
 }
 
+// What a case changes before its insert: the block defined again, the current layer.
+void prepare_insert_case(const InsertCase& c)
+{
+    if (c.redefine) {
+        ASSERT_NO_FATAL_FAILURE(define_tags_block(true));
+    }
+    if (c.layer) {
+        resbuf v{};
+        v.restype = RTSTR;
+        v.resval.rstring = const_cast<char*>(c.layer);
+        cadhost::force_sysvar("CLAYER", v);
+    }
+}
+
 // The table made with insert_block_command; the list of each entity it made is kept in made.
 void insert_the_cases(std::vector<resbuf*>* made)
 {
     for (const InsertCase& c : insert_cases()) {
         SCOPED_TRACE(c.name);
-        if (c.redefine) {
-            ASSERT_NO_FATAL_FAILURE(define_tags_block(true));
-        }
-        if (c.layer) {
-            resbuf v{};
-            v.restype = RTSTR;
-            v.resval.rstring = const_cast<char*>(c.layer);
-            cadhost::force_sysvar("CLAYER", v);
-        }
+        ASSERT_NO_FATAL_FAILURE(prepare_insert_case(c));
         size_t asked = 0;
         auto answer = [&](const char*, const char*) { return asked < c.answers.size() ? c.answers[asked++] : ""; };
         ASSERT_EQ(cadhost::insert_block_command("TAGS", c.at, c.xs, c.ys, c.toward, "TAGS", answer), RTNORM);
@@ -496,15 +502,7 @@ void make_the_cases_generally(const std::vector<resbuf*>& made)
     size_t next = 0;
     for (const InsertCase& c : insert_cases()) {
         SCOPED_TRACE(c.name);
-        if (c.redefine) {
-            ASSERT_NO_FATAL_FAILURE(define_tags_block(true));
-        }
-        if (c.layer) {
-            resbuf v{};
-            v.restype = RTSTR;
-            v.resval.rstring = const_cast<char*>(c.layer);
-            cadhost::force_sysvar("CLAYER", v);
-        }
+        ASSERT_NO_FATAL_FAILURE(prepare_insert_case(c));
         for (bool ended = false; !ended && next < made.size(); ++next) {
             std::vector<const resbuf*> kept;
             const resbuf* type = nullptr;
