@@ -218,29 +218,6 @@ void from_neutral(int format, CrdPoint* p)
 
 // ---- free functions ------------------------------------------------------------------------
 
-namespace {
-
-// Length of a plain number (1 to 18 digits, no leading zero but "0" itself), else 0.
-size_t plain_number_length(const char* s)
-{
-    size_t n = 0;
-    while (s[n] >= '0' && s[n] <= '9') ++n;
-    if (s[n] || n == 0 || n > 18 || (s[0] == '0' && n > 1)) return 0;
-    return n;
-}
-
-}  // namespace
-
-int crd_compare_names(const char* a, const char* b)
-{
-    size_t na = plain_number_length(a);
-    size_t nb = na ? plain_number_length(b) : 0;
-    if (!nb) return natural_compare(a, b);
-    if (na != nb) return na < nb ? -1 : 1;
-    int c = memcmp(a, b, na);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 void crd_convert_point(int fromFormat, int toFormat, const CrdPoint* in, CrdPoint* out)
 {
     // Both own layouts share one convention: a point passes between them unchanged.

@@ -157,9 +157,6 @@ private:
 
 // Conventions and formats.
 const char* crd_error_text(int code);
-// natural_compare of two point names (neither null); two plain numbers, as most names are, are
-// compared by their length and digits.
-int crd_compare_names(const char* a, const char* b);
 void crd_convert_point(int fromFormat, int toFormat, const CrdPoint* in, CrdPoint* out);
 // -1 missing or empty, -2 no recognised format, else the format type.
 int crd_detect_format(const char* path);

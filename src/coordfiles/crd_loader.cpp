@@ -69,7 +69,7 @@ int read_crd_file()
         else pt_root = fp;
         tail = fp;
         ++num_pnts;
-        if (crd_compare_names(fp->name, highest) > 0) highest = fp->name;
+        if (natural_compare(fp->name, highest) > 0) highest = fp->name;
     }
     bounded_copy(highest_point, highest);
     if (rc == RTNORM) file.Close();

@@ -450,12 +450,12 @@ int CrdIOMoltrane::GetPointCount() { return layout == 0 ? NumericSlots() : Alpha
 
 int CrdIOMoltrane::ComparePointNames(const char* a, const char* b)
 {
-    if (layout != 0) return crd_compare_names(a ? a : "", b ? b : "");
+    if (layout != 0) return natural_compare(a ? a : "", b ? b : "");
     auto skip_zeros = [](const char* s) {
         while (s[0] == '0' && s[1]) ++s;
         return s;
     };
-    return crd_compare_names(skip_zeros(a ? a : ""), skip_zeros(b ? b : ""));
+    return natural_compare(skip_zeros(a ? a : ""), skip_zeros(b ? b : ""));
 }
 
 int CrdIOMoltrane::CheckPointName(const char* name)

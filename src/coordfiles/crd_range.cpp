@@ -215,9 +215,6 @@ void range_append_name(qlString* range, const char* name)
 
 namespace {
 
-// ASCII upper case, as the range text is compared.
-char upper_ascii_of(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool starts_with_word(const char* text, const char* word)
 {
     for (; *word; ++text, ++word)

@@ -366,11 +366,10 @@ int PointDrawMgr::DrawSymbol(PointDraw* point)
     char layer[kLayerNameSize];
     bounded_copy(layer, point->symbolLayer.buffer);
     const char* crd = point->crdOverride ? point->crdOverride->buffer : crdFile.buffer;
-    PointTags written = point_tags(point, crd);
+    PointTags written = PointEntityTags(point, crd);
     written.spt = sptRegistered;
     written.pntnoFirst = true;
     written.pntno = point->hasPoint != 0;
-    written.tarnex = tags != 0;
     layer_and_tag_symbol(point->symbol, layer, written);
     return 0;
 }
@@ -496,9 +495,7 @@ bool PointDrawMgr::TagBlockOnItsLayer(const PointDraw* point, const char* crd)
         return false;
     bool written = false;
     if (current_layer_name(point->pointLayer) || open_entity_on_layer(block, point->pointLayer.buffer)) {
-        PointTags blockTags = point_tags(point, crd);
-        blockTags.tarnex = tags != 0;
-        written = PointTagsWrite(blockTags).IntoOpen(block);
+        written = PointTagsWrite(PointEntityTags(point, crd)).IntoOpen(block);
     }
     block->close();
     return written;

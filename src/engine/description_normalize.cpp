@@ -100,13 +100,6 @@ std::vector<Slot> longest_first_slots(const SubstitutionRow rows[kRowCount])
 
 const char kOwnSigns[] = "+-*/\\_";
 
-// Upper case of an ASCII letter (the module runs in the "C" locale, as toupper there).
-int upper_ascii_char(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u;
-}
-
 bool follows_word(char after)
 {
     return after == ' ' || after == '\0' || after == '/' || after == '-' || after == '+' ||
@@ -118,7 +111,7 @@ bool replace_word_at(FieldPoint* pt, size_t i, const Slot& slot, bool own, size_
 {
     char* d = pt->desc;
     const char* u = slot.user;
-    if (upper_ascii_char(d[i]) != static_cast<unsigned char>(u[0])) return false;
+    if (upper_ascii_of(d[i]) != u[0]) return false;
     size_t n = std::strlen(u);
     bool startOk = i == 0 || d[i - 1] == ' ' || u[0] == '.' || (own && char_in_set(u[0], kOwnSigns));
     if (!startOk || strncasecmp(d + i, u, n) != 0) return false;

@@ -20,10 +20,6 @@ constexpr size_t kPathWork = 260;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char upper_of(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-char lower_of(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 int sign_of(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 template <typename T>
@@ -126,7 +122,7 @@ std::string display_form(const char* path)
     bool first = true;
     auto flush = [&] {
         if (component.empty()) return;
-        component[0] = upper_of(component[0]);
+        component[0] = upper_ascii_of(component[0]);
         if (!first) out += '\\';
         out += component;
         first = false;
@@ -134,7 +130,7 @@ std::string display_form(const char* path)
     };
     for (const char* p = path; *p; ++p) {
         if (*p == '\\' || *p == '/') flush();
-        else component += lower_of(*p);
+        else component += lower_ascii_of(*p);
     }
     flush();
     if (out.size() > kPathWork - 1) out.resize(kPathWork - 1);
@@ -203,13 +199,13 @@ void upper_qlstring(qlString* s)
 void upper_ascii(char* s)
 {
     if (!s) return;
-    for (; *s; ++s) *s = upper_of(*s);
+    for (; *s; ++s) *s = upper_ascii_of(*s);
 }
 
 void lower_ascii(char* s)
 {
     if (!s) return;
-    for (; *s; ++s) *s = lower_of(*s);
+    for (; *s; ++s) *s = lower_ascii_of(*s);
 }
 
 int natural_compare(const char* a, const char* b)
@@ -243,7 +239,7 @@ int natural_compare(const char* a, const char* b)
             if (c != 0) return c;
             continue;  // equal numbers: the next position reads the number's tail
         }
-        if (upper_of(a[i]) != upper_of(b[i])) return sign_of(strcasecmp(a + i, b + i));
+        if (upper_ascii_of(a[i]) != upper_ascii_of(b[i])) return sign_of(strcasecmp(a + i, b + i));
     }
     return sign_of(strcasecmp(a, b));
 }
@@ -281,7 +277,7 @@ void shorten_path(const char* path, char* out, int maxLen)
         result = shown;
     } else {
         if (path[0] == '\\' && path[1] == '\\') result = "\\\\";
-        else if (path[0] && path[1] == ':') result = std::string(1, upper_of(path[0])) + ":";
+        else if (path[0] && path[1] == ':') result = std::string(1, upper_ascii_of(path[0])) + ":";
         result += "...";
         result += shown.substr(shown.size() - static_cast<size_t>(maxLen - 7));
     }
@@ -314,3 +310,7 @@ int bounded_append(char* dest, size_t destSize, const char* src)
     }
     return bounded_copy(dest + used, destSize - used, src);
 }
+
+char upper_ascii_of(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+char lower_ascii_of(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

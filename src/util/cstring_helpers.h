@@ -37,6 +37,9 @@ void trim_qlstring(qlString* s);   // trim_string mode 0
 void upper_qlstring(qlString* s);  // upper_ascii
 void upper_ascii(char* s);
 void lower_ascii(char* s);
+// One character's ASCII upper or lower case (as toupper/tolower in the "C" locale).
+char upper_ascii_of(char c);
+char lower_ascii_of(char c);
 
 // Numeric-aware, case-insensitive order of point names and descriptions: -1, 0 or 1. Where both
 // texts have a digit at the same position the numbers starting there are compared (as reals

@@ -888,6 +888,20 @@ uint64_t commit_entity(Drawing& d, Record&& r)
     return h;
 }
 
+// A new main entity: the header of a complex entity begun, or a simple one committed (named in
+// result unless it goes into a block being defined).
+int place_new_entity(Drawing& d, Record&& r, bool complex, ads_name result)
+{
+    if (complex) {
+        begin_complex(d, std::move(r));
+        return RTNORM;
+    }
+    bool inBlock = d.pendingBlock.has_value();
+    uint64_t h = commit_entity(d, std::move(r));
+    if (!inBlock) encode_name(d, h, result);
+    return RTNORM;
+}
+
 std::string anonymous_block_name(Drawing& d)
 {
     for (int i = 0;; ++i) {
@@ -1174,15 +1188,7 @@ int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_nam
     Groups data = normal_form_data(all, space, layer);
     if (header) return add_part(d, shape, std::move(data), {}, result);
     bool complex = shape.type == "INSERT" && num_of(data, 66, 0) == 1;
-    Record r = new_entity(shape.typeText, std::move(data), {});
-    if (complex) {
-        begin_complex(d, std::move(r));
-        return RTNORM;
-    }
-    bool inBlock = d.pendingBlock.has_value();
-    uint64_t h = commit_entity(d, std::move(r));
-    if (!inBlock) encode_name(d, h, result);
-    return RTNORM;
+    return place_new_entity(d, new_entity(shape.typeText, std::move(data), {}), complex, result);
 }
 
 int make_entity(const resbuf* list, ads_name result)
@@ -1288,15 +1294,7 @@ int cadhost::db::make_entity_from_groups(Groups&& all, ads_name result)
     if (!normalize_owned(d, type, shape, std::move(main), &data, &err) || !parse_xdata(d, std::move(after), &x, &err))
         return reject(err);
     bool complex = type == "POLYLINE" || (type == "INSERT" && num_of(data, 66, 0) == 1);
-    Record r = new_entity(type_text(type, shape), std::move(data), std::move(x));
-    if (complex) {
-        begin_complex(d, std::move(r));
-        return RTNORM;
-    }
-    bool inBlock = d.pendingBlock.has_value();
-    uint64_t h = commit_entity(d, std::move(r));
-    if (!inBlock) encode_name(d, h, result);
-    return RTNORM;
+    return place_new_entity(d, new_entity(type_text(type, shape), std::move(data), std::move(x)), complex, result);
 }
 
 int cadhost::db::make_entity_in_normal_form(Groups&& all, ads_name result)
