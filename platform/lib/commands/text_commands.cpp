@@ -265,20 +265,9 @@ struct PartState {
 
 bool data_matters(const std::string& type) { return type == "ATTDEF" || type == "BLOCK"; }
 
-// Whether two groups' numbers have the same bytes (they share them, see Group): the same value.
-bool same_number_bytes(const db::Group& x, const db::Group& y)
-{
-    uint64_t a[3], b[3];
-    std::memcpy(a, x.pt, sizeof a);
-    std::memcpy(b, y.pt, sizeof b);
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
 bool same_groups(const db::Groups& a, const db::Groups& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const db::Group& x, const db::Group& y) {
-        return x.code == y.code && same_number_bytes(x, y) && x.text == y.text;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), db::same_group_bits);
 }
 
 bool unchanged(const db::Drawing& d, const PartState& part)
@@ -402,19 +391,6 @@ db::Group value_group(const AttDef& d, std::string_view answer)
     return g;
 }
 
-// The layer group (8) of CLAYER, read again only after a system variable changed.
-const db::Group& current_layer_group()
-{
-    static db::Group layer;
-    static bool read = false;
-    static uint64_t readAt = 0;  // sysvar_changes() when read
-    if (!read || readAt != sysvar_changes()) {
-        text_group_of(layer, 8, sysvar_str("CLAYER", "0"));
-        readAt = sysvar_changes();
-        read = true;
-    }
-    return layer;
-}
 
 // The ATTRIB of a definition with its value, in normal form, in the room of the list e.
 EntityList& attrib_in_normal_form(EntityList& e, const AttDef& d, const db::Group& value, const Placement& placement,
@@ -445,7 +421,7 @@ EntityList& attrib_in_normal_form(EntityList& e, const AttDef& d, const db::Grou
 Outcome make_block_reference(const db::Group& name, const double ins[3], double xs, double ys, double rot,
                              const double base[3], const AttribValues& attribs)
 {
-    const db::Group& currentLayer = current_layer_group();
+    const db::Group& currentLayer = db::current_layer_group();
     static const db::Group kInsert = db::make_str(0, "INSERT");
     static const db::Group kBlockReference = db::make_str(100, "AcDbBlockReference");
     EntityList e(kInsert);

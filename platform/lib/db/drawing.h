@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -352,6 +353,13 @@ int make_entity_from_groups(Groups&& all, ads_name result);  // takes all apart;
 // errors as from make_entity_from_groups, with only the checks such a list can fail; others go
 // through make_entity_from_groups. Takes all apart; its room stays with it.
 int make_entity_in_normal_form(Groups&& all, ads_name result);
+// The layer group (8) of CLAYER, made again only after a system variable changed.
+const Group& current_layer_group();
+// Whether two groups have the same code, text and number bytes.
+inline bool same_group_bits(const Group& a, const Group& b)
+{
+    return a.code == b.code && a.text == b.text && std::memcmp(a.pt, b.pt, sizeof a.pt) == 0;
+}
 // Validates extended data (registered apps, items) and splits it per application.
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err);  // moves the items

@@ -431,22 +431,6 @@ const Layout& layout_of(const TypeShape& shape, const Groups& in)
     return l;
 }
 
-// The layer group of an entity given none: CLAYER's, made again only after a system variable changed.
-const Group& current_layer_group()
-{
-    struct Known {
-        bool made = false;
-        uint64_t changes = 0;  // sysvar_changes() when made
-        Group layer;
-    };
-    static auto* known = new Known;  // stays where it is made
-    if (!known->made || known->changes != sysvar_changes()) {
-        known->layer = make_str(8, sysvar_str("CLAYER", "0"));
-        known->changes = sysvar_changes();
-        known->made = true;
-    }
-    return known->layer;
-}
 
 // normalize_entity of input groups it may take apart in place (room for a few defaults helps).
 bool normalize_owned(Drawing& d, std::string_view type, const TypeShape* shape, Groups&& given, Groups* out,
@@ -1258,6 +1242,23 @@ bool is_vertex_code(int code)
 }
 
 }  // namespace
+
+// The layer group of an entity given none: CLAYER's, made again only after a system variable changed.
+const Group& cadhost::db::current_layer_group()
+{
+    struct Known {
+        bool made = false;
+        uint64_t changes = 0;  // sysvar_changes() when made
+        Group layer;
+    };
+    static auto* known = new Known;  // stays where it is made
+    if (!known->made || known->changes != sysvar_changes()) {
+        known->layer = make_str(8, sysvar_str("CLAYER", "0"));
+        known->changes = sysvar_changes();
+        known->made = true;
+    }
+    return known->layer;
+}
 
 int cadhost::db::make_entity_from_groups(const Groups& all, ads_name result)
 {

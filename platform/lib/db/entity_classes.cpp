@@ -92,11 +92,6 @@ bool file_sub(AcDbEntity* part, const Record& header, bool threeD)
     return true;
 }
 
-bool same_bits(const Group& a, const Group& b)
-{
-    return a.code == b.code && a.text == b.text && std::memcmp(a.pt, b.pt, sizeof a.pt) == 0;
-}
-
 size_t count_points(const Groups& g)
 {
     return static_cast<size_t>(std::count_if(g.begin(), g.end(), [](const Group& x) { return x.code == 10; }));
@@ -143,7 +138,7 @@ private:
                 point = &d[i];
                 continue;
             }
-            if (!same_bits(d[i], lastData_[i])) return nullptr;
+            if (!same_group_bits(d[i], lastData_[i])) return nullptr;
         }
         if (!point || !std::isfinite(point->pt[0]) || !std::isfinite(point->pt[1]) || !std::isfinite(point->pt[2]))
             return nullptr;
@@ -257,8 +252,7 @@ bool lw_vertex_at(const Record* r, size_t index, LwVertex* out)
 
 size_t lw_vertex_count(const Record* r)
 {
-    if (!r) return 0;
-    return static_cast<size_t>(std::count_if(r->data.begin(), r->data.end(), [](const Group& g) { return g.code == 10; }));
+    return r ? count_points(r->data) : 0;
 }
 
 bool is_lw_vertex_code(int code) { return code == 10 || code == 40 || code == 41 || code == 42 || code == 91 || code == 90; }
