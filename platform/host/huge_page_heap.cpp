@@ -1,4 +1,5 @@
 #include "huge_page_heap.h"
+#include "own_malloc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,15 +7,6 @@
 #include <gnu/libc-version.h>
 #include <string>
 #include <unistd.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CADHOST_OWN_MALLOC 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define CADHOST_OWN_MALLOC 1
-#endif
 
 #ifndef CADHOST_OWN_MALLOC
 namespace {

@@ -10,6 +10,7 @@
 #include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
 #include "cadhost/script.h"
+#include "heap_prefault.h"
 #include "huge_page_heap.h"
 
 #include <cerrno>
@@ -280,9 +281,11 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     restart_with_huge_page_heap(argv);
+    start_heap_prefault();
     cadhost::flush_console_on_crash();
     if (!set_up_console(opt)) return kExitFailed;
     int status = run(opt);
+    stop_heap_prefault();
     cadhost::flush_console();
     cadhost::open_transcript_file("", nullptr);
     return status;
