@@ -216,12 +216,8 @@ bool drawn_as_point(const FieldPoint* pt)
     return !(gbMultipleCodesAreLineworkOnly && pt->splitFrom);
 }
 
-void make_layer_current(const char* layer, int colour)
-{
-    char name[kLayerNameSize];
-    bounded_copy(name, layer);
-    my_mlayer(name, colour, 1);
-}
+// layer is one of the point's layer names (a terminated kLayerNameSize buffer).
+void make_layer_current(const char* layer, int colour) { my_mlayer(layer, colour, 1); }
 
 void place_symbol(PointWork& w)
 {
@@ -254,7 +250,9 @@ void prepare_symbol(PointWork& w, PointDraw* record, const char* currentLayer)
     w.xs = w.ys = w.def->SymbolScale(drawing_scale);
     symbol_sizes(w.pt->desc, w.xs, w.next != nullptr, w.next ? plan_distance_between(w.pt, w.next) : 0.0, &w.xs, &w.ys,
                  w.further, &w.furtherCount);
-    w.def->SymbolLayerName(w.symbolLayer, layer_prefix, currentLayer, sizeof w.symbolLayer);
+    // On the point's layer the symbol takes the name worked out for the point.
+    if (w.def->SymbolOnPointLayer()) bounded_copy(w.symbolLayer, w.pointLayer);
+    else w.def->SymbolLayerName(w.symbolLayer, layer_prefix, currentLayer, sizeof w.symbolLayer);
     make_layer_current(w.symbolLayer, w.def->color);
     const double savedX = w.x, savedY = w.y;
     place_symbol(w);
