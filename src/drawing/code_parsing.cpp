@@ -59,10 +59,42 @@ bool special_in(const char* desc, const char* code, double* value = nullptr)
     return has_text(code) && find_special(desc, code, value, nullptr, 0);
 }
 
+// special_in for a description whose token starts are starts.
+bool special_in(const char* desc, const TokenStarts& starts, const char* code, double* value = nullptr)
+{
+    return starts.may_begin(code) && special_in(desc, code, value);
+}
+
 int caice_mark(const char* text, int mode)
 {
     int code = 0, line = 0;
     return parse_caice_code(text, &code, &line, mode);
+}
+
+// is_closing_code and is_figure_end_code with the special codes looked for by special(code).
+template <class Special>
+int closing_code(const char* description, Special special)
+{
+    if (special("CLO")) return 1;
+    if (eagle_point_toggle && special(gszEPClose)) return 1;
+    if (CAiCE_toggle && caice_mark(description, 2) == 1) return 1;
+    return 0;
+}
+
+template <class Special>
+int figure_end_code(const char* description, Special special)
+{
+    if (special("RECT") || special("CLO") || special("CIR")) return 1;
+    if (eagle_point_toggle && (special(gszEPClose) || contains(description, gszEPParallelogram)))
+        return 1;
+    if (CAiCE_toggle && caice_mark(description, 2) == 1) return 1;
+    return 0;
+}
+
+// The specials of a description looked for through its token starts.
+auto specials_of(const char* description, const TokenStarts& starts)
+{
+    return [description, &starts](const char* code) { return special_in(description, starts, code); };
 }
 
 bool in_range(const FieldPoint* p, const char* range)
@@ -70,11 +102,12 @@ bool in_range(const FieldPoint* p, const char* range)
     return !has_text(range) || point_in_range(p->name, range);
 }
 
-// The description cut at the special codes whose numbers must not read as sign codes.
-std::string sign_code_text(const char* desc)
+// The description (whose token starts are descStarts) cut at the special codes whose numbers
+// must not read as sign codes.
+std::string sign_code_text(const char* desc, const TokenStarts& descStarts)
 {
     std::string text = desc;
-    TokenStarts starts(text.c_str());
+    TokenStarts starts = descStarts;
     const char* cuts[] = {"RECT", "CIR", "OH", "JPN", "OV", "ROT", "AZI", "DIST", gszJog, gszBlock3D, gszWall3D};
     for (const char* code : cuts) {
         if (!starts.may_begin(code) || !special_in(text.c_str(), code)) continue;
@@ -86,12 +119,13 @@ std::string sign_code_text(const char* desc)
     return text;
 }
 
-// Marks the circle of a CIR point; a CIR without radius takes in the next two points of its figure.
-void mark_circle(FieldPoint** points, int index, int count)
+// Marks the circle of a CIR point (its description's token starts are starts); a CIR without
+// radius takes in the next two points of its figure.
+void mark_circle(FieldPoint** points, int index, int count, const TokenStarts& starts)
 {
     FieldPoint* p = points[index];
     double radius = 0.0;
-    if (!special_in(p->desc, "CIR", &radius)) return;
+    if (!special_in(p->desc, starts, "CIR", &radius)) return;
     p->flags |= kCircleMarkBit;
     p->figure_open = 1;
     if (radius != 0.0) return;
@@ -241,17 +275,19 @@ void parse_one(ParseWalk& w, FieldPoint** points, int i, int count, const char* 
         w.kind = d.entityType;
         w.open = w.kind != kFigurePointsOnly ? d.tie : 1;
     }
-    if (w.prev && special_in(p->desc, "CIR")) {
+    // The description is not changed before its sign codes are read: its token starts hold.
+    const TokenStarts starts(p->desc);
+    if (w.prev && special_in(p->desc, starts, "CIR")) {
         end_figure(w.prev, w.curveOpen);
         w.kind = kFigurePointsOnly;
     }
     p->figure_state = w.kind;
     p->figure_open = w.open;
-    if (is_figure_end_code(p->desc)) p->figure_state = kFigureEnds;
-    if (is_closing_code(p->desc)) p->figure_open = w.open = 0;
-    mark_circle(points, i, count);
+    if (figure_end_code(p->desc, specials_of(p->desc, starts))) p->figure_state = kFigureEnds;
+    if (closing_code(p->desc, specials_of(p->desc, starts))) p->figure_open = w.open = 0;
+    mark_circle(points, i, count, starts);
 
-    std::string text = sign_code_text(p->desc);
+    std::string text = sign_code_text(p->desc, starts);
     if (eagle_point_toggle) {
         eagle_point_marks(w, p, text);
     } else if (CAiCE_toggle) {
@@ -314,22 +350,14 @@ void end_figure(FieldPoint* pt, int curveOpen)
 int is_closing_code(const char* description)
 {
     if (!description) return 0;
-    if (special_in(description, "CLO")) return 1;
-    if (eagle_point_toggle && special_in(description, gszEPClose)) return 1;
-    if (CAiCE_toggle && caice_mark(description, 2) == 1) return 1;
-    return 0;
+    return closing_code(description, [description](const char* code) { return special_in(description, code); });
 }
 
 int is_figure_end_code(const char* description)
 {
     if (!description) return 0;
     const TokenStarts starts(description);
-    auto special = [&](const char* code) { return starts.may_begin(code) && special_in(description, code); };
-    if (special("RECT") || special("CLO") || special("CIR")) return 1;
-    if (eagle_point_toggle && (special(gszEPClose) || contains(description, gszEPParallelogram)))
-        return 1;
-    if (CAiCE_toggle && caice_mark(description, 2) == 1) return 1;
-    return 0;
+    return figure_end_code(description, specials_of(description, starts));
 }
 
 FieldPoint* previous_drawn_point(FieldPoint** points, int index)

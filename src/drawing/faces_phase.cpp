@@ -14,33 +14,35 @@
 
 namespace {
 
-// 1 when the special code is on the point; its number in value and the text behind it in rest.
-int has_code(FieldPoint* p, const char* code, double* value, char** rest)
+// 1 when the special code is on the point (whose description begins the tokens of starts); its
+// number in value and the text behind it in rest.
+int has_code(FieldPoint* p, const TokenStarts& starts, const char* code, double* value, char** rest)
 {
     if (!code || !code[0]) return 0;
     *value = 0;
     *rest = nullptr;
-    return find_special(p->desc, code, value, rest, 0);
+    return starts.may_begin(code) && find_special(p->desc, code, value, rest, 0);
 }
 
 void start_meshes(MeshList& meshes, RunState& run, FieldPoint* p)
 {
     double value = 0;
     char* rest = nullptr;
+    const TokenStarts starts(p->desc);
     char layer[kDefLayerSize];
     auto figure_layer = [&]() {
         p->def->LineLayerName(layer, 1, layer_prefix, run.startLayer, sizeof layer);
         return layer;
     };
-    if (has_code(p, gszFace3D, &value, &rest))
+    if (has_code(p, starts, gszFace3D, &value, &rest))
         meshes.StartFace(p->name, point_code_name(p), figure_layer(), p->def->color);
-    if (has_code(p, gszHole3D, &value, &rest)) {
+    if (has_code(p, starts, gszHole3D, &value, &rest)) {
         FieldPoint* target = rest && rest[0] ? FindLongestPointName(pt_root, rest) : nullptr;
         meshes.StartHole(p->name, target ? target->name : nullptr);
     }
-    if (has_code(p, gszBlock3D, &value, &rest))
+    if (has_code(p, starts, gszBlock3D, &value, &rest))
         meshes.StartBlock(p->name, point_code_name(p), value, figure_layer(), p->def->color);
-    if (has_code(p, gszWall3D, &value, &rest))
+    if (has_code(p, starts, gszWall3D, &value, &rest))
         meshes.StartWall(p->name, point_code_name(p), value, figure_layer(), p->def->color);
 }
 

@@ -41,7 +41,8 @@ void make_current(AcDbObjectId id)
 
 struct UsableLayers {
     int scopes = 0;
-    std::vector<std::pair<std::string, AcDbObjectId>> layers;
+    std::vector<std::pair<std::string, AcDbObjectId>> layers;  // each name once
+    size_t lastFound = 0;  // the entry found last (points ask for the same few layers in turn)
 };
 
 UsableLayers g_usableLayers;
@@ -51,8 +52,14 @@ const AcDbObjectId* remembered_usable_layer(const char* given)
 {
     if (g_usableLayers.scopes == 0) return nullptr;
     const std::string_view name(given);  // measured once for all the names compared
-    for (const auto& layer : g_usableLayers.layers)
-        if (layer.first == name) return &layer.second;
+    auto& layers = g_usableLayers.layers;
+    size_t& last = g_usableLayers.lastFound;
+    if (last < layers.size() && layers[last].first == name) return &layers[last].second;
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].first == name) {
+            last = i;
+            return &layers[i].second;
+        }
     return nullptr;
 }
 

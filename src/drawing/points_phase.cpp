@@ -131,8 +131,7 @@ void set_position(PhaseRun& s, PointWork& w)
 void move_by_azimuth(PointWork& w)
 {
     FieldPoint* pt = w.pt;
-    const TokenStarts starts(pt->desc);
-    if (!starts.may_begin("AZI") || !starts.may_begin("DIST")) return;
+    if (!w.starts.may_begin("AZI") || !w.starts.may_begin("DIST")) return;
     if (!has_special(pt, "AZI") || !has_special(pt, "DIST")) return;
     azimuth_distance_move(pt->x, pt->y, special_number(pt, "AZI"), special_number(pt, "DIST"), &pt->x, &pt->y);
     pt->flags |= kPointMovedBit;
@@ -155,7 +154,7 @@ void rotate_by_code(PointWork& w, const char* code)
         w.p2 = named;
     } else {
         if (std::strcmp(code, "ROT") == 0) w.r = azimuth_dms_to_angle(std::atof(text));
-        if (has_special(w.pt, "2ND", 1)) w.p2 = w.next;
+        if (w.starts.may_begin("2ND") && has_special(w.pt, "2ND", 1)) w.p2 = w.next;
     }
     if (!w.p2) return;
     const double a[2] = {w.x, w.y}, b[2] = {w.p2->x, w.p2->y};
@@ -181,10 +180,9 @@ void set_rotation(PhaseRun& s, PointWork& w)
 {
     w.r = twang;
     w.fitted = 0;
-    const TokenStarts starts(w.pt->desc);
-    if (starts.may_begin("ROT") && has_special(w.pt, "ROT", 1)) {
+    if (w.starts.may_begin("ROT") && has_special(w.pt, "ROT", 1)) {
         rotate_by_code(w, "ROT");
-    } else if (starts.may_begin("2ND") && has_special(w.pt, "2ND", 1)) {
+    } else if (w.starts.may_begin("2ND") && has_special(w.pt, "2ND", 1)) {
         rotate_by_code(w, "2ND");
     } else if (w.def->randomRotate == 1) {
         w.r = static_cast<double>(random15_next()) / kRandom15Range * 2.0 * kPi;
@@ -196,7 +194,7 @@ void set_rotation(PhaseRun& s, PointWork& w)
 
 void find_third_point(PointWork& w)
 {
-    if (!has_special(w.pt, "3RD", 1)) return;
+    if (!w.starts.may_begin("3RD") || !has_special(w.pt, "3RD", 1)) return;
     char text[kFieldTextSize];
     special_code_text(w.pt->desc, "3RD", 1, text, sizeof text);
     w.p3 = text[0] ? FindLongestPointName(pt_root, text) : nullptr;
@@ -206,9 +204,9 @@ void find_third_point(PointWork& w)
 
 void apply_ne_and_nos(PointWork& w)
 {
-    const TokenStarts starts(w.pt->desc);
-    if (starts.may_begin("NE") && has_special(w.pt, "NE")) w.pt->z = w.z = 0.0;
-    if ((starts.may_begin("NOS") && has_special(w.pt, "NOS")) || w.def->nonSurface != 0) w.pt->flags |= kNonSurfaceBit;
+    w.noElevationCode = w.starts.may_begin("NE") && has_special(w.pt, "NE");
+    if (w.noElevationCode) w.pt->z = w.z = 0.0;
+    if ((w.starts.may_begin("NOS") && has_special(w.pt, "NOS")) || w.def->nonSurface != 0) w.pt->flags |= kNonSurfaceBit;
 }
 
 bool drawn_as_point(const FieldPoint* pt)
@@ -218,12 +216,8 @@ bool drawn_as_point(const FieldPoint* pt)
     return !(gbMultipleCodesAreLineworkOnly && pt->splitFrom);
 }
 
-void make_layer_current(const char* layer, int colour)
-{
-    char name[kLayerNameSize];
-    bounded_copy(name, layer);
-    my_mlayer(name, colour, 1);
-}
+// layer is one of the point's layer names (a terminated kLayerNameSize buffer).
+void make_layer_current(const char* layer, int colour) { my_mlayer(layer, colour, 1); }
 
 void place_symbol(PointWork& w)
 {
@@ -256,7 +250,9 @@ void prepare_symbol(PointWork& w, PointDraw* record, const char* currentLayer)
     w.xs = w.ys = w.def->SymbolScale(drawing_scale);
     symbol_sizes(w.pt->desc, w.xs, w.next != nullptr, w.next ? plan_distance_between(w.pt, w.next) : 0.0, &w.xs, &w.ys,
                  w.further, &w.furtherCount);
-    w.def->SymbolLayerName(w.symbolLayer, layer_prefix, currentLayer, sizeof w.symbolLayer);
+    // On the point's layer the symbol takes the name worked out for the point.
+    if (w.def->SymbolOnPointLayer()) bounded_copy(w.symbolLayer, w.pointLayer);
+    else w.def->SymbolLayerName(w.symbolLayer, layer_prefix, currentLayer, sizeof w.symbolLayer);
     make_layer_current(w.symbolLayer, w.def->color);
     const double savedX = w.x, savedY = w.y;
     place_symbol(w);
@@ -279,7 +275,7 @@ void prepare_point_entity(PointWork& w, PointDraw* record, FieldCodeDef* default
         w.descBuilt = 1;
     }
     char elev[REAL_TEXT_SIZE] = "";
-    if (bPrntElev == 1 && !has_special(w.pt, "NE"))
+    if (bPrntElev == 1 && !w.noElevationCode)
         elevation_attribute_text(w.pt->z, w.z, linearUnits, d->decimals, label0, use_plus, use_minus, elev,
                                  sizeof elev);
     char block[kPointBlockNameSize] = "";
@@ -347,6 +343,7 @@ void process_point(PhaseRun& s, int i)
     repair_definition(w.def);
     if (w.pt->draw_flag == 0) return;
     note_figure_start(s, w);
+    w.starts = TokenStarts(w.pt->desc);
     set_position(s, w);
     move_by_azimuth(w);
     set_rotation(s, w);

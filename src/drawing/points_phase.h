@@ -8,6 +8,7 @@
 // CRDName. Written: the field points' positions, elevations, marks and notes.
 #pragma once
 #include "drawing/notes_file.h"
+#include "engine/code_tokens.h"
 #include "engine/fieldpoint.h"
 #include "drawing/layers_styles.h"
 
@@ -18,6 +19,10 @@ struct FieldCodeDef;
 struct PointWork {
     FieldPoint* pt = nullptr;
     FieldCodeDef* def = nullptr;
+    // The token starts of the point's description, which the phase does not change (every
+    // special let through until the point is known), and whether it holds the NE code.
+    TokenStarts starts{nullptr};
+    bool noElevationCode = false;
     FieldPoint* next = nullptr;       // next point of the figure
     FieldPoint* afterNext = nullptr;  // the one after it
     FieldPoint* p2 = nullptr;         // second and third placement points

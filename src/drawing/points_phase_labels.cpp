@@ -133,16 +133,11 @@ std::string number_text(double v, int decimals)
     return out;
 }
 
-bool has_ne_code(const FieldPoint* pt)
-{
-    return find_special(pt->desc, "NE", nullptr, nullptr, 0) != 0;
-}
-
 // The elevation label value; false when there is none.
 bool elevation_label(const PointWork& w, std::string* out)
 {
     const FieldCodeDef& d = *w.def;
-    if (!(d.showElev && bPrntElev) || has_ne_code(w.pt)) return false;
+    if (!(d.showElev && bPrntElev) || w.noElevationCode) return false;
     if (!(label0 || w.pt->z != 0.0)) return false;
     qlString text(number_text(w.pt->z, d.elevDecimals).c_str());
     elevation_digits(&text, d.elevDigits);
@@ -326,9 +321,8 @@ PointNote* add_point_note_lines(const PointWork& w, PointNote* notes, PointNoteI
         static const char* const kCodes[][2] = {{"OH", "OFFSET_HORIZ"}, {"OV", "OFFSET_VERT"}, {"OFL", "OFFSET_LEFT"},
                                                 {"OFB", "OFFSET_BOTH"},  {"SZ", "SIZE"},       {"ROT", "ROTATE"},
                                                 {"AZI", "AZIMUTH"},      {"DIST", "DISTANCE"}};
-        const TokenStarts starts(w.pt->desc);
         for (const auto& c : kCodes) {
-            if (!starts.may_begin(c[0]) || !find_special(w.pt->desc, c[0], nullptr, nullptr, 0)) continue;
+            if (!w.starts.may_begin(c[0]) || !find_special(w.pt->desc, c[0], nullptr, nullptr, 0)) continue;
             char text[kFieldTextSize];
             special_code_text(w.pt->desc, c[0], 0, text, sizeof text);
             add(c[1], text);

@@ -247,7 +247,7 @@ void FieldCodeDef::NumberLayerName(char* out, const char* prefix, size_t outSize
 void FieldCodeDef::SymbolLayerName(char* out, const char* prefix, const char* currentLayer,
                                    size_t outSize) const
 {
-    if (separateLayers == 2 || separateLayers == 3) {
+    if (!SymbolOnPointLayer()) {
         if (symbolLayer[0]) bounded_copy(out, outSize, symbolLayer);
         else join_name(out, outSize, prefix, layer, "MARK");
     } else {

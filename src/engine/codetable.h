@@ -146,6 +146,8 @@ struct FieldCodeDef : public FieldCodeFields {
     void NumberLayerName(char* out, const char* prefix, size_t outSize = kDefLayerSize) const;
     void SymbolLayerName(char* out, const char* prefix, const char* currentLayer,
                          size_t outSize = kDefLayerSize) const;
+    // True when the symbol layer is the point layer (SymbolLayerName gives PointLayerName).
+    bool SymbolOnPointLayer() const { return separateLayers != 2 && separateLayers != 3; }
     // out = alt when description is "use_code" (any case), else description.
     void DescriptionOr(const char* alt, char* out, size_t outSize = kCodeTextSize) const;
     // "SRVPNO%d" with attributeBlock.

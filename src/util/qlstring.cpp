@@ -126,9 +126,12 @@ void qlString::Assign(const char* text)
     }
     if (!text) text = "";
     int len = static_cast<int>(std::strlen(text));
-    if (len == 0 && Shared()) return;
-    if (capacity < len + 1) Replace(AllocBuffer(len));
-    else OwnBuffer();
+    if (capacity < len + 1) {
+        Replace(AllocBuffer(len));
+    } else if (Shared()) {
+        if (len == 0) return;
+        OwnBuffer();  // the shared empty text is never written
+    }
     std::memcpy(buffer, text, static_cast<size_t>(len) + 1);
 }
 
