@@ -655,10 +655,10 @@ void XDataList::merge(std::vector<XData>&& given)
 
 namespace {
 
-// The APPID record of an application name as table_record finds it. The last few found are given
-// again (without the table's lookup) while the drawing and its count of record edits are the same
-// and the record is there, not erased and keeps its name.
-const Record* appid_record(const Drawing& d, std::string_view name)
+// The name (group 2) of the APPID record of an application name as table_record finds it, or null.
+// The last few found are given again (without the table's lookup) while the drawing and its count
+// of record edits are the same and the record is there, not erased and keeps its name.
+const GroupText* appid_name(const Drawing& d, std::string_view name)
 {
     struct Known {
         uint64_t serial = 0, edits = 0, handle = 0;
@@ -673,14 +673,14 @@ const Record* appid_record(const Drawing& d, std::string_view name)
         if (!k.handle || k.serial != d.serial || k.edits != d.recordEdits || k.name != name) continue;
         const Record* r = drawing.find(k.handle);
         const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
-        if (n && n->text == k.text) return r;
+        if (n && n->text == k.text) return &n->text;
     }
     const Record* r = drawing.table_record("APPID", std::string(name));
-    if (r) {
-        (*known)[next] = {d.serial, d.recordEdits, r->handle, std::string(name), first_group(r->data, 2)->text};
-        next = (next + 1) % kKept;
-    }
-    return r;
+    if (!r) return nullptr;
+    const GroupText& text = first_group(r->data, 2)->text;
+    (*known)[next] = {d.serial, d.recordEdits, r->handle, std::string(name), text};
+    next = (next + 1) % kKept;
+    return &text;
 }
 
 // Where a reader puts what it reads: the applications apart, or one list.
@@ -714,11 +714,12 @@ public:
     Step begin_app(std::string_view name, size_t items)
     {
         if (depth_ != 0) return kStop;
-        const Record* appid = appid_record(d_, name);
-        if (!appid) return fail(48);
-        const GroupText& app = first_group(appid->data, 2)->text;
-        drop_app(out_, app);
-        start_app(out_, app, items);
+        const GroupText* app = appid_name(d_, name);
+        if (!app) return fail(48);
+        if (may_hold(*app)) drop_app(out_, *app);
+        start_app(out_, *app, items);
+        if (started_ < kNoted) noted_[started_] = app;
+        ++started_;
         return kTaken;
     }
     Step item(Group&& g)
@@ -746,10 +747,22 @@ private:
         *err_ = e;
         return kFailed;
     }
+    // Whether an application of that name may have been read before (the names of the first
+    // applications read are noted; after more, any may).
+    bool may_hold(const GroupText& app) const
+    {
+        if (started_ > kNoted) return true;
+        for (size_t i = 0; i < started_; ++i)
+            if (*noted_[i] == app || (noted_[i]->size() == app.size() && same_name(*noted_[i], app))) return true;
+        return false;
+    }
+    static constexpr size_t kNoted = 8;
     const Drawing& d_;
     Out* out_;
     int* err_;
     int depth_ = 0;
+    size_t started_ = 0;
+    std::array<const GroupText*, kNoted> noted_{};
 };
 
 size_t chain_length(const resbuf* rb)
@@ -780,30 +793,50 @@ namespace {
 
 // The string items of the chains read last, by their place in the chain: the same text at the same
 // place (an application writes much the same data on every entity) is shared again without a
-// lookup of the table of texts.
+// lookup of the table of texts; so is a string the chain being read gave before at another place
+// (the same pointer holds the same text while one chain is read).
 class ChainTexts {
 public:
+    void begin_chain() { seen_ = 0; }
     void read(const Drawing& d, const resbuf* rb, size_t place, Group* g)
     {
-        const bool text = rb->restype >= 1000 && rb->restype <= 1071 && rb->resval.rstring &&
-                          value_kind(rb->restype) == ValueKind::String;
-        if (!text || place >= kPlaces) {
+        const ValueKind kind = rb->restype >= 1000 && rb->restype <= 1071 ? value_kind(rb->restype) : ValueKind::None;
+        if (kind == ValueKind::Short || kind == ValueKind::Long) {
+            g->code = rb->restype;
+            g->num = kind == ValueKind::Short ? rb->resval.rint : rb->resval.rlong;
+            return;
+        }
+        if (kind != ValueKind::String || !rb->resval.rstring || place >= kPlaces) {
             group_of_rb(d, rb, g);
             return;
         }
-        GroupText& last = texts_[place];
-        if (!last.empty() && std::strcmp(last.c_str(), rb->resval.rstring) == 0) {
-            g->code = rb->restype;
-            g->text = last;
+        g->code = rb->restype;
+        if (const GroupText* given = given_before(rb->resval.rstring)) {
+            g->text = *given;
             return;
         }
-        group_of_rb(d, rb, g);
-        last = g->text;
+        GroupText& last = texts_[place];
+        if (last.empty() || std::strcmp(last.c_str(), rb->resval.rstring) != 0) last = rb->resval.rstring;
+        g->text = last;
+        if (seen_ < kSeen) seen_texts_[seen_++] = {rb->resval.rstring, place};
     }
 
 private:
-    static constexpr size_t kPlaces = 32;
+    // The text of a string this chain gave before: kept at the place it was given.
+    const GroupText* given_before(const char* s) const
+    {
+        for (size_t i = 0; i < seen_; ++i)
+            if (seen_texts_[i].string == s) return &texts_[seen_texts_[i].place];
+        return nullptr;
+    }
+    static constexpr size_t kPlaces = 32, kSeen = 8;
     std::array<GroupText, kPlaces> texts_;
+    struct Seen {
+        const char* string;
+        size_t place;
+    };
+    std::array<Seen, kSeen> seen_texts_{};
+    size_t seen_ = 0;
 };
 
 }  // namespace
@@ -814,6 +847,7 @@ bool parse_xdata_chain(const Drawing& d, const resbuf* rb, XDataList* out, int* 
     using Reader = XDataReader<XDataList>;
     Reader reader(d, out, err);
     out->reserve(chain_length(rb));  // a group for each resbuf
+    texts->begin_chain();
     for (size_t place = 0; rb; rb = rb->rbnext, ++place) {
         Reader::Step step;
         if (rb->restype == 1001) {
