@@ -112,7 +112,12 @@ public:
     void add_item(Group&& g) { groups_.push_back(std::move(g)); }
     void add_item(const Group& g) { groups_.push_back(g); }
     // Takes applications parsed apart, in their order (those without items stay, as given).
-    XDataList& operator=(std::vector<XData>&& apps);
+    XDataList& operator=(std::vector<XData>&& apps)
+    {
+        if (apps.empty()) groups_.clear();  // most new records: no call
+        else take(std::move(apps));
+        return *this;
+    }
     // Removes the application of that name (same_name) with its items; false when it has none.
     bool remove_app(const GroupText& app);
     // Without applications that have no items.
@@ -131,6 +136,7 @@ private:
     // One past the last item of the application whose 1001 group is at `at`.
     size_t end_of_app(size_t at) const;
     void merge_app(const GroupText& app, const Group* items, size_t count, bool move);
+    void take(std::vector<XData>&& apps);
     Groups groups_;
 };
 

@@ -542,10 +542,9 @@ void XDataList::add_app(const GroupText& app)
     groups_.push_back(std::move(g));
 }
 
-XDataList& XDataList::operator=(std::vector<XData>&& apps)
+void XDataList::take(std::vector<XData>&& apps)
 {
     groups_.clear();
-    if (apps.empty()) return *this;
     size_t n = 0;
     for (const XData& x : apps) n += 1 + x.items.size();
     groups_.reserve(n);
@@ -553,7 +552,6 @@ XDataList& XDataList::operator=(std::vector<XData>&& apps)
         add_app(x.app);
         std::move(x.items.begin(), x.items.end(), std::back_inserter(groups_));
     }
-    return *this;
 }
 
 namespace {
