@@ -233,7 +233,10 @@ std::unique_ptr<Record> entity_record(const Object& o)
     Groups main;
     bool x = false;
     for (const Group& g : o.groups) {
-        if (g.code == 1001) x = true;
+        if (g.code == 1001 && !x) {
+            x = true;
+            r->xdata.reserve(static_cast<size_t>(o.groups.data() + o.groups.size() - &g));  // the rest is extended data
+        }
         if (!x) {
             main.push_back(g);
             continue;
