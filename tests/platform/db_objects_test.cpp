@@ -439,6 +439,67 @@ TEST_F(ObjectTest, ExtendedDataChainsTakenOrRefused)
     }
 }
 
+// Data given to an object holding three applications: each application replaced in its place
+// (by more or fewer items), removed or added at the end, the same through setXData and acdbEntMod.
+TEST_F(ObjectTest, ExtendedDataMergedIntoSeveralApplications)
+{
+    ASSERT_EQ(acdbRegApp("SPT"), RTNORM);
+    ASSERT_EQ(acdbRegApp("HARDBRK"), RTNORM);
+    const std::vector<ChainOfItems::Item> start = {{1001, "TARNEX"}, {1000, "a"},        {1000, "b"},
+                                                   {1001, "PNTNO"},  {1070, nullptr, 1}, {1001, "SPT"},
+                                                   {1000, "c"},      {1000, "d"},        {1000, "e"}};
+    const std::string t = "1001=TARNEX 1000=a 1000=b", p = "1001=PNTNO 1070=1", s = "1001=SPT 1000=c 1000=d 1000=e";
+    struct Case {
+        std::vector<ChainOfItems::Item> chain;
+        std::string after;
+    };
+    const Case cases[] = {
+        {{{1001, "PNTNO"}, {1070, nullptr, 2}, {1070, nullptr, 3}, {1000, "x"}}, t + " 1001=PNTNO 1070=2 1070=3 1000=x " + s},
+        {{{1001, "tarnex"}, {1000, "z"}}, "1001=TARNEX 1000=z " + p + " " + s},
+        {{{1001, "SPT"}, {1000, "f"}}, t + " " + p + " 1001=SPT 1000=f"},
+        {{{1001, "PNTNO"}}, t + " " + s},
+        {{{1001, "SPT"}, {1001, "TARNEX"}}, p},
+        {{{1001, "HARDBRK"}, {1070, nullptr, 9}, {1001, "TARNEX"}}, p + " " + s + " 1001=HARDBRK 1070=9"},
+        {{{1001, "PNTNO"}, {1070, nullptr, 4}, {1001, "PNTNO"}, {1070, nullptr, 5}, {1070, nullptr, 6}},
+         t + " 1001=PNTNO 1070=5 1070=6 " + s},
+        {{{1001, "HARDBRK"}}, t + " " + p + " " + s},
+        {{{1001, "TARNEX"}, {1000, "y"}, {1001, "PNTNO"}, {1001, "SPT"}, {1000, "g"}, {1000, "h"}},
+         "1001=TARNEX 1000=y 1001=SPT 1000=g 1000=h"},
+        {{{1001, "SPT"}, {1000, "i"}, {1001, "NOPE"}}, t + " " + p + " " + s},
+    };
+    for (const bool byEntMod : {false, true})
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, std::vector<double>{0, 0, 0}.data(), 0)), RTNORM);
+            ads_name e;
+            acdbEntLast(e);
+            AcDbObjectId id;
+            ASSERT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+            AcDbObject* o = nullptr;
+            ASSERT_EQ(acdbOpenObject(o, id, AcDb::kForWrite), Acad::eOk);
+            ASSERT_EQ(o->setXData(ChainOfItems(start).head()), Acad::eOk);
+            ASSERT_EQ(describe_xdata(o), t + " " + p + " " + s);
+            const ChainOfItems given(c.chain);
+            const bool refused = i + 1 == std::size(cases);
+            if (byEntMod) {
+                o->close();
+                resbuf name{}, mark{};
+                name.restype = -1;
+                name.resval.rlname[0] = e[0];
+                name.resval.rlname[1] = e[1];
+                name.rbnext = &mark;
+                mark.restype = -3;
+                mark.rbnext = const_cast<resbuf*>(given.head());
+                EXPECT_EQ(acdbEntMod(&name), refused ? RTREJ : RTNORM) << "case " << i;
+                ASSERT_EQ(acdbOpenObject(o, id, AcDb::kForRead), Acad::eOk);
+            } else {
+                EXPECT_EQ(o->setXData(given.head()), refused ? Acad::eRegappIdNotFound : Acad::eOk) << "case " << i;
+            }
+            EXPECT_EQ(describe_xdata(o), c.after) << "case " << i << (byEntMod ? " by acdbEntMod" : " by setXData");
+            o->close();
+        }
+}
+
 TEST_F(ObjectTest, ExtendedDataTextsFollowTheChainsStrings)
 {
     // One buffer given again with other contents, at the same place and at another.

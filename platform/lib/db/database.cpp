@@ -692,7 +692,7 @@ static resbuf* rb_of_group(const Drawing& d, const Group& g)
     return rb;
 }
 
-resbuf* chain_from_groups(const Drawing& d, const Groups& gs)
+resbuf* chain_from_groups(const Drawing& d, std::span<const Group> gs)
 {
     resbuf* head = nullptr;
     resbuf* tail = nullptr;

@@ -12,9 +12,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,6 +54,92 @@ struct XData {
     Groups items;
 };
 
+// The extended data of a record in one list: each application's 1001 group (its name) followed by
+// its items, the applications in their order. Items never have code 1001. Read application by
+// application as {app, items}.
+class XDataList {
+public:
+    struct App {
+        const GroupText& app;
+        std::span<const Group> items;
+    };
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = App;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = App;
+        Iterator() = default;
+        Iterator(const Group* at, const Group* end) : at_(at), end_(end), next_(next_app(at, end)) {}
+        App operator*() const { return {at_->text, std::span<const Group>(at_ + 1, next_)}; }
+        Iterator& operator++()
+        {
+            at_ = next_;
+            next_ = next_app(at_, end_);
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        static const Group* next_app(const Group* at, const Group* end)
+        {
+            if (at == end) return end;
+            for (++at; at != end && at->code != 1001; ++at) {}
+            return at;
+        }
+        const Group* at_ = nullptr;
+        const Group* end_ = nullptr;
+        const Group* next_ = nullptr;
+    };
+
+    Iterator begin() const { return {groups_.data(), groups_.data() + groups_.size()}; }
+    Iterator end() const { return {groups_.data() + groups_.size(), groups_.data() + groups_.size()}; }
+    bool empty() const { return groups_.empty(); }
+    void clear() { groups_.clear(); }
+    void reserve(size_t groups) { groups_.reserve(groups); }
+    // The list as groups: 1001 groups and items.
+    const Groups& groups() const { return groups_; }
+
+    // Building in order: an application, then its items.
+    void add_app(const GroupText& app);
+    void add_item(Group&& g) { groups_.push_back(std::move(g)); }
+    void add_item(const Group& g) { groups_.push_back(g); }
+    // Takes applications parsed apart, in their order (those without items stay, as given).
+    XDataList& operator=(std::vector<XData>&& apps)
+    {
+        if (apps.empty()) groups_.clear();  // most new records: no call
+        else take(std::move(apps));
+        return *this;
+    }
+    // Removes the application of that name (same_name) with its items; false when it has none.
+    bool remove_app(const GroupText& app);
+    // Without applications that have no items.
+    void drop_empty_apps();
+    // Given data merged in: an application without items removes the one of its name, one with
+    // items replaces the items of the one of its name in its place or is added at the end.
+    void merge(XDataList&& given);
+    void merge(std::vector<XData>&& given);
+
+private:
+    // The place of the 1001 group of the application of that name, or groups_.size().
+    size_t find_app(const GroupText& app) const;
+    // Whether the group at i is the 1001 group of an application without items.
+    bool empty_app_at(size_t i) const;
+    bool has_empty_app() const;
+    // One past the last item of the application whose 1001 group is at `at`.
+    size_t end_of_app(size_t at) const;
+    void merge_app(const GroupText& app, const Group* items, size_t count, bool move);
+    void take(std::vector<XData>&& apps);
+    Groups groups_;
+};
+
 // What only tables, dictionaries and block records hold (most records are entities: they hold it
 // apart, made when first needed).
 struct RecordLists {
@@ -69,7 +157,7 @@ struct Record {
     bool erased = false;
     uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
     Groups data;            // see the file comment
-    std::vector<XData> xdata;
+    XDataList xdata;
     uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
 
     // The lists of tables, dictionaries and block records (empty for other records).
@@ -317,7 +405,7 @@ resbuf* new_rb(int code);
 // Conversions between resbuf chains and groups (names resolve against d; bad names give ref 0).
 Groups groups_from_chain(const Drawing& d, const resbuf* rb);
 void group_of_rb(const Drawing& d, const resbuf* rb, Group* g);  // g: a new group
-resbuf* chain_from_groups(const Drawing& d, const Groups& g);
+resbuf* chain_from_groups(const Drawing& d, std::span<const Group> g);
 // Appends (-3 (1001 . app) items ...) for the data chosen by the filter (null = every app).
 resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps);
 
@@ -364,7 +452,7 @@ inline bool same_group_bits(const Group& a, const Group& b)
 bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out, int* err);
 bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err);  // moves the items
 // The same, read from a resbuf chain (the groups after -3) without a group list in between.
-bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* out, int* err);
+bool parse_xdata_chain(const Drawing& d, const resbuf* rb, XDataList* out, int* err);
 void set_errno(int e);
 
 // acedTextBox of the data of a TEXT, ATTRIB or ATTDEF; false without a text group.

@@ -90,7 +90,7 @@ private:
         if (const Group* g = first_group(r.data, 8)) copy_record("LAYER", g->text);
         if (const Group* g = first_group(r.data, 6)) copy_record("LTYPE", g->text);
         if (const Group* g = first_group(r.data, 7)) copy_record("STYLE", g->text);
-        for (const XData& x : r.xdata) copy_record("APPID", x.app);
+        for (const XDataList::App x : r.xdata) copy_record("APPID", x.app);
         if (r.type == "INSERT") {
             const Group* b = first_group(r.data, 2);
             if (b && !dst_.block_record(b->text)) {

@@ -233,13 +233,16 @@ std::unique_ptr<Record> entity_record(const Object& o)
     Groups main;
     bool x = false;
     for (const Group& g : o.groups) {
-        if (g.code == 1001) x = true;
+        if (g.code == 1001 && !x) {
+            x = true;
+            r->xdata.reserve(static_cast<size_t>(o.groups.data() + o.groups.size() - &g));  // the rest is extended data
+        }
         if (!x) {
             main.push_back(g);
             continue;
         }
-        if (g.code == 1001) r->xdata.push_back({g.text, {}});
-        else r->xdata.back().items.push_back(g);
+        if (g.code == 1001) r->xdata.add_app(g.text);
+        else r->xdata.add_item(g);
     }
     r->data = own_groups(main, &r->handle, &r->owner, true);
     return r;
@@ -306,8 +309,8 @@ void read_tables(Parser& p, Loaded& L, std::vector<TableRead>* tables)
             for (const Group& gg : o.groups) {
                 if (gg.code == 1001) x = true;
                 if (!x) main.push_back(gg);
-                else if (gg.code == 1001) r->xdata.push_back({gg.text, {}});
-                else r->xdata.back().items.push_back(gg);
+                else if (gg.code == 1001) r->xdata.add_app(gg.text);
+                else r->xdata.add_item(gg);
             }
             r->data = own_groups(main, &r->handle, &r->owner, false);
             if (!first_group(r->data, 2)) throw ParseError{o.line, "a record name (group 2)"};
@@ -556,7 +559,7 @@ void add_standard_records(Drawing& d)
                                               make_real(42, 0.2), make_str(3, "txt"), make_str(4, "")});
     if (!d.table_record("APPID", "ACAD")) d.add_table_record("APPID", "APPID", {make_str(2, "ACAD"), make_int(70, 0)});
     for (uint64_t h : handles)
-        for (const XData& x : d.find(h)->xdata)
+        for (const XDataList::App x : d.find(h)->xdata)
             if (!d.table_record("APPID", x.app) && valid_table_name(x.app))
                 d.add_table_record("APPID", "APPID", {make_str(2, x.app), make_int(70, 0)});
 }

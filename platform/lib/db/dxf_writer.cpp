@@ -465,9 +465,15 @@ public:
 
     void xdata(const Record& r)
     {
-        for (const XData& x : r.xdata) {
-            shared_str(1001, x.app);
-            groups_at_once(x.items.data(), x.items.data() + x.items.size(), false, 0);
+        // Each application: its 1001 group, then its items at once.
+        const Groups& g = r.xdata.groups();
+        const Group* p = g.data();
+        const Group* end = p + g.size();
+        while (p != end) {
+            shared_str(1001, p->text);
+            const Group* items = ++p;
+            while (p != end && p->code != 1001) ++p;
+            groups_at_once(items, p, false, 0);
         }
     }
 

@@ -534,12 +534,129 @@ bool parse_xdata(const Drawing& d, const Groups& after, std::vector<XData>* out,
     return parse_xdata(d, std::move(copy), out, err);
 }
 
+void XDataList::add_app(const GroupText& app)
+{
+    Group g;
+    g.code = 1001;
+    g.text = app;
+    groups_.push_back(std::move(g));
+}
+
+void XDataList::take(std::vector<XData>&& apps)
+{
+    groups_.clear();
+    size_t n = 0;
+    for (const XData& x : apps) n += 1 + x.items.size();
+    groups_.reserve(n);
+    for (XData& x : apps) {
+        add_app(x.app);
+        std::move(x.items.begin(), x.items.end(), std::back_inserter(groups_));
+    }
+}
+
 namespace {
 
-// The APPID record of an application name as table_record finds it. The last few found are given
-// again (without the table's lookup) while the drawing and its count of record edits are the same
-// and the record is there, not erased and keeps its name.
-const Record* appid_record(const Drawing& d, std::string_view name)
+bool same_length_name(const GroupText& a, const GroupText& b) { return a.size() == b.size() && same_name(a, b); }
+
+}  // namespace
+
+size_t XDataList::find_app(const GroupText& app) const
+{
+    for (size_t i = 0; i < groups_.size(); ++i)
+        if (groups_[i].code == 1001 && (groups_[i].text == app || same_length_name(groups_[i].text, app))) return i;
+    return groups_.size();
+}
+
+size_t XDataList::end_of_app(size_t at) const
+{
+    size_t end = at + 1;
+    while (end < groups_.size() && groups_[end].code != 1001) ++end;
+    return end;
+}
+
+bool XDataList::remove_app(const GroupText& app)
+{
+    const size_t at = find_app(app);
+    if (at == groups_.size()) return false;
+    groups_.erase(groups_.begin() + static_cast<ptrdiff_t>(at), groups_.begin() + static_cast<ptrdiff_t>(end_of_app(at)));
+    return true;
+}
+
+bool XDataList::empty_app_at(size_t i) const
+{
+    return groups_[i].code == 1001 && (i + 1 == groups_.size() || groups_[i + 1].code == 1001);
+}
+
+bool XDataList::has_empty_app() const
+{
+    const Group* g = groups_.data();
+    const Group* end = g + groups_.size();
+    for (; g != end; ++g)
+        if (g->code == 1001 && (g + 1 == end || g[1].code == 1001)) return true;
+    return false;
+}
+
+void XDataList::drop_empty_apps()
+{
+    if (!has_empty_app()) return;
+    size_t kept = 0;
+    while (kept < groups_.size() && !empty_app_at(kept)) ++kept;
+    for (size_t i = kept; i < groups_.size(); ++i) {
+        if (empty_app_at(i)) continue;
+        if (kept != i) groups_[kept] = std::move(groups_[i]);
+        ++kept;
+    }
+    groups_.resize(kept);
+}
+
+void XDataList::merge_app(const GroupText& app, const Group* items, size_t count, bool move)
+{
+    const auto put = [&](size_t to) {
+        for (size_t i = 0; i < count; ++i)
+            groups_[to + i] = move ? std::move(const_cast<Group&>(items[i])) : items[i];
+    };
+    const size_t at = find_app(app);
+    if (at == groups_.size()) {
+        if (count == 0) return;
+        add_app(app);
+        groups_.resize(groups_.size() + count);
+        put(groups_.size() - count);
+        return;
+    }
+    const size_t end = end_of_app(at), held = end - at - 1;
+    const auto place = [&](size_t i) { return groups_.begin() + static_cast<ptrdiff_t>(i); };
+    if (count == 0) {
+        groups_.erase(place(at), place(end));
+        return;
+    }
+    // The items of the application's place resized to the given ones; its 1001 group stays.
+    if (held > count) groups_.erase(place(at + 1 + count), place(end));
+    else if (held < count) groups_.insert(place(end), count - held, Group{});
+    put(at + 1);
+}
+
+void XDataList::merge(XDataList&& given)
+{
+    for (size_t at = 0; at < given.groups_.size();) {
+        const size_t end = given.end_of_app(at);
+        merge_app(given.groups_[at].text, given.groups_.data() + at + 1, end - at - 1, true);
+        at = end;
+    }
+    given.groups_.clear();
+}
+
+void XDataList::merge(std::vector<XData>&& given)
+{
+    for (XData& x : given) merge_app(x.app, x.items.data(), x.items.size(), true);
+    given.clear();
+}
+
+namespace {
+
+// The name (group 2) of the APPID record of an application name as table_record finds it, or null.
+// The last few found are given again (without the table's lookup) while the drawing and its count
+// of record edits are the same and the record is there, not erased and keeps its name.
+const GroupText* appid_name(const Drawing& d, std::string_view name)
 {
     struct Known {
         uint64_t serial = 0, edits = 0, handle = 0;
@@ -554,33 +671,53 @@ const Record* appid_record(const Drawing& d, std::string_view name)
         if (!k.handle || k.serial != d.serial || k.edits != d.recordEdits || k.name != name) continue;
         const Record* r = drawing.find(k.handle);
         const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
-        if (n && n->text == k.text) return r;
+        if (n && n->text == k.text) return &n->text;
     }
     const Record* r = drawing.table_record("APPID", std::string(name));
-    if (r) {
-        (*known)[next] = {d.serial, d.recordEdits, r->handle, std::string(name), first_group(r->data, 2)->text};
-        next = (next + 1) % kKept;
-    }
-    return r;
+    if (!r) return nullptr;
+    const GroupText& text = first_group(r->data, 2)->text;
+    (*known)[next] = {d.serial, d.recordEdits, r->handle, std::string(name), text};
+    next = (next + 1) % kKept;
+    return &text;
 }
 
+// Where a reader puts what it reads: the applications apart, or one list.
+void drop_app(std::vector<XData>* out, const GroupText& app)
+{
+    auto it = std::find_if(out->begin(), out->end(), [&](const XData& x) { return same_name(x.app, app); });
+    if (it != out->end()) out->erase(it);
+}
+void drop_app(XDataList* out, const GroupText& app)
+{
+    if (!out->empty()) out->remove_app(app);
+}
+void start_app(std::vector<XData>* out, const GroupText& app, size_t items)
+{
+    out->push_back({app, {}});
+    out->back().items.reserve(items);
+}
+void start_app(XDataList* out, const GroupText& app, size_t) { out->add_app(app); }
+void add_item(std::vector<XData>* out, Group&& g) { out->back().items.push_back(std::move(g)); }
+void add_item(XDataList* out, Group&& g) { out->add_item(std::move(g)); }
+
 // Reads extended data group by group into its applications: a 1001 group names a registered
-// application and starts its items; braces (1002) must pair.
+// application and starts its items (a later one of the same name replaces the earlier one);
+// braces (1002) must pair.
+template <class Out>
 class XDataReader {
 public:
-    XDataReader(const Drawing& d, std::vector<XData>* out, int* err) : d_(d), out_(out), err_(err) { out->clear(); }
+    XDataReader(const Drawing& d, Out* out, int* err) : d_(d), out_(out), err_(err) { out->clear(); }
     enum Step { kTaken, kStop, kFailed };
     // A 1001 group: the application's items follow (about `items` of them).
     Step begin_app(std::string_view name, size_t items)
     {
         if (depth_ != 0) return kStop;
-        const Record* appid = appid_record(d_, name);
-        if (!appid) return fail(48);
-        const GroupText& app = first_group(appid->data, 2)->text;
-        auto it = std::find_if(out_->begin(), out_->end(), [&](const XData& x) { return same_name(x.app, app); });
-        if (it != out_->end()) out_->erase(it);
-        out_->push_back({app, {}});
-        out_->back().items.reserve(items);
+        const GroupText* app = appid_name(d_, name);
+        if (!app) return fail(48);
+        if (may_hold(*app)) drop_app(out_, *app);
+        start_app(out_, *app, items);
+        if (started_ < kNoted) noted_[started_] = app;
+        ++started_;
         return kTaken;
     }
     Step item(Group&& g)
@@ -591,7 +728,7 @@ public:
             else if (g.text == "}" && depth_ > 0) --depth_;
             else return fail(49);
         }
-        out_->back().items.push_back(std::move(g));
+        add_item(out_, std::move(g));
         return kTaken;
     }
     // false when a brace is left open.
@@ -608,48 +745,44 @@ private:
         *err_ = e;
         return kFailed;
     }
+    // Whether an application of that name may have been read before (the names of the first
+    // applications read are noted; after more, any may).
+    bool may_hold(const GroupText& app) const
+    {
+        if (started_ > kNoted) return true;
+        for (size_t i = 0; i < started_; ++i)
+            if (*noted_[i] == app || (noted_[i]->size() == app.size() && same_name(*noted_[i], app))) return true;
+        return false;
+    }
+    static constexpr size_t kNoted = 8;
     const Drawing& d_;
-    std::vector<XData>* out_;
+    Out* out_;
     int* err_;
     int depth_ = 0;
+    size_t started_ = 0;
+    std::array<const GroupText*, kNoted> noted_{};
 };
 
-// The number of resbufs from rb to the next application's 1001 or the end.
-size_t items_of_app(const resbuf* rb)
+size_t chain_length(const resbuf* rb)
 {
     size_t n = 0;
-    for (; rb && rb->restype != 1001; rb = rb->rbnext) ++n;
+    for (; rb; rb = rb->rbnext) ++n;
     return n;
 }
-
-// The applications of a chain and the items of the first few of them, counted in one walk.
-struct ChainCounts {
-    static constexpr size_t kCounted = 16;
-    size_t apps = 0;
-    std::array<size_t, kCounted> items{};  // of each of the first applications
-    explicit ChainCounts(const resbuf* rb)
-    {
-        for (; rb; rb = rb->rbnext) {
-            if (rb->restype == 1001) ++apps;
-            else if (apps > 0 && apps <= kCounted) ++items[apps - 1];
-        }
-    }
-    // The items of application `app` (0 the first), whose items start at `from`.
-    size_t items_of(size_t app, const resbuf* from) const { return app < kCounted ? items[app] : items_of_app(from); }
-};
 
 }  // namespace
 
 // The items are moved out of `after`.
 bool parse_xdata(const Drawing& d, Groups&& after, std::vector<XData>* out, int* err)
 {
-    XDataReader reader(d, out, err);
+    using Reader = XDataReader<std::vector<XData>>;
+    Reader reader(d, out, err);
     for (Group& g : after) {
-        XDataReader::Step step = g.code == 1001
-                                     ? reader.begin_app(g.text.str(), items_of_app(after, static_cast<size_t>(&g - after.data()) + 1))
-                                     : reader.item(std::move(g));
-        if (step == XDataReader::kFailed) return false;
-        if (step == XDataReader::kStop) break;
+        Reader::Step step = g.code == 1001
+                                ? reader.begin_app(g.text.str(), items_of_app(after, static_cast<size_t>(&g - after.data()) + 1))
+                                : reader.item(std::move(g));
+        if (step == Reader::kFailed) return false;
+        if (step == Reader::kStop) break;
     }
     return reader.finish();
 }
@@ -658,52 +791,72 @@ namespace {
 
 // The string items of the chains read last, by their place in the chain: the same text at the same
 // place (an application writes much the same data on every entity) is shared again without a
-// lookup of the table of texts.
+// lookup of the table of texts; so is a string the chain being read gave before at another place
+// (the same pointer holds the same text while one chain is read).
 class ChainTexts {
 public:
+    void begin_chain() { seen_ = 0; }
     void read(const Drawing& d, const resbuf* rb, size_t place, Group* g)
     {
-        const bool text = rb->restype >= 1000 && rb->restype <= 1071 && rb->resval.rstring &&
-                          value_kind(rb->restype) == ValueKind::String;
-        if (!text || place >= kPlaces) {
+        const ValueKind kind = rb->restype >= 1000 && rb->restype <= 1071 ? value_kind(rb->restype) : ValueKind::None;
+        if (kind == ValueKind::Short || kind == ValueKind::Long) {
+            g->code = rb->restype;
+            g->num = kind == ValueKind::Short ? rb->resval.rint : rb->resval.rlong;
+            return;
+        }
+        if (kind != ValueKind::String || !rb->resval.rstring || place >= kPlaces) {
             group_of_rb(d, rb, g);
             return;
         }
-        GroupText& last = texts_[place];
-        if (!last.empty() && std::strcmp(last.c_str(), rb->resval.rstring) == 0) {
-            g->code = rb->restype;
-            g->text = last;
+        g->code = rb->restype;
+        if (const GroupText* given = given_before(rb->resval.rstring)) {
+            g->text = *given;
             return;
         }
-        group_of_rb(d, rb, g);
-        last = g->text;
+        GroupText& last = texts_[place];
+        if (last.empty() || std::strcmp(last.c_str(), rb->resval.rstring) != 0) last = rb->resval.rstring;
+        g->text = last;
+        if (seen_ < kSeen) seen_texts_[seen_++] = {rb->resval.rstring, place};
     }
 
 private:
-    static constexpr size_t kPlaces = 32;
+    // The text of a string this chain gave before: kept at the place it was given.
+    const GroupText* given_before(const char* s) const
+    {
+        for (size_t i = 0; i < seen_; ++i)
+            if (seen_texts_[i].string == s) return &texts_[seen_texts_[i].place];
+        return nullptr;
+    }
+    static constexpr size_t kPlaces = 32, kSeen = 8;
     std::array<GroupText, kPlaces> texts_;
+    struct Seen {
+        const char* string;
+        size_t place;
+    };
+    std::array<Seen, kSeen> seen_texts_{};
+    size_t seen_ = 0;
 };
 
 }  // namespace
 
-bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* out, int* err)
+bool parse_xdata_chain(const Drawing& d, const resbuf* rb, XDataList* out, int* err)
 {
     static auto* texts = new ChainTexts;  // stays where it is made
-    XDataReader reader(d, out, err);
-    const ChainCounts counts(rb);
-    out->reserve(counts.apps);
-    for (size_t place = 0, app = 0; rb; rb = rb->rbnext, ++place) {
-        XDataReader::Step step;
+    using Reader = XDataReader<XDataList>;
+    Reader reader(d, out, err);
+    out->reserve(chain_length(rb));  // a group for each resbuf
+    texts->begin_chain();
+    for (size_t place = 0; rb; rb = rb->rbnext, ++place) {
+        Reader::Step step;
         if (rb->restype == 1001) {
-            step = reader.begin_app(rb->resval.rstring ? std::string_view(rb->resval.rstring) : std::string_view(),
-                                   counts.items_of(app++, rb->rbnext));
+            step = reader.begin_app(rb->resval.rstring ? std::string_view(rb->resval.rstring) : std::string_view(), 0);
         } else {
             Group g;
             texts->read(d, rb, place, &g);
             step = reader.item(std::move(g));
         }
-        if (step == XDataReader::kFailed) return false;
-        if (step == XDataReader::kStop) break;
+        if (step == Reader::kFailed) return false;
+        if (step == Reader::kStop) break;
     }
     return reader.finish();
 }
@@ -711,7 +864,7 @@ bool parse_xdata_chain(const Drawing& d, const resbuf* rb, std::vector<XData>* o
 resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps)
 {
     Groups g;
-    for (const XData& x : r.xdata) {
+    for (const XDataList::App x : r.xdata) {
         bool wanted = !apps;
         if (apps)
             for (const std::string& a : *apps)
@@ -1386,16 +1539,7 @@ int acdbEntMod(const resbuf* ent)
     if (!parse_xdata(d, std::move(after), &x, &err)) return reject(err);
     d.note_entity_edit(*r);
     r->data = std::move(data);
-    for (XData& nx : x) {
-        auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });
-        if (nx.items.empty()) {
-            if (it != r->xdata.end()) r->xdata.erase(it);
-        } else if (it != r->xdata.end()) {
-            it->items = std::move(nx.items);
-        } else {
-            r->xdata.push_back(std::move(nx));
-        }
-    }
+    r->xdata.merge(std::move(x));
     return RTNORM;
 }
 

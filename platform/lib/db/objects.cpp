@@ -187,7 +187,7 @@ resbuf* AcDbObject::xData(const char* regappName) const
     const bool every = !regappName || !*regappName || std::strcmp(regappName, "*") == 0;
     resbuf* head = nullptr;
     resbuf** tail = &head;
-    for (const XData& x : r->xdata) {
+    for (const XDataList::App x : r->xdata) {
         if (!every && !same_name(x.app, regappName)) continue;
         // (1001 . app) and the items, converted in place.
         resbuf* app = new_rb(1001);
@@ -209,27 +209,17 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     if (xdata && xdata->restype == -3) xdata = xdata->rbnext;
-    std::vector<XData> parsed;
+    XDataList parsed;
     int err = 0;
     if (!parse_xdata_chain(drawing(), xdata, &parsed, &err)) return to_status(err);
     Record* r = rec();
     if (r->xdata.empty()) {
         // Nothing to merge with: the parsed data are the object's (an empty one removes nothing).
-        parsed.erase(std::remove_if(parsed.begin(), parsed.end(), [](const XData& x) { return x.items.empty(); }),
-                     parsed.end());
+        parsed.drop_empty_apps();
         r->xdata = std::move(parsed);
         return Acad::eOk;
     }
-    for (XData& nx : parsed) {
-        auto it = std::find_if(r->xdata.begin(), r->xdata.end(), [&](const XData& o) { return same_name(o.app, nx.app); });
-        if (nx.items.empty()) {
-            if (it != r->xdata.end()) r->xdata.erase(it);
-        } else if (it != r->xdata.end()) {
-            it->items = std::move(nx.items);
-        } else {
-            r->xdata.push_back(std::move(nx));
-        }
-    }
+    r->xdata.merge(std::move(parsed));
     return Acad::eOk;
 }
 

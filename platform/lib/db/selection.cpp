@@ -228,7 +228,7 @@ bool passes(const Drawing& d, const Record& r, const Filter& f)
     case Filter::Kind::Apps:
         for (const std::string& app : f.apps) {
             bool found = std::any_of(r.xdata.begin(), r.xdata.end(),
-                                     [&](const XData& x) { return wc_match(x.app, app, true); });
+                                     [&](const XDataList::App& x) { return wc_match(x.app, app, true); });
             if (!found) return false;
         }
         return true;
