@@ -1074,14 +1074,14 @@ const std::array<CodeCheck, kCheckedCodes>& code_checks()
     return checks;
 }
 
-// The first groups of the codes a list in normal form is checked by, found in one pass, and
-// whether all its numbers are finite.
+// The first groups of the codes a list in normal form is checked by, found in one pass over its
+// groups from `from` on, and whether all their numbers are finite.
 struct NormalFormGroups {
-    explicit NormalFormGroups(const Groups& all)
+    NormalFormGroups(const Groups& all, size_t from)
     {
         const std::array<CodeCheck, kCheckedCodes>& checks = code_checks();
         bool bad = false;
-        for (size_t i = 1; i < all.size(); ++i) {
+        for (size_t i = from; i < all.size(); ++i) {
             const Group& g = all[i];
             const CodeCheck check = g.code >= 0 && g.code < kCheckedCodes ? checks[static_cast<size_t>(g.code)]
                                                                            : CodeCheck{kNotChecked, cadhost::value_kind(g.code)};
@@ -1134,22 +1134,37 @@ bool check_normal_form(Drawing& d, const TypeShape& shape, const NormalFormGroup
     return *err == 0;
 }
 
-// The data of a list in normal form: its groups after the type, with the space (a 67 of 0 is left
-// out) and layer a list without them takes put in their places; its room just what it holds.
-Groups normal_form_data(Groups& all, const Group* space, const Group* layer)
+// The data of a list in normal form: its groups from its AcDbEntity marker (at first) on, with the
+// space (a 67 of 0 is left out) and layer a list without them takes put in their places; its room
+// just what it holds.
+Groups normal_form_data(Groups& all, size_t first, const Group* space, const Group* layer)
 {
-    size_t i = 2;  // after the AcDbEntity marker
+    size_t i = first + 1;  // after the AcDbEntity marker
     if (i < all.size() && all[i].code == 67) space = &all[i++];
     const bool keepSpace = space && space->num != 0;
     const bool ownLayer = i < all.size() && all[i].code == 8;
     Groups out;
     out.reserve(1 + (keepSpace ? 1 : 0) + 1 + (all.size() - i - (ownLayer ? 1 : 0)));  // the record keeps it
-    out.push_back(std::move(all[1]));
+    out.push_back(std::move(all[first]));
     if (keepSpace) out.push_back(*space);
     out.push_back(ownLayer ? std::move(all[i++]) : *layer);
     out.insert(out.end(), std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(i)),
                std::make_move_iterator(all.end()));
     return out;
+}
+
+// Whether data from its AcDbEntity marker on is what normal_form_data(data, 0, space, layer) makes
+// of it: a space of its own other than 0 or none to take, then its own layer; room aside.
+bool already_normal_data(const Groups& data, const Group* space)
+{
+    size_t i = 1;
+    if (i < data.size() && data[i].code == 67) {
+        if (data[i].num == 0) return false;
+        ++i;
+    } else if (space && space->num != 0) {
+        return false;
+    }
+    return i < data.size() && data[i].code == 8;
 }
 
 // The first group of a common code in data in normal form: among the groups before the first
@@ -1176,8 +1191,17 @@ const TypeShape* shape_of_type_group(const Group& type)
     return nullptr;
 }
 
-// make_entity_in_normal_form of a list of a type that takes it (see takes_normal_form).
-int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_name result)
+// Where the data of a list in normal form goes: the header of a part (null for a main entity), and
+// the layer and space the data takes when it has none.
+struct NormalPlace {
+    Record* header = nullptr;
+    const Group* layer = nullptr;
+    const Group* space = nullptr;  // the header's, for a part without one
+};
+
+// The checks of make_normal_entity of a list (its groups given), with its place; a missing layer
+// is created. RTNORM, or the list's reject.
+int check_normal_list(Drawing& d, const TypeShape& shape, const NormalFormGroups& given, NormalPlace& at)
 {
     Record* header = nullptr;
     if (shape.sub) {
@@ -1187,9 +1211,8 @@ int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_nam
         d.pendingComplex.reset();
         return reject(37);
     }
-    const NormalFormGroups given(all);
     const Group* layer = given.layer();
-    const Group* space = nullptr;  // the header's, for a list without one
+    const Group* space = nullptr;
     if (header) {  // the header's layer and space, as add_sub_entity gives them
         if (!layer) layer = common_group(header->data, 8);
         if (!given.space()) space = common_group(header->data, 67);
@@ -1207,10 +1230,25 @@ int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_nam
         if (header) d.pendingComplex.reset();
         return reject(25);
     }
-    Groups data = normal_form_data(all, space, layer);
+    at = {header, layer, space};
+    return RTNORM;
+}
+
+// Puts the data of a checked list where check_normal_list placed it.
+int place_normal_data(Drawing& d, const TypeShape& shape, Record* header, Groups&& data, ads_name result)
+{
     if (header) return add_part(d, shape, std::move(data), {}, result);
     bool complex = &shape == insert_shape() && num_of(data, 66, 0) == 1;
     return place_new_entity(d, new_entity(shape.typeText, std::move(data), {}), complex, result);
+}
+
+// make_entity_in_normal_form of a list of a type that takes it (see takes_normal_form).
+int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_name result)
+{
+    NormalPlace at;
+    const int checked = check_normal_list(d, shape, NormalFormGroups(all, 1), at);
+    if (checked != RTNORM) return checked;
+    return place_normal_data(d, shape, at.header, normal_form_data(all, 1, at.space, at.layer), result);
 }
 
 int make_entity(const resbuf* list, ads_name result)
@@ -1343,6 +1381,26 @@ int cadhost::db::make_entity_in_normal_form(Groups&& all, ads_name result)
     if (result) result[0] = result[1] = 0;
     ads_name scratch = {0, 0};
     return make_normal_entity(drawing(), *shape, std::move(all), result ? result : scratch);
+}
+
+int cadhost::db::make_entity_from_normal_data(const Group& type, Groups&& data, ads_name result)
+{
+    const TypeShape* shape = !data.empty() && data[0].code == 100 ? shape_of_type_group(type) : nullptr;
+    if (!takes_normal_form(shape)) {
+        Groups all;
+        all.reserve(1 + data.size());
+        all.push_back(type);
+        all.insert(all.end(), std::make_move_iterator(data.begin()), std::make_move_iterator(data.end()));
+        return make_entity_in_normal_form(std::move(all), result);
+    }
+    if (result) result[0] = result[1] = 0;
+    ads_name scratch = {0, 0};
+    Drawing& d = drawing();
+    NormalPlace at;
+    const int checked = check_normal_list(d, *shape, NormalFormGroups(data, 0), at);
+    if (checked != RTNORM) return checked;
+    if (!already_normal_data(data, at.space)) data = normal_form_data(data, 0, at.space, at.layer);
+    return place_normal_data(d, *shape, at.header, std::move(data), result ? result : scratch);
 }
 
 int acdbEntMake(const resbuf* ent)
