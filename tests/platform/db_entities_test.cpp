@@ -95,8 +95,9 @@ TEST_F(EntityMakeTest, RefusedDataAnswersRtrejWithErrno)
     EXPECT_EQ(acdbEntMake(nullptr), RTREJ);
 }
 
-// Lists already in normal form made without normalizing them again: the same answers, errors and
-// records as the general entity making, also for lists that fail a check or come out of turn.
+// Lists already in normal form made without normalizing them again, also given as their type and
+// their data: the same answers, errors and records as the general entity making, also for lists
+// that fail a check or come out of turn, and for data that is not yet what its record keeps.
 TEST_F(EntityMakeTest, ListsInNormalFormAreMadeAsTheGeneralWayMakesThem)
 {
     namespace db = cadhost::db;
@@ -151,6 +152,11 @@ TEST_F(EntityMakeTest, ListsInNormalFormAreMadeAsTheGeneralWayMakesThem)
         {"attribute out of turn", {attrib({layer0}, "A"), seqend}},
         {"text while an insert is pending", {insert("B", {}), text_list({}, 1, "Standard", kP0), seqend}},
         {"bad attribute drops its insert", {insert("B", {}), attrib({db::make_str(8, "A<B")}, "A"), seqend}},
+        {"attribute and seqend on the insert's layer", {insert("B", {newLayer}), attrib({}, "A"), seqend}},
+        {"parts with their layers in paper space", {insert("B", {paper}), attrib({layer0}, "A"), {seqend[0], entity, layer0}}},
+        {"parts with a space of their own", {insert("B", {paper}), attrib({db::make_int(67, 0), layer0}, "A"), {seqend[0], entity, paper, layer0}}},
+        {"text in model space given", {text_list({db::make_int(67, 0), layer0}, 1, "Standard", kP0)}},
+        {"text in paper space given", {text_list({paper, newLayer}, 1, "Standard", kP1)}},
     };
     auto prepare = [] {
         cadhost::reset_sysvars();
@@ -161,19 +167,23 @@ TEST_F(EntityMakeTest, ListsInNormalFormAreMadeAsTheGeneralWayMakesThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string made[2], answers[2];
-        for (int way = 0; way < 2; ++way) {
+        std::string made[3], answers[3];
+        for (int way = 0; way < 3; ++way) {
             ASSERT_NO_FATAL_FAILURE(prepare());
             for (const db::Groups& list : c.lists) {
                 db::Groups given = list;
-                int rc = way == 0 ? db::make_entity_from_groups(std::move(given), nullptr)
-                                  : db::make_entity_in_normal_form(std::move(given), nullptr);
+                db::Groups data(given.begin() + 1, given.end());
+                int rc = way == 0   ? db::make_entity_from_groups(std::move(given), nullptr)
+                         : way == 1 ? db::make_entity_in_normal_form(std::move(given), nullptr)
+                                    : db::make_entity_from_normal_data(given[0], std::move(data), nullptr);
                 answers[way] += std::to_string(rc) + "/" + std::to_string(errno_value()) + " ";
             }
             made[way] = drawing_records();
         }
         EXPECT_EQ(answers[1], answers[0]);
         EXPECT_EQ(made[1], made[0]);
+        EXPECT_EQ(answers[2], answers[0]) << "as type and data";
+        EXPECT_EQ(made[2], made[0]) << "as type and data";
     }
 }
 

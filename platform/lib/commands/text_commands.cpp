@@ -196,6 +196,15 @@ Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
 
 // ---- INSERT ----
 
+// The data of a definition's ATTRIB as its record keeps it, made once for every INSERT of the block:
+// each INSERT puts in its value, placed points, scaled numbers (at the places below) and, for a
+// definition on the current layer, the layer (after the AcDbEntity marker).
+struct AttribTemplate {
+    db::Groups data;
+    size_t at = 0, height = 0, value = 0, rotation = 0, width = 0, align = 0;  // align: of an aligned one
+};
+constexpr size_t kAttribLayer = 1;
+
 // One attribute definition of a block, in definition order.
 struct AttDef {
     std::string tag, value, style, layer;
@@ -205,7 +214,52 @@ struct AttDef {
     int flags = 0, horizontal = 0, vertical = 0, colour = -1;
     bool onCurrentLayer = false;  // layer "0" or none: the ATTRIB goes on CLAYER
     db::Group tagGroup, valueGroup, styleGroup, layerGroup;  // 2, 1, 7 and 8 as an ATTRIB takes them
+    AttribTemplate attrib;
 };
+
+// A number group as EntityList::integer makes it.
+db::Group integer_group(int code, int v)
+{
+    db::Group g;
+    g.code = code;
+    g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
+    return g;
+}
+
+// The ATTRIB data of a definition in the order of the normal form, with room for what each INSERT
+// puts in.
+AttribTemplate attrib_template(const AttDef& d)
+{
+    static const db::Group kEntityMarker = db::make_str(100, "AcDbEntity");
+    static const db::Group kTextMarker = db::make_str(100, "AcDbText");
+    static const db::Group kAttributeMarker = db::make_str(100, "AcDbAttribute");
+    AttribTemplate t;
+    db::Groups& g = t.data;
+    const auto place = [&g](db::Group x) {
+        g.push_back(std::move(x));
+        return g.size() - 1;
+    };
+    g.push_back(kEntityMarker);
+    place(d.onCurrentLayer ? db::make_real(8, 0) : d.layerGroup);  // kAttribLayer
+    if (d.colour >= 0) g.push_back(integer_group(62, d.colour));
+    g.push_back(kTextMarker);
+    t.at = place(db::make_pt(10, 0, 0, 0));
+    t.height = place(db::make_real(40, 0));
+    t.value = place(db::make_real(1, 0));
+    t.rotation = place(db::make_real(50, 0));
+    t.width = place(db::make_real(41, 0));
+    if (!d.style.empty()) g.push_back(d.styleGroup);
+    if (d.aligned) {
+        g.push_back(integer_group(72, d.horizontal));
+        t.align = place(db::make_pt(11, 0, 0, 0));
+    }
+    g.push_back(kAttributeMarker);
+    g.push_back(d.tagGroup);
+    g.push_back(integer_group(70, d.flags & ~2));
+    if (d.aligned) g.push_back(integer_group(74, d.vertical));
+    g.shrink_to_fit();
+    return t;
+}
 
 std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
 {
@@ -242,6 +296,7 @@ std::vector<AttDef> block_attdefs(const std::string& name, double base[3])
             x.styleGroup = db::make_str(7, x.style);
             x.layerGroup = db::make_str(8, x.layer);
             x.onCurrentLayer = x.layer.empty() || x.layer == "0";
+            x.attrib = attrib_template(x);
             out.push_back(std::move(x));
         }
         ads_name next;
@@ -392,28 +447,32 @@ db::Group value_group(const AttDef& d, std::string_view answer)
 }
 
 
-// The ATTRIB of a definition with its value, in normal form, in the room of the list e.
-EntityList& attrib_in_normal_form(EntityList& e, const AttDef& d, const db::Group& value, const Placement& placement,
-                                  double rot, const db::Group& currentLayer)
+// The data of the ATTRIB of a definition with its value, placed by an INSERT, in a room of its own:
+// the definition's data with the INSERT's numbers put in.
+db::Groups attrib_data(const AttDef& d, const db::Group& value, const Placement& placement, double rot,
+                       const db::Group& currentLayer)
 {
-    static const db::Group kAttrib = db::make_str(0, "ATTRIB");
-    static const db::Group kTextMarker = db::make_str(100, "AcDbText");
-    static const db::Group kAttributeMarker = db::make_str(100, "AcDbAttribute");
-    double at[3], align[3];
-    to_world(d.at, placement, at);
-    EntityList& x = e.restart(kAttrib, false).begin_normal_form();
-    x.group(d.onCurrentLayer ? currentLayer : d.layerGroup);
-    if (d.colour >= 0) x.integer(62, d.colour);
-    x.group(kTextMarker).point(10, at).real(40, d.height * std::fabs(placement.ys)).group(value);
-    x.real(50, normalize_angle(d.rotation + rot)).real(41, d.width * std::fabs(placement.xs / placement.ys));
-    if (!d.style.empty()) x.group(d.styleGroup);
-    if (d.aligned) {
-        to_world(d.align, placement, align);
-        x.integer(72, d.horizontal).point(11, align);
-    }
-    x.group(kAttributeMarker).group(d.tagGroup).integer(70, d.flags & ~2);
-    if (d.aligned) x.integer(74, d.vertical);
-    return x;
+    const AttribTemplate& t = d.attrib;
+    db::Groups g(t.data);
+    if (d.onCurrentLayer) g[kAttribLayer] = currentLayer;
+    to_world(d.at, placement, g[t.at].pt);
+    g[t.height].pt[0] = d.height * std::fabs(placement.ys);
+    g[t.value] = value;
+    g[t.rotation].pt[0] = normalize_angle(d.rotation + rot);
+    g[t.width].pt[0] = d.width * std::fabs(placement.xs / placement.ys);
+    if (d.aligned) to_world(d.align, placement, g[t.align].pt);
+    return g;
+}
+
+// The data of the SEQEND of a block reference on a layer (the layer its INSERT took).
+db::Groups seqend_data(const db::Group& layer)
+{
+    static const db::Group kEntityMarker = db::make_str(100, "AcDbEntity");
+    db::Groups g;
+    g.reserve(2);
+    g.push_back(kEntityMarker);
+    g.push_back(layer);
+    return g;
 }
 
 // The block reference INSERT makes of the block named by the group (2): at ins, scaled and turned,
@@ -431,12 +490,15 @@ Outcome make_block_reference(const db::Group& name, const double ins[3], double 
     if (e.make_in_normal_form() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
     const Placement placement{base, ins, xs, ys, std::cos(rot), std::sin(rot)};
-    for (const auto& [def, value] : attribs)
-        if (attrib_in_normal_form(e, *def, value, placement, rot, currentLayer).make_in_normal_form() != RTNORM)
-            return fail("*Invalid*");
+    static const db::Group kAttrib = db::make_str(0, "ATTRIB");
+    for (const auto& [def, value] : attribs) {
+        db::Groups data = attrib_data(*def, value, placement, rot, currentLayer);
+        if (db::make_entity_from_normal_data(kAttrib, std::move(data), nullptr) != RTNORM) return fail("*Invalid*");
+    }
     static const db::Group kSeqend = db::make_str(0, "SEQEND");
-    return e.restart(kSeqend, false).begin_normal_form().make_in_normal_form() == RTNORM ? Outcome::Done
-                                                                                           : fail("*Invalid*");
+    return db::make_entity_from_normal_data(kSeqend, seqend_data(currentLayer), nullptr) == RTNORM
+               ? Outcome::Done
+               : fail("*Invalid*");
 }
 
 Outcome insert_command(Answers& a, std::unique_ptr<PendingCommand>*)

@@ -441,6 +441,10 @@ int make_entity_from_groups(Groups&& all, ads_name result);  // takes all apart;
 // errors as from make_entity_from_groups, with only the checks such a list can fail; others go
 // through make_entity_from_groups. Takes all apart; its room stays with it.
 int make_entity_in_normal_form(Groups&& all, ads_name result);
+// make_entity_in_normal_form of the list of type and data, the data given from its AcDbEntity marker
+// on: kept as the record's data when it is that already (after the marker the space unless it is
+// model space, then the layer), so that data made in its own room is not copied again.
+int make_entity_from_normal_data(const Group& type, Groups&& data, ads_name result);
 // The layer group (8) of CLAYER, made again only after a system variable changed.
 const Group& current_layer_group();
 // Whether two groups have the same code, text and number bytes.

@@ -130,6 +130,19 @@ const TypeShape* shape_of(std::string_view type)
     return nullptr;
 }
 
+// The shapes the normal form asks for by name, found once.
+const TypeShape* insert_shape()
+{
+    static const TypeShape* const shape = shape_of("INSERT");
+    return shape;
+}
+
+const TypeShape* seqend_shape()
+{
+    static const TypeShape* const shape = shape_of("SEQEND");
+    return shape;
+}
+
 // The place of a common code in kCommonCodes, or -1.
 int common_index(int code)
 {
@@ -1145,8 +1158,11 @@ int add_part(Drawing& d, const TypeShape& shape, Groups&& data, std::vector<XDat
 {
     static const GroupText& kPolyline = known_type_text("POLYLINE");
     const bool polyline = d.pendingComplex->parts.front().type == kPolyline;
-    d.pendingComplex->parts.push_back(new_entity(shape.typeText, std::move(data), std::move(x)));
-    if (shape.type != "SEQEND") return RTNORM;
+    Record& part = d.pendingComplex->parts.emplace_back();
+    part.type = shape.typeText;
+    part.data = std::move(data);
+    part.xdata = std::move(x);
+    if (&shape != seqend_shape()) return RTNORM;
     Pending p = std::move(*d.pendingComplex);
     d.pendingComplex.reset();
     if (polyline && p.parts.size() < 3) return reject(37);
@@ -1186,44 +1202,60 @@ bool takes_normal_form(const TypeShape* shape)
     return shape && shape->fixedMarkers && shape->type != "LWPOLYLINE";
 }
 
-// The first groups of the codes a list in normal form is checked by, found in one pass, and
-// whether all its numbers are finite.
+// The groups a list in normal form is checked by: the first of each of these codes.
+enum CheckedFirst : uint8_t { kNotChecked, kSpace, kLayer, kLinetype, kColour, kHeight, kStyle, kBlock, kCheckedFirsts };
+
+// What the one pass over a list in normal form takes from a code: the first group it keeps and the
+// kind of value it checks for being finite.
+struct CodeCheck {
+    uint8_t first = kNotChecked;
+    cadhost::ValueKind kind = cadhost::ValueKind::None;
+};
+
+constexpr int kCheckedCodes = 256;  // codes above take their kind from value_kind
+
+const std::array<CodeCheck, kCheckedCodes>& code_checks()
+{
+    static const std::array<CodeCheck, kCheckedCodes> checks = [] {
+        std::array<CodeCheck, kCheckedCodes> c{};
+        for (int code = 0; code < kCheckedCodes; ++code) c[static_cast<size_t>(code)].kind = cadhost::value_kind(code);
+        const std::pair<int, CheckedFirst> firsts[] = {{67, kSpace}, {8, kLayer},  {6, kLinetype}, {62, kColour},
+                                                       {40, kHeight}, {7, kStyle}, {2, kBlock}};
+        for (const auto& [code, first] : firsts) c[static_cast<size_t>(code)].first = first;
+        return c;
+    }();
+    return checks;
+}
+
+// The first groups of the codes a list in normal form is checked by, found in one pass over its
+// groups from `from` on, and whether all their numbers are finite.
 struct NormalFormGroups {
-    const Group* space = nullptr;     // 67
-    const Group* layer = nullptr;     // 8
-    const Group* linetype = nullptr;  // 6
-    const Group* colour = nullptr;    // 62
-    const Group* height = nullptr;    // 40
-    const Group* style = nullptr;     // 7
-    const Group* block = nullptr;     // 2
-    bool finite = true;
-    explicit NormalFormGroups(const Groups& all)
+    NormalFormGroups(const Groups& all, size_t from)
     {
-        for (size_t i = 1; i < all.size(); ++i) {
+        const std::array<CodeCheck, kCheckedCodes>& checks = code_checks();
+        bool bad = false;
+        for (size_t i = from; i < all.size(); ++i) {
             const Group& g = all[i];
-            switch (g.code) {
-            case 67: note(space, g); break;
-            case 8: note(layer, g); break;
-            case 6: note(linetype, g); break;
-            case 62: note(colour, g); break;
-            case 40: note(height, g); break;
-            case 7: note(style, g); break;
-            case 2: note(block, g); break;
-            default: break;
-            }
-            cadhost::ValueKind k = cadhost::value_kind(g.code);
-            if (k == cadhost::ValueKind::Real && !std::isfinite(g.pt[0])) finite = false;
-            if (k == cadhost::ValueKind::Point &&
-                !(std::isfinite(g.pt[0]) && std::isfinite(g.pt[1]) && std::isfinite(g.pt[2])))
-                finite = false;
+            const CodeCheck check = g.code >= 0 && g.code < kCheckedCodes ? checks[static_cast<size_t>(g.code)]
+                                                                           : CodeCheck{kNotChecked, cadhost::value_kind(g.code)};
+            if (check.first != kNotChecked && !first_[check.first]) first_[check.first] = &g;
+            if (check.kind == cadhost::ValueKind::Real) bad |= !std::isfinite(g.pt[0]);
+            else if (check.kind == cadhost::ValueKind::Point)
+                bad |= !(std::isfinite(g.pt[0]) && std::isfinite(g.pt[1]) && std::isfinite(g.pt[2]));
         }
+        finite = !bad;
     }
+    const Group* space() const { return first_[kSpace]; }        // 67
+    const Group* layer() const { return first_[kLayer]; }        // 8
+    const Group* linetype() const { return first_[kLinetype]; }  // 6
+    const Group* colour() const { return first_[kColour]; }      // 62
+    const Group* height() const { return first_[kHeight]; }      // 40
+    const Group* style() const { return first_[kStyle]; }        // 7
+    const Group* block() const { return first_[kBlock]; }        // 2
+    bool finite = true;
 
 private:
-    static void note(const Group*& first, const Group& g)
-    {
-        if (!first) first = &g;
-    }
+    std::array<const Group*, kCheckedFirsts> first_ = {};
 };
 
 // The checks of normalize_owned that a list in normal form can fail, in its order (the last value
@@ -1234,8 +1266,8 @@ bool check_normal_form(Drawing& d, const TypeShape& shape, const NormalFormGroup
     auto first = [&](int code) -> const Group* {
         switch (code) {
         case 8: return layer;
-        case 6: return g.linetype;
-        case 62: return g.colour;
+        case 6: return g.linetype();
+        case 62: return g.colour();
         default: return nullptr;
         }
     };
@@ -1244,31 +1276,48 @@ bool check_normal_form(Drawing& d, const TypeShape& shape, const NormalFormGroup
         *err = 30;
         return false;
     }
-    if (shape.positiveHeight && g.height && !(std::isfinite(g.height->pt[0]) && g.height->pt[0] > 0)) *err = 30;
-    if (g.style && !d.table_record_of_text(kStyleTable, g.style->text)) *err = 28;
-    if (shape.type == "INSERT") {
-        Record* br = g.block ? d.block_record(g.block->text) : nullptr;
+    const Group* height = g.height();
+    if (shape.positiveHeight && height && !(std::isfinite(height->pt[0]) && height->pt[0] > 0)) *err = 30;
+    if (const Group* style = g.style(); style && !d.table_record_of_text(kStyleTable, style->text)) *err = 28;
+    if (&shape == insert_shape()) {
+        const Group* block = g.block();
+        Record* br = block ? d.block_record(block->text) : nullptr;
         if (!br || br->handle == d.modelSpace || br->handle == d.paperSpace) *err = 39;
     }
     return *err == 0;
 }
 
-// The data of a list in normal form: its groups after the type, with the space (a 67 of 0 is left
-// out) and layer a list without them takes put in their places; its room just what it holds.
-Groups normal_form_data(Groups& all, const Group* space, const Group* layer)
+// The data of a list in normal form: its groups from its AcDbEntity marker (at first) on, with the
+// space (a 67 of 0 is left out) and layer a list without them takes put in their places; its room
+// just what it holds.
+Groups normal_form_data(Groups& all, size_t first, const Group* space, const Group* layer)
 {
-    size_t i = 2;  // after the AcDbEntity marker
+    size_t i = first + 1;  // after the AcDbEntity marker
     if (i < all.size() && all[i].code == 67) space = &all[i++];
     const bool keepSpace = space && space->num != 0;
     const bool ownLayer = i < all.size() && all[i].code == 8;
     Groups out;
     out.reserve(1 + (keepSpace ? 1 : 0) + 1 + (all.size() - i - (ownLayer ? 1 : 0)));  // the record keeps it
-    out.push_back(std::move(all[1]));
+    out.push_back(std::move(all[first]));
     if (keepSpace) out.push_back(*space);
     out.push_back(ownLayer ? std::move(all[i++]) : *layer);
     out.insert(out.end(), std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(i)),
                std::make_move_iterator(all.end()));
     return out;
+}
+
+// Whether data from its AcDbEntity marker on is what normal_form_data(data, 0, space, layer) makes
+// of it: a space of its own other than 0 or none to take, then its own layer; room aside.
+bool already_normal_data(const Groups& data, const Group* space)
+{
+    size_t i = 1;
+    if (i < data.size() && data[i].code == 67) {
+        if (data[i].num == 0) return false;
+        ++i;
+    } else if (space && space->num != 0) {
+        return false;
+    }
+    return i < data.size() && data[i].code == 8;
 }
 
 // The first group of a common code in data in normal form: among the groups before the first
@@ -1280,19 +1329,32 @@ const Group* common_group(const Groups& data, int code)
     return nullptr;
 }
 
-// The shape of a list's type group (its first), found without a search for the type of the last.
+// The shape of a list's type group (its first), found without a search for a type seen before:
+// the shapes hold their type texts, so a text's index stays the index of its shape.
 const TypeShape* shape_of_type_group(const Group& type)
 {
-    static const TypeShape* last = nullptr;
-    if (last && type.code == 0 && type.text == last->typeText) return last;
+    constexpr size_t kKept = 32;  // by the low bits of the text's index
+    static std::array<const TypeShape*, kKept> kept = {};
     if (type.code != 0) return nullptr;
+    const uint32_t index = type.text.index();
+    const TypeShape*& known = kept[index % kKept];
+    if (known && known->typeText.index() == index) return known;
     for (const TypeShape& s : type_shapes())
-        if (type.text == s.typeText) return last = &s;
+        if (type.text == s.typeText) return known = &s;
     return nullptr;
 }
 
-// make_entity_in_normal_form of a list of a type that takes it (see takes_normal_form).
-int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_name result)
+// Where the data of a list in normal form goes: the header of a part (null for a main entity), and
+// the layer and space the data takes when it has none.
+struct NormalPlace {
+    Record* header = nullptr;
+    const Group* layer = nullptr;
+    const Group* space = nullptr;  // the header's, for a part without one
+};
+
+// The checks of make_normal_entity of a list (its groups given), with its place; a missing layer
+// is created. RTNORM, or the list's reject.
+int check_normal_list(Drawing& d, const TypeShape& shape, const NormalFormGroups& given, NormalPlace& at)
 {
     Record* header = nullptr;
     if (shape.sub) {
@@ -1302,12 +1364,11 @@ int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_nam
         d.pendingComplex.reset();
         return reject(37);
     }
-    const NormalFormGroups given(all);
-    const Group* layer = given.layer;
-    const Group* space = nullptr;  // the header's, for a list without one
+    const Group* layer = given.layer();
+    const Group* space = nullptr;
     if (header) {  // the header's layer and space, as add_sub_entity gives them
         if (!layer) layer = common_group(header->data, 8);
-        if (!given.space) space = common_group(header->data, 67);
+        if (!given.space()) space = common_group(header->data, 67);
     }
     std::string newLayer;
     int err = 0;
@@ -1322,10 +1383,25 @@ int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_nam
         if (header) d.pendingComplex.reset();
         return reject(25);
     }
-    Groups data = normal_form_data(all, space, layer);
+    at = {header, layer, space};
+    return RTNORM;
+}
+
+// Puts the data of a checked list where check_normal_list placed it.
+int place_normal_data(Drawing& d, const TypeShape& shape, Record* header, Groups&& data, ads_name result)
+{
     if (header) return add_part(d, shape, std::move(data), {}, result);
-    bool complex = shape.type == "INSERT" && num_of(data, 66, 0) == 1;
+    bool complex = &shape == insert_shape() && num_of(data, 66, 0) == 1;
     return place_new_entity(d, new_entity(shape.typeText, std::move(data), {}), complex, result);
+}
+
+// make_entity_in_normal_form of a list of a type that takes it (see takes_normal_form).
+int make_normal_entity(Drawing& d, const TypeShape& shape, Groups&& all, ads_name result)
+{
+    NormalPlace at;
+    const int checked = check_normal_list(d, shape, NormalFormGroups(all, 1), at);
+    if (checked != RTNORM) return checked;
+    return place_normal_data(d, shape, at.header, normal_form_data(all, 1, at.space, at.layer), result);
 }
 
 int make_entity(const resbuf* list, ads_name result)
@@ -1458,6 +1534,26 @@ int cadhost::db::make_entity_in_normal_form(Groups&& all, ads_name result)
     if (result) result[0] = result[1] = 0;
     ads_name scratch = {0, 0};
     return make_normal_entity(drawing(), *shape, std::move(all), result ? result : scratch);
+}
+
+int cadhost::db::make_entity_from_normal_data(const Group& type, Groups&& data, ads_name result)
+{
+    const TypeShape* shape = !data.empty() && data[0].code == 100 ? shape_of_type_group(type) : nullptr;
+    if (!takes_normal_form(shape)) {
+        Groups all;
+        all.reserve(1 + data.size());
+        all.push_back(type);
+        all.insert(all.end(), std::make_move_iterator(data.begin()), std::make_move_iterator(data.end()));
+        return make_entity_in_normal_form(std::move(all), result);
+    }
+    if (result) result[0] = result[1] = 0;
+    ads_name scratch = {0, 0};
+    Drawing& d = drawing();
+    NormalPlace at;
+    const int checked = check_normal_list(d, *shape, NormalFormGroups(data, 0), at);
+    if (checked != RTNORM) return checked;
+    if (!already_normal_data(data, at.space)) data = normal_form_data(data, 0, at.space, at.layer);
+    return place_normal_data(d, *shape, at.header, std::move(data), result ? result : scratch);
 }
 
 int acdbEntMake(const resbuf* ent)
