@@ -463,13 +463,60 @@ public:
         groups_at_once(gs.data(), gs.data() + gs.size(), traits.lwpolyline, traits.degreeCodes);
     }
 
+    // The extended data of a record. That of the record before is kept with its text, so that an
+    // equal one (a survey point's POINT and INSERT carry the same) is copied whole.
     void xdata(const Record& r)
     {
-        for (const XData& x : r.xdata) {
+        if (r.xdata.empty()) return;
+        if (lastXData_.data && same_xdata(r.xdata, *lastXData_.data))
+            return out_.write(lastXData_.text.data(), lastXData_.text.size());
+        if (!xdata_kept(r.xdata)) xdata_apart(r.xdata);
+    }
+    // Equal bit for bit: the same applications and items. Texts are not made or freed while a drawing
+    // is written, so equal text indexes are equal texts.
+    static bool same_xdata(const std::vector<XData>& a, const std::vector<XData>& b)
+    {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const Groups& x = a[i].items;
+            const Groups& y = b[i].items;
+            if (a[i].app.index() != b[i].app.index() || x.size() != y.size() ||
+                std::memcmp(static_cast<const void*>(x.data()), static_cast<const void*>(y.data()), x.size() * sizeof(Group)) != 0)
+                return false;
+        }
+        return true;
+    }
+    // The extended data written in one room and kept as the last; false (nothing written, nothing
+    // kept) when it is large or holds a group written apart.
+    bool xdata_kept(const std::vector<XData>& xs)
+    {
+        lastXData_.data = nullptr;
+        size_t groups = 0;
+        for (const XData& x : xs) groups += 1 + x.items.size();
+        if (groups > kMostKeptXDataGroups) return false;
+        char* const start = out_.room(groups * kGroupRoom);
+        char* p = start;
+        for (const XData& x : xs) {
+            p = shared_str_at(p, 1001, x.app);
+            for (const Group& g : x.items) {
+                if (!p) break;
+                p = group_at(p, g, false, 0);
+            }
+            if (!p) return false;
+        }
+        out_.done(p);
+        lastXData_.data = &xs;
+        lastXData_.text.assign(start, p);
+        return true;
+    }
+    void xdata_apart(const std::vector<XData>& xs)
+    {
+        for (const XData& x : xs) {
             shared_str(1001, x.app);
             groups_at_once(x.items.data(), x.items.data() + x.items.size(), false, 0);
         }
     }
+    static constexpr size_t kMostKeptXDataGroups = 256;
 
     // The type, handle and owner lines of a record.
     void object_head(const Record& r, const TypeTraits& traits)
@@ -743,6 +790,11 @@ private:
     StringLines stringLines_;
     Chunked out_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
+    struct WrittenXData {
+        const std::vector<XData>* data = nullptr;  // null: none kept
+        std::string text;
+    };
+    WrittenXData lastXData_;
     std::vector<const Record*> sequenceRecords_;
 };
 
