@@ -334,6 +334,7 @@ public:
     // or one that needs carets.
     [[gnu::always_inline]] char* shared_str_at(char* p, int c, const GroupText& t)
     {
+        if (t.empty()) return put_line_end(kCodeLines.put(p, c));
         const StringLines::Line* kept = stringLines_.kept(t.index());
         if (kept && kept->code == c) {
             std::memcpy(p, kept->line, sizeof kept->line);
@@ -527,7 +528,18 @@ public:
             p = out_.room(2 * kGroupRoom);
         }
         p = put_hex_line(kCodeLines.put(p, traits.dimstyle ? 105 : 5), r.handle);
-        out_.done(put_hex_line(kCodeLines.put(p, 330), r.owner));
+        out_.done(owner_line_at(p, r.owner));
+    }
+    // The owner's lines at p; the end. Those of the owner before are kept: the records of a space,
+    // and the sub-entities of one entity, come one after another.
+    char* owner_line_at(char* p, uint64_t owner)
+    {
+        if (owner != lastOwner_.handle || !lastOwner_.length) {
+            lastOwner_.length = static_cast<uint8_t>(put_hex_line(kCodeLines.put(lastOwner_.line, 330), owner) - lastOwner_.line);
+            lastOwner_.handle = owner;
+        }
+        std::memcpy(p, lastOwner_.line, sizeof lastOwner_.line);
+        return p + lastOwner_.length;
     }
 
     void entity(const Record& r)
@@ -795,6 +807,12 @@ private:
         std::string text;
     };
     WrittenXData lastXData_;
+    struct OwnerLines {
+        uint64_t handle = 0;
+        uint8_t length = 0;  // 0: none kept
+        char line[8 + 24] = {};  // the code line and up to 16 digits with the line end
+    };
+    OwnerLines lastOwner_;
     std::vector<const Record*> sequenceRecords_;
 };
 
