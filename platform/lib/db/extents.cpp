@@ -41,6 +41,15 @@ struct Box {
         lo[1] = std::min(lo[1], y);
         hi[1] = std::max(hi[1], y);
     }
+    // add_plan of the four corners (x0 or x1, y0 or y1): each bound takes each value once, as a second
+    // std::min or std::max of an equal value changes nothing.
+    void add_plan_corners(double x0, double x1, double y0, double y1)
+    {
+        lo[0] = std::min(std::min(lo[0], x0), x1);
+        hi[0] = std::max(std::max(hi[0], x0), x1);
+        lo[1] = std::min(std::min(lo[1], y0), y1);
+        hi[1] = std::max(std::max(hi[1], y0), y1);
+    }
     void add_z(double z)
     {
         lo[2] = std::min(lo[2], z);
@@ -162,10 +171,7 @@ void text_box(const Record& r, Box& b, BlockBoxes* kept)
         // the box moved to the insertion point.
         const double x0 = ins->pt[0] + xs[0], x1 = ins->pt[0] + xs[1];
         const double y0 = ins->pt[1] + ys[0], y1 = ins->pt[1] + ys[1];
-        b.add_plan(x0, y0);
-        b.add_plan(x0, y1);
-        b.add_plan(x1, y0);
-        b.add_plan(x1, y1);
+        b.add_plan_corners(x0, x1, y0, y1);
     } else {
         double c, s;
         cos_sin(rotation, c, s);
