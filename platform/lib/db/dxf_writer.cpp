@@ -409,7 +409,8 @@ public:
         const uint64_t line = kCodeLines.word(code);
         switch (CodeLines::kind_of(line)) {
         case ValueKind::Real: {
-            const double v = in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0];
+            // A zero angle (the usual rotation) is the same zero in degrees.
+            const double v = g.pt[0] != 0.0 && in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0];
             return real_text_line(CodeLines::put_word(p, line), v);
         }
         case ValueKind::Point: return point_at(p, g, lwpolyline && code == 10);
