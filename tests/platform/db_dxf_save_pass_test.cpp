@@ -222,4 +222,113 @@ TEST_F(DxfSavePassTest, HandlesAreWrittenInUpperCaseHexadecimal)
     d.nextHandle = seed;
 }
 
+// The extended data of a line given as "APP:code=value,...;APP:..." (codes 1000, 1040, 1070).
+resbuf* xdata_of(const std::string& spec)
+{
+    resbuf head{};
+    resbuf* last = &head;
+    auto add = [&](resbuf* rb) { last = last->rbnext = rb; };
+    add(acutBuildList(-3, 0));
+    std::istringstream apps(spec);
+    std::string app;
+    while (std::getline(apps, app, ';')) {
+        const size_t colon = app.find(':');
+        add(acutBuildList(1001, app.substr(0, colon).c_str(), 0));
+        std::istringstream items(app.substr(colon + 1));
+        std::string item;
+        while (std::getline(items, item, ',')) {
+            const int code = std::stoi(item.substr(0, item.find('=')));
+            const std::string value = item.substr(item.find('=') + 1);
+            if (code == 1000) add(acutBuildList(1000, value.c_str(), 0));
+            if (code == 1040) add(acutBuildList(1040, std::stod(value), 0));
+            if (code == 1070) add(acutBuildList(1070, std::stoi(value), 0));
+        }
+    }
+    return head.rbnext;
+}
+
+// The lines a spec of xdata_of is written as.
+std::string xdata_text(const std::string& spec)
+{
+    std::string out;
+    std::istringstream apps(spec);
+    std::string app;
+    while (std::getline(apps, app, ';')) {
+        const size_t colon = app.find(':');
+        out += "1001\r\n" + app.substr(0, colon) + "\r\n";
+        std::istringstream items(app.substr(colon + 1));
+        std::string item;
+        while (std::getline(items, item, ','))
+            out += item.substr(0, item.find('=')) + "\r\n" +
+                   cadhost::db::encode_dxf_string(item.substr(item.find('=') + 1)) + "\r\n";
+    }
+    return out;
+}
+
+// The lines from the first extended data of each entity of the ENTITIES section to its end.
+std::vector<std::string> written_xdata(const std::string& dxf)
+{
+    std::vector<std::string> out;
+    std::istringstream in(dxf);
+    std::string code, value;
+    bool entities = false, inXData = false;
+    while (std::getline(in, code) && std::getline(in, value)) {
+        const std::string pair = code + "\n" + value + "\n";
+        code.pop_back(), value.pop_back();
+        if (code == "2" && value == "ENTITIES") entities = true;
+        if (!entities) continue;
+        if (code == "0") {
+            if (value == "ENDSEC") break;
+            out.emplace_back();
+            inXData = false;
+        }
+        if (code == "1001") inXData = true;
+        if (inXData) out.back() += pair;
+    }
+    return out;
+}
+
+// Each entity's extended data is written as its own, whether it equals that of the entity before
+// (copied whole), differs from it in one item, one application or the count, follows an entity
+// without any, or holds a text written apart.
+TEST_F(DxfSavePassTest, ExtendedDataIsWrittenAsEachEntitysOwnAfterEqualOrNearOnes)
+{
+    ASSERT_EQ(acdbRegApp("APPA"), RTNORM);
+    ASSERT_EQ(acdbRegApp("APPB"), RTNORM);
+    const std::vector<std::string> specs = {
+        "APPA:1000=x,1070=1",
+        "APPA:1000=x,1070=1",
+        "APPA:1000=y,1070=1",
+        "APPA:1000=y,1070=2",
+        "APPB:1000=y,1070=2",
+        "APPB:1000=y,1070=2,1070=2",
+        "APPB:1000=y,1070=2",
+        "APPB:1040=2.5;APPA:1000=x",
+        "APPB:1040=2.5;APPA:1000=x",
+        "APPB:1040=2.25;APPA:1000=x",
+        "",
+        "APPB:1040=2.25;APPA:1000=x",
+        "APPA:1000=x;APPB:1040=2.25",
+        "APPA:1000=caret ^ text",
+        "APPA:1000=caret ^ text",
+        "APPA:1000=" + std::string(300, 'p'),
+        "APPA:1000=" + std::string(300, 'p'),
+        "APPA:1000=x,1070=1",
+    };
+    const double o[3] = {0, 0, 0}, a[3] = {1, 1, 0};
+    for (const std::string& spec : specs) {
+        resbuf* list = acutBuildList(RTDXF0, "LINE", 10, o, 11, a, 0);
+        if (!spec.empty()) list->rbnext->rbnext->rbnext = xdata_of(spec);
+        ASSERT_EQ(make(list), RTNORM) << spec;
+    }
+    std::string dxf;
+    ASSERT_TRUE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char* data, size_t size) {
+        dxf.append(data, size);
+        return true;
+    }));
+    const std::vector<std::string> written = written_xdata(dxf);
+    ASSERT_EQ(written.size(), specs.size());
+    for (size_t i = 0; i < specs.size(); ++i) EXPECT_EQ(written[i], xdata_text(specs[i])) << i << ": " << specs[i];
+}
+
 }  // namespace

@@ -334,6 +334,7 @@ public:
     // or one that needs carets.
     [[gnu::always_inline]] char* shared_str_at(char* p, int c, const GroupText& t)
     {
+        if (t.empty()) return put_line_end(kCodeLines.put(p, c));
         const StringLines::Line* kept = stringLines_.kept(t.index());
         if (kept && kept->code == c) {
             std::memcpy(p, kept->line, sizeof kept->line);
@@ -408,7 +409,8 @@ public:
         const uint64_t line = kCodeLines.word(code);
         switch (CodeLines::kind_of(line)) {
         case ValueKind::Real: {
-            const double v = in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0];
+            // A zero angle (the usual rotation) is the same zero in degrees.
+            const double v = g.pt[0] != 0.0 && in_degree_codes(degreeCodes, g.code) ? angle_to_file(g.pt[0]) : g.pt[0];
             return real_text_line(CodeLines::put_word(p, line), v);
         }
         case ValueKind::Point: return point_at(p, g, lwpolyline && code == 10);
@@ -463,12 +465,45 @@ public:
         groups_at_once(gs.data(), gs.data() + gs.size(), traits.lwpolyline, traits.degreeCodes);
     }
 
+    // The extended data of a record. That of the record before is kept with its text, so that an
+    // equal one (a survey point's POINT and INSERT carry the same) is copied whole.
     void xdata(const Record& r)
     {
-        // Each application: its 1001 group, then its items at once.
+        if (r.xdata.empty()) return;
         const Groups& g = r.xdata.groups();
-        const Group* p = g.data();
-        const Group* end = p + g.size();
+        if (lastXData_.data && same_groups(g, *lastXData_.data))
+            return out_.write(lastXData_.text.data(), lastXData_.text.size());
+        if (!xdata_kept(g)) xdata_apart(g);
+    }
+    // Equal bit for bit: the same applications and items. Texts are not made or freed while a drawing
+    // is written, so equal text indexes are equal texts.
+    static bool same_groups(const Groups& a, const Groups& b)
+    {
+        return a.size() == b.size() &&
+               std::memcmp(static_cast<const void*>(a.data()), static_cast<const void*>(b.data()), a.size() * sizeof(Group)) == 0;
+    }
+    // The extended data (1001 groups and items) written in one room and kept as the last; false
+    // (nothing written, nothing kept) when it is large or holds a group written apart.
+    bool xdata_kept(const Groups& xs)
+    {
+        lastXData_.data = nullptr;
+        if (xs.size() > kMostKeptXDataGroups) return false;
+        char* const start = out_.room(xs.size() * kGroupRoom);
+        char* p = start;
+        for (const Group& g : xs) {
+            p = g.code == 1001 ? shared_str_at(p, 1001, g.text) : group_at(p, g, false, 0);
+            if (!p) return false;
+        }
+        out_.done(p);
+        lastXData_.data = &xs;
+        lastXData_.text.assign(start, p);
+        return true;
+    }
+    // Each application: its 1001 group, then its items at once.
+    void xdata_apart(const Groups& xs)
+    {
+        const Group* p = xs.data();
+        const Group* end = p + xs.size();
         while (p != end) {
             shared_str(1001, p->text);
             const Group* items = ++p;
@@ -476,6 +511,7 @@ public:
             groups_at_once(items, p, false, 0);
         }
     }
+    static constexpr size_t kMostKeptXDataGroups = 256;
 
     // The type, handle and owner lines of a record.
     void object_head(const Record& r, const TypeTraits& traits)
@@ -486,7 +522,18 @@ public:
             p = out_.room(2 * kGroupRoom);
         }
         p = put_hex_line(kCodeLines.put(p, traits.dimstyle ? 105 : 5), r.handle);
-        out_.done(put_hex_line(kCodeLines.put(p, 330), r.owner));
+        out_.done(owner_line_at(p, r.owner));
+    }
+    // The owner's lines at p; the end. Those of the owner before are kept: the records of a space,
+    // and the sub-entities of one entity, come one after another.
+    char* owner_line_at(char* p, uint64_t owner)
+    {
+        if (owner != lastOwner_.handle || !lastOwner_.length) {
+            lastOwner_.length = static_cast<uint8_t>(put_hex_line(kCodeLines.put(lastOwner_.line, 330), owner) - lastOwner_.line);
+            lastOwner_.handle = owner;
+        }
+        std::memcpy(p, lastOwner_.line, sizeof lastOwner_.line);
+        return p + lastOwner_.length;
     }
 
     void entity(const Record& r)
@@ -749,6 +796,17 @@ private:
     StringLines stringLines_;
     Chunked out_;
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
+    struct WrittenXData {
+        const Groups* data = nullptr;  // null: none kept
+        std::string text;
+    };
+    WrittenXData lastXData_;
+    struct OwnerLines {
+        uint64_t handle = 0;
+        uint8_t length = 0;  // 0: none kept
+        char line[8 + 24] = {};  // the code line and up to 16 digits with the line end
+    };
+    OwnerLines lastOwner_;
     std::vector<const Record*> sequenceRecords_;
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 namespace cadhost::db {
@@ -41,6 +42,15 @@ struct Box {
         lo[1] = std::min(lo[1], y);
         hi[1] = std::max(hi[1], y);
     }
+    // add_plan of the four corners (x0 or x1, y0 or y1): each bound takes each value once, as a second
+    // std::min or std::max of an equal value changes nothing.
+    void add_plan_corners(double x0, double x1, double y0, double y1)
+    {
+        lo[0] = std::min(std::min(lo[0], x0), x1);
+        hi[0] = std::max(std::max(hi[0], x0), x1);
+        lo[1] = std::min(std::min(lo[1], y0), y1);
+        hi[1] = std::max(std::max(hi[1], y0), y1);
+    }
     void add_z(double z)
     {
         lo[2] = std::min(lo[2], z);
@@ -48,6 +58,9 @@ struct Box {
         empty = false;
     }
 };
+
+// Whether a type is the one named: the lengths first, then the few bytes, without a call.
+bool is_type(const std::string& type, std::string_view name) { return std::string_view(type) == name; }
 
 double real_of(const Groups& g, int code, double fallback)
 {
@@ -106,25 +119,57 @@ struct TextGroups {
     const Group* rotation = nullptr;  // 50
 };
 
-// Where text_groups puts the group of each code below 64: 1 + the member's place in TextGroups,
-// 0 for the codes the box does not take.
-constexpr int kTextGroupCodes = 64;
-constexpr std::array<uint8_t, kTextGroupCodes> kTextGroupPlace = [] {
-    std::array<uint8_t, kTextGroupCodes> t{};
-    t[1] = 1, t[7] = 2, t[10] = 3, t[40] = 4, t[41] = 5, t[50] = 6;
+// The codes below 64 that first_of_codes looks for: 1 + the place of each in its answer, 0 for the others.
+constexpr int kPlacedCodes = 64;
+using CodePlaces = std::array<uint8_t, kPlacedCodes>;
+template <size_t N>
+constexpr CodePlaces places_of(const std::array<int, N>& codes)
+{
+    CodePlaces t{};
+    for (size_t i = 0; i < N; ++i) t[static_cast<size_t>(codes[i])] = static_cast<uint8_t>(i + 1);
     return t;
-}();
+}
+
+// The first group of each code of places in data (null for a code it lacks), in one walk.
+template <size_t N>
+std::array<const Group*, N> first_of_codes(const Groups& data, const CodePlaces& places)
+{
+    // Walked from the end, each group of a code replaces the one after it: the first stays.
+    std::array<const Group*, N + 1> found{};  // [0] takes the groups of other codes
+    for (auto g = data.rbegin(); g != data.rend(); ++g) {
+        const unsigned code = static_cast<unsigned>(g->code);
+        found[code < kPlacedCodes ? places[code] : 0] = &*g;
+    }
+    std::array<const Group*, N> out;
+    std::copy(found.begin() + 1, found.end(), out.begin());
+    return out;
+}
+
+constexpr CodePlaces kTextGroupPlaces = places_of(std::array<int, 6>{1, 7, 10, 40, 41, 50});
 
 TextGroups text_groups(const Groups& data)
 {
-    // Walked from the end, each group of a code replaces the one after it: the first stays.
-    const Group* found[7] = {};  // [0] takes the groups of other codes
-    for (auto g = data.rbegin(); g != data.rend(); ++g) {
-        const unsigned code = static_cast<unsigned>(g->code);
-        found[code < kTextGroupCodes ? kTextGroupPlace[code] : 0] = &*g;
-    }
-    return {found[1], found[2], found[3], found[4], found[5], found[6]};
+    const auto [text, style, insert, height, width, rotation] = first_of_codes<6>(data, kTextGroupPlaces);
+    return {text, style, insert, height, width, rotation};
 }
+
+// The groups of an insert that its box takes, the first of each code.
+struct InsertGroups {
+    const Group* name = nullptr;      // 2
+    const Group* insert = nullptr;    // 10
+    const Group* scales[3] = {};      // 41, 42, 43
+    const Group* rotation = nullptr;  // 50
+};
+
+constexpr CodePlaces kInsertGroupPlaces = places_of(std::array<int, 6>{2, 10, 41, 42, 43, 50});
+
+InsertGroups insert_groups(const Groups& data)
+{
+    const auto [name, insert, sx, sy, sz, rotation] = first_of_codes<6>(data, kInsertGroupPlaces);
+    return {name, insert, {sx, sy, sz}, rotation};
+}
+
+double value_or(const Group* g, double fallback) { return g ? g->pt[0] : fallback; }
 
 // Cosine and sine of an angle; those of zero (the usual rotation) as they are, without the call.
 void cos_sin(double a, double& c, double& s)
@@ -162,10 +207,7 @@ void text_box(const Record& r, Box& b, BlockBoxes* kept)
         // the box moved to the insertion point.
         const double x0 = ins->pt[0] + xs[0], x1 = ins->pt[0] + xs[1];
         const double y0 = ins->pt[1] + ys[0], y1 = ins->pt[1] + ys[1];
-        b.add_plan(x0, y0);
-        b.add_plan(x0, y1);
-        b.add_plan(x1, y0);
-        b.add_plan(x1, y1);
+        b.add_plan_corners(x0, x1, y0, y1);
     } else {
         double c, s;
         cos_sin(rotation, c, s);
@@ -290,8 +332,9 @@ const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& kno
 
 void insert_box(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks)
 {
-    const Group* name = first_group(r.data, 2);
-    const Group* ins = first_group(r.data, 10);
+    const InsertGroups groups = insert_groups(r.data);
+    const Group* name = groups.name;
+    const Group* ins = groups.insert;
     if (!name || !ins || depth >= kMaxBlockDepth) return;
     BlockBox uncached;
     if (!blocks || depth != 0) uncached = block_box(d, name->text.str(), depth, blocks);
@@ -299,8 +342,8 @@ void insert_box(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes
     const Box& inner = block.inner;
     if (inner.empty) return;
     const double bx = block.base[0], by = block.base[1], bz = block.base[2];
-    double sx = real_of(r.data, 41, 1.0), sy = real_of(r.data, 42, 1.0), sz = real_of(r.data, 43, 1.0);
-    double rot = real_of(r.data, 50, 0.0);
+    double sx = value_or(groups.scales[0], 1.0), sy = value_or(groups.scales[1], 1.0), sz = value_or(groups.scales[2], 1.0);
+    double rot = value_or(groups.rotation, 0.0);
     double c = std::cos(rot), s = std::sin(rot);
     for (int i = 0; i < 8; ++i) {
         double x = ((i & 1) ? inner.hi[0] : inner.lo[0]) - bx;
@@ -315,7 +358,7 @@ void polyline_box(const Drawing& d, const Record& r, Box& b, const FollowingReco
 {
     std::vector<const Record*> verts;
     for_each_sub(d, r, following, [&](const Record& v) {
-        if (v.type == "SEQEND") return false;
+        if (is_type(v.type, "SEQEND")) return false;
         if (!v.erased && first_group(v.data, 10)) verts.push_back(&v);
         return true;
     });
@@ -352,16 +395,16 @@ enum class Shape { Circle, Arc, Text, MText, Insert, Polyline, LwPolyline, Ellip
 Shape shape_of(const std::string& t)
 {
     switch (t.size()) {
-    case 3: return t == "ARC" ? Shape::Arc : Shape::Points;
-    case 4: return t == "TEXT" ? Shape::Text : Shape::Points;
-    case 5: return t == "MTEXT" ? Shape::MText : Shape::Points;
+    case 3: return is_type(t, "ARC") ? Shape::Arc : Shape::Points;
+    case 4: return is_type(t, "TEXT") ? Shape::Text : Shape::Points;
+    case 5: return is_type(t, "MTEXT") ? Shape::MText : Shape::Points;
     case 6:
-        if (t == "INSERT") return Shape::Insert;
-        if (t == "ATTRIB" || t == "ATTDEF") return Shape::Text;
-        return t == "CIRCLE" ? Shape::Circle : Shape::Points;
-    case 7: return t == "ELLIPSE" ? Shape::Ellipse : Shape::Points;
-    case 8: return t == "POLYLINE" ? Shape::Polyline : Shape::Points;
-    case 10: return t == "LWPOLYLINE" ? Shape::LwPolyline : Shape::Points;
+        if (is_type(t, "INSERT")) return Shape::Insert;
+        if (is_type(t, "ATTRIB") || is_type(t, "ATTDEF")) return Shape::Text;
+        return is_type(t, "CIRCLE") ? Shape::Circle : Shape::Points;
+    case 7: return is_type(t, "ELLIPSE") ? Shape::Ellipse : Shape::Points;
+    case 8: return is_type(t, "POLYLINE") ? Shape::Polyline : Shape::Points;
+    case 10: return is_type(t, "LWPOLYLINE") ? Shape::LwPolyline : Shape::Points;
     default: return Shape::Points;
     }
 }
@@ -389,7 +432,7 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes
         insert_box(d, r, b, depth, blocks);
         // The attributes follow their insert.
         for_each_sub(d, r, following, [&](const Record& a) {
-            if (a.type == "ATTRIB" && !a.erased) text_box(a, b, blocks);
+            if (is_type(a.type, "ATTRIB") && !a.erased) text_box(a, b, blocks);
             return true;
         });
     } else if (shape == Shape::Polyline) {
