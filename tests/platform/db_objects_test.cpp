@@ -374,6 +374,14 @@ private:
 };
 
 // The extended data of an object as "code=value" words.
+// The last entity made: its name, its id and the entity opened for write.
+void open_last_for_write(ads_name e, AcDbObjectId& id, AcDbObject*& o)
+{
+    ASSERT_EQ(acdbEntLast(e), RTNORM);
+    ASSERT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(o, id, AcDb::kForWrite), Acad::eOk);
+}
+
 std::string describe_xdata(const AcDbObject* o)
 {
     std::ostringstream s;
@@ -428,11 +436,9 @@ TEST_F(ObjectTest, ExtendedDataChainsTakenOrRefused)
                                      1000, "old", 0)),
                   RTNORM);
         ads_name e;
-        acdbEntLast(e);
         AcDbObjectId id;
-        ASSERT_EQ(acdbGetObjectId(id, e), Acad::eOk);
         AcDbObject* o = nullptr;
-        ASSERT_EQ(acdbOpenObject(o, id, AcDb::kForWrite), Acad::eOk);
+        ASSERT_NO_FATAL_FAILURE(open_last_for_write(e, id, o));
         EXPECT_EQ(o->setXData(ChainOfItems(c.chain).head()), c.status) << "case " << i;
         EXPECT_EQ(describe_xdata(o), c.after) << "case " << i;
         o->close();
@@ -472,11 +478,9 @@ TEST_F(ObjectTest, ExtendedDataMergedIntoSeveralApplications)
             const Case& c = cases[i];
             ASSERT_EQ(make(acutBuildList(RTDXF0, "POINT", 10, std::vector<double>{0, 0, 0}.data(), 0)), RTNORM);
             ads_name e;
-            acdbEntLast(e);
             AcDbObjectId id;
-            ASSERT_EQ(acdbGetObjectId(id, e), Acad::eOk);
             AcDbObject* o = nullptr;
-            ASSERT_EQ(acdbOpenObject(o, id, AcDb::kForWrite), Acad::eOk);
+            ASSERT_NO_FATAL_FAILURE(open_last_for_write(e, id, o));
             ASSERT_EQ(o->setXData(ChainOfItems(start).head()), Acad::eOk);
             ASSERT_EQ(describe_xdata(o), t + " " + p + " " + s);
             const ChainOfItems given(c.chain);
