@@ -152,4 +152,92 @@ TEST_F(RecordStoreDxfTest, FarHandlesOfAReadFileAreFoundAndGoInHandleOrder)
     std::remove(path.c_str());
 }
 
+// A record's lists are stamped anew each time they are given out to change, never with a stamp
+// that other lists had: while a block record's stamp is the same, it holds the same entities.
+// Reads leave the stamp; copies and moves keep the stamp of the lists they hold.
+TEST(RecordLists, StampedAnewOnEveryChangeAndKeptByReadsCopiesAndMoves)
+{
+    std::vector<uint64_t> stamps;
+    Record a, b;
+    EXPECT_EQ(a.lists_version(), 0u);
+    a.lists().children.push_back(5);
+    stamps.push_back(a.lists_version());
+    EXPECT_EQ(a.children().size(), 1u);
+    EXPECT_EQ(a.entries().size(), 0u);
+    EXPECT_EQ(a.lists_version(), stamps.back()) << "a read";
+    b.lists().blockBegin = 7;
+    stamps.push_back(b.lists_version());
+    Record copy = a;
+    EXPECT_EQ(copy.lists_version(), a.lists_version()) << "a copy";
+    copy.lists().children.push_back(6);
+    stamps.push_back(copy.lists_version());
+    EXPECT_EQ(a.children().size(), 1u);
+    a.lists();  // given out to change, changed or not
+    stamps.push_back(a.lists_version());
+    b = a;
+    EXPECT_EQ(b.lists_version(), a.lists_version()) << "a copy assigned";
+    Record moved = std::move(a);
+    EXPECT_EQ(moved.lists_version(), stamps.back()) << "a move";
+    moved.lists().children.clear();
+    stamps.push_back(moved.lists_version());
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        EXPECT_NE(stamps[i], 0u) << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(stamps[i], stamps[j]) << j << " and " << i;
+    }
+}
+
+class TableTextLookup : public DrawingTest {};
+
+// table_record_of_text gives what table_record gives, whatever the order the names and tables are
+// asked in: the same text in two tables, more names than lookups are kept, and a record renamed
+// or erased (counted in recordEdits) after its lookup was kept.
+TEST_F(TableTextLookup, GivesWhatTheTableHoldsWhateverTheOrderOfAsking)
+{
+    using cadhost::db::GroupText;
+    using cadhost::db::make_str;
+    cadhost::db::Drawing& d = cadhost::db::drawing();
+    struct Made {
+        const char* tbl;
+        const char* name;
+    };
+    const Made made[] = {{"LAYER", "A"}, {"STYLE", "A"}, {"LAYER", "B"}, {"LAYER", "C"},
+                         {"LAYER", "D"}, {"LAYER", "E"}, {"STYLE", "B"}};
+    for (const Made& m : made) ASSERT_NE(d.add_table_record(m.tbl, m.tbl, {make_str(2, m.name)}), nullptr) << m.name;
+    struct Ask {
+        const char* tbl;
+        const char* name;
+    };
+    const std::vector<std::vector<Ask>> rounds = {
+        {{"LAYER", "A"}, {"STYLE", "A"}, {"LAYER", "A"}, {"STYLE", "A"}},
+        {{"LAYER", "A"}, {"LAYER", "B"}, {"LAYER", "C"}, {"LAYER", "D"}, {"LAYER", "E"}, {"STYLE", "A"},
+         {"LAYER", "A"}, {"STYLE", "B"}, {"LAYER", "E"}, {"LAYER", "E"}, {"STYLE", "E"}, {"LAYER", "Z"}},
+        {{"STYLE", "B"}, {"LAYER", "B"}, {"STYLE", "B"}, {"LAYER", "B"}, {"LTYPE", "B"}, {"LAYER", "b"}},
+    };
+    auto ask_all = [&](const char* when) {
+        for (const std::vector<Ask>& round : rounds)
+            for (const Ask& a : round)
+                EXPECT_EQ(d.table_record_of_text(a.tbl, GroupText(a.name)), d.table_record(a.tbl, a.name))
+                    << when << ": " << a.tbl << " " << a.name;
+    };
+    ask_all("as made");
+    ask_all("asked again");
+    cadhost::db::Record* layerA = d.table_record("LAYER", "A");
+    ASSERT_NE(layerA, nullptr);
+    layerA->data[0] = make_str(2, "Z");  // renamed
+    ++d.recordEdits;
+    EXPECT_EQ(d.table_record_of_text("LAYER", GroupText("A")), nullptr);
+    EXPECT_EQ(d.table_record_of_text("LAYER", GroupText("Z")), layerA);
+    ask_all("after a rename");
+    cadhost::db::Record* styleB = d.table_record("STYLE", "B");
+    ASSERT_NE(styleB, nullptr);
+    styleB->erased = true;
+    ++d.recordEdits;
+    EXPECT_EQ(d.table_record_of_text("STYLE", GroupText("B")), nullptr);
+    ask_all("after an erasure");
+    styleB->erased = false;  // as it was, for the drawing's check
+    ++d.recordEdits;
+    layerA->data[0] = make_str(2, "A");
+    ++d.recordEdits;
+}
+
 }  // namespace

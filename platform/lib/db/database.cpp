@@ -32,7 +32,9 @@ const char* const kTableNames[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
 
 RecordLists& Record::lists()
 {
+    static uint64_t stamps = 0;  // of the process: a copied record's lists keep theirs
     if (!lists_) lists_.p = std::make_unique<RecordLists>();
+    lists_.p->version = ++stamps;
     return *lists_.p;
 }
 
@@ -366,19 +368,33 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
     return r;
 }
 
+// The record a kept lookup found for the name in table tbl, while it still holds it.
+inline Record* Drawing::known_text_record(const TextLookup& known, const std::string& tbl, const GroupText& name)
+{
+    if (!(known.name == name) || known.edits != recordEdits || !known.handle || known.tbl != tbl) return nullptr;
+    Record* r = find(known.handle);
+    const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+    return n && n->text == name ? r : nullptr;
+}
+
 Record* Drawing::table_record_of_text(const std::string& tbl, const GroupText& name)
 {
-    for (const TextLookup& known : textLookups_) {
-        if (!(known.name == name) || known.edits != recordEdits || known.tbl != tbl || !known.handle) continue;
-        Record* r = find(known.handle);
-        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
-        if (n && n->text == name) return r;
+    constexpr size_t kKept = std::tuple_size_v<decltype(textLookups_)>;
+    static_assert((kKept & (kKept - 1)) == 0);
+    if (Record* r = known_text_record(textLookups_[lastTextHit_], tbl, name)) return r;
+    for (size_t k = 1; k < kKept; ++k) {
+        const size_t at = (lastTextHit_ + k) & (kKept - 1);
+        if (Record* r = known_text_record(textLookups_[at], tbl, name)) {
+            lastTextHit_ = at;
+            return r;
+        }
     }
     Record* r = table_record(tbl, name.str());
     const Group* n = r ? first_group(r->data, 2) : nullptr;
     if (n && n->text == name) {
+        lastTextHit_ = nextTextLookup_;
         textLookups_[nextTextLookup_] = {tbl, name, r->handle, recordEdits};
-        nextTextLookup_ = (nextTextLookup_ + 1) % textLookups_.size();
+        nextTextLookup_ = (nextTextLookup_ + 1) % kKept;
     }
     return r;
 }

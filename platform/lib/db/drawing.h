@@ -149,6 +149,9 @@ struct RecordLists {
     // Tables: the records in order. Block records: their entities (main and sub) in order.
     std::vector<uint64_t> children;
     uint64_t blockBegin = 0, blockEnd = 0;  // block records: the BLOCK and ENDBLK markers
+    // Stamped anew (never 0, never given twice in a process) each time the lists are given out to
+    // change (Record::lists): lists of the same stamp hold the same entries and children.
+    uint64_t version = 0;
 };
 
 struct Record {
@@ -165,6 +168,9 @@ struct Record {
     const std::vector<uint64_t>& children() const { return read_lists().children; }
     uint64_t blockBegin() const { return lists_ ? lists_->blockBegin : 0; }
     uint64_t blockEnd() const { return lists_ ? lists_->blockEnd : 0; }
+    // The stamp of the lists (RecordLists::version; 0 while the record has none): while it is the
+    // same, a block record holds the same entities in the same order.
+    uint64_t lists_version() const { return lists_ ? lists_->version : 0; }
     // The lists to change (made when first needed).
     RecordLists& lists();
 
@@ -340,15 +346,6 @@ private:
         using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const noexcept;
     };
-    // The records table_record_of_text found last (a few tables are asked in turn).
-    struct TextLookup {
-        std::string tbl;
-        GroupText name;
-        uint64_t handle = 0;
-        uint64_t edits = 0;
-    };
-    std::array<TextLookup, 4> textLookups_;
-    size_t nextTextLookup_ = 0;
     // The block records block_record found last (a name may be asked in two spellings in turn):
     // given again for the same name while no record was renamed or erased and each holds the name
     // it had.
@@ -370,6 +367,18 @@ private:
         static TextKey of(const std::string& s);
         bool operator==(const TextKey& o) const { return size == o.size && head == o.head && tail == o.tail; }
     };
+    // The records table_record_of_text found last (a few tables are asked in turn), the one found
+    // last asked first.
+    struct TextLookup {
+        std::string tbl;
+        GroupText name;
+        uint64_t handle = 0;
+        uint64_t edits = 0;
+    };
+    std::array<TextLookup, 4> textLookups_;
+    size_t nextTextLookup_ = 0;
+    size_t lastTextHit_ = 0;
+    Record* known_text_record(const TextLookup& known, const std::string& tbl, const GroupText& name);
     struct RecentLookup {
         Record* table = nullptr;
         std::string tbl, name;

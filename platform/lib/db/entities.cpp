@@ -1230,19 +1230,23 @@ const std::array<CodeCheck, kCheckedCodes>& code_checks()
 // The first groups of the codes a list in normal form is checked by, found in one pass over its
 // groups from `from` on, and whether all their numbers are finite.
 struct NormalFormGroups {
+    // The walk keeps what it finds in locals (stores to members could change the list as far as
+    // the compiler knows, and make it read the list's bounds again for every group).
     NormalFormGroups(const Groups& all, size_t from)
     {
         const std::array<CodeCheck, kCheckedCodes>& checks = code_checks();
+        std::array<const Group*, kCheckedFirsts> first = {};
         bool bad = false;
-        for (size_t i = from; i < all.size(); ++i) {
-            const Group& g = all[i];
-            const CodeCheck check = g.code >= 0 && g.code < kCheckedCodes ? checks[static_cast<size_t>(g.code)]
-                                                                           : CodeCheck{kNotChecked, cadhost::value_kind(g.code)};
-            if (check.first != kNotChecked && !first_[check.first]) first_[check.first] = &g;
-            if (check.kind == cadhost::ValueKind::Real) bad |= !std::isfinite(g.pt[0]);
+        for (const Group *g = all.data() + from, *end = all.data() + all.size(); g < end; ++g) {
+            const CodeCheck check = static_cast<unsigned>(g->code) < kCheckedCodes
+                                        ? checks[static_cast<size_t>(g->code)]
+                                        : CodeCheck{kNotChecked, cadhost::value_kind(g->code)};
+            if (check.first != kNotChecked && !first[check.first]) first[check.first] = g;
+            if (check.kind == cadhost::ValueKind::Real) bad |= !std::isfinite(g->pt[0]);
             else if (check.kind == cadhost::ValueKind::Point)
-                bad |= !(std::isfinite(g.pt[0]) && std::isfinite(g.pt[1]) && std::isfinite(g.pt[2]));
+                bad |= !(std::isfinite(g->pt[0]) && std::isfinite(g->pt[1]) && std::isfinite(g->pt[2]));
         }
+        first_ = first;
         finite = !bad;
     }
     const Group* space() const { return first_[kSpace]; }        // 67

@@ -1,6 +1,8 @@
 #include "group_text.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace cadhost::db {
@@ -143,7 +145,47 @@ private:
     size_t count_ = 0;
 };
 
+// The room of the entries: chunks of many (one allocation each), the room of freed entries used
+// again first. An entry stays where it is made until it is freed.
+class EntryRoom {
+public:
+    Entry* make(const char* s, size_t n, uint32_t hash)
+    {
+        return new (room()) Entry{std::string(s, n), 1, hash};
+    }
+    void free(Entry* e)
+    {
+        e->~Entry();
+        freed_.push_back(e);
+    }
+
+private:
+    Entry* room()
+    {
+        if (!freed_.empty()) {
+            Entry* e = freed_.back();
+            freed_.pop_back();
+            return e;
+        }
+        if (usedInLast_ == kChunk) {
+            last_ = std::allocator<Entry>().allocate(kChunk);  // held for the life of the process
+            usedInLast_ = 0;
+        }
+        return last_ + usedInLast_++;
+    }
+    static constexpr size_t kChunk = 1024;
+    Entry* last_ = nullptr;
+    size_t usedInLast_ = kChunk;
+    std::vector<Entry*> freed_;
+};
+
 // Live as long as the process: groups of static objects may outlive any other static.
+EntryRoom& entry_room()
+{
+    static EntryRoom* r = new EntryRoom;
+    return *r;
+}
+
 Slots& slots()
 {
     static Slots* s = new Slots;
@@ -214,7 +256,7 @@ uint32_t GroupText::acquire(const char* s, size_t n)
         recent = {hash, found};
         return found;
     }
-    uint32_t i = all.add(new Entry{std::string(s, n), 1, hash});
+    uint32_t i = all.add(entry_room().make(s, n, hash));
     table().insert(hash, i);
     recent = {hash, i};
     return i;
@@ -227,7 +269,7 @@ void GroupText::free_entry(uint32_t i)
     if (recent.index == i) recent = RecentText();
     table().erase(e->hash, i);
     slots().remove(i);
-    delete e;
+    entry_room().free(e);
 }
 
 }  // namespace cadhost::db
