@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -559,4 +560,86 @@ TEST_F(EntityClassTest, LongLightweightPolylineReadsBackVertexByVertex)
     const std::string codes = e.codes();
     ASSERT_NE(codes.find(" 90 "), std::string::npos);
     EXPECT_EQ(codes.substr(codes.find(" 90 ")), " 90 70" + run);
+}
+
+// Appending answers by the type of each entity, whatever was appended before; opening as an entity
+// answers as opening as an object then casting: the same class for an entity record, and
+// eNotThatKindOfClass (nothing open) for a record of another kind.
+TEST_F(EntityClassTest, AppendsByTypeAndOpensEntitiesAsTheirClasses)
+{
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db()->getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite), Acad::eOk);
+    const AcGePoint3d at(1, 2, 3);
+    struct Append {
+        AcDbEntity* entity;
+        Acad::ErrorStatus status;
+    };
+    const Append appends[] = {
+        {new AcDbPoint(at), Acad::eOk},
+        {new AcDb3dPolylineVertex(at), Acad::eWrongObjectType},
+        {new AcDbPoint(at), Acad::eOk},
+        {new AcDb2dVertex(at), Acad::eWrongObjectType},
+        {new AcDb3dPolylineVertex(at), Acad::eWrongObjectType},
+        {make_polyline(true), Acad::eOk},
+        {make_polyline(false), Acad::eOk},
+        {new AcDbMText(), Acad::eOk},
+        {new AcDbPoint(at), Acad::eOk},
+    };
+    std::vector<AcDbObjectId> ids;
+    size_t entities = 0;
+    for (size_t i = 0; i < std::size(appends); ++i) {
+        AcDbObjectId id;
+        EXPECT_EQ(ms->appendAcDbEntity(id, appends[i].entity), appends[i].status) << i;
+        if (appends[i].status != Acad::eOk) {
+            delete appends[i].entity;
+            continue;
+        }
+        appends[i].entity->close();
+        ids.push_back(id);
+        ++entities;
+    }
+    ids.push_back(ms->objectId());
+    ids.push_back(bt->objectId());
+    ms->close();
+    bt->close();
+    AcDbLayerTable* lt = nullptr;
+    ASSERT_EQ(db()->getLayerTable(lt, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId layer0;
+    ASSERT_EQ(lt->getAt("0", layer0), Acad::eOk);
+    ids.push_back(layer0);
+    lt->close();
+    AcDbDictionary* named = nullptr;
+    ASSERT_EQ(db()->getNamedObjectsDictionary(named, AcDb::kForRead), Acad::eOk);
+    ids.push_back(named->objectId());
+    named->close();
+
+    size_t opened = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        AcDbObject* o = nullptr;
+        ASSERT_EQ(acdbOpenObject(o, ids[i], AcDb::kForRead), Acad::eOk) << i;
+        AcDbEntity* e = nullptr;
+        const Acad::ErrorStatus es = acdbOpenAcDbEntity(e, ids[i], AcDb::kForWrite);
+        if (AcDbEntity::cast(o)) {
+            EXPECT_EQ(es, Acad::eOk) << i;
+            ASSERT_NE(e, nullptr) << i;
+            EXPECT_TRUE(typeid(*e) == typeid(*o)) << i << " " << o->dxfName();
+            EXPECT_EQ(e->objectId(), ids[i]) << i;
+            EXPECT_EQ(e->setColorIndex(3), Acad::eOk) << i;
+            e->close();
+            ++opened;
+        } else {
+            EXPECT_EQ(es, Acad::eNotThatKindOfClass) << i;
+            EXPECT_EQ(e, nullptr) << i;
+        }
+        o->close();
+    }
+    EXPECT_EQ(opened, entities);
+    EXPECT_EQ(cadhost::check_drawing(), "");
+
+    cadhost::reset_drawing();
+    AcDbEntity* stale = nullptr;
+    EXPECT_EQ(acdbOpenAcDbEntity(stale, ids[0], AcDb::kForRead), Acad::eNullObjectId) << "an id of a replaced drawing";
+    EXPECT_EQ(stale, nullptr);
 }

@@ -74,11 +74,18 @@ Groups vertex_input(const Record& r, const Record& header, bool threeD)
     return in;
 }
 
+// Files a sub-entity whose groups are in their normal form under its polyline header; its handle.
+uint64_t file_under(AcDbEntity* part, const Record& header)
+{
+    Record* staged = AcDbObjectAccess::staged(part);
+    staged->parent = header.handle;
+    return AcDbObjectAccess::file(part, header.handle);
+}
+
 void file_normalized(AcDbEntity* part, const Record& header, Groups&& out)
 {
     AcDbObjectAccess::staged(part)->data = std::move(out);
-    uint64_t h = AcDbObjectAccess::file(part, header.handle);
-    drawing().find(h)->parent = header.handle;
+    file_under(part, header);
 }
 
 // Normalizes and files a vertex (or SEQEND) record under its polyline header.
@@ -104,24 +111,29 @@ class VertexNormalizer {
 public:
     VertexNormalizer(const Record& header, bool threeD) : header_(header), threeD_(threeD) {}
 
-    bool normalize(const Record& vertex, Groups* out)
+    // Puts the vertex's groups in their normal form, in place (its own list kept for them).
+    bool normalize(Record& vertex)
     {
         if (const Group* point = point_of_like_last(vertex)) {
-            *out = lastOut_;
-            for (Group& g : *out)
-                if (g.code == 10) std::memcpy(g.pt, point->pt, sizeof g.pt);
+            double pt[3];
+            std::memcpy(pt, point->pt, sizeof pt);
+            vertex.data = lastOut_;  // copied into the vertex's list, its room reused
+            for (Group& g : vertex.data)
+                if (g.code == 10) std::memcpy(g.pt, pt, sizeof g.pt);
             return true;
         }
         lastType_.clear();
         Groups in = vertex_input(vertex, header_, threeD_);
         const bool onePoint = count_points(in) == 1 && count_points(vertex.data) == 1;
+        Groups out;
         int err = 0;
-        if (!normalize_entity(drawing(), vertex.type, std::move(in), out, &err)) return false;
-        if (onePoint && count_points(*out) == 1) {
+        if (!normalize_entity(drawing(), vertex.type, std::move(in), &out, &err)) return false;
+        if (onePoint && count_points(out) == 1) {
             lastData_ = vertex.data;
-            lastOut_ = *out;
+            lastOut_ = out;
             lastType_ = vertex.type;
         }
+        vertex.data = std::move(out);
         return true;
     }
 
@@ -165,11 +177,7 @@ void file_vertices(AcDbComplexParts* parts, uint64_t header, bool threeD)
     if (parts) {
         VertexNormalizer normalizer(*hr, threeD);
         for (AcDbEntity* v : parts->vertices) {
-            Groups out;
-            if (normalizer.normalize(*AcDbObjectAccess::staged(v), &out)) {
-                file_normalized(v, *hr, std::move(out));
-                append(v->objectId().handle());
-            }
+            if (normalizer.normalize(*AcDbObjectAccess::staged(v))) append(file_under(v, *hr));
             delete v;
         }
         parts->vertices.clear();
@@ -686,12 +694,19 @@ Acad::ErrorStatus AcDbPolyline::reset(bool reuse, unsigned int newSize)
 
 // ---- vertices -----------------------------------------------------------------------------------
 
+// Room a new vertex's list is made with: its normal form (subclass markers, layer, colour, space)
+// then fits in it, so that the settings before it is filed and its normal form need no new list.
+constexpr size_t kVertex2dRoom = 12, kVertex3dRoom = 8;
+
 AcDb2dVertex::AcDb2dVertex() : AcDb2dVertex(AcGePoint3d()) {}
 
 AcDb2dVertex::AcDb2dVertex(const AcGePoint3d& p, double bulge, double sw, double ew, double tangent)
     : AcDbEntity("VERTEX")
 {
-    rec()->data = {make_pt(10, p.x, p.y, p.z), make_int(70, 0)};
+    Groups& data = rec()->data;
+    data.reserve(kVertex2dRoom);
+    data.push_back(make_pt(10, p.x, p.y, p.z));
+    data.push_back(make_int(70, 0));
     if (sw != 0) rec()->data.push_back(make_real(40, sw));
     if (ew != 0) rec()->data.push_back(make_real(41, ew));
     if (bulge != 0) rec()->data.push_back(make_real(42, bulge));
@@ -749,7 +764,10 @@ AcDb3dPolylineVertex::AcDb3dPolylineVertex() : AcDb3dPolylineVertex(AcGePoint3d(
 
 AcDb3dPolylineVertex::AcDb3dPolylineVertex(const AcGePoint3d& p) : AcDbEntity("VERTEX")
 {
-    rec()->data = {make_pt(10, p.x, p.y, p.z), make_int(70, 32)};
+    Groups& data = rec()->data;
+    data.reserve(kVertex3dRoom);
+    data.push_back(make_pt(10, p.x, p.y, p.z));
+    data.push_back(make_int(70, 32));
 }
 
 AcDb::Vertex3dType AcDb3dPolylineVertex::vertexType() const

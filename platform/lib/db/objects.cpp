@@ -56,8 +56,10 @@ void set_common_group(Groups& g, const Group& value)
 
 Record* record_of(AcDbObjectId id)
 {
-    if (!id.isValid()) return nullptr;
-    return drawing().find(id.handle());
+    // What isValid asks, with one look-up.
+    Drawing& d = drawing();
+    if (id.handle() == 0 || AcDbObjectAccess::serial_of(id) != d.serial) return nullptr;
+    return d.find(id.handle());
 }
 
 }  // namespace cadhost::db
@@ -369,8 +371,44 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const
 
 // ---- opening ----------------------------------------------------------------------------------
 
+AcDbEntity* AcDbObjectAccess::open_entity(Drawing& d, Record& r, AcDb::OpenMode mode)
+{
+    AcDbEntity* e = nullptr;
+    const std::string_view t = r.type.str();  // compared by size first
+    if (t == "POINT") {
+        e = new AcDbPoint(AcDbPoint::Open{});
+    } else if (t == "INSERT") {
+        e = new AcDbBlockReference(AcDbBlockReference::Open{});
+    } else if (t == "3DFACE") {
+        e = new AcDbFace(AcDbFace::Open{});
+    } else if (t == "MTEXT") {
+        e = new AcDbMText(AcDbMText::Open{});
+    } else if (t == "LWPOLYLINE") {
+        e = new AcDbPolyline(AcDbPolyline::Open{});
+    } else if (t == "POLYLINE") {
+        const Group* f = first_group(r.data, 70);
+        if (f && (f->num & 8)) e = new AcDb3dPolyline(AcDb3dPolyline::Open{});
+        else if (f && (f->num & (16 | 64))) e = new AcDbEntity();
+        else e = new AcDb2dPolyline(AcDb2dPolyline::Open{});
+    } else if (t == "VERTEX") {
+        const Group* f = first_group(r.data, 70);
+        int64_t flags = f ? f->num : 0;
+        if (flags & (64 | 128)) e = new AcDbEntity();
+        else if (flags & 32) e = new AcDb3dPolylineVertex(AcDb3dPolylineVertex::Open{});
+        else e = new AcDb2dVertex(AcDb2dVertex::Open{});
+    } else if (is_entity_type(r.type)) {
+        e = new AcDbEntity();
+    } else {
+        return nullptr;
+    }
+    set_open(e, d, r, mode);
+    return e;
+}
+
 AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
 {
+    // (No entity type is one of the names below.)
+    if (AcDbEntity* e = open_entity(d, r, mode)) return e;
     AcDbObject* o = nullptr;
     const std::string_view t = r.type.str();  // compared by size first
     if (t == "DICTIONARY") o = new AcDbDictionary(AcDbDictionary::Open{});
@@ -390,36 +428,18 @@ AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
         else if (name == "LTYPE") o = new AcDbLinetypeTable();
         else if (name == "BLOCK_RECORD") o = new AcDbBlockTable();
         else o = new AcDbSymbolTable();
-    } else if (t == "POINT") {
-        o = new AcDbPoint(AcDbPoint::Open{});
-    } else if (t == "3DFACE") {
-        o = new AcDbFace(AcDbFace::Open{});
-    } else if (t == "INSERT") {
-        o = new AcDbBlockReference(AcDbBlockReference::Open{});
-    } else if (t == "MTEXT") {
-        o = new AcDbMText(AcDbMText::Open{});
-    } else if (t == "LWPOLYLINE") {
-        o = new AcDbPolyline(AcDbPolyline::Open{});
-    } else if (t == "POLYLINE") {
-        const Group* f = first_group(r.data, 70);
-        if (f && (f->num & 8)) o = new AcDb3dPolyline(AcDb3dPolyline::Open{});
-        else if (f && (f->num & (16 | 64))) o = new AcDbEntity();
-        else o = new AcDb2dPolyline(AcDb2dPolyline::Open{});
-    } else if (t == "VERTEX") {
-        const Group* f = first_group(r.data, 70);
-        int64_t flags = f ? f->num : 0;
-        if (flags & (64 | 128)) o = new AcDbEntity();
-        else if (flags & 32) o = new AcDb3dPolylineVertex(AcDb3dPolylineVertex::Open{});
-        else o = new AcDb2dVertex(AcDb2dVertex::Open{});
-    } else if (is_entity_type(r.type)) {
-        o = new AcDbEntity();
     } else {
         o = new GenericObject();
     }
+    set_open(o, d, r, mode);
+    return o;
+}
+
+void AcDbObjectAccess::set_open(AcDbObject* o, Drawing& d, const Record& r, AcDb::OpenMode mode)
+{
     o->handle_ = r.handle;
     o->serial_ = d.serial;
     o->mode_ = mode == AcDb::kForWrite ? AcDb::kForWrite : AcDb::kForRead;
-    return o;
 }
 
 Acad::ErrorStatus acdbOpenObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased)
@@ -435,7 +455,14 @@ Acad::ErrorStatus acdbOpenObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMo
 
 Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& ent, AcDbObjectId id, AcDb::OpenMode mode, bool openErased)
 {
-    return acdbOpenObject(ent, id, mode, openErased);
+    // As acdbOpenObject of an entity, with no object made for a record of another kind.
+    ent = nullptr;
+    Record* r = record_of(id);
+    if (!r) return Acad::eNullObjectId;
+    Drawing& d = drawing();
+    if (!openErased && effectively_erased(d, *r)) return Acad::eWasErased;
+    ent = AcDbObjectAccess::open_entity(d, *r, mode);
+    return ent ? Acad::eOk : Acad::eNotThatKindOfClass;
 }
 
 Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& objId, const ads_name objName)

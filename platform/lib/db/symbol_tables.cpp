@@ -15,6 +15,18 @@ std::string record_type_of_table(const Record& table)
     return n ? n->text : "";
 }
 
+// Whether an entity of the type may be appended to a block (no sub-entity, no table or marker).
+// The answer for the last type asked is kept: the text held keeps its index that text's.
+bool appendable_type(const GroupText& type)
+{
+    static auto* last = new GroupText;  // stays where it is made
+    static bool lastAnswer = false;
+    if (!last->empty() && last->index() == type.index()) return lastAnswer;
+    lastAnswer = !is_sub_type(type) && is_entity_type(type);
+    *last = type;
+    return lastAnswer;
+}
+
 }  // namespace
 
 // ---- records ------------------------------------------------------------------------------------
@@ -202,7 +214,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& pOutputId
     Drawing& d = drawing();
     Record* block = rec();
     Record* staged = AcDbObjectAccess::staged(pEntity);
-    if (is_sub_type(staged->type) || !is_entity_type(staged->type)) return Acad::eWrongObjectType;
+    if (!appendable_type(staged->type)) return Acad::eWrongObjectType;
     bool paper = block->handle == d.paperSpace;
     // The groups to normalize, in a list kept with its room (taken apart by normalize_entity).
     static auto* kept = new Groups;  // stays where it is made
