@@ -153,7 +153,13 @@ public:
     void print();
 private:
     void coordinates(const double* p, int count);
-    char* room(size_t n);  // the end of the line with n chars free after it
+    // The end of the line with n chars free after it.
+    char* room(size_t n)
+    {
+        if (used_ + n > room_->size()) grow(n);
+        return room_->data() + used_;
+    }
+    void grow(size_t n);
     void append(std::string_view s);
     bool on_;
     bool shared_ = false;  // room_ is the room kept for every echo

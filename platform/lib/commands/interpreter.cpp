@@ -176,25 +176,33 @@ struct NumberText {
     char text[24];
 };
 
-// format_number of v, the text kept for v's bits given again: an echo repeats its numbers (the
-// scales, the elevation of both points, the row of a direction point).
-char* write_number(char* p, double v)
+// The texts kept, by a hash of the bits: an echo repeats its numbers (the scales, the elevation of
+// both points, the row of a direction point).
+NumberText g_keptNumbers[64];
+
+NumberText& kept_number(uint64_t bits) { return g_keptNumbers[(bits * 0x9E3779B97F4A7C15ull) >> 58]; }
+
+// format_number of v at p, kept in k for v's bits (the room of p holds a whole kept text).
+[[gnu::noinline]] char* write_and_keep_number(char* p, double v, NumberText& k)
 {
-    static NumberText kept[64];  // by a hash of the bits
-    const uint64_t bits = std::bit_cast<uint64_t>(v);
-    NumberText& k = kept[(bits * 0x9E3779B97F4A7C15ull) >> 58];
-    if (k.size != 0 && k.bits == bits) {
-        std::memcpy(p, k.text, sizeof k.text);  // within the room of p
-        return p + k.size;
-    }
     char* end = format_number(p, v);
     const size_t n = static_cast<size_t>(end - p);
     if (n <= sizeof k.text) {
-        k.bits = bits;
+        k.bits = std::bit_cast<uint64_t>(v);
         k.size = n;
-        std::memcpy(k.text, p, n);
+        std::memcpy(k.text, p, sizeof k.text);  // within the room of p
     }
     return end;
+}
+
+// format_number of v, the text kept for v's bits given again.
+inline char* write_number(char* p, double v)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    NumberText& k = kept_number(bits);
+    if (k.size == 0 || k.bits != bits) return write_and_keep_number(p, v, k);
+    std::memcpy(p, k.text, sizeof k.text);  // within the room of p
+    return p + k.size;
 }
 
 // The command of a word as bare_name reads it, without making the name.
@@ -541,11 +549,7 @@ CommandEcho::~CommandEcho()
     if (shared_) echo_room().taken = false;
 }
 
-char* CommandEcho::room(size_t n)
-{
-    if (used_ + n > room_->size()) room_->resize(std::max(2 * room_->size(), used_ + n));
-    return room_->data() + used_;
-}
+void CommandEcho::grow(size_t n) { room_->resize(std::max(2 * room_->size(), used_ + n)); }
 
 void CommandEcho::append(std::string_view s)
 {

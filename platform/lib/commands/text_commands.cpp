@@ -215,6 +215,7 @@ struct AttDef {
     bool onCurrentLayer = false;  // layer "0" or none: the ATTRIB goes on CLAYER
     db::Group tagGroup, valueGroup, styleGroup, layerGroup;  // 2, 1, 7 and 8 as an ATTRIB takes them
     AttribTemplate attrib;
+    mutable db::Group lastAnswer;  // the value group of the last answer given (a survey repeats its answers)
 };
 
 // A number group as EntityList::integer makes it.
@@ -437,13 +438,15 @@ struct AttribValue {
 using AttribValues = std::vector<AttribValue>;
 
 // The value group of an answer: the definition's own for the empty answer (its default).
-db::Group value_group(const AttDef& d, std::string_view answer)
+const db::Group& value_group(const AttDef& d, std::string_view answer)
 {
     if (answer.empty()) return d.valueGroup;
-    db::Group g;
-    g.code = 1;
-    g.text.assign(answer.data(), answer.size());
-    return g;
+    db::Group& last = d.lastAnswer;
+    if (last.code != 1 || std::string_view(last.text.str()) != answer) {
+        last.code = 1;
+        last.text.assign(answer.data(), answer.size());
+    }
+    return last;
 }
 
 
