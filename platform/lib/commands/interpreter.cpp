@@ -773,6 +773,56 @@ EntityList& EntityList::begin_normal_form()
     return *this;
 }
 
+namespace {
+
+// Whether an entity can be given the layer group itself: a name a table takes (else the list goes
+// without one and takes it where the drawing puts it in).
+bool layer_to_give(const db::Group& layer)
+{
+    static auto* lastValid = new db::GroupText;  // held: its text keeps its index
+    if (!layer.text.empty() && layer.text == *lastValid) return true;
+    if (!db::valid_table_name(layer.text.str())) return false;
+    *lastValid = layer.text;
+    return true;
+}
+
+const db::Group* current_group(const db::Groups& current, int code)
+{
+    for (const db::Group& g : current)
+        if (g.code == code) return &g;
+    return nullptr;
+}
+
+}  // namespace
+
+NormalData::NormalData(const db::Group& type, size_t more) : type_(type)
+{
+    static const db::Group kEntityMarker = db::make_str(100, "AcDbEntity");
+    const db::Groups& current = current_groups();
+    const db::Group* space = current_group(current, 67);
+    if (space && space->num == 0) space = nullptr;  // model space goes without
+    const db::Group& layer = db::current_layer_group();
+    const bool giveLayer = layer_to_give(layer);
+    const db::Group* linetype = current_group(current, 6);
+    const db::Group* colour = current_group(current, 62);
+    data_.reserve(1 + (space ? 1 : 0) + (giveLayer ? 1 : 0) + (linetype ? 1 : 0) + (colour ? 1 : 0) + more);
+    data_.push_back(kEntityMarker);
+    if (space) data_.push_back(*space);
+    if (giveLayer) data_.push_back(layer);
+    if (linetype) data_.push_back(*linetype);
+    if (colour) data_.push_back(*colour);
+}
+
+NormalData& NormalData::str(int code, std::string_view s)
+{
+    db::Group& g = data_.emplace_back();
+    g.code = code;
+    g.text.assign(s.data(), s.size());
+    return *this;
+}
+
+int NormalData::make() { return db::make_entity_from_normal_data(type_, std::move(data_), nullptr); }
+
 int EntityList::make_in_normal_form()
 {
     int made = db::make_entity_in_normal_form(std::move(groups_), nullptr);
