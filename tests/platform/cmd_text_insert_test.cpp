@@ -452,6 +452,9 @@ struct InsertCase {
     const char* layer;  // CLAYER, or null to leave it
     double at[3], xs, ys, toward[3];
     std::vector<const char*> answers;  // "" takes the default
+    const char* colour = nullptr;      // CECOLOR, or null to leave it
+    const char* linetype = nullptr;    // CELTYPE, or null to leave it
+    bool paper = false;                // paper space made current
 };
 
 const std::vector<InsertCase>& insert_cases()
@@ -463,21 +466,39 @@ const std::vector<InsertCase>& insert_cases()
         {"turned and scaled", false, nullptr, {16, 10, 1}, 2.5, -0.75, {15, 9, 0}, {"t", "u", "", "w"}},
         {"redefined", true, nullptr, {18, 10, 0}, 1, 1, {19, 10, 0}, {"r", "s", "q"}},
         {"another new layer", false, "MORE", {20, 10, 0}, 0.5, 0.5, {20, 9, 0}, {"", "y", "z"}},
+        {"coloured with a linetype", false, "LINED", {22, 10, 0}, 1, 1, {23, 10, 0}, {"k", "", ""}, "1", "CONTINUOUS"},
+        {"in paper space", false, nullptr, {24, 10, 0}, 1, 1, {25, 10, 0}, {"p", "", ""}, "BYLAYER", nullptr, true},
     };
     return cases;
 }
 
-// What a case changes before its insert: the block defined again, the current layer.
+// A text system variable forced, unless value is null.
+void force_text(const char* name, const char* value)
+{
+    if (!value) return;
+    resbuf v{};
+    v.restype = RTSTR;
+    v.resval.rstring = const_cast<char*>(value);
+    cadhost::force_sysvar(name, v);
+}
+
+// What a case changes before its insert: the block defined again, the current layer, colour,
+// linetype and space.
 void prepare_insert_case(const InsertCase& c)
 {
     if (c.redefine) {
         ASSERT_NO_FATAL_FAILURE(define_tags_block(true));
     }
-    if (c.layer) {
-        resbuf v{};
-        v.restype = RTSTR;
-        v.resval.rstring = const_cast<char*>(c.layer);
-        cadhost::force_sysvar("CLAYER", v);
+    force_text("CLAYER", c.layer);
+    force_text("CECOLOR", c.colour);
+    force_text("CELTYPE", c.linetype);
+    if (c.paper) {
+        resbuf tile{}, port{};
+        tile.restype = port.restype = RTSHORT;
+        tile.resval.rint = 0;
+        port.resval.rint = 1;
+        ASSERT_EQ(acedSetVar("TILEMODE", &tile), RTNORM);
+        ASSERT_EQ(acedSetVar("CVPORT", &port), RTNORM);
     }
 }
 
@@ -548,6 +569,9 @@ TEST_F(TextInsertTest, InsertInNormalFormIsTheGeneralEntityMaking)
     const std::string direct = drawing_records();
     ASSERT_NE(direct.find("LAYER owner"), std::string::npos);
     EXPECT_NE(direct.find(" PTS\n"), std::string::npos) << "the new layer made";
+    EXPECT_NE(direct.find("  62 1 0 0 \n"), std::string::npos) << "CECOLOR taken";
+    EXPECT_NE(direct.find("  6 0 0 0 CONTINUOUS\n"), std::string::npos) << "CELTYPE taken";
+    EXPECT_NE(direct.find("  67 1 0 0 \n"), std::string::npos) << "paper space taken";
     ASSERT_NO_FATAL_FAILURE(prepare());
     ASSERT_NO_FATAL_FAILURE(make_the_cases_generally(made));
     EXPECT_EQ(drawing_records(), direct);

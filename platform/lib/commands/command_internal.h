@@ -138,6 +138,51 @@ private:
     bool withCurrent_ = true;
 };
 
+// The data of a new entity in normal form, from its AcDbEntity marker on, made in a room of its own
+// that becomes the record's data (see db::make_entity_from_normal_data): begun with the marker, the
+// current space, CLAYER's layer, the current linetype and colour; made as EntityList makes the same
+// list in normal form.
+class NormalData {
+public:
+    // more: how many groups follow the current ones (the room is made just as large).
+    NormalData(const db::Group& type, size_t more);
+    NormalData(const NormalData&) = delete;
+    NormalData& operator=(const NormalData&) = delete;
+    NormalData& group(const db::Group& g)
+    {
+        data_.push_back(g);
+        return *this;
+    }
+    NormalData& integer(int code, int v)
+    {
+        db::Group& g = data_.emplace_back();
+        g.code = code;
+        g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
+        return *this;
+    }
+    NormalData& real(int code, double v)
+    {
+        db::Group& g = data_.emplace_back();
+        g.code = code;
+        g.pt[0] = v;
+        return *this;
+    }
+    NormalData& point(int code, const double p[3])
+    {
+        db::Group& g = data_.emplace_back();
+        g.code = code;
+        g.pt[0] = p[0];
+        g.pt[1] = p[1];
+        g.pt[2] = p[2];
+        return *this;
+    }
+    NormalData& str(int code, std::string_view s);
+    int make();  // once
+private:
+    const db::Group& type_;
+    db::Groups data_;
+};
+
 // The echo of a command run without the command line, as run_answers echoes it: "\nCommand: NAME",
 // then each answer as Answers echoes it; print writes it unless CMDECHO is 0 (then none is made).
 class CommandEcho {
@@ -153,7 +198,13 @@ public:
     void print();
 private:
     void coordinates(const double* p, int count);
-    char* room(size_t n);  // the end of the line with n chars free after it
+    // The end of the line with n chars free after it.
+    char* room(size_t n)
+    {
+        if (used_ + n > room_->size()) grow(n);
+        return room_->data() + used_;
+    }
+    void grow(size_t n);
     void append(std::string_view s);
     bool on_;
     bool shared_ = false;  // room_ is the room kept for every echo

@@ -176,25 +176,33 @@ struct NumberText {
     char text[24];
 };
 
-// format_number of v, the text kept for v's bits given again: an echo repeats its numbers (the
-// scales, the elevation of both points, the row of a direction point).
-char* write_number(char* p, double v)
+// The texts kept, by a hash of the bits: an echo repeats its numbers (the scales, the elevation of
+// both points, the row of a direction point).
+NumberText g_keptNumbers[64];
+
+NumberText& kept_number(uint64_t bits) { return g_keptNumbers[(bits * 0x9E3779B97F4A7C15ull) >> 58]; }
+
+// format_number of v at p, kept in k for v's bits (the room of p holds a whole kept text).
+[[gnu::noinline]] char* write_and_keep_number(char* p, double v, NumberText& k)
 {
-    static NumberText kept[64];  // by a hash of the bits
-    const uint64_t bits = std::bit_cast<uint64_t>(v);
-    NumberText& k = kept[(bits * 0x9E3779B97F4A7C15ull) >> 58];
-    if (k.size != 0 && k.bits == bits) {
-        std::memcpy(p, k.text, sizeof k.text);  // within the room of p
-        return p + k.size;
-    }
     char* end = format_number(p, v);
     const size_t n = static_cast<size_t>(end - p);
     if (n <= sizeof k.text) {
-        k.bits = bits;
+        k.bits = std::bit_cast<uint64_t>(v);
         k.size = n;
-        std::memcpy(k.text, p, n);
+        std::memcpy(k.text, p, sizeof k.text);  // within the room of p
     }
     return end;
+}
+
+// format_number of v, the text kept for v's bits given again.
+inline char* write_number(char* p, double v)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    NumberText& k = kept_number(bits);
+    if (k.size == 0 || k.bits != bits) return write_and_keep_number(p, v, k);
+    std::memcpy(p, k.text, sizeof k.text);  // within the room of p
+    return p + k.size;
 }
 
 // The command of a word as bare_name reads it, without making the name.
@@ -541,11 +549,7 @@ CommandEcho::~CommandEcho()
     if (shared_) echo_room().taken = false;
 }
 
-char* CommandEcho::room(size_t n)
-{
-    if (used_ + n > room_->size()) room_->resize(std::max(2 * room_->size(), used_ + n));
-    return room_->data() + used_;
-}
+void CommandEcho::grow(size_t n) { room_->resize(std::max(2 * room_->size(), used_ + n)); }
 
 void CommandEcho::append(std::string_view s)
 {
@@ -768,6 +772,56 @@ EntityList& EntityList::begin_normal_form()
             if (g.code == code) groups_.push_back(g);
     return *this;
 }
+
+namespace {
+
+// Whether an entity can be given the layer group itself: a name a table takes (else the list goes
+// without one and takes it where the drawing puts it in).
+bool layer_to_give(const db::Group& layer)
+{
+    static auto* lastValid = new db::GroupText;  // held: its text keeps its index
+    if (!layer.text.empty() && layer.text == *lastValid) return true;
+    if (!db::valid_table_name(layer.text.str())) return false;
+    *lastValid = layer.text;
+    return true;
+}
+
+const db::Group* current_group(const db::Groups& current, int code)
+{
+    for (const db::Group& g : current)
+        if (g.code == code) return &g;
+    return nullptr;
+}
+
+}  // namespace
+
+NormalData::NormalData(const db::Group& type, size_t more) : type_(type)
+{
+    static const db::Group kEntityMarker = db::make_str(100, "AcDbEntity");
+    const db::Groups& current = current_groups();
+    const db::Group* space = current_group(current, 67);
+    if (space && space->num == 0) space = nullptr;  // model space goes without
+    const db::Group& layer = db::current_layer_group();
+    const bool giveLayer = layer_to_give(layer);
+    const db::Group* linetype = current_group(current, 6);
+    const db::Group* colour = current_group(current, 62);
+    data_.reserve(1 + (space ? 1 : 0) + (giveLayer ? 1 : 0) + (linetype ? 1 : 0) + (colour ? 1 : 0) + more);
+    data_.push_back(kEntityMarker);
+    if (space) data_.push_back(*space);
+    if (giveLayer) data_.push_back(layer);
+    if (linetype) data_.push_back(*linetype);
+    if (colour) data_.push_back(*colour);
+}
+
+NormalData& NormalData::str(int code, std::string_view s)
+{
+    db::Group& g = data_.emplace_back();
+    g.code = code;
+    g.text.assign(s.data(), s.size());
+    return *this;
+}
+
+int NormalData::make() { return db::make_entity_from_normal_data(type_, std::move(data_), nullptr); }
 
 int EntityList::make_in_normal_form()
 {

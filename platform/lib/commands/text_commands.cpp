@@ -116,13 +116,13 @@ Outcome make_text(const double ins[3], double height, std::string_view text, dou
     static const db::Group kText = db::make_str(0, "TEXT");
     static const db::Group kTextMarker = db::make_str(100, "AcDbText");
     const bool aligned = just.horizontal || just.vertical;
-    EntityList e(kText);
-    e.begin_normal_form().group(kTextMarker);
+    NormalData e(kText, 7 + (aligned ? 3 : 0));
+    e.group(kTextMarker);
     e.point(10, ins).real(40, height).str(1, text).real(50, normalize_angle(rot)).group(styleGroup);
     if (aligned) e.integer(72, just.horizontal).point(11, ins);
     e.group(kTextMarker);  // the second subclass
     if (aligned) e.integer(73, just.vertical);
-    return e.make_in_normal_form() == RTNORM ? Outcome::Done : fail("*Invalid*");
+    return e.make() == RTNORM ? Outcome::Done : fail("*Invalid*");
 }
 
 // TEXTSTYLE, read again only after a system variable changed.
@@ -215,6 +215,7 @@ struct AttDef {
     bool onCurrentLayer = false;  // layer "0" or none: the ATTRIB goes on CLAYER
     db::Group tagGroup, valueGroup, styleGroup, layerGroup;  // 2, 1, 7 and 8 as an ATTRIB takes them
     AttribTemplate attrib;
+    mutable db::Group lastAnswer;  // the value group of the last answer given (a survey repeats its answers)
 };
 
 // A number group as EntityList::integer makes it.
@@ -437,13 +438,15 @@ struct AttribValue {
 using AttribValues = std::vector<AttribValue>;
 
 // The value group of an answer: the definition's own for the empty answer (its default).
-db::Group value_group(const AttDef& d, std::string_view answer)
+const db::Group& value_group(const AttDef& d, std::string_view answer)
 {
     if (answer.empty()) return d.valueGroup;
-    db::Group g;
-    g.code = 1;
-    g.text.assign(answer.data(), answer.size());
-    return g;
+    db::Group& last = d.lastAnswer;
+    if (last.code != 1 || std::string_view(last.text.str()) != answer) {
+        last.code = 1;
+        last.text.assign(answer.data(), answer.size());
+    }
+    return last;
 }
 
 
@@ -483,11 +486,11 @@ Outcome make_block_reference(const db::Group& name, const double ins[3], double 
     const db::Group& currentLayer = db::current_layer_group();
     static const db::Group kInsert = db::make_str(0, "INSERT");
     static const db::Group kBlockReference = db::make_str(100, "AcDbBlockReference");
-    EntityList e(kInsert);
-    e.begin_normal_form().group(kBlockReference);
+    NormalData e(kInsert, 7 + (attribs.empty() ? 0 : 1));
+    e.group(kBlockReference);
     if (!attribs.empty()) e.integer(66, 1);
     e.group(name).point(10, ins).real(41, xs).real(42, ys).real(43, xs).real(50, normalize_angle(rot));
-    if (e.make_in_normal_form() != RTNORM) return fail("*Invalid*");
+    if (e.make() != RTNORM) return fail("*Invalid*");
     if (attribs.empty()) return Outcome::Done;
     const Placement placement{base, ins, xs, ys, std::cos(rot), std::sin(rot)};
     static const db::Group kAttrib = db::make_str(0, "ATTRIB");
