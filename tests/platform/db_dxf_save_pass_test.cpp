@@ -160,6 +160,55 @@ TEST_F(DxfSavePassTest, ExtentsAreTheUnionOfEachEntitysOwn)
     }
 }
 
+// Inserts of blocks in turn (one with a box, one of attribute definitions only, one holding an
+// insert of the first), mirrored and scaled: after each, the header holds the box of every corner
+// of the blocks shown, as each entity's own extents give it; an empty block shows nothing.
+TEST_F(DxfSavePassTest, InsertsOfBlocksInTurnShowEachTheirOwnBlock)
+{
+    const double base[3] = {1, 1, 1}, from[3] = {1, 2, 3}, to[3] = {4, 6, 8};
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "BOXMARK", 10, base, 70, 0, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 10, from, 11, to, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "EMPTYMARK", 10, kO, 70, 2, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ATTDEF", 10, kO, 40, 0.2, 1, "", 2, "TAG", 3, "Tag", 70, 0, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "NEST", 10, kO, 70, 0, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "INSERT", 2, "BOXMARK", 10, kO, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+
+    // The box of BOXMARK from its base point: 0..3, 1..5, 2..7.
+    struct Case {
+        const char* block;
+        double at[3], scales[3];
+        double lo[3], hi[3];  // the header's extents after the insert
+    };
+    const Case cases[] = {
+        {"BOXMARK", {10, 20, 30}, {-2, 1, -1}, {4, 21, 23}, {10, 25, 28}},
+        {"EMPTYMARK", {1000, -1000, 1000}, {1, 1, 1}, {4, 21, 23}, {10, 25, 28}},
+        {"BOXMARK", {-100, 0, 0}, {1, 1, 1}, {-100, 1, 2}, {10, 25, 28}},
+        {"NEST", {0, -50, 0}, {1, 0.5, 4}, {-100, -49.5, 2}, {10, 25, 28}},
+        {"EMPTYMARK", {-1000, 1000, -1000}, {1, 1, 1}, {-100, -49.5, 2}, {10, 25, 28}},
+        {"BOXMARK", {0, 0, 0}, {1, 1, 8}, {-100, -49.5, 2}, {10, 25, 56}},
+    };
+    const auto point = [](const double p[3]) {
+        return cadhost::db::format_real(p[0]) + "," + cadhost::db::format_real(p[1]) + "," + cadhost::db::format_real(p[2]);
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "INSERT", 2, c.block, 10, c.at, 41, c.scales[0], 42, c.scales[1], 43,
+                                     c.scales[2], 0)),
+                  RTNORM);
+        std::string dxf;
+        ASSERT_TRUE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char* data, size_t size) {
+            dxf.append(data, size);
+            return true;
+        }));
+        EXPECT_EQ(header_point(dxf, "$EXTMIN"), point(c.lo)) << c.block << " at " << point(c.at);
+        EXPECT_EQ(header_point(dxf, "$EXTMAX"), point(c.hi)) << c.block << " at " << point(c.at);
+        EXPECT_EQ(header_point(dxf, "$EXTMIN"), union_of_entity_extents(false)) << c.block;
+        EXPECT_EQ(header_point(dxf, "$EXTMAX"), union_of_entity_extents(true)) << c.block;
+    }
+}
+
 // Points that repeat, differ in a bit or share a slot of the kept texts are each written as their
 // own shortest text.
 TEST_F(DxfSavePassTest, RepeatedAndNearRealsAreEachWrittenAsTheirOwn)

@@ -3,8 +3,11 @@
 #include "drawing.h"
 
 #include "cadhost/dxf.h"
+#include "cadhost/geometry.h"
+#include "cadhost/sysvar.h"
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,8 +43,22 @@ struct TextStyleSize {
 // The size of the text style of a name (case ignored; null: the current style) in the current
 // drawing; nothing when there is no such style.
 TextStyleSize text_style_size(const char* styleName);
-// acedTextBox of text s with a height and a width factor (0 when not given) in a style's size.
-void text_box_in_style(const char* s, double h, double w, const TextStyleSize& style, double lo[3], double hi[3]);
+// acedTextBox of text s with a height and a width factor (0 when not given) in a style's size
+// (inline: the header's extents take it for every text).
+inline void text_box_in_style(const char* s, double h, double w, const TextStyleSize& style, double lo[3], double hi[3])
+{
+    if (h <= 0.0 && style.hasHeight) h = style.height;
+    if (h <= 0.0) h = cadhost::sysvar_real("TEXTSIZE", 0.2);
+    if (w <= 0.0 && style.hasWidth) w = style.width;
+    if (w <= 0.0) w = 1.0;
+    lo[0] = lo[1] = lo[2] = 0.0;
+    hi[0] = hi[1] = hi[2] = 0.0;
+    size_t n = std::strlen(s);
+    if (n == 0) return;
+    hi[0] = static_cast<double>(n) * cadhost::kTextAdvance * h * w;
+    hi[1] = h;
+    if (std::strpbrk(s, "gjpqy,;")) lo[1] = -cadhost::kTextDescent * h;
+}
 
 // What one extents pass over many entities of an unchanged drawing (the DXF header's) looks up
 // once: the boxes of the blocks that inserts show and the sizes of the text styles that texts

@@ -303,6 +303,8 @@ BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBo
 struct BlockBoxes::Boxes {
     std::unordered_map<const std::string*, BlockBox> byName;
     std::unordered_map<const std::string*, TextStyleSize> styles;
+    const std::string* lastName = nullptr;  // runs of inserts show one block
+    const BlockBox* lastBox = nullptr;
     const std::string* lastStyle = nullptr;  // most texts of a drawing share a style
     const TextStyleSize* lastSize = nullptr;
 };
@@ -314,8 +316,11 @@ namespace {
 
 const BlockBox& known_block_box(const Drawing& d, const std::string& name, BlockBoxes::Boxes& known)
 {
+    if (known.lastBox && known.lastName == &name) return *known.lastBox;
     auto it = known.byName.find(&name);
     if (it == known.byName.end()) it = known.byName.emplace(&name, block_box(d, name, 0, nullptr)).first;
+    known.lastName = &name;
+    known.lastBox = &it->second;
     return it->second;
 }
 
@@ -330,28 +335,47 @@ const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& kno
     return it->second;
 }
 
+void insert_box_of_block(const Record& r, const BlockBox& block, Box& b);
+
 void insert_box(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks)
 {
+    if (blocks && depth == 0) {
+        // A kept block box by the name first: an insert of an empty block shows nothing, whatever
+        // its other groups.
+        const Group* name = first_group(r.data, 2);
+        if (!name) return;
+        const BlockBox& block = known_block_box(d, name->text.str(), blocks->boxes());
+        if (!block.inner.empty) insert_box_of_block(r, block, b);
+        return;
+    }
+    const Group* name = first_group(r.data, 2);
+    if (!name || depth >= kMaxBlockDepth) return;
+    const BlockBox block = block_box(d, name->text.str(), depth, blocks);
+    if (!block.inner.empty) insert_box_of_block(r, block, b);
+}
+
+// The box of an insert of a block whose box is not empty.
+void insert_box_of_block(const Record& r, const BlockBox& block, Box& b)
+{
     const InsertGroups groups = insert_groups(r.data);
-    const Group* name = groups.name;
     const Group* ins = groups.insert;
-    if (!name || !ins || depth >= kMaxBlockDepth) return;
-    BlockBox uncached;
-    if (!blocks || depth != 0) uncached = block_box(d, name->text.str(), depth, blocks);
-    const BlockBox& block = blocks && depth == 0 ? known_block_box(d, name->text.str(), blocks->boxes()) : uncached;
+    if (!ins) return;
     const Box& inner = block.inner;
-    if (inner.empty) return;
     const double bx = block.base[0], by = block.base[1], bz = block.base[2];
     double sx = value_or(groups.scales[0], 1.0), sy = value_or(groups.scales[1], 1.0), sz = value_or(groups.scales[2], 1.0);
     double rot = value_or(groups.rotation, 0.0);
-    double c = std::cos(rot), s = std::sin(rot);
-    for (int i = 0; i < 8; ++i) {
-        double x = ((i & 1) ? inner.hi[0] : inner.lo[0]) - bx;
-        double y = ((i & 2) ? inner.hi[1] : inner.lo[1]) - by;
-        double z = ((i & 4) ? inner.hi[2] : inner.lo[2]) - bz;
-        x *= sx, y *= sy, z *= sz;
-        b.add(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c, ins->pt[2] + z);
+    double c, s;
+    cos_sin(rot, c, s);
+    // The eight corners of the block's box: four in plan, each at the two heights. Each bound takes
+    // a corner's x and y at the first height; the second adds the same values again, which changes
+    // nothing, so only its z is added.
+    for (int i = 0; i < 4; ++i) {
+        const double x = (((i & 1) ? inner.hi[0] : inner.lo[0]) - bx) * sx;
+        const double y = (((i & 2) ? inner.hi[1] : inner.lo[1]) - by) * sy;
+        b.add_plan(ins->pt[0] + x * c - y * s, ins->pt[1] + x * s + y * c);
     }
+    b.add_z(ins->pt[2] + (inner.lo[2] - bz) * sz);
+    b.add_z(ins->pt[2] + (inner.hi[2] - bz) * sz);
 }
 
 void polyline_box(const Drawing& d, const Record& r, Box& b, const FollowingRecords* following)

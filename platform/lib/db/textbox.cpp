@@ -40,21 +40,6 @@ TextStyleSize text_style_size(const char* styleName)
     return size;
 }
 
-void text_box_in_style(const char* s, double h, double w, const TextStyleSize& style, double lo[3], double hi[3])
-{
-    if (h <= 0.0 && style.hasHeight) h = style.height;
-    if (h <= 0.0) h = cadhost::sysvar_real("TEXTSIZE", 0.2);
-    if (w <= 0.0 && style.hasWidth) w = style.width;
-    if (w <= 0.0) w = 1.0;
-    lo[X] = lo[Y] = lo[Z] = 0.0;
-    hi[X] = hi[Y] = hi[Z] = 0.0;
-    size_t n = std::strlen(s);
-    if (n == 0) return;
-    hi[X] = static_cast<double>(n) * cadhost::kTextAdvance * h * w;
-    hi[Y] = h;
-    if (std::strpbrk(s, "gjpqy,;")) lo[Y] = -cadhost::kTextDescent * h;
-}
-
 bool text_box_of(const Groups& g, double lo[3], double hi[3])
 {
     const Group* text = first_group(g, 1);
