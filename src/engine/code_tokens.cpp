@@ -345,8 +345,13 @@ const char* getcode_in(CodeTokenizer& tok, const CodeWords& words, FieldPoint* p
     char separators[kSeparatorSetSize];
     build_separators(words, classify, separators);
     if (desc) {
-        copy_slice(tok.text, sizeof tok.text, desc, static_cast<int>(std::strlen(desc)));
-        next_token_in_walk(tok.walk, tok.text, nullptr, nullptr, 0);
+        // A new walk over the copy, as next_token_in_walk(tok.walk, tok.text, ...) starts it.
+        const size_t length = std::strlen(desc);
+        const size_t kept = length < sizeof tok.text ? length : sizeof tok.text - 1;
+        std::memcpy(tok.text, desc, kept);
+        tok.text[kept] = '\0';
+        tok.walk.begin = tok.walk.place = tok.text;
+        tok.walk.end = tok.text + kept;
     }
     if (!tok.walk.place) return nullptr;
     if (words.eaglePoint && classify) {

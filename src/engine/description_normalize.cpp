@@ -396,8 +396,10 @@ void extract_code_text(FieldPoint* pt, const std::string& separators)
     size_t arcLength = std::strlen(gszEPArc);
     if (eagle_point_toggle && sep == d && *d && arcLength && !std::strncmp(d, gszEPArc, arcLength))
         sep = arc_designator_to_back(d, separators);
-    std::string code(d, static_cast<size_t>(sep - d));
-    bounded_copy(pt->codeText, code.c_str());
+    size_t codeLength = static_cast<size_t>(sep - d);
+    if (codeLength > sizeof pt->codeText - 1) codeLength = sizeof pt->codeText - 1;
+    std::memcpy(pt->codeText, d, codeLength);
+    pt->codeText[codeLength] = '\0';
     if (is_special_keyword(pt->codeText)) pt->codeText[0] = '\0';
 }
 
