@@ -51,25 +51,44 @@ void clear_outputs(qlString* a, qlString* b, qlString* c, int* flag)
     if (flag) *flag = 0;
 }
 
+// What an item of a point's chain holds: a fixed text or one of the point's values.
+enum class TagValue : unsigned char { Fixed, PointName, CrdIndex, PntnoText, PntnoFlag, CrdPath, Extra };
+
 // A short chain held in place: its strings stay the caller's, nothing is allocated or released.
 class ChainInPlace {
 public:
     static constexpr int kCapacity = 12;
-    void add_text(int code, const char* text) { add(code).resval.rstring = const_cast<char*>(text ? text : ""); }
-    void add_short(int code, int value) { add(code).resval.rint = static_cast<short>(value); }
+    void add_text(int code, const char* text, TagValue value = TagValue::Fixed)
+    {
+        add(code, value).resval.rstring = const_cast<char*>(text ? text : "");
+    }
+    void add_short(int code, int value, TagValue kind = TagValue::Fixed)
+    {
+        add(code, kind).resval.rint = static_cast<short>(value);
+    }
     const resbuf* head() const { return count_ ? &items_[0] : nullptr; }
+    // The items holding value, up to two (a point name stands in PNTNO and in TARNEX).
+    int items_of(TagValue value, resbuf* out[2])
+    {
+        int n = 0;
+        for (int i = 0; i < count_ && n < 2; ++i)
+            if (values_[i] == value) out[n++] = &items_[i];
+        return n;
+    }
 
 private:
-    resbuf& add(int code)
+    resbuf& add(int code, TagValue value)
     {
         resbuf& rb = items_[count_];
         rb.rbnext = nullptr;
         rb.restype = static_cast<short>(code);
+        values_[count_] = value;
         if (count_ > 0) items_[count_ - 1].rbnext = &rb;
         ++count_;
         return rb;
     }
     resbuf items_[kCapacity];
+    TagValue values_[kCapacity];
     int count_ = 0;
 };
 
@@ -79,10 +98,10 @@ bool is_long_list(const char* pointList) { return pointList && static_cast<int>(
 void add_short_tarnex(ChainInPlace& chain, const char* crdName, const char* pointList, const char* extra)
 {
     chain.add_text(1001, "TARNEX");
-    chain.add_text(1000, crdName);
+    chain.add_text(1000, crdName, TagValue::CrdPath);
     if (!pointList || !*pointList) return;
-    chain.add_text(1000, pointList);
-    if (extra) chain.add_text(1000, extra);
+    chain.add_text(1000, pointList, TagValue::PointName);
+    if (extra) chain.add_text(1000, extra, TagValue::Extra);
 }
 
 // A long point list: 1002 "{", its pieces, 1002 "}".
@@ -143,10 +162,10 @@ PntnoData pntno_data_for(const char* crdPath)
 void add_pntno(ChainInPlace& chain, const char* pointName, int index, const char* text, short flag)
 {
     chain.add_text(1001, "PNTNO");
-    chain.add_text(1000, pointName);
-    chain.add_short(1070, index);
-    chain.add_text(1000, text);
-    chain.add_short(1070, flag);
+    chain.add_text(1000, pointName, TagValue::PointName);
+    chain.add_short(1070, index, TagValue::CrdIndex);
+    chain.add_text(1000, text, TagValue::PntnoText);
+    chain.add_short(1070, flag, TagValue::PntnoFlag);
 }
 
 void write_pntno(const PntnoData& data, const char* pointName, ads_name ent, const char* text, short flag)
@@ -198,6 +217,70 @@ const resbuf* in_one_chain(const PointTags& tags, int index, ChainInPlace& chain
     if (pntnoLast) add_pntno(chain, tags.pointName, index, tags.pntnoText, tags.pntnoFlag);
     return chain.head();
 }
+
+// Which items a point's chain holds, one bit each: points of one shape differ in their values only.
+constexpr int kChainShapes = 64;
+
+int shape_of(const PointTags& tags)
+{
+    const bool list = tags.tarnex && tags.pointName && *tags.pointName;
+    return (tags.spt ? 1 : 0) | (tags.pntno && tags.pntnoFirst ? 2 : 0) | (tags.pntno && !tags.pntnoFirst ? 4 : 0) |
+           (tags.tarnex ? 8 : 0) | (list ? 16 : 0) | (list && tags.extra ? 32 : 0);
+}
+
+char* text_of(const char* text) { return const_cast<char*>(text ? text : ""); }
+
+// The chain of a shape of points written in one change, kept linked: the next point of that
+// shape only has its values written (the host copies what it takes and keeps no pointer into it).
+class KeptChain {
+public:
+    const resbuf* for_tags(const PointTags& tags, int index)
+    {
+        if (!made_) make(tags, index);
+        for (int i = 0; i < nameCount_; ++i) names_[i]->resval.rstring = text_of(tags.pointName);
+        set_short(index_, index);
+        set_text(text_, tags.pntnoText);
+        set_short(flag_, tags.pntnoFlag);
+        set_text(crd_, tags.crdPath);
+        set_text(extra_, tags.extra);
+        return chain_.head();
+    }
+private:
+    void make(const PointTags& tags, int index)
+    {
+        in_one_chain(tags, index, chain_);
+        nameCount_ = chain_.items_of(TagValue::PointName, names_);
+        index_ = only_item(TagValue::CrdIndex);
+        text_ = only_item(TagValue::PntnoText);
+        flag_ = only_item(TagValue::PntnoFlag);
+        crd_ = only_item(TagValue::CrdPath);
+        extra_ = only_item(TagValue::Extra);
+        made_ = true;
+    }
+    resbuf* only_item(TagValue value)
+    {
+        resbuf* found[2] = {};
+        chain_.items_of(value, found);
+        return found[0];
+    }
+    static void set_text(resbuf* rb, const char* text)
+    {
+        if (rb) rb->resval.rstring = text_of(text);
+    }
+    static void set_short(resbuf* rb, int value)
+    {
+        if (rb) rb->resval.rint = static_cast<short>(value);
+    }
+
+    ChainInPlace chain_;
+    bool made_ = false;
+    resbuf* names_[2] = {};
+    int nameCount_ = 0;
+    resbuf *index_ = nullptr, *text_ = nullptr, *flag_ = nullptr, *crd_ = nullptr, *extra_ = nullptr;
+};
+
+KeptChain g_keptChains[kChainShapes];
+bool g_keptChainsInUse = false;  // a write through one has not returned yet
 
 }  // namespace
 
@@ -274,9 +357,17 @@ PointTagsWrite::PointTagsWrite(const PointTags& tags) : tags_(tags)
 bool PointTagsWrite::IntoOpen(AcDbEntity* open) const
 {
     if (!inOne_ || !open) return false;
-    ChainInPlace chain;
-    const resbuf* data = in_one_chain(tags_, index_, chain);
-    return !data || open->setXData(data) == Acad::eOk;
+    if (g_keptChainsInUse) {
+        ChainInPlace chain;
+        const resbuf* data = in_one_chain(tags_, index_, chain);
+        return !data || open->setXData(data) == Acad::eOk;
+    }
+    const resbuf* data = g_keptChains[shape_of(tags_)].for_tags(tags_, index_);
+    if (!data) return true;
+    g_keptChainsInUse = true;
+    const bool took = open->setXData(data) == Acad::eOk;
+    g_keptChainsInUse = false;
+    return took;
 }
 
 void PointTagsWrite::Into(ads_name ent) const
@@ -385,12 +476,17 @@ CrdIndexTrust::~CrdIndexTrust()
 void crd_file_index(const char* crdPath, int* index)
 {
     *index = kNoCrdIndex;
-    if (!crdPath || entry_empty(crdPath)) {
+    if (!crdPath) {
         *index = kEmptyCrdIndex;
         return;
     }
+    // Only a path that is not empty is remembered: the remembered one answers before the blank test.
     if (remembered_index_holds(crdPath)) {
         *index = g_lastCrdIndex;
+        return;
+    }
+    if (entry_empty(crdPath)) {
+        *index = kEmptyCrdIndex;
         return;
     }
     char text[kCrdPathReadSize];

@@ -163,10 +163,28 @@ int leading_word(const char* token, int length, char* out, int size)
     return n;
 }
 
+// Up to 8 ASCII letters lower-cased and packed into one number; 0 for a longer text, an empty
+// one or one with another character.
+uint64_t packed_lower_letters(const char* text)
+{
+    uint64_t v = 0;
+    int n = 0;
+    for (; text[n]; ++n) {
+        if (n == 8 || !is_ascii_letter(text[n])) return 0;
+        v = (v << 8) | static_cast<unsigned char>(lower_ascii_char(text[n]));
+    }
+    return v;
+}
+
 bool is_user_word(const CodeWords& w, const char* word)
 {
     // Equal first characters ignoring case have equal bit 5 set, and the second characters (or
     // ends) must be equal ignoring case too: cheap tests before the compare.
+    if (w.wordsPacked) {
+        // A word of letters equals a user word ignoring case only when that one is of letters too.
+        const uint64_t packed = packed_lower_letters(word);
+        if (packed) return std::binary_search(w.packedUserWords, w.packedUserWords + w.packedCount, packed);
+    }
     const int first = word[0] | 0x20;
     const int second = lower_ascii_char(word[1]);
     for (const char* user : w.userWords)
@@ -327,8 +345,13 @@ const char* getcode_in(CodeTokenizer& tok, const CodeWords& words, FieldPoint* p
     char separators[kSeparatorSetSize];
     build_separators(words, classify, separators);
     if (desc) {
-        copy_slice(tok.text, sizeof tok.text, desc, static_cast<int>(std::strlen(desc)));
-        next_token_in_walk(tok.walk, tok.text, nullptr, nullptr, 0);
+        // A new walk over the copy, as next_token_in_walk(tok.walk, tok.text, ...) starts it.
+        const size_t length = std::strlen(desc);
+        const size_t kept = length < sizeof tok.text ? length : sizeof tok.text - 1;
+        std::memcpy(tok.text, desc, kept);
+        tok.text[kept] = '\0';
+        tok.walk.begin = tok.walk.place = tok.text;
+        tok.walk.end = tok.text + kept;
     }
     if (!tok.walk.place) return nullptr;
     if (words.eaglePoint && classify) {
@@ -372,6 +395,15 @@ CodeWords current_code_words()
         str7b, jpn_str, gszJog, gszFace3D, gszHole3D, gszBlock3D, gszWall3D};
     for (int i = 0; i < CodeWords::kUserWordCount; ++i) w.userWords[i] = user[i];
     return w;
+}
+
+void pack_user_words(CodeWords& w)
+{
+    w.packedCount = 0;
+    for (const char* user : w.userWords)
+        if (const uint64_t packed = user ? packed_lower_letters(user) : 0) w.packedUserWords[w.packedCount++] = packed;
+    std::sort(w.packedUserWords, w.packedUserWords + w.packedCount);
+    w.wordsPacked = true;
 }
 
 namespace {

@@ -53,7 +53,15 @@ struct CodeWords {
     // The user's texts of the special codes, any of which makes a word special (ignoring case).
     static constexpr int kUserWordCount = 28;
     const char* userWords[kUserWordCount] = {};
+    // With wordsPacked, the user words made of at most 8 ASCII letters, lower-cased, packed and
+    // sorted (packedCount of them): a word of letters that short is one of userWords only when
+    // found there. Made by pack_user_words.
+    bool wordsPacked = false;
+    int packedCount = 0;
+    unsigned long long packedUserWords[kUserWordCount] = {};
 };
+// Packs w's user words for their lookup; again whenever their texts may have changed.
+void pack_user_words(CodeWords& w);
 
 // One tokenizer: its walk, its copy of the description and its token buffer.
 struct CodeTokenizer {

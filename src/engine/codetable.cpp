@@ -476,7 +476,9 @@ int is_alnum(char c)
 
 void to_upper(char* s)
 {
-    for (; s && *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
+    // The module runs in the "C" locale, where toupper changes the ASCII letters only.
+    for (; s && *s; ++s)
+        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
 }
 
 int parse_caice_code(const char* text, int* code, int* line, int mode)

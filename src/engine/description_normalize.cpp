@@ -282,7 +282,8 @@ FieldCodeDef* code_definition(const std::string& code, LastCodeDef& last)
 }
 
 // Splits the multiple codes of one point; tok is a work tokenizer (its walk starts anew), words
-// those of the settings (their coding toggle is read anew), last the last code's definition.
+// those of the settings (their coding toggle is read anew, they are packed again after a question
+// may have been asked), last the last code's definition.
 void split_point_codes(FieldPoint* p, CodeTokenizer& tok, CodeWords& words, LastCodeDef& last)
 {
     tok.walk = TokenWalk{};
@@ -323,8 +324,10 @@ void split_point_codes(FieldPoint* p, CodeTokenizer& tok, CodeWords& words, Last
             continue;
         }
         std::string further = t;
+        const bool mayAsk = code_split_mode == 0;
         FieldPoint* made = make_new_point(current, further.c_str(), lineEndHeld ? ".." : nullptr);
         last.valid = false;  // it may have asked a question
+        if (mayAsk) pack_user_words(words);
         lineEndHeld = false;
         if (made == p) break;
         current = made;
@@ -393,8 +396,10 @@ void extract_code_text(FieldPoint* pt, const std::string& separators)
     size_t arcLength = std::strlen(gszEPArc);
     if (eagle_point_toggle && sep == d && *d && arcLength && !std::strncmp(d, gszEPArc, arcLength))
         sep = arc_designator_to_back(d, separators);
-    std::string code(d, static_cast<size_t>(sep - d));
-    bounded_copy(pt->codeText, code.c_str());
+    size_t codeLength = static_cast<size_t>(sep - d);
+    if (codeLength > sizeof pt->codeText - 1) codeLength = sizeof pt->codeText - 1;
+    std::memcpy(pt->codeText, d, codeLength);
+    pt->codeText[codeLength] = '\0';
     if (is_special_keyword(pt->codeText)) pt->codeText[0] = '\0';
 }
 
@@ -507,6 +512,7 @@ void split_multiple_codes()
     num_base_pnts = num_pnts;
     CodeTokenizer tok;
     CodeWords words = current_code_words();  // the settings' texts stay in their places
+    pack_user_words(words);
     LastCodeDef last;
     for (FieldPoint* p = pt_root; p; p = p->next) split_point_codes(p, tok, words, last);
 }

@@ -42,6 +42,16 @@ void copy_field(char* dst, const char* src, size_t width)
     dst[n] = '\0';
 }
 
+// copy_field without the trailing white space (as rtrim after it).
+void copy_field_trimmed(char* dst, const char* src, size_t width)
+{
+    size_t n = strnlen(src, width);
+    if (n > kFieldTextSize - 1) n = kFieldTextSize - 1;
+    while (n > 0 && std::isspace(static_cast<unsigned char>(src[n - 1]))) --n;
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
 bool qualifies_as_name(const char* name, const char* text, size_t best)
 {
     size_t n = std::strlen(name);
@@ -71,8 +81,7 @@ FieldPoint* new_field_point_from_crd(const CrdPoint* crd)
     pt->y = crd->y;
     pt->z = crd->z;
     copy_field(pt->name, crd->GetName(), kCrdNameSize);
-    copy_field(pt->desc, crd->GetDescription(), kCrdDescSize);
-    rtrim(pt->desc);
+    copy_field_trimmed(pt->desc, crd->GetDescription(), kCrdDescSize);
     return pt;
 }
 

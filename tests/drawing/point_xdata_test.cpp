@@ -332,4 +332,64 @@ TEST_F(PointXdata, PointTagsEqualTheWritesOneByOne)
     }
 }
 
+// Points written while open, of several shapes in turn and the same shape again with other
+// values, carry their own data: the same as written one by one into a closed twin.
+TEST_F(PointXdata, OpenWritesOfEveryShapeCarryTheirOwnValues)
+{
+    register_app("SPT");
+    auto all_items = [](ads_name e) {
+        std::string out;
+        Chain data(get_xdata(e, nullptr));
+        for (const resbuf* rb = data.rb; rb; rb = rb->rbnext) {
+            out += std::to_string(rb->restype) + ":";
+            out += rb->restype == 1070 ? std::to_string(rb->resval.rint) : std::string(rb->resval.rstring ? rb->resval.rstring : "");
+            out += " ";
+        }
+        return out;
+    };
+    auto new_point = [](ads_name out) {
+        const double p[3] = {7, 8, 9};
+        Chain point(acutBuildList(RTDXF0, "POINT", 10, p, 0));
+        ASSERT_EQ(acdbEntMake(point.rb), RTNORM);
+        ASSERT_EQ(acdbEntLast(out), RTNORM);
+    };
+    struct Case {
+        bool spt, tarnex, pntno, pntnoFirst;
+        const char *crd, *name, *extra, *text;
+        short flag;
+    };
+    const Case cases[] = {
+        {false, true, true, false, "C:\\A.CRD", "1", nullptr, "t1", 0},
+        {true, true, true, true, "C:\\A.CRD", "2", "X2", "t2", 1},
+        {false, true, true, false, "C:\\B.CRD", "3", nullptr, "", 2},
+        {false, true, false, false, "C:\\A.CRD", "4", "X4", nullptr, 0},
+        {true, true, true, true, "C:\\B.CRD", "5", "X5", "t5", 3},
+        {false, true, true, false, "C:\\A.CRD", "", nullptr, "t6", 0},
+        {false, true, true, false, "C:\\A.CRD", "7", "X7", "t7", 0},
+        {false, true, true, false, nullptr, nullptr, nullptr, nullptr, 4},
+        {false, true, true, false, "C:\\A.CRD", "9", nullptr, "t9", 5},
+        {true, false, false, false, "C:\\A.CRD", "10", nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        PointTags tags;
+        tags.crdPath = c.crd, tags.pointName = c.name, tags.extra = c.extra, tags.pntnoText = c.text;
+        tags.pntnoFlag = c.flag;
+        tags.spt = c.spt, tags.tarnex = c.tarnex, tags.pntno = c.pntno, tags.pntnoFirst = c.pntnoFirst;
+        ads_name open, closed;
+        new_point(open);
+        new_point(closed);
+        AcDbObjectId id;
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(acdbGetObjectId(id, open), Acad::eOk);
+        ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForWrite), Acad::eOk);
+        EXPECT_TRUE(PointTagsWrite(tags).IntoOpen(e));
+        e->close();
+        point_tags_write(closed, tags);
+        const std::string name = c.name ? c.name : "(null)";
+        EXPECT_FALSE(all_items(open).empty()) << name;
+        EXPECT_EQ(all_items(open), all_items(closed)) << name;
+    }
+}
+
 }  // namespace
+

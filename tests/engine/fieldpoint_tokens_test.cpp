@@ -346,3 +346,27 @@ TEST(TokenStartsTest, LetsPastOnlyWhatFindSpecialMisses)
     const TokenStarts none(nullptr);
     EXPECT_TRUE(none.may_begin("CIR"));  // find_special reports the missing text itself
 }
+
+// Packed user words classify every word as the plain walk over them does: user words of letters
+// in any case, short and long (past 8 letters), with digits or signs, empty and missing ones.
+TEST(PackedUserWords, ClassifyAsTheWordsThemselves)
+{
+    CodeWords plain = default_words(0);
+    const char* own[] = {"Beg", "eNd", "LONGWORDER", "LONGWORDS", "AB1", "", nullptr, "q", "HOLD-UP"};
+    for (int i = 0; i < 9; ++i) plain.userWords[i] = own[i];
+    CodeWords packed = plain;
+    pack_user_words(packed);
+    const char* descs[] = {"X BEG END", "X beg eNd BEGX", "X longworder LONGWORDERS LONGWORD LONGWORDS",
+                           "X AB1 AB ab1", "X Q QQ q", "X HOLD HOLD-UP", "X SMO smo DIST dist3",
+                           "X ABCDEFGH ABCDEFGHI ZZ"};
+    for (const char* desc : descs) EXPECT_EQ(tokens_of(desc, packed, nullptr), tokens_of(desc, plain, nullptr)) << desc;
+    // Packed again after the texts change, the new ones count and the old ones no longer.
+    char changed[] = "FOO";
+    packed.userWords[2] = changed;
+    pack_user_words(packed);
+    plain.userWords[2] = changed;
+    for (const char* desc : {"X FOO foo LONGWORDER", "X longworder"})
+        EXPECT_EQ(tokens_of(desc, packed, nullptr), tokens_of(desc, plain, nullptr)) << desc;
+    EXPECT_EQ(tokens_of("X foo longworder", packed, nullptr),
+              (std::vector<Token>{{"X", 0}, {"foo", 1}, {"longworder", 0}}));
+}
