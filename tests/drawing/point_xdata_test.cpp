@@ -267,27 +267,33 @@ TEST_F(PointXdata, DataAndListSurviveADxfRoundTrip)
     EXPECT_EQ(index_of("C:\\R.CRD"), 1);
 }
 
+// Every item of an entity's extended data as "code:value " in order.
+std::string all_items(ads_name e)
+{
+    std::string out;
+    Chain data(get_xdata(e, nullptr));
+    for (const resbuf* rb = data.rb; rb; rb = rb->rbnext) {
+        out += std::to_string(rb->restype) + ":";
+        out += rb->restype == 1070 ? std::to_string(rb->resval.rint) : std::string(rb->resval.rstring ? rb->resval.rstring : "");
+        out += " ";
+    }
+    return out;
+}
+
+// A new POINT without extended data.
+void new_point(ads_name out)
+{
+    const double p[3] = {4, 5, 6};
+    Chain point(acutBuildList(RTDXF0, "POINT", 10, p, 0));
+    ASSERT_EQ(acdbEntMake(point.rb), RTNORM);
+    ASSERT_EQ(acdbEntLast(out), RTNORM);
+}
+
 // point_tags_write gives the entity the very data of the writes one by one, in their order, for
 // each mix of parts, for data already there and for a long point list (which is written apart).
 TEST_F(PointXdata, PointTagsEqualTheWritesOneByOne)
 {
     register_app("SPT");
-    auto all_items = [](ads_name e) {
-        std::string out;
-        Chain data(get_xdata(e, nullptr));
-        for (const resbuf* rb = data.rb; rb; rb = rb->rbnext) {
-            out += std::to_string(rb->restype) + ":";
-            out += rb->restype == 1070 ? std::to_string(rb->resval.rint) : std::string(rb->resval.rstring ? rb->resval.rstring : "");
-            out += " ";
-        }
-        return out;
-    };
-    auto new_point = [](ads_name out) {
-        const double p[3] = {4, 5, 6};
-        Chain point(acutBuildList(RTDXF0, "POINT", 10, p, 0));
-        ASSERT_EQ(acdbEntMake(point.rb), RTNORM);
-        ASSERT_EQ(acdbEntLast(out), RTNORM);
-    };
     struct Case {
         bool spt, tarnex, pntno, pntnoFirst, tagged;
         std::string name;
@@ -337,22 +343,6 @@ TEST_F(PointXdata, PointTagsEqualTheWritesOneByOne)
 TEST_F(PointXdata, OpenWritesOfEveryShapeCarryTheirOwnValues)
 {
     register_app("SPT");
-    auto all_items = [](ads_name e) {
-        std::string out;
-        Chain data(get_xdata(e, nullptr));
-        for (const resbuf* rb = data.rb; rb; rb = rb->rbnext) {
-            out += std::to_string(rb->restype) + ":";
-            out += rb->restype == 1070 ? std::to_string(rb->resval.rint) : std::string(rb->resval.rstring ? rb->resval.rstring : "");
-            out += " ";
-        }
-        return out;
-    };
-    auto new_point = [](ads_name out) {
-        const double p[3] = {7, 8, 9};
-        Chain point(acutBuildList(RTDXF0, "POINT", 10, p, 0));
-        ASSERT_EQ(acdbEntMake(point.rb), RTNORM);
-        ASSERT_EQ(acdbEntLast(out), RTNORM);
-    };
     struct Case {
         bool spt, tarnex, pntno, pntnoFirst;
         const char *crd, *name, *extra, *text;
