@@ -4,6 +4,7 @@
 #include "cadhost/dxf.h"
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <typeinfo>
 #include <vector>
@@ -560,6 +561,50 @@ TEST_F(EntityClassTest, LongLightweightPolylineReadsBackVertexByVertex)
     const std::string codes = e.codes();
     ASSERT_NE(codes.find(" 90 "), std::string::npos);
     EXPECT_EQ(codes.substr(codes.find(" 90 ")), " 90 70" + run);
+}
+
+// A new polyline's other groups changed between appends at its end, removals and resets included:
+// the vertices read back as added and stand as one run after the count, with no other group
+// among or after them.
+TEST_F(EntityClassTest, LightweightPolylineChangedBetweenAppendsKeepsOneRun)
+{
+    using Model = std::vector<VertexModel>;
+    const std::vector<std::function<void(AcDbPolyline*, Model&)>> changes = {
+        // A vertex of one group taken away and one group added: the list as long as before.
+        [](AcDbPolyline* p, Model& m) { p->removeVertexAt(static_cast<unsigned>(m.size() - 1)), m.pop_back(), p->setElevation(3.0); },
+        [](AcDbPolyline* p, Model& m) { p->removeVertexAt(0), m.erase(m.begin()), p->setThickness(0.5); },
+        [](AcDbPolyline* p, Model& m) { p->reset(true, 3), m.resize(3), p->setLinetypeScale(2.0); },
+        [](AcDbPolyline* p, Model&) { p->setElevation(4.0); },
+        [](AcDbPolyline* p, Model&) { p->setClosed(true); },
+        [](AcDbPolyline* p, Model&) { p->setColorIndex(5); },
+        [](AcDbPolyline* p, Model&) { p->setLayer("0"); },
+        [](AcDbPolyline* p, Model& m) { p->setWidthsAt(1, 0.2, 0.3), m[1].sw = 0.2, m[1].ew = 0.3; },
+        [](AcDbPolyline* p, Model& m) { p->setBulgeAt(static_cast<unsigned>(m.size() - 1), 0.4), m.back().bulge = 0.4; },
+    };
+    for (size_t c = 0; c < changes.size(); ++c) {
+        Model model;
+        auto* p = new AcDbPolyline();
+        auto add = [&](const VertexModel& v) {
+            ASSERT_EQ(p->addVertexAt(static_cast<unsigned>(model.size()), AcGePoint2d(v.x, v.y), v.bulge, v.sw, v.ew),
+                      Acad::eOk);
+            model.push_back(v);
+        };
+        for (int i = 0; i < 6; ++i) add({double(i), 1.0, 0, 0, 0});
+        changes[c](p, model);
+        add({10, 2.0, 0, 0, 0});
+        add({11, 3.0, 0.1, 0, 0});
+        ASSERT_NO_FATAL_FAILURE(expect_vertices(p, model)) << "change " << c;
+        ads_name n;
+        acdbGetAdsName(n, append(p));
+        Chain e(acdbEntGet(n));
+        const std::string codes = e.codes(), run = vertex_codes(model);
+        ASSERT_GE(codes.size(), run.size());
+        EXPECT_EQ(codes.substr(codes.size() - run.size()), run) << "change " << c << ": " << codes;
+        const std::string rest = codes.substr(0, codes.size() - run.size()) + " ";
+        for (const char* code : {" 10 ", " 40 ", " 41 ", " 42 "})
+            EXPECT_EQ(rest.find(code), std::string::npos) << "change " << c << ": " << codes;
+        EXPECT_EQ(e.find(90)->resval.rlong, static_cast<int32_t>(model.size())) << "change " << c;
+    }
 }
 
 // Appending answers by the type of each entity, whatever was appended before; opening as an entity

@@ -156,6 +156,16 @@ private:
     struct Open {};
     explicit AcDbPolyline(Open) {}
     friend class AcDbObjectAccess;
+    // Where the vertex count stands and the vertices end in the groups as this polyline last wrote
+    // them while new, and the list they were written in (its address and length): appending to a
+    // long new polyline then needs no walk over its vertices.
+    struct WrittenVertices {
+        const void* data = nullptr;
+        size_t size = 0, countAt = 0, end = 0;  // end 0: none kept
+    };
+    WrittenVertices written_;
+    WrittenVertices kept_written() const;  // end 0 when the groups may have changed since
+    void keep_written(size_t countAt, size_t end);
 };
 
 class AcDb2dVertex : public AcDbEntity {

@@ -304,23 +304,37 @@ size_t written_vertices_end(const Groups& d, size_t at)
     return i;
 }
 
+// The place of the vertex count and the end of the vertices of data standing as set_lw_vertices
+// writes it (end 0: not known).
+struct WrittenRun {
+    size_t countAt = 0, end = 0;
+};
+
 // set_lw_vertices of the vertices with x put in at index (insert) or in place of the vertex at
 // index, without reading them all again: true when the data stands as set_lw_vertices writes it
 // (it would write it again as it stands, so only the groups of that vertex change) and index names
-// a vertex (or, to insert, the end).
-bool put_lw_vertex(Record* r, size_t index, const LwVertex& x, bool insert)
+// a vertex (or, to insert, the end). *run: in, the run when known to stand so (else it is looked
+// for); out, the run after the change (end 0 when nothing was changed).
+bool put_lw_vertex(Record* r, size_t index, const LwVertex& x, bool insert, WrittenRun* run)
 {
     Groups& d = r->data;
-    auto count = std::find_if(d.begin(), d.end(), [](const Group& g) { return g.code == 90; });
-    if (count == d.end() || count->num < 0) return false;
-    const size_t n = static_cast<size_t>(count->num);
+    WrittenRun known = *run;
+    *run = {};
+    if (known.end == 0) {
+        auto count = std::find_if(d.begin(), d.end(), [](const Group& g) { return g.code == 90; });
+        if (count == d.end()) return false;
+        known.countAt = static_cast<size_t>(count - d.begin());
+        known.end = written_vertices_end(d, known.countAt);
+        if (known.end == 0) return false;
+    }
+    const size_t at = known.countAt, end = known.end;
+    if (d[at].num < 0) return false;
+    const size_t n = static_cast<size_t>(d[at].num);
     if (insert ? index > n : index >= n) return false;
-    const size_t at = static_cast<size_t>(count - d.begin());
-    const size_t end = written_vertices_end(d, at);
-    if (end == 0) return false;
     if (insert) d[at].num = static_cast<int64_t>(n + 1);
     if (insert && index == n && end == d.size()) {  // after the last vertex, ending the data
         add_lw_vertex_groups(d, x);
+        *run = {at, d.size()};
         return true;
     }
     // The groups of the vertex at index: from its 10 to the next vertex (none to insert).
@@ -333,6 +347,7 @@ bool put_lw_vertex(Record* r, size_t index, const LwVertex& x, bool insert)
     }
     Groups add;
     add_lw_vertex_groups(add, x);
+    *run = {at, end + add.size() - (to - from)};
     const auto first = d.begin() + static_cast<std::ptrdiff_t>(from);
     if (add.size() == to - from) {
         std::move(add.begin(), add.end(), first);
@@ -540,22 +555,49 @@ AcDbPolyline::AcDbPolyline(unsigned int) : AcDbEntity("LWPOLYLINE")
 
 unsigned int AcDbPolyline::numVerts() const { return static_cast<unsigned int>(lw_vertex_count(rec())); }
 
+// Nothing but this object reaches a new polyline's groups, and its setters of other groups change
+// one in place or change the list's length; a removal and an addition that keep the length move
+// the count or leave the vertices where they were.
+AcDbPolyline::WrittenVertices AcDbPolyline::kept_written() const
+{
+    const Record* r = rec();
+    WrittenVertices w = written_;
+    if (!r || !AcDbObjectAccess::is_new(this) || w.end == 0) return {};
+    const Groups& d = r->data;
+    if (w.data != d.data() || w.size != d.size() || w.countAt >= d.size() || d[w.countAt].code != 90 ||
+        w.end > d.size() || (w.end < d.size() && d[w.end].code != 210))
+        return {};
+    return w;
+}
+
+void AcDbPolyline::keep_written(size_t countAt, size_t end)
+{
+    const Record* r = rec();
+    if (!r || end == 0) written_ = {};
+    else written_ = {r->data.data(), r->data.size(), countAt, end};
+}
+
 Acad::ErrorStatus AcDbPolyline::addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge, double sw, double ew)
 {
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     const LwVertex x = {pt.x, pt.y, sw < 0 ? 0 : sw, ew < 0 ? 0 : ew, bulge};
-    if (!put_lw_vertex(rec(), index, x, true)) {
+    const WrittenVertices kept = kept_written();
+    WrittenRun run = {kept.countAt, kept.end};
+    if (!put_lw_vertex(rec(), index, x, true, &run)) {
+        written_ = {};
         std::vector<LwVertex> v = lw_vertices(rec());
         if (index > v.size()) return Acad::eInvalidInput;
         v.insert(v.begin() + index, x);
         set_lw_vertices(rec(), v);
     }
+    keep_written(run.countAt, run.end);
     tidy();
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPolyline::removeVertexAt(unsigned int index)
 {
+    written_ = {};
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     std::vector<LwVertex> v = lw_vertices(rec());
     if (index >= v.size()) return Acad::eInvalidInput;
@@ -595,11 +637,14 @@ Acad::ErrorStatus AcDbPolyline::setBulgeAt(unsigned int index, double bulge)
     LwVertex x;
     if (!lw_vertex_at(rec(), index, &x)) return Acad::eInvalidInput;
     x.bulge = bulge;
-    if (!put_lw_vertex(rec(), index, x, false)) {
+    const WrittenVertices kept = kept_written();
+    WrittenRun run = {kept.countAt, kept.end};
+    if (!put_lw_vertex(rec(), index, x, false, &run)) {
         std::vector<LwVertex> v = lw_vertices(rec());
         v[index] = x;
         set_lw_vertices(rec(), v);
     }
+    keep_written(run.countAt, run.end);
     tidy();
     return Acad::eOk;
 }
@@ -622,12 +667,16 @@ Acad::ErrorStatus AcDbPolyline::setWidthsAt(unsigned int index, double sw, doubl
     x.ew = ew;
     auto& d = rec()->data;
     const bool constantWidth = std::any_of(d.begin(), d.end(), [](const Group& g) { return g.code == 43; });
-    if (constantWidth || !put_lw_vertex(rec(), index, x, false)) {
+    const WrittenVertices kept = kept_written();
+    WrittenRun run = {kept.countAt, kept.end};
+    if (constantWidth || !put_lw_vertex(rec(), index, x, false, &run)) {
         std::vector<LwVertex> v = lw_vertices(rec());
         v[index] = x;
         d.erase(std::remove_if(d.begin(), d.end(), [](const Group& g) { return g.code == 43; }), d.end());
         set_lw_vertices(rec(), v);
+        run = {};
     }
+    keep_written(run.countAt, run.end);
     tidy();
     return Acad::eOk;
 }
@@ -636,6 +685,7 @@ double AcDbPolyline::elevation() const { return real_of(rec(), 38, 0.0); }
 
 void AcDbPolyline::setElevation(double elev)
 {
+    written_ = {};
     if (check_write() != Acad::eOk) return;
     set_group(rec()->data, make_real(38, elev));
     tidy();
@@ -645,12 +695,14 @@ bool AcDbPolyline::isClosed() const { return int_of(rec(), 70, 0) & 1; }
 
 void AcDbPolyline::setClosed(bool closed)
 {
+    written_ = {};
     if (check_write() != Acad::eOk) return;
     set_flag(rec(), 1, closed);
 }
 
 void AcDbPolyline::setPlinegen(bool on)
 {
+    written_ = {};
     if (check_write() != Acad::eOk) return;
     set_flag(rec(), 128, on);
 }
@@ -659,6 +711,7 @@ double AcDbPolyline::thickness() const { return real_of(rec(), 39, 0.0); }
 
 Acad::ErrorStatus AcDbPolyline::setThickness(double t)
 {
+    written_ = {};
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     set_group(rec()->data, make_real(39, t));
     tidy();
@@ -676,6 +729,7 @@ static Acad::ErrorStatus set_ltscale(AcDbEntity* e, Record* r, double scale, Aca
 
 Acad::ErrorStatus AcDbPolyline::setLinetypeScale(double scale)
 {
+    written_ = {};
     Acad::ErrorStatus es = set_ltscale(this, rec(), scale, check_write());
     tidy();
     return es;
@@ -683,6 +737,7 @@ Acad::ErrorStatus AcDbPolyline::setLinetypeScale(double scale)
 
 Acad::ErrorStatus AcDbPolyline::reset(bool reuse, unsigned int newSize)
 {
+    written_ = {};
     if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
     std::vector<LwVertex> v = lw_vertices(rec());
     if (!reuse) v.clear();
