@@ -340,12 +340,12 @@ PartState state_of(const db::Record& r)
 }
 
 // What block_attdefs gave for a block, with the block's marker and entities it read: the entities
-// are the same records as then while the children are, and as they were then while the drawing's
-// count of block edits is.
+// are the same records as then while the block record's lists keep their stamp, and as they were
+// then while the drawing's count of block edits is.
 struct AttDefSnapshot {
     uint64_t serial = 0;      // of the drawing
     uint64_t blockEdits = 0;  // of the drawing
-    std::vector<uint64_t> children;
+    uint64_t listsVersion = 0;  // of the block record: the same entities while it is the same
     PartState marker;  // the BLOCK marker
     std::vector<AttDef> defs;
     double base[3] = {0, 0, 0};
@@ -360,7 +360,7 @@ const db::Record* named_block(db::Drawing& d, const std::string& name)
 
 bool still_as_read(const db::Drawing& d, const db::Record& block, const AttDefSnapshot& snap)
 {
-    return snap.serial == d.serial && snap.blockEdits == d.blockEdits && snap.children == block.children() &&
+    return snap.serial == d.serial && snap.blockEdits == d.blockEdits && snap.listsVersion == block.lists_version() &&
            unchanged(d, snap.marker);
 }
 
@@ -385,7 +385,7 @@ const std::vector<AttDef>& block_attdefs_cached(const db::Record* block, const s
         snap.defs = block_attdefs(name, snap.base);
         snap.serial = d.serial;
         snap.blockEdits = d.blockEdits;
-        snap.children = block->children();
+        snap.listsVersion = block->lists_version();
         const db::Record* begin = d.find(block->blockBegin());
         snap.marker = begin ? state_of(*begin) : PartState();  // a missing marker never matches again
     }
