@@ -83,6 +83,28 @@ using CommandFn = std::function<Outcome(Answers& a, std::unique_ptr<PendingComma
 Outcome fail(const std::string& message);
 Outcome missing(Answers& a);  // "*Invalid*" when an answer is there, else a cancelled prompt
 
+// Number groups made in place at the end of a list, as make_int, make_real and make_pt make them.
+inline void add_integer(db::Groups& gs, int code, int v)
+{
+    db::Group& g = gs.emplace_back();
+    g.code = code;
+    g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
+}
+inline void add_real(db::Groups& gs, int code, double v)
+{
+    db::Group& g = gs.emplace_back();
+    g.code = code;
+    g.pt[0] = v;
+}
+inline void add_point(db::Groups& gs, int code, const double p[3])
+{
+    db::Group& g = gs.emplace_back();
+    g.code = code;
+    g.pt[0] = p[0];
+    g.pt[1] = p[1];
+    g.pt[2] = p[2];
+}
+
 // Builds the data list of a new entity; the current colour, linetype and space are added.
 class EntityList {
 public:
@@ -102,25 +124,17 @@ public:
     // The number groups are made in place, as make_int, make_real and make_pt make them.
     EntityList& integer(int code, int v)
     {
-        db::Group& g = groups_.emplace_back();
-        g.code = code;
-        g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
+        add_integer(groups_, code, v);
         return *this;
     }
     EntityList& real(int code, double v)
     {
-        db::Group& g = groups_.emplace_back();
-        g.code = code;
-        g.pt[0] = v;
+        add_real(groups_, code, v);
         return *this;
     }
     EntityList& point(int code, const double p[3])
     {
-        db::Group& g = groups_.emplace_back();
-        g.code = code;
-        g.pt[0] = p[0];
-        g.pt[1] = p[1];
-        g.pt[2] = p[2];
+        add_point(groups_, code, p);
         return *this;
     }
     EntityList& point(int code, double x, double y, double z);
@@ -155,25 +169,17 @@ public:
     }
     NormalData& integer(int code, int v)
     {
-        db::Group& g = data_.emplace_back();
-        g.code = code;
-        g.num = value_kind(code) == ValueKind::Short ? static_cast<short>(v) : static_cast<int32_t>(v);
+        add_integer(data_, code, v);
         return *this;
     }
     NormalData& real(int code, double v)
     {
-        db::Group& g = data_.emplace_back();
-        g.code = code;
-        g.pt[0] = v;
+        add_real(data_, code, v);
         return *this;
     }
     NormalData& point(int code, const double p[3])
     {
-        db::Group& g = data_.emplace_back();
-        g.code = code;
-        g.pt[0] = p[0];
-        g.pt[1] = p[1];
-        g.pt[2] = p[2];
+        add_point(data_, code, p);
         return *this;
     }
     NormalData& str(int code, std::string_view s);
