@@ -271,23 +271,39 @@ TEST_F(DxfSavePassTest, HandlesAreWrittenInUpperCaseHexadecimal)
     d.nextHandle = seed;
 }
 
-// The extended data of a line given as "APP:code=value,...;APP:..." (codes 1000, 1040, 1070).
-resbuf* xdata_of(const std::string& spec)
+// The applications of an extended-data text "APP:code=value,...;APP:...", each with its items.
+struct XDataApp {
+    std::string name;
+    std::vector<std::pair<int, std::string>> items;  // code, value text
+};
+
+std::vector<XDataApp> apps_of(const std::string& text)
+{
+    std::vector<XDataApp> out;
+    std::istringstream apps(text);
+    std::string app;
+    while (std::getline(apps, app, ';')) {
+        const size_t colon = app.find(':');
+        XDataApp& a = out.emplace_back();
+        a.name = app.substr(0, colon);
+        std::istringstream items(app.substr(colon + 1));
+        std::string item;
+        while (std::getline(items, item, ','))
+            a.items.emplace_back(std::stoi(item.substr(0, item.find('='))), item.substr(item.find('=') + 1));
+    }
+    return out;
+}
+
+// The extended data of a line given as such a text (codes 1000, 1040, 1070).
+resbuf* xdata_of(const std::string& text)
 {
     resbuf head{};
     resbuf* last = &head;
     auto add = [&](resbuf* rb) { last = last->rbnext = rb; };
     add(acutBuildList(-3, 0));
-    std::istringstream apps(spec);
-    std::string app;
-    while (std::getline(apps, app, ';')) {
-        const size_t colon = app.find(':');
-        add(acutBuildList(1001, app.substr(0, colon).c_str(), 0));
-        std::istringstream items(app.substr(colon + 1));
-        std::string item;
-        while (std::getline(items, item, ',')) {
-            const int code = std::stoi(item.substr(0, item.find('=')));
-            const std::string value = item.substr(item.find('=') + 1);
+    for (const XDataApp& app : apps_of(text)) {
+        add(acutBuildList(1001, app.name.c_str(), 0));
+        for (const auto& [code, value] : app.items) {
             if (code == 1000) add(acutBuildList(1000, value.c_str(), 0));
             if (code == 1040) add(acutBuildList(1040, std::stod(value), 0));
             if (code == 1070) add(acutBuildList(1070, std::stoi(value), 0));
@@ -296,20 +312,14 @@ resbuf* xdata_of(const std::string& spec)
     return head.rbnext;
 }
 
-// The lines a spec of xdata_of is written as.
-std::string xdata_text(const std::string& spec)
+// The lines such a text is written as.
+std::string xdata_text(const std::string& text)
 {
     std::string out;
-    std::istringstream apps(spec);
-    std::string app;
-    while (std::getline(apps, app, ';')) {
-        const size_t colon = app.find(':');
-        out += "1001\r\n" + app.substr(0, colon) + "\r\n";
-        std::istringstream items(app.substr(colon + 1));
-        std::string item;
-        while (std::getline(items, item, ','))
-            out += item.substr(0, item.find('=')) + "\r\n" +
-                   cadhost::db::encode_dxf_string(item.substr(item.find('=') + 1)) + "\r\n";
+    for (const XDataApp& app : apps_of(text)) {
+        out += "1001\r\n" + app.name + "\r\n";
+        for (const auto& [code, value] : app.items)
+            out += std::to_string(code) + "\r\n" + cadhost::db::encode_dxf_string(value) + "\r\n";
     }
     return out;
 }
@@ -344,7 +354,7 @@ TEST_F(DxfSavePassTest, ExtendedDataIsWrittenAsEachEntitysOwnAfterEqualOrNearOne
 {
     ASSERT_EQ(acdbRegApp("APPA"), RTNORM);
     ASSERT_EQ(acdbRegApp("APPB"), RTNORM);
-    const std::vector<std::string> specs = {
+    const std::vector<std::string> texts = {
         "APPA:1000=x,1070=1",
         "APPA:1000=x,1070=1",
         "APPA:1000=y,1070=1",
@@ -365,10 +375,10 @@ TEST_F(DxfSavePassTest, ExtendedDataIsWrittenAsEachEntitysOwnAfterEqualOrNearOne
         "APPA:1000=x,1070=1",
     };
     const double o[3] = {0, 0, 0}, a[3] = {1, 1, 0};
-    for (const std::string& spec : specs) {
+    for (const std::string& text : texts) {
         resbuf* list = acutBuildList(RTDXF0, "LINE", 10, o, 11, a, 0);
-        if (!spec.empty()) list->rbnext->rbnext->rbnext = xdata_of(spec);
-        ASSERT_EQ(make(list), RTNORM) << spec;
+        if (!text.empty()) list->rbnext->rbnext->rbnext = xdata_of(text);
+        ASSERT_EQ(make(list), RTNORM) << text;
     }
     std::string dxf;
     ASSERT_TRUE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char* data, size_t size) {
@@ -376,8 +386,8 @@ TEST_F(DxfSavePassTest, ExtendedDataIsWrittenAsEachEntitysOwnAfterEqualOrNearOne
         return true;
     }));
     const std::vector<std::string> written = written_xdata(dxf);
-    ASSERT_EQ(written.size(), specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) EXPECT_EQ(written[i], xdata_text(specs[i])) << i << ": " << specs[i];
+    ASSERT_EQ(written.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(written[i], xdata_text(texts[i])) << i << ": " << texts[i];
 }
 
 }  // namespace

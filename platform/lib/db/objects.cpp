@@ -442,14 +442,21 @@ void AcDbObjectAccess::set_open(AcDbObject* o, Drawing& d, const Record& r, AcDb
     o->mode_ = mode == AcDb::kForWrite ? AcDb::kForWrite : AcDb::kForRead;
 }
 
+// The record of id to open (erased ones only when openErased), or why there is none.
+static Acad::ErrorStatus record_to_open(AcDbObjectId id, bool openErased, Record*& r)
+{
+    r = record_of(id);
+    if (!r) return Acad::eNullObjectId;
+    if (!openErased && effectively_erased(drawing(), *r)) return Acad::eWasErased;
+    return Acad::eOk;
+}
+
 Acad::ErrorStatus acdbOpenObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased)
 {
     obj = nullptr;
-    Record* r = record_of(id);
-    if (!r) return Acad::eNullObjectId;
-    Drawing& d = drawing();
-    if (!openErased && effectively_erased(d, *r)) return Acad::eWasErased;
-    obj = AcDbObjectAccess::open(d, *r, mode);
+    Record* r = nullptr;
+    if (Acad::ErrorStatus es = record_to_open(id, openErased, r); es != Acad::eOk) return es;
+    obj = AcDbObjectAccess::open(drawing(), *r, mode);
     return Acad::eOk;
 }
 
@@ -457,11 +464,9 @@ Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& ent, AcDbObjectId id, AcDb::Op
 {
     // As acdbOpenObject of an entity, with no object made for a record of another kind.
     ent = nullptr;
-    Record* r = record_of(id);
-    if (!r) return Acad::eNullObjectId;
-    Drawing& d = drawing();
-    if (!openErased && effectively_erased(d, *r)) return Acad::eWasErased;
-    ent = AcDbObjectAccess::open_entity(d, *r, mode);
+    Record* r = nullptr;
+    if (Acad::ErrorStatus es = record_to_open(id, openErased, r); es != Acad::eOk) return es;
+    ent = AcDbObjectAccess::open_entity(drawing(), *r, mode);
     return ent ? Acad::eOk : Acad::eNotThatKindOfClass;
 }
 
