@@ -61,7 +61,7 @@ void clear_heights_from(size_t first)
     for (size_t i = first; i < d.sequence.size(); ++i) {
         cadhost::db::Record* r = d.find(d.sequence[i]);
         if (r->type != "TEXT" && r->type != "ATTRIB") continue;
-        if (cadhost::db::Group* h = cadhost::db::first_group(r->data, 40)) h->pt[0] = 0.0;
+        if (cadhost::db::Group* h = cadhost::db::first_group(r->data.edit(), 40)) h->pt[0] = 0.0;
     }
 }
 

@@ -223,7 +223,7 @@ TEST_F(TableTextLookup, GivesWhatTheTableHoldsWhateverTheOrderOfAsking)
     ask_all("asked again");
     cadhost::db::Record* layerA = d.table_record("LAYER", "A");
     ASSERT_NE(layerA, nullptr);
-    layerA->data[0] = make_str(2, "Z");  // renamed
+    layerA->data.edit()[0] = make_str(2, "Z");  // renamed
     ++d.recordEdits;
     EXPECT_EQ(d.table_record_of_text("LAYER", GroupText("A")), nullptr);
     EXPECT_EQ(d.table_record_of_text("LAYER", GroupText("Z")), layerA);
@@ -236,7 +236,7 @@ TEST_F(TableTextLookup, GivesWhatTheTableHoldsWhateverTheOrderOfAsking)
     ask_all("after an erasure");
     styleB->erased = false;  // as it was, for the drawing's check
     ++d.recordEdits;
-    layerA->data[0] = make_str(2, "A");
+    layerA->data.edit()[0] = make_str(2, "A");
     ++d.recordEdits;
 }
 

@@ -36,9 +36,10 @@ std::vector<std::string> split(const std::string& s, char sep)
 
 Group& group_of(Record& r, int code, Group fallback)
 {
-    if (Group* g = db::first_group(r.data, code)) return *g;
-    r.data.push_back(fallback);
-    return r.data.back();
+    db::Groups& d = r.data.edit();
+    if (Group* g = db::first_group(d, code)) return *g;
+    d.push_back(fallback);
+    return d.back();
 }
 
 std::string record_name(const Record& r) { return db::first_group(r.data, 2)->text; }
@@ -349,8 +350,8 @@ Record* shape_style(const std::string& shx)
     db::Drawing& d = db::drawing();
     for (uint64_t h : d.table("STYLE")->children()) {
         Record* r = d.find(h);
-        const Group* f = r ? db::first_group(r->data, 70) : nullptr;
-        const Group* file = r ? db::first_group(r->data, 3) : nullptr;
+        std::optional<Group> f = r ? db::first_group(r->data, 70) : std::nullopt;
+        std::optional<Group> file = r ? db::first_group(r->data, 3) : std::nullopt;
         if (f && (f->num & 1) && file && upper(file->text.str()) == upper(shx)) return r;
     }
     return d.add_table_record("STYLE", "STYLE", {db::make_str(2, ""), db::make_int(70, 1), db::make_real(40, 0.0),

@@ -142,7 +142,7 @@ const std::string& current_text_style()
 // The style group (7) of a text: the record's name as written, else the name asked.
 db::Group style_group_of(const db::Record* style, const std::string& name)
 {
-    const db::Group* styleName = style ? db::first_group(style->data, 2) : nullptr;
+    std::optional<db::Group> styleName = style ? db::first_group(style->data, 2) : std::nullopt;
     return styleName && !styleName->text.empty() ? text_group(7, styleName->text) : db::make_str(7, name);
 }
 
@@ -169,7 +169,7 @@ Outcome text_command(Answers& a, std::unique_ptr<PendingCommand>*)
     if (!a.point(ins)) return missing(a);
     // The style record as acdbTblSearch finds it: its height (40) and its name as written (2).
     const db::Record* st = db::drawing().table_record("STYLE", style);
-    const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;
+    std::optional<db::Group> fixedHeight = st ? db::first_group(st->data, 40) : std::nullopt;
     double height = fixedHeight ? fixedHeight->pt[0] : 0;
     db::Group styleGroup = style_group_of(st, style);
     if (height == 0) {  // a variable-height style: the height is asked
@@ -321,7 +321,7 @@ struct PartState {
 
 bool data_matters(const std::string& type) { return type == "ATTDEF" || type == "BLOCK"; }
 
-bool same_groups(const db::Groups& a, const db::Groups& b)
+bool same_groups(const db::GroupList& a, const db::Groups& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), db::same_group_bits);
 }
@@ -336,7 +336,7 @@ bool unchanged(const db::Drawing& d, const PartState& part)
 PartState state_of(const db::Record& r)
 {
     const bool matters = data_matters(r.type);
-    return {r.handle, r.erased, r.parent, r.type, matters, matters ? r.data : db::Groups()};
+    return {r.handle, r.erased, r.parent, r.type, matters, matters ? r.data.unpack() : db::Groups()};
 }
 
 // What block_attdefs gave for a block, with the block's marker and entities it read: the entities
@@ -703,7 +703,7 @@ int text_justified_command(const char* justification, const double at[2], double
     }
     const std::string& style = cmd::current_text_style();
     const db::Record* st = just ? db::drawing().table_record("STYLE", style) : nullptr;
-    const db::Group* fixedHeight = st ? db::first_group(st->data, 40) : nullptr;
+    std::optional<db::Group> fixedHeight = st ? db::first_group(st->data, 40) : std::nullopt;
     // The command line takes what asks other answers: a fixed-height style, a bad height or
     // justification, no text, a pending command.
     bool direct = just && !(fixedHeight && fixedHeight->pt[0] != 0) && height > 0 && !shown.empty() && !command_pending();
@@ -762,7 +762,8 @@ std::vector<BlockAttribute> block_attributes(const ads_name insert)
         if (out.empty()) out.reserve(4);  // room for a few without growing
         BlockAttribute& a = out.emplace_back();
         db::encode_name(d, s->handle, a.ent);
-        take_attribute_texts(s->data, a);
+        static db::GroupsReadOut readOut;
+        take_attribute_texts(readOut.of(s->data), a);
     }
     return out;
 }

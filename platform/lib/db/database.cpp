@@ -169,11 +169,13 @@ RecordStore::~RecordStore()
 
 Record* RecordStore::put(std::unique_ptr<Record> r)
 {
+    r->data.pack();
     return hold(r.release());
 }
 
 Record* RecordStore::put(Record&& r)
 {
+    r.data.pack();
     return hold(new (room()) Record(std::move(r)));
 }
 
@@ -323,7 +325,7 @@ Record* Drawing::scan_table(Record& table, const std::string& name)
     for (uint64_t h : table.children()) {
         Record* r = find(h);
         if (!r || r->erased) continue;
-        const Group* n = first_group(r->data, 2);
+        auto n = first_group(r->data, 2);
         if (n && same_name(n->text, name)) return r;
     }
     return nullptr;
@@ -360,7 +362,7 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
     if (known.edits == recordEdits && (known.handle || known.records == t->children().size())) {
         if (!known.handle) return nullptr;
         Record* r = find(known.handle);
-        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+        std::optional<Group> n = r && !r->erased ? first_group(r->data, 2) : std::nullopt;
         if (n && (n->text == known.text || same_name(n->text, name))) return r;
     }
     Record* r = scan_table(*t, name);
@@ -373,7 +375,7 @@ inline Record* Drawing::known_text_record(const TextLookup& known, const std::st
 {
     if (!(known.name == name) || known.edits != recordEdits || !known.handle || known.tbl != tbl) return nullptr;
     Record* r = find(known.handle);
-    const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+    std::optional<Group> n = r && !r->erased ? first_group(r->data, 2) : std::nullopt;
     return n && n->text == name ? r : nullptr;
 }
 
@@ -390,7 +392,7 @@ Record* Drawing::table_record_of_text(const std::string& tbl, const GroupText& n
         }
     }
     Record* r = table_record(tbl, name.str());
-    const Group* n = r ? first_group(r->data, 2) : nullptr;
+    auto n = r ? first_group(r->data, 2) : std::nullopt;
     if (n && n->text == name) {
         lastTextHit_ = nextTextLookup_;
         textLookups_[nextTextLookup_] = {tbl, name, r->handle, recordEdits};
@@ -466,12 +468,12 @@ Record* Drawing::block_record(const std::string& name)
     for (const BlockLookup& known : lastBlocks_) {
         if (!known.handle || known.edits != recordEdits || known.name != name) continue;
         Record* r = find(known.handle);
-        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
+        std::optional<Group> n = r && !r->erased ? first_group(r->data, 2) : std::nullopt;
         if (n && n->text == known.text) return r;
     }
     static const std::string kBlockTable = "BLOCK_RECORD";
     Record* r = table_record(kBlockTable, name);
-    if (const Group* n = r ? first_group(r->data, 2) : nullptr) {
+    if (auto n = r ? first_group(r->data, 2) : std::nullopt) {
         lastBlocks_[nextBlockLookup_] = {name, n->text, r->handle, recordEdits};
         nextBlockLookup_ = (nextBlockLookup_ + 1) % lastBlocks_.size();
     }
@@ -708,7 +710,10 @@ static resbuf* rb_of_group(const Drawing& d, const Group& g)
     return rb;
 }
 
-resbuf* chain_from_groups(const Drawing& d, std::span<const Group> gs)
+namespace {
+
+template <class GroupRange>
+resbuf* chain_of(const Drawing& d, const GroupRange& gs)
 {
     resbuf* head = nullptr;
     resbuf* tail = nullptr;
@@ -724,9 +729,18 @@ resbuf* chain_from_groups(const Drawing& d, std::span<const Group> gs)
     return head;
 }
 
+}  // namespace
+
+resbuf* chain_from_groups(const Drawing& d, std::span<const Group> gs) { return chain_of(d, gs); }
+resbuf* chain_from_groups(const Drawing& d, const GroupList& gs)
+{
+    if (const Groups* open = gs.open_groups()) return chain_of(d, *open);
+    return chain_of(d, gs);
+}
+
 std::string entity_layer(const Record& r)
 {
-    const Group* g = first_group(r.data, 8);
+    auto g = first_group(r.data, 8);
     return g ? g->text : "0";
 }
 
@@ -959,7 +973,7 @@ static std::string check_entity_list(const Drawing& d, const std::vector<uint64_
         if (owner == 0 && r->owner != d.modelSpace && r->owner != d.paperSpace)
             return "entity " + hex(h) + " outside both spaces";
         if (!first_group(r->data, 8)) return "entity " + hex(h) + " without a layer";
-        const Group* g66 = first_group(r->data, 66);
+        auto g66 = first_group(r->data, 66);
         if (r->type == "POLYLINE" || (r->type == "INSERT" && g66 && g66->num == 1)) openComplex = h;
     }
     if (openComplex) return "complex entity " + hex(openComplex) + " without SEQEND";

@@ -7,7 +7,7 @@
 #pragma once
 #include "cadhost/adscodes.h"
 #include "cadhost/db.h"
-#include "group_text.h"
+#include "group_list.h"
 
 #include <array>
 #include <cstdint>
@@ -24,22 +24,6 @@
 
 namespace cadhost::db {
 
-// One DXF group. The kind follows value_kind(code): reals in pt[0], points in pt, 16/32-bit
-// integers in num, strings and binary chunks in text, references to other objects in ref (handle).
-// A group holds one kind of value, so the numbers share their place (read only the kind's member).
-struct Group {
-    int code = 0;
-    GroupText text;  // four bytes: beside the code, before the numbers
-    union {
-        double pt[3] = {0, 0, 0};
-        struct {
-            int64_t num;
-            uint64_t ref;
-        };
-    };
-};
-static_assert(sizeof(Group) == 32);
-using Groups = std::vector<Group>;
 
 Group make_str(int code, const std::string& s);
 Group make_int(int code, int64_t v);
@@ -159,7 +143,7 @@ struct Record {
     GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
     bool erased = false;
     uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
-    Groups data;            // see the file comment
+    GroupList data;         // see the file comment (packed once in the drawing)
     XDataList xdata;
     uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
 
@@ -194,7 +178,7 @@ private:
     HeldLists lists_;
 };
 
-static_assert(sizeof(Record) <= 96);
+static_assert(sizeof(Record) <= 104);
 
 // A complex entity or block definition being made with acdbEntMake.
 struct Pending {
@@ -415,6 +399,8 @@ resbuf* new_rb(int code);
 Groups groups_from_chain(const Drawing& d, const resbuf* rb);
 void group_of_rb(const Drawing& d, const resbuf* rb, Group* g);  // g: a new group
 resbuf* chain_from_groups(const Drawing& d, std::span<const Group> g);
+resbuf* chain_from_groups(const Drawing& d, const GroupList& g);
+inline resbuf* chain_from_groups(const Drawing& d, const Groups& g) { return chain_from_groups(d, std::span<const Group>(g)); }
 // Appends (-3 (1001 . app) items ...) for the data chosen by the filter (null = every app).
 resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps);
 
@@ -428,6 +414,7 @@ inline const Group* first_group(const Groups& g, int code)
         if (x.code == code) return &x;
     return nullptr;
 }
+inline std::optional<Group> first_group(const GroupList& g, int code) { return g.first(code); }
 inline Group* first_group(Groups& g, int code)
 {
     for (Group& x : g)

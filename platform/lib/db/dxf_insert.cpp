@@ -51,8 +51,8 @@ public:
             if (!r || effectively_erased(src_, *r)) continue;
             auto c = std::make_unique<Record>(*r);
             c->handle = 0;
-            c->data.erase(std::remove_if(c->data.begin(), c->data.end(), [](const Group& g) { return g.code == 67; }),
-                          c->data.end());
+            Groups& cd = c->data.edit();
+            cd.erase(std::remove_if(cd.begin(), cd.end(), [](const Group& g) { return g.code == 67; }), cd.end());
             if (r->parent) {
                 c->parent = map.count(r->parent) ? map[r->parent] : 0;
                 c->owner = c->parent;
@@ -66,7 +66,7 @@ public:
         }
         // References between the copied entities follow the copies; others are dropped.
         for (auto& [oldH, newH] : map)
-            for (Group& g : dst_.find(newH)->data)
+            for (Group& g : dst_.find(newH)->data.edit())
                 if (value_kind(g.code) == ValueKind::Name) g.ref = map.count(g.ref) ? map[g.ref] : 0;
         return true;
     }
@@ -78,8 +78,8 @@ private:
         Record* s = const_cast<Drawing&>(src_).table_record(tbl, name);
         if (!s) return;
         if (std::string(tbl) == "LAYER")
-            if (const Group* lt = first_group(s->data, 6)) copy_record("LTYPE", lt->text);
-        Groups data = s->data;
+            if (auto lt = first_group(s->data, 6)) copy_record("LTYPE", lt->text);
+        Groups data = s->data.unpack();
         for (Group& g : data)
             if (value_kind(g.code) == ValueKind::Name) g.ref = 0;
         dst_.add_table_record(tbl, s->type, data);
@@ -87,18 +87,18 @@ private:
 
     void need_references(const Record& r, int depth)
     {
-        if (const Group* g = first_group(r.data, 8)) copy_record("LAYER", g->text);
-        if (const Group* g = first_group(r.data, 6)) copy_record("LTYPE", g->text);
-        if (const Group* g = first_group(r.data, 7)) copy_record("STYLE", g->text);
+        if (auto g = first_group(r.data, 8)) copy_record("LAYER", g->text);
+        if (auto g = first_group(r.data, 6)) copy_record("LTYPE", g->text);
+        if (auto g = first_group(r.data, 7)) copy_record("STYLE", g->text);
         for (const XDataList::App x : r.xdata) copy_record("APPID", x.app);
         if (r.type == "INSERT") {
-            const Group* b = first_group(r.data, 2);
+            auto b = first_group(r.data, 2);
             if (b && !dst_.block_record(b->text)) {
                 const Record* sb = const_cast<Drawing&>(src_).block_record(b->text);
                 if (sb && sb->handle != src_.modelSpace && sb->handle != src_.paperSpace) {
                     const Record* begin = src_.find(sb->blockBegin());
-                    const Group* base = begin ? first_group(begin->data, 10) : nullptr;
-                    const Group* fl = begin ? first_group(begin->data, 70) : nullptr;
+                    auto base = begin ? first_group(begin->data, 10) : std::nullopt;
+                    auto fl = begin ? first_group(begin->data, 70) : std::nullopt;
                     double zero[3] = {0, 0, 0};
                     define(b->text, sb->children(), base ? base->pt : zero, fl ? fl->num : 0, depth + 1);
                 }

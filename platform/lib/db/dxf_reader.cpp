@@ -377,12 +377,13 @@ void read_objects(Parser& p, Loaded& L, std::vector<Record*>* objects)
     while (!p.at_end() && p.peek().code == 0 && trim(p.peek().value) != "ENDSEC" && trim(p.peek().value) != "EOF") {
         Object o = p.read_object();
         auto r = entity_record(o);
+        const Groups& rd = r->data.edit();  // read records are open
         if (r->type == "DICTIONARY") {
             Groups kept;
-            for (size_t i = 0; i < r->data.size(); ++i) {
-                const Group& g = r->data[i];
-                if (g.code == 3 && i + 1 < r->data.size() && (r->data[i + 1].code == 350 || r->data[i + 1].code == 360)) {
-                    r->lists().entries.push_back({g.text, r->data[i + 1].ref});
+            for (size_t i = 0; i < rd.size(); ++i) {
+                const Group& g = rd[i];
+                if (g.code == 3 && i + 1 < rd.size() && (rd[i + 1].code == 350 || rd[i + 1].code == 360)) {
+                    r->lists().entries.push_back({g.text, rd[i + 1].ref});
                     ++i;
                 } else if (g.code != 100 && g.code != 280 && g.code != 281) {
                     kept.push_back(g);
@@ -392,9 +393,9 @@ void read_objects(Parser& p, Loaded& L, std::vector<Record*>* objects)
         } else if (r->type.rfind("ACDBDICTIONARY", 0) == 0) {
             // Dictionaries of other kinds keep their groups as read; their entries are also filed so
             // that the objects they hold are kept.
-            for (size_t i = 0; i + 1 < r->data.size(); ++i)
-                if (r->data[i].code == 3 && (r->data[i + 1].code == 350 || r->data[i + 1].code == 360))
-                    r->lists().entries.push_back({r->data[i].text, r->data[i + 1].ref});
+            for (size_t i = 0; i + 1 < rd.size(); ++i)
+                if (rd[i].code == 3 && (rd[i + 1].code == 350 || rd[i + 1].code == 360))
+                    r->lists().entries.push_back({rd[i].text, rd[i + 1].ref});
         } else if (r->type == "XRECORD") {
             Groups kept;
             bool afterMarker = false, flagSkipped = false;
@@ -499,7 +500,7 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
     }
     for (Record* e : entities) {
         if (!e->parent) {
-            const Group* ps = first_group(e->data, 67);
+            auto ps = first_group(e->data, 67);
             if (e->owner != d.modelSpace && e->owner != d.paperSpace)
                 e->owner = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
         }
@@ -552,7 +553,7 @@ void add_standard_records(Drawing& d)
     const std::vector<uint64_t> handles = d.handles();
     for (uint64_t h : handles)
         if (const Record* r = d.find(h); is_entity_type(r->type))
-            if (const Group* l = first_group(r->data, 8)) ensure_layer_in(l->text);
+            if (auto l = first_group(r->data, 8)) ensure_layer_in(l->text);
     if (!d.table_record("STYLE", "Standard"))
         d.add_table_record("STYLE", "STYLE", {make_str(2, "Standard"), make_int(70, 0), make_real(40, 0.0),
                                               make_real(41, 1.0), make_real(50, 0.0), make_int(71, 0),

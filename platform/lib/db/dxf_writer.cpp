@@ -464,6 +464,7 @@ public:
     {
         groups_at_once(gs.data(), gs.data() + gs.size(), traits.lwpolyline, traits.degreeCodes);
     }
+    void groups(const GroupList& gs, const TypeTraits& traits) { groups(readOut_.of(gs), traits); }
 
     // The extended data of a record. That of the record before is kept with its text, so that an
     // equal one (a survey point's POINT and INSERT carry the same) is copied whole.
@@ -795,6 +796,7 @@ private:
     RealTexts realTexts_;
     StringLines stringLines_;
     Chunked out_;
+    GroupsReadOut readOut_;  // the groups of a packed record, read out to be written
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
     struct WrittenXData {
         const Groups* data = nullptr;  // null: none kept

@@ -164,9 +164,10 @@ bool is_derived_code(int code)
            code == -2;
 }
 
-int64_t num_of(const Groups& g, int code, int64_t fallback)
+template <class GroupRange>
+int64_t num_of(const GroupRange& g, int code, int64_t fallback)
 {
-    const Group* x = first_group(g, code);
+    auto x = first_group(g, code);
     return x ? x->num : fallback;
 }
 
@@ -683,15 +684,17 @@ const GroupText* appid_name(const Drawing& d, std::string_view name)
     for (const Known& k : *known) {
         if (!k.handle || k.serial != d.serial || k.edits != d.recordEdits || k.name != name) continue;
         const Record* r = drawing.find(k.handle);
-        const Group* n = r && !r->erased ? first_group(r->data, 2) : nullptr;
-        if (n && n->text == k.text) return &n->text;
+        std::optional<Group> n = r && !r->erased ? first_group(r->data, 2) : std::nullopt;
+        if (n && n->text == k.text) return &k.text;  // the same text
     }
     const Record* r = drawing.table_record("APPID", std::string(name));
     if (!r) return nullptr;
-    const GroupText& text = first_group(r->data, 2)->text;
-    (*known)[next] = {d.serial, d.recordEdits, r->handle, std::string(name), text};
+    auto text = first_group(r->data, 2);
+    if (!text) return nullptr;
+    Known& made = (*known)[next];
+    made = {d.serial, d.recordEdits, r->handle, std::string(name), text->text};
     next = (next + 1) % kKept;
-    return &text;
+    return &made.text;
 }
 
 // Where a reader puts what it reads: the applications apart, or one list.
@@ -729,7 +732,7 @@ public:
         if (!app) return fail(48);
         if (may_hold(*app)) drop_app(out_, *app);
         start_app(out_, *app, items);
-        if (started_ < kNoted) noted_[started_] = app;
+        if (started_ < kNoted) noted_[started_] = *app;
         ++started_;
         return kTaken;
     }
@@ -764,7 +767,7 @@ private:
     {
         if (started_ > kNoted) return true;
         for (size_t i = 0; i < started_; ++i)
-            if (*noted_[i] == app || (noted_[i]->size() == app.size() && same_name(*noted_[i], app))) return true;
+            if (noted_[i] == app || (noted_[i].size() == app.size() && same_name(noted_[i], app))) return true;
         return false;
     }
     static constexpr size_t kNoted = 8;
@@ -773,7 +776,7 @@ private:
     int* err_;
     int depth_ = 0;
     size_t started_ = 0;
-    std::array<const GroupText*, kNoted> noted_{};
+    std::array<GroupText, kNoted> noted_{};
 };
 
 size_t chain_length(const resbuf* rb)
@@ -1007,7 +1010,7 @@ uint64_t commit_entities(Drawing& d, std::vector<Record>&& parts)
         for (auto& p : parts) d.pendingBlock->parts.push_back(std::move(p));
         return 0;
     }
-    const Group* ps = first_group(parts.front().data, 67);
+    std::optional<Group> ps = first_group(parts.front().data, 67);
     uint64_t space = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
     uint64_t header = 0;
     for (auto& p : parts) {
@@ -1031,7 +1034,7 @@ uint64_t commit_entity(Drawing& d, Record&& r)
         d.pendingBlock->parts.push_back(std::move(r));
         return 0;
     }
-    const Group* ps = first_group(r.data, 67);
+    auto ps = first_group(r.data, 67);
     r.owner = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;
     uint64_t h = d.add(std::move(r))->handle;
     d.append_to_sequence(h);
@@ -1102,14 +1105,14 @@ int end_block(Drawing& d)
     d.pendingBlock.reset();
     ++d.blockEdits;  // a block defined again
     Record& begin = p.parts.front();
-    Group* name = first_group(begin.data, 2);
+    Group* name = first_group(begin.data.edit(), 2);
     if (name->text.size() >= 2 && name->text[0] == '*' && upper(name->text.substr(0, 2)) == "*U")
         name->text = anonymous_block_name(d);
-    first_group(begin.data, 3)->text = name->text;
+    first_group(begin.data.edit(), 3)->text = name->text;
     Record* br = d.block_record(name->text);
     if (!br) {
         br = d.add_table_record("BLOCK_RECORD", "BLOCK_RECORD", {make_str(2, name->text)});
-        Record b = new_entity("BLOCK", begin.data, {});
+        Record b = new_entity("BLOCK", begin.data.unpack(), {});
         b.owner = br->handle;
         br->lists().blockBegin = d.add(std::move(b))->handle;
         Record e = new_entity("ENDBLK", {make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbBlockEnd")},
@@ -1179,12 +1182,12 @@ int add_sub_entity(Drawing& d, const TypeShape& shape, Groups&& main, Groups&& a
     Record* header = header_taking(d, type);
     if (!header) return reject(37);
     Groups& in = main;
-    if (type == "VERTEX" && (num_of(header->data, 70, 0) & 8)) {
+    if (type == "VERTEX" && (num_of(header->data.edit(), 70, 0) & 8)) {
         if (Group* f = first_group(in, 70)) f->num |= 32;
         else in.push_back(make_int(70, 32));
     }
     if (!first_group(in, 8)) in.push_back(*first_group(header->data, 8));
-    if (const Group* ps = first_group(header->data, 67)) in.push_back(*ps);
+    if (auto ps = first_group(header->data, 67)) in.push_back(*ps);
     Groups data;
     std::vector<XData> x;
     int err = 0;
@@ -1371,8 +1374,8 @@ int check_normal_list(Drawing& d, const TypeShape& shape, const NormalFormGroups
     const Group* layer = given.layer();
     const Group* space = nullptr;
     if (header) {  // the header's layer and space, as add_sub_entity gives them
-        if (!layer) layer = common_group(header->data, 8);
-        if (!given.space()) space = common_group(header->data, 67);
+        if (!layer) layer = common_group(header->data.edit(), 8);
+        if (!given.space()) space = common_group(header->data.edit(), 67);
     }
     std::string newLayer;
     int err = 0;

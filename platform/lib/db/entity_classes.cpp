@@ -24,19 +24,19 @@ namespace {
 
 AcGePoint3d point_of(const Record* r, int code)
 {
-    const Group* g = r ? first_group(r->data, code) : nullptr;
+    auto g = r ? first_group(r->data, code) : std::nullopt;
     return g ? AcGePoint3d(g->pt[0], g->pt[1], g->pt[2]) : AcGePoint3d();
 }
 
 double real_of(const Record* r, int code, double fallback)
 {
-    const Group* g = r ? first_group(r->data, code) : nullptr;
+    auto g = r ? first_group(r->data, code) : std::nullopt;
     return g ? g->pt[0] : fallback;
 }
 
 int64_t int_of(const Record* r, int code, int64_t fallback)
 {
-    const Group* g = r ? first_group(r->data, code) : nullptr;
+    auto g = r ? first_group(r->data, code) : std::nullopt;
     return g ? g->num : fallback;
 }
 
@@ -67,10 +67,10 @@ Groups vertex_input(const Record& r, const Record& header, bool threeD)
         else in.push_back(make_int(70, 32));
     }
     if (!first_group(in, 8)) {
-        const Group* layer = first_group(header.data, 8);
+        auto layer = first_group(header.data, 8);
         in.push_back(layer ? *layer : make_str(8, "0"));  // the header's layer as entity_layer gives it
     }
-    if (const Group* ps = first_group(header.data, 67)) in.push_back(*ps);
+    if (auto ps = first_group(header.data, 67)) in.push_back(*ps);
     return in;
 }
 
@@ -99,7 +99,8 @@ bool file_sub(AcDbEntity* part, const Record& header, bool threeD)
     return true;
 }
 
-size_t count_points(const Groups& g)
+template <class GroupRange>
+size_t count_points(const GroupRange& g)
 {
     return static_cast<size_t>(std::count_if(g.begin(), g.end(), [](const Group& x) { return x.code == 10; }));
 }
@@ -118,7 +119,7 @@ public:
             double pt[3];
             std::memcpy(pt, point->pt, sizeof pt);
             vertex.data = lastOut_;  // copied into the vertex's list, its room reused
-            for (Group& g : vertex.data)
+            for (Group& g : vertex.data.edit())
                 if (g.code == 10) std::memcpy(g.pt, pt, sizeof g.pt);
             return true;
         }
@@ -129,7 +130,7 @@ public:
         int err = 0;
         if (!normalize_entity(drawing(), vertex.type, std::move(in), &out, &err)) return false;
         if (onePoint && count_points(out) == 1) {
-            lastData_ = vertex.data;
+            lastData_ = vertex.data.unpack();
             lastOut_ = out;
             lastType_ = vertex.type;
         }
@@ -142,7 +143,9 @@ private:
     // a finite one; else null.
     const Group* point_of_like_last(const Record& vertex) const
     {
-        const Groups& d = vertex.data;
+        const Groups* open = vertex.data.open_groups();  // a vertex being made is open
+        if (!open) return nullptr;
+        const Groups& d = *open;
         if (lastType_.empty() || vertex.type != lastType_ || d.size() != lastData_.size()) return nullptr;
         const Group* point = nullptr;
         for (size_t i = 0; i < d.size(); ++i) {
@@ -187,7 +190,7 @@ void file_vertices(AcDbComplexParts* parts, uint64_t header, bool threeD)
     seqend->owner = header;
     seqend->parent = header;
     Groups g = {make_str(100, "AcDbEntity")};
-    if (const Group* ps = first_group(hr->data, 67)) g.push_back(*ps);
+    if (auto ps = first_group(hr->data, 67)) g.push_back(*ps);
     g.push_back(make_str(8, entity_layer(*hr)));
     seqend->data = g;
     append(d.add(std::move(seqend))->handle);
@@ -244,7 +247,8 @@ std::vector<LwVertex> lw_vertices(const Record* r)
 bool lw_vertex_at(const Record* r, size_t index, LwVertex* out)
 {
     if (!r) return false;
-    const Groups& d = r->data;
+    Groups dRoom;
+    const Groups& d = r->data.view(dRoom);
     size_t i = 0, seen = 0;
     while (i < d.size() && !(d[i].code == 10 && seen++ == index)) ++i;
     if (i == d.size()) return false;
@@ -317,7 +321,7 @@ struct WrittenRun {
 // for); out, the run after the change (end 0 when nothing was changed).
 bool put_lw_vertex(Record* r, size_t index, const LwVertex& x, bool insert, WrittenRun* run)
 {
-    Groups& d = r->data;
+    Groups& d = r->data.edit();
     WrittenRun known = *run;
     *run = {};
     if (known.end == 0) {
@@ -360,7 +364,7 @@ bool put_lw_vertex(Record* r, size_t index, const LwVertex& x, bool insert, Writ
 
 void set_lw_vertices(Record* r, const std::vector<LwVertex>& v)
 {
-    auto& d = r->data;
+    auto& d = r->data.edit();
     d.erase(std::remove_if(d.begin(), d.end(), [](const Group& g) { return is_lw_vertex_code(g.code); }), d.end());
     auto at = std::find_if(d.begin(), d.end(), [](const Group& g) { return g.code == 210; });
     Groups add = {make_int(90, static_cast<int64_t>(v.size()))};
@@ -403,7 +407,7 @@ AcDbPoint::AcDbPoint() : AcDbEntity("POINT")
 
 AcDbPoint::AcDbPoint(const AcGePoint3d& p) : AcDbEntity("POINT")
 {
-    Groups& data = rec()->data;
+    Groups& data = rec()->data.edit();
     data.reserve(2);  // room for a layer
     data.push_back(make_pt(10, p.x, p.y, p.z));
 }
@@ -462,7 +466,7 @@ AcDbObjectId AcDbBlockReference::blockTableRecord() const
 {
     // The block's name is a shared text: the drawing keeps the record of each recent one.
     const Record* r = rec();
-    const Group* n = r ? first_group(r->data, 2) : nullptr;
+    auto n = r ? first_group(r->data, 2) : std::nullopt;
     Record* br = n ? drawing().table_record_of_text("BLOCK_RECORD", n->text) : nullptr;
     return br ? AcDbObjectId::fromHandle(br->handle) : AcDbObjectId::kNull;
 }
@@ -539,7 +543,7 @@ char* AcDbMText::contents() const
 int AcDbMText::setContents(const char* text)
 {
     if (check_write() != Acad::eOk || !text) return 0;
-    auto& d = rec()->data;
+    auto& d = rec()->data.edit();
     d.erase(std::remove_if(d.begin(), d.end(), [](const Group& g) { return g.code == 3; }), d.end());
     set_group(d, make_str(1, text));
     tidy();
@@ -563,7 +567,9 @@ AcDbPolyline::WrittenVertices AcDbPolyline::kept_written() const
     const Record* r = rec();
     WrittenVertices w = written_;
     if (!r || !AcDbObjectAccess::is_new(this) || w.end == 0) return {};
-    const Groups& d = r->data;
+    const Groups* open = r->data.open_groups();
+    if (!open) return {};
+    const Groups& d = *open;
     if (w.data != d.data() || w.size != d.size() || w.countAt >= d.size() || d[w.countAt].code != 90 ||
         w.end > d.size() || (w.end < d.size() && d[w.end].code != 210))
         return {};
@@ -573,8 +579,9 @@ AcDbPolyline::WrittenVertices AcDbPolyline::kept_written() const
 void AcDbPolyline::keep_written(size_t countAt, size_t end)
 {
     const Record* r = rec();
-    if (!r || end == 0) written_ = {};
-    else written_ = {r->data.data(), r->data.size(), countAt, end};
+    const Groups* open = r ? r->data.open_groups() : nullptr;
+    if (!open || end == 0) written_ = {};
+    else written_ = {open->data(), open->size(), countAt, end};
 }
 
 Acad::ErrorStatus AcDbPolyline::addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge, double sw, double ew)
@@ -665,7 +672,7 @@ Acad::ErrorStatus AcDbPolyline::setWidthsAt(unsigned int index, double sw, doubl
     if (!lw_vertex_at(rec(), index, &x) || sw < 0 || ew < 0) return Acad::eInvalidInput;
     x.sw = sw;
     x.ew = ew;
-    auto& d = rec()->data;
+    auto& d = rec()->data.edit();
     const bool constantWidth = std::any_of(d.begin(), d.end(), [](const Group& g) { return g.code == 43; });
     const WrittenVertices kept = kept_written();
     WrittenRun run = {kept.countAt, kept.end};
@@ -758,7 +765,7 @@ AcDb2dVertex::AcDb2dVertex() : AcDb2dVertex(AcGePoint3d()) {}
 AcDb2dVertex::AcDb2dVertex(const AcGePoint3d& p, double bulge, double sw, double ew, double tangent)
     : AcDbEntity("VERTEX")
 {
-    Groups& data = rec()->data;
+    Groups& data = rec()->data.edit();
     data.reserve(kVertex2dRoom);
     data.push_back(make_pt(10, p.x, p.y, p.z));
     data.push_back(make_int(70, 0));
@@ -819,7 +826,7 @@ AcDb3dPolylineVertex::AcDb3dPolylineVertex() : AcDb3dPolylineVertex(AcGePoint3d(
 
 AcDb3dPolylineVertex::AcDb3dPolylineVertex(const AcGePoint3d& p) : AcDbEntity("VERTEX")
 {
-    Groups& data = rec()->data;
+    Groups& data = rec()->data.edit();
     data.reserve(kVertex3dRoom);
     data.push_back(make_pt(10, p.x, p.y, p.z));
     data.push_back(make_int(70, 32));

@@ -62,9 +62,10 @@ struct Box {
 // Whether a type is the one named: the lengths first, then the few bytes, without a call.
 bool is_type(const std::string& type, std::string_view name) { return std::string_view(type) == name; }
 
-double real_of(const Groups& g, int code, double fallback)
+template <class GroupRange>
+double real_of(const GroupRange& g, int code, double fallback)
 {
-    const Group* x = first_group(g, code);
+    auto x = first_group(g, code);
     return x ? x->pt[0] : fallback;
 }
 
@@ -189,9 +190,9 @@ bool plain(double v) { return std::isfinite(v) && (v != 0.0 || !std::signbit(v))
 
 const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& known);
 
-void text_box(const Record& r, Box& b, BlockBoxes* kept)
+void text_box(const Groups& data, Box& b, BlockBoxes* kept)
 {
-    const TextGroups t = text_groups(r.data);
+    const TextGroups t = text_groups(data);
     if (!t.text) return;
     const double h = t.height ? t.height->pt[0] : 0.0, w = t.width ? t.width->pt[0] : 0.0;
     const TextStyleSize style = kept ? known_style_size(t.style, kept->boxes())
@@ -219,7 +220,7 @@ void text_box(const Record& r, Box& b, BlockBoxes* kept)
 
 void mtext_box(const Record& r, Box& b)
 {
-    const Group* ins = first_group(r.data, 10);
+    auto ins = first_group(r.data, 10);
     if (!ins) return;
     double h = real_of(r.data, 40, 0.2);
     std::string text;
@@ -291,7 +292,7 @@ BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBo
     }
     if (out.inner.empty) return out;
     const Record* begin = d.find(br->blockBegin());
-    if (const Group* base = begin ? first_group(begin->data, 10) : nullptr) std::memcpy(out.base, base->pt, sizeof out.base);
+    if (auto base = begin ? first_group(begin->data, 10) : std::nullopt) std::memcpy(out.base, base->pt, sizeof out.base);
     return out;
 }
 
@@ -335,29 +336,29 @@ const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& kno
     return it->second;
 }
 
-void insert_box_of_block(const Record& r, const BlockBox& block, Box& b);
+void insert_box_of_block(const Groups& data, const BlockBox& block, Box& b);
 
-void insert_box(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks)
+void insert_box(const Drawing& d, const Groups& data, Box& b, int depth, BlockBoxes* blocks)
 {
     if (blocks && depth == 0) {
         // A kept block box by the name first: an insert of an empty block shows nothing, whatever
         // its other groups.
-        const Group* name = first_group(r.data, 2);
+        const Group* name = first_group(data, 2);
         if (!name) return;
         const BlockBox& block = known_block_box(d, name->text.str(), blocks->boxes());
-        if (!block.inner.empty) insert_box_of_block(r, block, b);
+        if (!block.inner.empty) insert_box_of_block(data, block, b);
         return;
     }
-    const Group* name = first_group(r.data, 2);
+    const Group* name = first_group(data, 2);
     if (!name || depth >= kMaxBlockDepth) return;
     const BlockBox block = block_box(d, name->text.str(), depth, blocks);
-    if (!block.inner.empty) insert_box_of_block(r, block, b);
+    if (!block.inner.empty) insert_box_of_block(data, block, b);
 }
 
 // The box of an insert of a block whose box is not empty.
-void insert_box_of_block(const Record& r, const BlockBox& block, Box& b)
+void insert_box_of_block(const Groups& data, const BlockBox& block, Box& b)
 {
-    const InsertGroups groups = insert_groups(r.data);
+    const InsertGroups groups = insert_groups(data);
     const Group* ins = groups.insert;
     if (!ins) return;
     const Box& inner = block.inner;
@@ -380,21 +381,22 @@ void insert_box_of_block(const Record& r, const BlockBox& block, Box& b)
 
 void polyline_box(const Drawing& d, const Record& r, Box& b, const FollowingRecords* following)
 {
-    std::vector<const Record*> verts;
+    std::vector<std::array<double, 4>> verts;  // x, y, z, bulge
     for_each_sub(d, r, following, [&](const Record& v) {
         if (is_type(v.type, "SEQEND")) return false;
-        if (!v.erased && first_group(v.data, 10)) verts.push_back(&v);
+        if (v.erased) return true;
+        if (auto p = first_group(v.data, 10)) {
+            auto bulge = first_group(v.data, 42);
+            verts.push_back({p->pt[0], p->pt[1], p->pt[2], bulge ? bulge->pt[0] : 0.0});
+        }
         return true;
     });
-    bool closed = first_group(r.data, 70) && (first_group(r.data, 70)->num & 1);
+    auto flags = first_group(r.data, 70);
+    bool closed = flags && (flags->num & 1);
     for (size_t i = 0; i < verts.size(); ++i) {
-        const double* p = first_group(verts[i]->data, 10)->pt;
-        if (i + 1 < verts.size() || (closed && verts.size() > 1)) {
-            const double* q = first_group(verts[(i + 1) % verts.size()]->data, 10)->pt;
-            add_segment(b, p, q, real_of(verts[i]->data, 42, 0.0));
-        } else {
-            b.add(p);
-        }
+        const double* p = verts[i].data();
+        if (i + 1 < verts.size() || (closed && verts.size() > 1)) add_segment(b, p, verts[(i + 1) % verts.size()].data(), verts[i][3]);
+        else b.add(p);
     }
 }
 
@@ -433,11 +435,19 @@ Shape shape_of(const std::string& t)
     }
 }
 
+// The room a record's groups are read out into at a depth of blocks (one past the deepest: the
+// attributes of an insert).
+GroupsReadOut& read_out(int depth)
+{
+    thread_local std::array<GroupsReadOut, kMaxBlockDepth + 2> rooms;
+    return rooms[static_cast<size_t>(depth)];
+}
+
 bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks,
                 const FollowingRecords* following)
 {
     const Shape shape = shape_of(r.type);
-    const Groups& g = r.data;
+    const Groups& g = read_out(depth).of(r.data);
     if (shape == Shape::Circle || shape == Shape::Arc) {
         const Group* c = first_group(g, 10);
         double rad = real_of(g, 40, 0.0);
@@ -449,14 +459,14 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes
             add_arc(b, c->pt[0], c->pt[1], c->pt[2], rad, real_of(g, 50, 0.0), real_of(g, 51, 0.0));
         }
     } else if (shape == Shape::Text) {
-        text_box(r, b, blocks);
+        text_box(g, b, blocks);
     } else if (shape == Shape::MText) {
         mtext_box(r, b);
     } else if (shape == Shape::Insert) {
-        insert_box(d, r, b, depth, blocks);
+        insert_box(d, g, b, depth, blocks);
         // The attributes follow their insert.
         for_each_sub(d, r, following, [&](const Record& a) {
-            if (is_type(a.type, "ATTRIB") && !a.erased) text_box(a, b, blocks);
+            if (is_type(a.type, "ATTRIB") && !a.erased) text_box(read_out(kMaxBlockDepth + 1).of(a.data), b, blocks);
             return true;
         });
     } else if (shape == Shape::Polyline) {

@@ -49,6 +49,28 @@ public:
     bool empty() const { return index_ == 0; }
     // The text's index in the table of texts (0: the empty string); it holds while the text is held.
     uint32_t index() const { return index_; }
+    // The text of index i as another holder of it (i: an index held elsewhere, or 0).
+    static GroupText shared(uint32_t i)
+    {
+        retain(i);
+        return adopted(i);
+    }
+    // Takes over a hold of index i that was handed out by handed_over.
+    static GroupText adopted(uint32_t i)
+    {
+        GroupText t;
+        t.index_ = i;
+        return t;
+    }
+    // Hands this text's hold over as its index (released with drop_index); this becomes empty.
+    uint32_t handed_over()
+    {
+        const uint32_t i = index_;
+        index_ = 0;
+        return i;
+    }
+    static void hold_index(uint32_t i) { retain(i); }
+    static void drop_index(uint32_t i) { release(i); }
     // How many groups and other holders share the text of index i (0 for the empty string).
     static uint32_t holders(uint32_t i) { return i ? slots_[i]->refs : 0; }
     // One past the highest index the table has given out so far.

@@ -108,7 +108,12 @@ AcDbObject::AcDbObject(const char* type) : staged_(std::make_unique<Record>())
     staged_->type = type;
 }
 
-AcDbObject::~AcDbObject() = default;
+AcDbObject::~AcDbObject()
+{
+    // A record changed through the object is packed again once it is closed.
+    if (!staged_ && mode_ == AcDb::kForWrite)
+        if (Record* r = rec()) r->data.pack();
+}
 
 Record* AcDbObject::rec() const
 {
@@ -280,14 +285,14 @@ char* AcDbEntity::layer() const
 {
     // One copy, straight from the group (entity_layer would copy it first).
     Record* r = rec();
-    const Group* name = r ? first_group(r->data, 8) : nullptr;
+    auto name = r ? first_group(r->data, 8) : std::nullopt;
     return acad_strdup(name ? name->text.c_str() : "0");
 }
 
 AcDbObjectId AcDbEntity::layerId() const
 {
     Record* r = rec();
-    const Group* name = r ? first_group(r->data, 8) : nullptr;
+    auto name = r ? first_group(r->data, 8) : std::nullopt;
     Record* l = r ? drawing().table_record("LAYER", name ? name->text.str() : std::string("0")) : nullptr;
     return l ? AcDbObjectAccess::id_of(l->handle) : AcDbObjectId::kNull;
 }
@@ -316,7 +321,7 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId, bool doSubents)
 int AcDbEntity::colorIndex() const
 {
     Record* r = rec();
-    const Group* g = r ? first_group(r->data, 62) : nullptr;
+    auto g = r ? first_group(r->data, 62) : std::nullopt;
     return g ? static_cast<int>(g->num) : 256;
 }
 
@@ -332,7 +337,7 @@ Acad::ErrorStatus AcDbEntity::setColorIndex(int color, bool doSubents)
 char* AcDbEntity::linetype() const
 {
     Record* r = rec();
-    const Group* g = r ? first_group(r->data, 6) : nullptr;
+    auto g = r ? first_group(r->data, 6) : std::nullopt;
     return acad_strdup(g ? g->text.c_str() : "BYLAYER");
 }
 
@@ -386,12 +391,12 @@ AcDbEntity* AcDbObjectAccess::open_entity(Drawing& d, Record& r, AcDb::OpenMode 
     } else if (t == "LWPOLYLINE") {
         e = new AcDbPolyline(AcDbPolyline::Open{});
     } else if (t == "POLYLINE") {
-        const Group* f = first_group(r.data, 70);
+        auto f = first_group(r.data, 70);
         if (f && (f->num & 8)) e = new AcDb3dPolyline(AcDb3dPolyline::Open{});
         else if (f && (f->num & (16 | 64))) e = new AcDbEntity();
         else e = new AcDb2dPolyline(AcDb2dPolyline::Open{});
     } else if (t == "VERTEX") {
-        const Group* f = first_group(r.data, 70);
+        auto f = first_group(r.data, 70);
         int64_t flags = f ? f->num : 0;
         if (flags & (64 | 128)) e = new AcDbEntity();
         else if (flags & 32) e = new AcDb3dPolylineVertex(AcDb3dPolylineVertex::Open{});
@@ -420,7 +425,7 @@ AcDbObject* AcDbObjectAccess::open(Drawing& d, Record& r, AcDb::OpenMode mode)
     else if (t == "BLOCK_RECORD") o = new AcDbBlockTableRecord(AcDbBlockTableRecord::Open{});
     else if (t == "VPORT" || t == "VIEW" || t == "UCS" || t == "DIMSTYLE") o = new AcDbSymbolTableRecord();
     else if (t == "TABLE") {
-        const Group* n = first_group(r.data, 2);
+        auto n = first_group(r.data, 2);
         const std::string_view name = n ? std::string_view(n->text.str()) : std::string_view();
         if (name == "LAYER") o = new AcDbLayerTable();
         else if (name == "STYLE") o = new AcDbTextStyleTable();

@@ -26,8 +26,10 @@ namespace cadhost::db {
 
 // Sets a group of the common entity part (after the layer), replacing an old one.
 void set_common_group(Groups& g, const Group& value);
+inline void set_common_group(GroupList& g, const Group& value) { set_common_group(g.edit(), value); }
 // Sets the first group of a code, or appends it.
 void set_group(Groups& g, const Group& value);
+inline void set_group(GroupList& g, const Group& value) { set_group(g.edit(), value); }
 // The record of an id of the current drawing, or null.
 Record* record_of(AcDbObjectId id);
 

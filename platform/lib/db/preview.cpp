@@ -90,7 +90,7 @@ void add_chain(std::vector<Segment>& out, const std::vector<std::pair<double, do
 
 double real_of(const Record& r, int code, double fallback)
 {
-    const Group* g = first_group(r.data, code);
+    auto g = first_group(r.data, code);
     return g ? g->pt[0] : fallback;
 }
 
@@ -109,9 +109,9 @@ std::vector<Segment> preview_segments(const Drawing& d)
             polyline = nullptr;
             vertices.clear();
         }
-        const Group* p10 = first_group(r->data, 10);
+        auto p10 = first_group(r->data, 10);
         if (r->type == "LINE") {
-            const Group* p11 = first_group(r->data, 11);
+            auto p11 = first_group(r->data, 11);
             if (p10 && p11) out.push_back({p10->pt[0], p10->pt[1], p11->pt[0], p11->pt[1]});
         } else if (r->type == "CIRCLE" && p10) {
             add_arc(out, p10->pt, real_of(*r, 40, 0), 0, 2 * M_PI);
@@ -123,7 +123,7 @@ std::vector<Segment> preview_segments(const Drawing& d)
             std::vector<std::pair<double, double>> v;
             for (const Group& g : r->data)
                 if (g.code == 10) v.push_back({g.pt[0], g.pt[1]});
-            const Group* flags = first_group(r->data, 70);
+            auto flags = first_group(r->data, 70);
             add_chain(out, v, flags && (flags->num & 1));
         } else if (r->type == "POLYLINE") {
             polyline = r;

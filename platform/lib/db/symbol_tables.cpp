@@ -11,7 +11,7 @@ namespace {
 // The record type each table holds.
 std::string record_type_of_table(const Record& table)
 {
-    const Group* n = first_group(table.data, 2);
+    auto n = first_group(table.data, 2);
     return n ? n->text : "";
 }
 
@@ -36,7 +36,7 @@ Acad::ErrorStatus AcDbSymbolTableRecord::getName(const char*& pName) const
     pName = nullptr;
     Record* r = rec();
     if (!r) return Acad::eNullObjectId;
-    const Group* n = first_group(r->data, 2);
+    auto n = first_group(r->data, 2);
     nameCache_ = n ? n->text : "";
     pName = nameCache_.c_str();
     return Acad::eOk;
@@ -72,7 +72,7 @@ AcDbLayerTableRecord::AcDbLayerTableRecord() : AcDbSymbolTableRecord("LAYER")
 
 static int64_t flags_of(const Record* r)
 {
-    const Group* f = r ? first_group(r->data, 70) : nullptr;
+    auto f = r ? first_group(r->data, 70) : std::nullopt;
     return f ? f->num : 0;
 }
 
@@ -94,14 +94,14 @@ void AcDbLayerTableRecord::setIsLocked(bool locked) { set_flag(4, locked); }
 bool AcDbLayerTableRecord::isOff() const
 {
     Record* r = rec();
-    const Group* c = r ? first_group(r->data, 62) : nullptr;
+    auto c = r ? first_group(r->data, 62) : std::nullopt;
     return c && c->num < 0;
 }
 
 void AcDbLayerTableRecord::setIsOff(bool off)
 {
     if (check_write() != Acad::eOk) return;
-    Group* c = first_group(rec()->data, 62);
+    Group* c = first_group(rec()->data.edit(), 62);
     int64_t v = c ? c->num : 7;
     if (v < 0) v = -v;
     set_group(rec()->data, make_int(62, off ? -v : v));
@@ -110,7 +110,7 @@ void AcDbLayerTableRecord::setIsOff(bool off)
 AcCmColor AcDbLayerTableRecord::color() const
 {
     Record* r = rec();
-    const Group* c = r ? first_group(r->data, 62) : nullptr;
+    auto c = r ? first_group(r->data, 62) : std::nullopt;
     int v = c ? static_cast<int>(c->num) : 7;
     return AcCmColor(v < 0 ? -v : v);
 }
@@ -126,7 +126,7 @@ void AcDbLayerTableRecord::setColor(const AcCmColor& color)
 AcDbObjectId AcDbLayerTableRecord::linetypeObjectId() const
 {
     Record* r = rec();
-    const Group* lt = r ? first_group(r->data, 6) : nullptr;
+    auto lt = r ? first_group(r->data, 6) : std::nullopt;
     Record* ltr = drawing().table_record("LTYPE", lt ? lt->text : "Continuous");
     return ltr ? AcDbObjectAccess::id_of(ltr->handle) : AcDbObjectId::kNull;
 }
@@ -148,7 +148,7 @@ AcDbTextStyleTableRecord::AcDbTextStyleTableRecord() : AcDbSymbolTableRecord("ST
 
 static double real_or(const Record* r, int code, double fallback)
 {
-    const Group* g = r ? first_group(r->data, code) : nullptr;
+    auto g = r ? first_group(r->data, code) : std::nullopt;
     return g ? g->pt[0] : fallback;
 }
 
@@ -174,7 +174,7 @@ Acad::ErrorStatus AcDbTextStyleTableRecord::setXScale(double scale)
 Acad::ErrorStatus AcDbTextStyleTableRecord::fileName(const char*& name) const
 {
     Record* r = rec();
-    const Group* g = r ? first_group(r->data, 3) : nullptr;
+    auto g = r ? first_group(r->data, 3) : std::nullopt;
     fileCache_ = g ? g->text : "";
     name = fileCache_.c_str();
     return r ? Acad::eOk : Acad::eNullObjectId;
@@ -248,7 +248,7 @@ Acad::ErrorStatus AcDbSymbolTable::getAt(const char* entryName, AcDbObjectId& re
     for (uint64_t h : t->children()) {
         Record* r = drawing().find(h);
         if (!r || (r->erased && !getErasedRecord)) continue;
-        const Group* n = first_group(r->data, 2);
+        auto n = first_group(r->data, 2);
         if (n && same_name(n->text, entryName)) {
             recordId = AcDbObjectAccess::id_of(h);
             return Acad::eOk;
@@ -296,7 +296,7 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& recordId, AcDbSymbolTableRe
     Record* staged = AcDbObjectAccess::staged(pRecord);
     std::string tbl = record_type_of_table(*t);
     if (staged->type != tbl) return Acad::eWrongObjectType;
-    const Group* n = first_group(staged->data, 2);
+    auto n = first_group(staged->data, 2);
     if (!n || !valid_table_name(n->text)) return Acad::eInvalidSymbolTableName;
     if (has(n->text.c_str())) return Acad::eDuplicateRecordName;
     std::string name = n->text;

@@ -37,8 +37,8 @@ resbuf* record_list(Drawing& d, const std::string& key, const Record& r)
     }
     const Record* begin = d.find(r.blockBegin());
     Groups g = {make_str(0, "BLOCK"), make_str(2, first_group(r.data, 2)->text)};
-    const Group* flags = begin ? first_group(begin->data, 70) : nullptr;
-    const Group* base = begin ? first_group(begin->data, 10) : nullptr;
+    auto flags = begin ? first_group(begin->data, 70) : std::nullopt;
+    auto base = begin ? first_group(begin->data, 10) : std::nullopt;
     g.push_back(flags ? *flags : make_int(70, 0));
     g.push_back(base ? *base : make_pt(10, 0, 0, 0));
     for (uint64_t h : r.children()) {

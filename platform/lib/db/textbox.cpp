@@ -33,8 +33,8 @@ TextStyleSize text_style_size(const char* styleName)
 {
     const Record* style = drawing().table_record("STYLE", styleName ? styleName : cadhost::sysvar_str("TEXTSTYLE", "Standard"));
     TextStyleSize size;
-    const Group* height = style ? first_group(style->data, 40) : nullptr;
-    const Group* width = style ? first_group(style->data, 41) : nullptr;
+    auto height = style ? first_group(style->data, 40) : std::nullopt;
+    auto width = style ? first_group(style->data, 41) : std::nullopt;
     if (height) size.hasHeight = true, size.height = height->pt[0];
     if (width) size.hasWidth = true, size.width = width->pt[0];
     return size;

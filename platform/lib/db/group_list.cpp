@@ -1,0 +1,343 @@
+#include "group_list.h"
+
+#include "cadhost/adscodes.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace cadhost::db {
+
+namespace {
+
+// A packed group: two bytes of head (the code plus kCodeBias in the low 11 bits, the form in the
+// high five), then its value in the form's bytes.
+constexpr int kCodeBias = 16;
+constexpr int kCodeBits = 11;
+constexpr int kLowestCode = -kCodeBias, kHighestCode = (1 << kCodeBits) - 1 - kCodeBias;
+constexpr size_t kHead = 8;  // count and byte size of the list
+
+enum Form : unsigned {
+    kText,     // 4: the text's index (held by the list)
+    kReal,     // 8
+    kZeroReal, // 0: +0.0
+    kPoint,    // 24
+    kFlatPoint,// 16: z is +0.0
+    kInt8,     // 1
+    kInt16,    // 2
+    kInt32,    // 4
+    kInt64,    // 8
+    kRef32,    // 4
+    kRef64,    // 8
+    kWhole,    // 32: the group's own bytes (its text index held by the list)
+};
+
+uint64_t bits(double d)
+{
+    uint64_t w;
+    std::memcpy(&w, &d, 8);
+    return w;
+}
+
+size_t value_bytes(unsigned form)
+{
+    static constexpr unsigned char kBytes[] = {4, 8, 0, 24, 16, 1, 2, 4, 8, 4, 8, 32};
+    return kBytes[form];
+}
+
+// The short form that gives g back exactly, or kWhole.
+unsigned form_of(const Group& g)
+{
+    if (g.code < kLowestCode || g.code > kHighestCode) return kWhole;
+    const bool noText = g.text.empty();
+    const uint64_t third = bits(g.pt[2]);
+    switch (value_kind(g.code)) {
+    case ValueKind::String:
+    case ValueKind::Binary:
+        return g.num == 0 && g.ref == 0 && third == 0 ? kText : kWhole;
+    case ValueKind::Real:
+        if (!noText || g.ref != 0 || third != 0) return kWhole;
+        return bits(g.pt[0]) == 0 ? kZeroReal : kReal;
+    case ValueKind::Point:
+        if (!noText) return kWhole;
+        return third == 0 ? kFlatPoint : kPoint;
+    case ValueKind::Short:
+    case ValueKind::Long:
+        if (!noText || g.ref != 0 || third != 0) return kWhole;
+        if (g.num >= INT8_MIN && g.num <= INT8_MAX) return kInt8;
+        if (g.num >= INT16_MIN && g.num <= INT16_MAX) return kInt16;
+        if (g.num >= INT32_MIN && g.num <= INT32_MAX) return kInt32;
+        return kInt64;
+    case ValueKind::Name:
+        if (!noText || g.num != 0 || third != 0) return kWhole;
+        return g.ref <= UINT32_MAX ? kRef32 : kRef64;
+    default:
+        return kWhole;
+    }
+}
+
+template <class T>
+void put(unsigned char*& at, T v)
+{
+    std::memcpy(at, &v, sizeof v);
+    at += sizeof v;
+}
+
+template <class T>
+T get(const unsigned char* at)
+{
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// Writes g at `at` in its form, taking over its text's hold; returns the end.
+unsigned char* write_group(unsigned char* at, Group& g, unsigned form)
+{
+    put(at, static_cast<uint16_t>((form << kCodeBits) | static_cast<unsigned>(form == kWhole ? 0 : g.code + kCodeBias)));
+    switch (form) {
+    case kText: put(at, g.text.handed_over()); break;
+    case kReal: put(at, g.pt[0]); break;
+    case kZeroReal: break;
+    case kPoint: put(at, g.pt[0]), put(at, g.pt[1]), put(at, g.pt[2]); break;
+    case kFlatPoint: put(at, g.pt[0]), put(at, g.pt[1]); break;
+    case kInt8: put(at, static_cast<int8_t>(g.num)); break;
+    case kInt16: put(at, static_cast<int16_t>(g.num)); break;
+    case kInt32: put(at, static_cast<int32_t>(g.num)); break;
+    case kInt64: put(at, g.num); break;
+    case kRef32: put(at, static_cast<uint32_t>(g.ref)); break;
+    case kRef64: put(at, g.ref); break;
+    default: {
+        Group whole;
+        whole.code = g.code;
+        std::memcpy(whole.pt, g.pt, sizeof whole.pt);
+        const uint32_t text = g.text.handed_over();
+        std::memcpy(at, &whole, sizeof whole);
+        std::memcpy(at + offsetof(Group, text), &text, sizeof text);
+        at += sizeof whole;
+    }
+    }
+    return at;
+}
+
+unsigned form_at(const unsigned char* at) { return get<uint16_t>(at) >> kCodeBits; }
+
+const unsigned char* next_group(const unsigned char* at) { return at + 2 + value_bytes(form_at(at)); }
+
+// The text index a packed group holds, or 0.
+uint32_t text_at(const unsigned char* at)
+{
+    const unsigned form = form_at(at);
+    if (form == kText) return get<uint32_t>(at + 2);
+    if (form == kWhole) return get<uint32_t>(at + 2 + offsetof(Group, text));
+    return 0;
+}
+
+// Reads the group at `at` into g (a group without a text); its text is held again, or with
+// borrow only named (see GroupsReadOut).
+void read_group_into(const unsigned char* at, Group& g, bool borrow)
+{
+    const uint16_t head = get<uint16_t>(at);
+    const unsigned form = head >> kCodeBits;
+    const unsigned char* v = at + 2;
+    const auto text = [borrow](uint32_t i) { return borrow ? GroupText::adopted(i) : GroupText::shared(i); };
+    if (form == kWhole) {
+        g.code = get<int>(v + offsetof(Group, code));
+        std::memcpy(g.pt, v + offsetof(Group, pt), sizeof g.pt);
+        g.text = text(get<uint32_t>(v + offsetof(Group, text)));
+        return;
+    }
+    g.code = static_cast<int>(head & ((1u << kCodeBits) - 1)) - kCodeBias;
+    switch (form) {
+    case kText: g.text = text(get<uint32_t>(v)); break;
+    case kReal: g.pt[0] = get<double>(v); break;
+    case kPoint: g.pt[2] = get<double>(v + 16); [[fallthrough]];
+    case kFlatPoint: g.pt[0] = get<double>(v), g.pt[1] = get<double>(v + 8); break;
+    case kInt8: g.num = get<int8_t>(v); break;
+    case kInt16: g.num = get<int16_t>(v); break;
+    case kInt32: g.num = get<int32_t>(v); break;
+    case kInt64: g.num = get<int64_t>(v); break;
+    case kRef32: g.ref = get<uint32_t>(v); break;
+    case kRef64: g.ref = get<uint64_t>(v); break;
+    default: break;
+    }
+}
+
+Group read_group(const unsigned char* at)
+{
+    Group g;
+    read_group_into(at, g, false);
+    return g;
+}
+
+}  // namespace
+
+Group GroupList::const_iterator::operator*() const { return open_ ? *open_ : read_group(at_); }
+
+GroupList::const_iterator& GroupList::const_iterator::operator++()
+{
+    if (open_) ++open_;
+    else at_ = next_group(at_);
+    return *this;
+}
+
+GroupList::const_iterator GroupList::begin() const
+{
+    if (packed_) return {nullptr, packed_ + kHead};
+    return {open_.data(), nullptr};
+}
+
+GroupList::const_iterator GroupList::end() const
+{
+    if (packed_) return {nullptr, packed_ + kHead + packed_bytes()};
+    return {open_.data() + open_.size(), nullptr};
+}
+
+GroupList::GroupList(const GroupList& o) : open_(o.open_)
+{
+    if (!o.packed_) return;
+    const size_t n = kHead + o.packed_bytes();
+    packed_ = static_cast<unsigned char*>(std::malloc(n));
+    if (!packed_) throw std::bad_alloc();
+    std::memcpy(packed_, o.packed_, n);
+    for (const unsigned char *at = packed_ + kHead, *end = packed_ + n; at != end; at = next_group(at))
+        GroupText::hold_index(text_at(at));
+}
+
+GroupList& GroupList::operator=(const GroupList& o)
+{
+    if (this != &o) *this = GroupList(o);
+    return *this;
+}
+
+GroupList& GroupList::operator=(GroupList&& o) noexcept
+{
+    if (this != &o) {
+        drop_packed();
+        open_ = std::move(o.open_);
+        packed_ = o.packed_;
+        o.packed_ = nullptr;
+    }
+    return *this;
+}
+
+GroupList& GroupList::operator=(const Groups& g)
+{
+    drop_packed();
+    open_ = g;
+    return *this;
+}
+
+GroupList& GroupList::operator=(Groups&& g) noexcept
+{
+    drop_packed();
+    open_ = std::move(g);
+    return *this;
+}
+
+void GroupList::drop_packed()
+{
+    if (!packed_) return;
+    for (const unsigned char *at = packed_ + kHead, *end = at + packed_bytes(); at != end; at = next_group(at))
+        GroupText::drop_index(text_at(at));
+    std::free(packed_);
+    packed_ = nullptr;
+}
+
+void GroupList::unpack_into(Groups* out, bool borrow) const
+{
+    size_t i = out->size();
+    out->resize(i + packed_count());
+    Group* g = out->data() + i;
+    for (const unsigned char *at = packed_ + kHead, *end = at + packed_bytes(); at != end; at = next_group(at))
+        read_group_into(at, *g++, borrow);
+}
+
+Groups& GroupList::edit()
+{
+    if (packed_) {
+        Groups open;
+        unpack_into(&open, false);
+        drop_packed();
+        open_ = std::move(open);
+    }
+    return open_;
+}
+
+Groups GroupList::unpack() const
+{
+    if (!packed_) return open_;
+    Groups out;
+    unpack_into(&out, false);
+    return out;
+}
+
+void GroupList::pack()
+{
+    if (packed_ || open_.empty()) return;
+    if (open_.size() > UINT32_MAX / 40) return;  // stays open
+    // The forms, found once (on the stack for most lists).
+    constexpr size_t kOnStack = 64;
+    unsigned char stackForms[kOnStack];
+    std::vector<unsigned char> heapForms;
+    unsigned char* forms = stackForms;
+    if (open_.size() > kOnStack) {
+        heapForms.resize(open_.size());
+        forms = heapForms.data();
+    }
+    size_t bytes = 0;
+    for (size_t i = 0; i < open_.size(); ++i) {
+        forms[i] = static_cast<unsigned char>(form_of(open_[i]));
+        bytes += 2 + value_bytes(forms[i]);
+    }
+    unsigned char* p = static_cast<unsigned char*>(std::malloc(kHead + bytes));
+    if (!p) return;  // stays open
+    unsigned char* at = p;
+    put(at, static_cast<uint32_t>(open_.size()));
+    put(at, static_cast<uint32_t>(bytes));
+    for (size_t i = 0; i < open_.size(); ++i) at = write_group(at, open_[i], forms[i]);
+    packed_ = p;
+    Groups().swap(open_);
+}
+
+void GroupList::clear()
+{
+    drop_packed();
+    open_.clear();
+}
+
+std::optional<Group> GroupList::first(int code) const
+{
+    if (!packed_) {
+        for (const Group& g : open_)
+            if (g.code == code) return g;
+        return std::nullopt;
+    }
+    for (const unsigned char *at = packed_ + kHead, *end = at + packed_bytes(); at != end; at = next_group(at)) {
+        const uint16_t head = get<uint16_t>(at);
+        const unsigned form = head >> kCodeBits;
+        const int c = form == kWhole ? get<int>(at + 2 + offsetof(Group, code))
+                                     : static_cast<int>(head & ((1u << kCodeBits) - 1)) - kCodeBias;
+        if (c == code) return read_group(at);
+    }
+    return std::nullopt;
+}
+
+}  // namespace cadhost::db
+
+namespace cadhost::db {
+
+const Groups& GroupsReadOut::of(const GroupList& list)
+{
+    give_back();
+    if (const Groups* open = list.open_groups()) return *open;
+    list.unpack_into(&room_, true);
+    return room_;
+}
+
+void GroupsReadOut::give_back()
+{
+    for (Group& g : room_) g.text.handed_over();  // named, not held
+    room_.clear();
+}
+
+}  // namespace cadhost::db

@@ -1,0 +1,143 @@
+// Groups of the drawing and the list a record keeps them in.
+#pragma once
+#include "group_text.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace cadhost::db {
+
+// One DXF group. The kind follows value_kind(code): reals in pt[0], points in pt, 16/32-bit
+// integers in num, strings and binary chunks in text, references to other objects in ref (handle).
+// A group holds one kind of value, so the numbers share their place (read only the kind's member).
+struct Group {
+    int code = 0;
+    GroupText text;  // four bytes: beside the code, before the numbers
+    union {
+        double pt[3] = {0, 0, 0};
+        struct {
+            int64_t num;
+            uint64_t ref;
+        };
+    };
+};
+static_assert(sizeof(Group) == 32);
+using Groups = std::vector<Group>;
+
+// The groups of a record. While they are changed they are an open vector (edit()); pack() then
+// keeps them in a few bytes each (the code, and the value in as many bytes as it needs; a group
+// whose bytes a short form would not give back exactly is kept whole), until the next edit().
+// Read in either state, group by group in order, as values.
+class GroupList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Group;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Group;
+        const_iterator() = default;
+        Group operator*() const;
+        const_iterator& operator++();
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b)
+        {
+            return a.open_ == b.open_ && a.at_ == b.at_;
+        }
+
+    private:
+        friend class GroupList;
+        const_iterator(const Group* open, const unsigned char* at) : open_(open), at_(at) {}
+        const Group* open_ = nullptr;        // open list: the group
+        const unsigned char* at_ = nullptr;  // packed list: the group's bytes
+    };
+
+    GroupList() = default;
+    GroupList(const Groups& g) : open_(g) {}             // NOLINT: implicit, like the vector it was
+    GroupList(Groups&& g) noexcept : open_(std::move(g)) {}  // NOLINT
+    GroupList(std::initializer_list<Group> g) : open_(g) {}
+    GroupList(const GroupList& o);
+    GroupList(GroupList&& o) noexcept : open_(std::move(o.open_)), packed_(o.packed_) { o.packed_ = nullptr; }
+    GroupList& operator=(const GroupList& o);
+    GroupList& operator=(GroupList&& o) noexcept;
+    GroupList& operator=(const Groups& g);
+    GroupList& operator=(Groups&& g) noexcept;
+    GroupList& operator=(std::initializer_list<Group> g) { return *this = Groups(g); }
+    ~GroupList() { drop_packed(); }
+
+    size_t size() const { return packed_ ? packed_count() : open_.size(); }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const;
+    const_iterator end() const;
+    // The groups as a vector to change; they stay open until pack().
+    Groups& edit();
+    // A copy of the groups.
+    Groups unpack() const;
+    // The groups as a vector to read: the open one, or room (its groups replaced) holding a copy.
+    const Groups& view(Groups& room) const
+    {
+        if (!packed_) return open_;
+        room.clear();
+        unpack_into(&room, false);
+        return room;
+    }
+    // Whether the groups are open (edit() gives them without a copy).
+    bool is_open() const { return !packed_; }
+    // The open groups, or null while packed.
+    const Groups* open_groups() const { return packed_ ? nullptr : &open_; }
+    // Keeps the groups packed (nothing while there are none or they are packed already).
+    void pack();
+    void push_back(const Group& g) { edit().push_back(g); }
+    void push_back(Group&& g) { edit().push_back(std::move(g)); }
+    void clear();
+    // The first group of a code.
+    std::optional<Group> first(int code) const;
+
+private:
+    uint32_t packed_count() const
+    {
+        uint32_t n;
+        std::memcpy(&n, packed_, sizeof n);
+        return n;
+    }
+    uint32_t packed_bytes() const
+    {
+        uint32_t n;
+        std::memcpy(&n, packed_ + 4, sizeof n);
+        return n;
+    }
+    friend class GroupsReadOut;
+    void drop_packed();
+    // Appends the packed groups to out, their texts held again or (borrow) only named.
+    void unpack_into(Groups* out, bool borrow) const;
+    Groups open_;
+    // Packed: the count of groups and the bytes after the head (two 32-bit words), then the groups.
+    unsigned char* packed_ = nullptr;
+};
+
+// Reads lists out as vectors into one room, again and again, without holding their texts again:
+// what of() gives holds while the list is unchanged and until the next of().
+class GroupsReadOut {
+public:
+    GroupsReadOut() = default;
+    GroupsReadOut(const GroupsReadOut&) = delete;
+    GroupsReadOut& operator=(const GroupsReadOut&) = delete;
+    ~GroupsReadOut() { give_back(); }
+    const Groups& of(const GroupList& list);
+
+private:
+    void give_back();
+    Groups room_;
+};
+
+}  // namespace cadhost::db

@@ -1,0 +1,138 @@
+#include "../../platform/lib/db/drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cadhost::db::Group;
+using cadhost::db::GroupList;
+using cadhost::db::Groups;
+using cadhost::db::GroupsReadOut;
+using cadhost::db::GroupText;
+using cadhost::db::make_int;
+using cadhost::db::make_pt;
+using cadhost::db::make_real;
+using cadhost::db::make_ref;
+using cadhost::db::make_str;
+
+bool same_bits(const Group& a, const Group& b)
+{
+    return a.code == b.code && a.text == b.text && std::memcmp(a.pt, b.pt, sizeof a.pt) == 0;
+}
+
+void expect_same(const Groups& want, const GroupList& got, const char* when)
+{
+    ASSERT_EQ(got.size(), want.size()) << when;
+    size_t i = 0;
+    for (const Group& g : got) {
+        EXPECT_TRUE(same_bits(g, want[i])) << when << ": group " << i << " (code " << want[i].code << ")";
+        ++i;
+    }
+}
+
+// Groups of every kind and size of value, and groups a short form would not give back exactly.
+Groups every_kind()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    Group textWithNumber = make_str(1, "also a number");
+    textWithNumber.num = 7;
+    Group realWithText = make_real(40, 2.5);
+    realWithText.text = "stray";
+    Group intWithRef = make_int(70, 3);
+    intWithRef.ref = 9;
+    Group refWithNumber = make_ref(330, 0x1F);
+    refWithNumber.num = 1;
+    return {
+        make_str(100, "AcDbEntity"), make_str(8, ""), make_str(1, std::string(300, 'x')),
+        make_real(40, 0.0), make_real(41, -0.0), make_real(42, 1e-300), make_real(50, inf),
+        make_real(43, std::nan("1")),
+        make_pt(10, 1.5, -2.25, 0.0), make_pt(11, 1.5, -2.25, -0.0), make_pt(12, 0, 0, 0), make_pt(13, 1, 2, 3),
+        make_int(70, 0), make_int(71, -128), make_int(72, 127), make_int(73, 128), make_int(74, -32769),
+        make_int(90, INT32_MAX), make_int(91, INT32_MIN), make_int(160, INT64_MAX), make_int(161, INT64_MIN),
+        make_ref(330, 0), make_ref(340, UINT32_MAX), make_ref(350, uint64_t{1} << 40),
+        make_str(1000, "xdata"), make_int(1070, -5), make_int(1071, 1 << 20), make_real(1040, 3.25),
+        make_str(-4, "<or"), make_int(5000, 12), make_str(-300, "far code"), make_int(0, 1),
+        textWithNumber, realWithText, intWithRef, refWithNumber,
+    };
+}
+
+TEST(GroupListTest, PackedGroupsReadBackBitForBit)
+{
+    const Groups groups = every_kind();
+    GroupList list(groups);
+    expect_same(groups, list, "open");
+    list.pack();
+    EXPECT_FALSE(list.is_open());
+    expect_same(groups, list, "packed");
+    Groups room;
+    const Groups& view = list.view(room);
+    ASSERT_EQ(view.size(), groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) EXPECT_TRUE(same_bits(view[i], groups[i])) << "view " << i;
+    const GroupList copy = list;
+    expect_same(groups, copy, "copy of packed");
+    for (const int code : {8, 13, 161, 350, 5000, -300, 999})
+        EXPECT_EQ(list.first(code).has_value(), code != 999) << code;
+    EXPECT_TRUE(same_bits(*list.first(13), make_pt(13, 1, 2, 3)));
+    // Changed after packing: open again with the same groups, changed in place.
+    Groups& open = list.edit();
+    EXPECT_TRUE(list.is_open());
+    open[0] = make_str(100, "AcDbText");
+    Groups changed = groups;
+    changed[0] = make_str(100, "AcDbText");
+    expect_same(changed, list, "edited");
+    list.pack();
+    expect_same(changed, list, "packed again");
+    expect_same(groups, copy, "copy unchanged");
+}
+
+TEST(GroupListTest, PackedListsHoldTheirTextsAndGiveThemBack)
+{
+    const GroupText probe("a text only these lists hold");
+    const uint32_t index = probe.index();
+    const uint32_t alone = GroupText::holders(index);
+    {
+        GroupList list(Groups{make_str(1, probe.str()), make_str(3, probe.str()), make_int(70, 1)});
+        EXPECT_EQ(GroupText::holders(index), alone + 2);
+        list.pack();
+        EXPECT_EQ(GroupText::holders(index), alone + 2) << "packing moves the holds";
+        GroupList copy = list;
+        EXPECT_EQ(GroupText::holders(index), alone + 4);
+        {
+            GroupsReadOut readOut;
+            const Groups& read = readOut.of(copy);
+            EXPECT_EQ(read[0].text, probe);
+            EXPECT_EQ(GroupText::holders(index), alone + 4) << "a read-out only names the texts";
+            readOut.of(list);
+        }
+        EXPECT_EQ(GroupText::holders(index), alone + 4);
+        copy.edit();
+        EXPECT_EQ(GroupText::holders(index), alone + 4);
+        copy = Groups{};
+        EXPECT_EQ(GroupText::holders(index), alone + 2);
+        list.clear();
+        EXPECT_TRUE(list.empty());
+    }
+    EXPECT_EQ(GroupText::holders(index), alone);
+}
+
+TEST(GroupListTest, ListsEmptyOrLongPackAndRead)
+{
+    GroupList none;
+    none.pack();
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.begin(), none.end());
+    Groups many;
+    for (int i = 0; i < 5000; ++i) many.push_back(i % 2 ? make_pt(10, i, -i, 0) : make_real(42, i * 0.5));
+    GroupList list(many);
+    list.pack();
+    expect_same(many, list, "5000 groups");
+}
+
+}  // namespace
