@@ -21,6 +21,7 @@ using cadhost::db::make_pt;
 using cadhost::db::make_real;
 using cadhost::db::make_ref;
 using cadhost::db::make_str;
+using cadhost::db::XDataList;
 
 bool same_bits(const Group& a, const Group& b)
 {
@@ -133,6 +134,34 @@ TEST(GroupListTest, ListsEmptyOrLongPackAndRead)
     GroupList list(many);
     list.pack();
     expect_same(many, list, "5000 groups");
+}
+
+// Extended data read and changed while packed, as drawing records hold it.
+TEST(GroupListTest, PackedExtendedDataReadsAndChangesLikeOpen)
+{
+    XDataList x;
+    x.add_app("APP1");
+    x.add_item(make_str(1000, "one"));
+    x.add_item(make_int(1070, 2));
+    x.add_app("APP2");
+    x.add_item(make_real(1040, 0.5));
+    const XDataList open = x;
+    x.pack();
+    EXPECT_FALSE(x.list().is_open());
+    EXPECT_FALSE(x.list().same_bits(open.list())) << "a packed and an open list are not compared";
+    XDataList packedCopy = x;
+    EXPECT_TRUE(packedCopy.list().same_bits(x.list()));
+    GroupsReadOut room;
+    std::vector<std::string> seen;
+    for (const XDataList::App a : x.apps(room)) seen.push_back(a.app.str() + ":" + std::to_string(a.items.size()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"APP1:2", "APP2:1"}));
+    EXPECT_TRUE(x.remove_app("app1"));
+    EXPECT_FALSE(x.remove_app("APP3"));
+    x.pack();
+    seen.clear();
+    for (const XDataList::App a : x.apps(room)) seen.push_back(a.app.str() + ":" + std::to_string(a.items.size()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"APP2:1"}));
+    EXPECT_FALSE(packedCopy.list().same_bits(x.list()));
 }
 
 }  // namespace

@@ -170,12 +170,14 @@ RecordStore::~RecordStore()
 Record* RecordStore::put(std::unique_ptr<Record> r)
 {
     r->data.pack();
+    r->xdata.pack();
     return hold(r.release());
 }
 
 Record* RecordStore::put(Record&& r)
 {
     r.data.pack();
+    r.xdata.pack();
     return hold(new (room()) Record(std::move(r)));
 }
 

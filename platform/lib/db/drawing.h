@@ -39,8 +39,8 @@ struct XData {
 };
 
 // The extended data of a record in one list: each application's 1001 group (its name) followed by
-// its items, the applications in their order. Items never have code 1001. Read application by
-// application as {app, items}.
+// its items, the applications in their order. Items never have code 1001. Kept packed like a
+// record's groups (pack()); read application by application as {app, items} out of a room.
 class XDataList {
 public:
     struct App {
@@ -82,23 +82,33 @@ public:
         const Group* end_ = nullptr;
         const Group* next_ = nullptr;
     };
+    struct Apps {
+        Iterator b, e;
+        Iterator begin() const { return b; }
+        Iterator end() const { return e; }
+    };
 
-    Iterator begin() const { return {groups_.data(), groups_.data() + groups_.size()}; }
-    Iterator end() const { return {groups_.data() + groups_.size(), groups_.data() + groups_.size()}; }
-    bool empty() const { return groups_.empty(); }
-    void clear() { groups_.clear(); }
-    void reserve(size_t groups) { groups_.reserve(groups); }
+    // The applications, read out into room (they hold until its next use).
+    Apps apps(GroupsReadOut& room) const
+    {
+        const Groups& g = room.of(list_);
+        return {{g.data(), g.data() + g.size()}, {g.data() + g.size(), g.data() + g.size()}};
+    }
+    bool empty() const { return list_.empty(); }
+    void clear() { list_.clear(); }
+    void reserve(size_t groups) { list_.edit().reserve(groups); }
     // The list as groups: 1001 groups and items.
-    const Groups& groups() const { return groups_; }
+    const GroupList& list() const { return list_; }
+    void pack() { list_.pack(); }
 
     // Building in order: an application, then its items.
     void add_app(const GroupText& app);
-    void add_item(Group&& g) { groups_.push_back(std::move(g)); }
-    void add_item(const Group& g) { groups_.push_back(g); }
+    void add_item(Group&& g) { list_.edit().push_back(std::move(g)); }
+    void add_item(const Group& g) { list_.edit().push_back(g); }
     // Takes applications parsed apart, in their order (those without items stay, as given).
     XDataList& operator=(std::vector<XData>&& apps)
     {
-        if (apps.empty()) groups_.clear();  // most new records: no call
+        if (apps.empty()) list_.clear();  // most new records: no call
         else take(std::move(apps));
         return *this;
     }
@@ -112,16 +122,18 @@ public:
     void merge(std::vector<XData>&& given);
 
 private:
-    // The place of the 1001 group of the application of that name, or groups_.size().
-    size_t find_app(const GroupText& app) const;
+    // The groups to change (open until pack()).
+    Groups& open() { return list_.edit(); }
+    // The place of the 1001 group of the application of that name, or the count of groups.
+    size_t find_app(const Groups& g, const GroupText& app) const;
     // Whether the group at i is the 1001 group of an application without items.
-    bool empty_app_at(size_t i) const;
-    bool has_empty_app() const;
+    static bool empty_app_at(const Groups& g, size_t i);
+    static bool has_empty_app(const Groups& g);
     // One past the last item of the application whose 1001 group is at `at`.
-    size_t end_of_app(size_t at) const;
+    static size_t end_of_app(const Groups& g, size_t at);
     void merge_app(const GroupText& app, const Group* items, size_t count, bool move);
     void take(std::vector<XData>&& apps);
-    Groups groups_;
+    GroupList list_;
 };
 
 // What only tables, dictionaries and block records hold (most records are entities: they hold it

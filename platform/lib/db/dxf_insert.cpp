@@ -90,7 +90,8 @@ private:
         if (auto g = first_group(r.data, 8)) copy_record("LAYER", g->text);
         if (auto g = first_group(r.data, 6)) copy_record("LTYPE", g->text);
         if (auto g = first_group(r.data, 7)) copy_record("STYLE", g->text);
-        for (const XDataList::App x : r.xdata) copy_record("APPID", x.app);
+        GroupsReadOut room;
+        for (const XDataList::App x : r.xdata.apps(room)) copy_record("APPID", x.app);
         if (r.type == "INSERT") {
             auto b = first_group(r.data, 2);
             if (b && !dst_.block_record(b->text)) {

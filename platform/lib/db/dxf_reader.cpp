@@ -559,8 +559,9 @@ void add_standard_records(Drawing& d)
                                               make_real(41, 1.0), make_real(50, 0.0), make_int(71, 0),
                                               make_real(42, 0.2), make_str(3, "txt"), make_str(4, "")});
     if (!d.table_record("APPID", "ACAD")) d.add_table_record("APPID", "APPID", {make_str(2, "ACAD"), make_int(70, 0)});
+    GroupsReadOut room;
     for (uint64_t h : handles)
-        for (const XDataList::App x : d.find(h)->xdata)
+        for (const XDataList::App x : d.find(h)->xdata.apps(room))
             if (!d.table_record("APPID", x.app) && valid_table_name(x.app))
                 d.add_table_record("APPID", "APPID", {make_str(2, x.app), make_int(70, 0)});
 }

@@ -471,23 +471,19 @@ public:
     void xdata(const Record& r)
     {
         if (r.xdata.empty()) return;
-        const Groups& g = r.xdata.groups();
-        if (lastXData_.data && same_groups(g, *lastXData_.data))
+        // Equal bit for bit: the same applications and items. Texts are not made or freed while a
+        // drawing is written, so equal text indexes are equal texts.
+        const GroupList& list = r.xdata.list();
+        if (lastXData_.list && list.same_bits(*lastXData_.list))
             return out_.write(lastXData_.text.data(), lastXData_.text.size());
-        if (!xdata_kept(g)) xdata_apart(g);
-    }
-    // Equal bit for bit: the same applications and items. Texts are not made or freed while a drawing
-    // is written, so equal text indexes are equal texts.
-    static bool same_groups(const Groups& a, const Groups& b)
-    {
-        return a.size() == b.size() &&
-               std::memcmp(static_cast<const void*>(a.data()), static_cast<const void*>(b.data()), a.size() * sizeof(Group)) == 0;
+        const Groups& g = xdataReadOut_.of(list);
+        if (!xdata_kept(g, list)) xdata_apart(g);
     }
     // The extended data (1001 groups and items) written in one room and kept as the last; false
     // (nothing written, nothing kept) when it is large or holds a group written apart.
-    bool xdata_kept(const Groups& xs)
+    bool xdata_kept(const Groups& xs, const GroupList& list)
     {
-        lastXData_.data = nullptr;
+        lastXData_.list = nullptr;
         if (xs.size() > kMostKeptXDataGroups) return false;
         char* const start = out_.room(xs.size() * kGroupRoom);
         char* p = start;
@@ -496,7 +492,7 @@ public:
             if (!p) return false;
         }
         out_.done(p);
-        lastXData_.data = &xs;
+        lastXData_.list = &list;
         lastXData_.text.assign(start, p);
         return true;
     }
@@ -796,10 +792,10 @@ private:
     RealTexts realTexts_;
     StringLines stringLines_;
     Chunked out_;
-    GroupsReadOut readOut_;  // the groups of a packed record, read out to be written
+    GroupsReadOut readOut_, xdataReadOut_;  // the groups of a packed record, read out to be written
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
     struct WrittenXData {
-        const Groups* data = nullptr;  // null: none kept
+        const GroupList* list = nullptr;  // null: none kept
         std::string text;
     };
     WrittenXData lastXData_;

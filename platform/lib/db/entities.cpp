@@ -553,18 +553,19 @@ void XDataList::add_app(const GroupText& app)
     Group g;
     g.code = 1001;
     g.text = app;
-    groups_.push_back(std::move(g));
+    open().push_back(std::move(g));
 }
 
 void XDataList::take(std::vector<XData>&& apps)
 {
-    groups_.clear();
+    Groups& groups = open();
+    groups.clear();
     size_t n = 0;
     for (const XData& x : apps) n += 1 + x.items.size();
-    groups_.reserve(n);
+    groups.reserve(n);
     for (XData& x : apps) {
         add_app(x.app);
-        std::move(x.items.begin(), x.items.end(), std::back_inserter(groups_));
+        std::move(x.items.begin(), x.items.end(), std::back_inserter(groups));
     }
 }
 
@@ -574,37 +575,39 @@ bool same_length_name(const GroupText& a, const GroupText& b) { return a.size() 
 
 }  // namespace
 
-size_t XDataList::find_app(const GroupText& app) const
+size_t XDataList::find_app(const Groups& g, const GroupText& app) const
 {
-    for (size_t i = 0; i < groups_.size(); ++i)
-        if (groups_[i].code == 1001 && (groups_[i].text == app || same_length_name(groups_[i].text, app))) return i;
-    return groups_.size();
+    for (size_t i = 0; i < g.size(); ++i)
+        if (g[i].code == 1001 && (g[i].text == app || same_length_name(g[i].text, app))) return i;
+    return g.size();
 }
 
-size_t XDataList::end_of_app(size_t at) const
+size_t XDataList::end_of_app(const Groups& g, size_t at)
 {
     size_t end = at + 1;
-    while (end < groups_.size() && groups_[end].code != 1001) ++end;
+    while (end < g.size() && g[end].code != 1001) ++end;
     return end;
 }
 
 bool XDataList::remove_app(const GroupText& app)
 {
-    const size_t at = find_app(app);
-    if (at == groups_.size()) return false;
-    groups_.erase(groups_.begin() + static_cast<ptrdiff_t>(at), groups_.begin() + static_cast<ptrdiff_t>(end_of_app(at)));
+    if (list_.empty()) return false;
+    Groups& g = open();
+    const size_t at = find_app(g, app);
+    if (at == g.size()) return false;
+    g.erase(g.begin() + static_cast<ptrdiff_t>(at), g.begin() + static_cast<ptrdiff_t>(end_of_app(g, at)));
     return true;
 }
 
-bool XDataList::empty_app_at(size_t i) const
+bool XDataList::empty_app_at(const Groups& g, size_t i)
 {
-    return groups_[i].code == 1001 && (i + 1 == groups_.size() || groups_[i + 1].code == 1001);
+    return g[i].code == 1001 && (i + 1 == g.size() || g[i + 1].code == 1001);
 }
 
-bool XDataList::has_empty_app() const
+bool XDataList::has_empty_app(const Groups& groups)
 {
-    const Group* g = groups_.data();
-    const Group* end = g + groups_.size();
+    const Group* g = groups.data();
+    const Group* end = g + groups.size();
     for (; g != end; ++g)
         if (g->code == 1001 && (g + 1 == end || g[1].code == 1001)) return true;
     return false;
@@ -612,51 +615,56 @@ bool XDataList::has_empty_app() const
 
 void XDataList::drop_empty_apps()
 {
-    if (!has_empty_app()) return;
+    if (list_.empty()) return;
+    if (const Groups* g = list_.open_groups(); g && !has_empty_app(*g)) return;
+    Groups& groups = open();
+    if (!has_empty_app(groups)) return;
     size_t kept = 0;
-    while (kept < groups_.size() && !empty_app_at(kept)) ++kept;
-    for (size_t i = kept; i < groups_.size(); ++i) {
-        if (empty_app_at(i)) continue;
-        if (kept != i) groups_[kept] = std::move(groups_[i]);
+    while (kept < groups.size() && !empty_app_at(groups, kept)) ++kept;
+    for (size_t i = kept; i < groups.size(); ++i) {
+        if (empty_app_at(groups, i)) continue;
+        if (kept != i) groups[kept] = std::move(groups[i]);
         ++kept;
     }
-    groups_.resize(kept);
+    groups.resize(kept);
 }
 
 void XDataList::merge_app(const GroupText& app, const Group* items, size_t count, bool move)
 {
+    Groups& groups = open();
     const auto put = [&](size_t to) {
         for (size_t i = 0; i < count; ++i)
-            groups_[to + i] = move ? std::move(const_cast<Group&>(items[i])) : items[i];
+            groups[to + i] = move ? std::move(const_cast<Group&>(items[i])) : items[i];
     };
-    const size_t at = find_app(app);
-    if (at == groups_.size()) {
+    const size_t at = find_app(groups, app);
+    if (at == groups.size()) {
         if (count == 0) return;
         add_app(app);
-        groups_.resize(groups_.size() + count);
-        put(groups_.size() - count);
+        groups.resize(groups.size() + count);
+        put(groups.size() - count);
         return;
     }
-    const size_t end = end_of_app(at), held = end - at - 1;
-    const auto place = [&](size_t i) { return groups_.begin() + static_cast<ptrdiff_t>(i); };
+    const size_t end = end_of_app(groups, at), held = end - at - 1;
+    const auto place = [&](size_t i) { return groups.begin() + static_cast<ptrdiff_t>(i); };
     if (count == 0) {
-        groups_.erase(place(at), place(end));
+        groups.erase(place(at), place(end));
         return;
     }
     // The items of the application's place resized to the given ones; its 1001 group stays.
-    if (held > count) groups_.erase(place(at + 1 + count), place(end));
-    else if (held < count) groups_.insert(place(end), count - held, Group{});
+    if (held > count) groups.erase(place(at + 1 + count), place(end));
+    else if (held < count) groups.insert(place(end), count - held, Group{});
     put(at + 1);
 }
 
 void XDataList::merge(XDataList&& given)
 {
-    for (size_t at = 0; at < given.groups_.size();) {
-        const size_t end = given.end_of_app(at);
-        merge_app(given.groups_[at].text, given.groups_.data() + at + 1, end - at - 1, true);
+    Groups& from = given.open();
+    for (size_t at = 0; at < from.size();) {
+        const size_t end = end_of_app(from, at);
+        merge_app(from[at].text, from.data() + at + 1, end - at - 1, true);
         at = end;
     }
-    given.groups_.clear();
+    given.list_.clear();
 }
 
 void XDataList::merge(std::vector<XData>&& given)
@@ -880,7 +888,8 @@ bool parse_xdata_chain(const Drawing& d, const resbuf* rb, XDataList* out, int* 
 resbuf* xdata_chain(const Drawing& d, const Record& r, const std::vector<std::string>* apps)
 {
     Groups g;
-    for (const XDataList::App x : r.xdata) {
+    GroupsReadOut room;
+    for (const XDataList::App x : r.xdata.apps(room)) {
         bool wanted = !apps;
         if (apps)
             for (const std::string& a : *apps)
@@ -1643,6 +1652,8 @@ int acdbEntMod(const resbuf* ent)
     d.note_entity_edit(*r);
     r->data = std::move(data);
     r->xdata.merge(std::move(x));
+    r->data.pack();
+    r->xdata.pack();
     return RTNORM;
 }
 

@@ -305,6 +305,16 @@ void GroupList::clear()
     open_.clear();
 }
 
+bool GroupList::same_bits(const GroupList& o) const
+{
+    if (packed_ && o.packed_)
+        return packed_bytes() == o.packed_bytes() && std::memcmp(packed_, o.packed_, kHead + packed_bytes()) == 0;
+    if (packed_ || o.packed_) return false;
+    return open_.size() == o.open_.size() &&
+           std::memcmp(static_cast<const void*>(open_.data()), static_cast<const void*>(o.open_.data()),
+                       open_.size() * sizeof(Group)) == 0;
+}
+
 std::optional<Group> GroupList::first(int code) const
 {
     if (!packed_) {

@@ -100,6 +100,8 @@ public:
     void push_back(const Group& g) { edit().push_back(g); }
     void push_back(Group&& g) { edit().push_back(std::move(g)); }
     void clear();
+    // Whether the lists hold the same groups bit for bit (false also for a packed and an open one).
+    bool same_bits(const GroupList& o) const;
     // The first group of a code.
     std::optional<Group> first(int code) const;
 

@@ -112,7 +112,10 @@ AcDbObject::~AcDbObject()
 {
     // A record changed through the object is packed again once it is closed.
     if (!staged_ && mode_ == AcDb::kForWrite)
-        if (Record* r = rec()) r->data.pack();
+        if (Record* r = rec()) {
+            r->data.pack();
+            r->xdata.pack();
+        }
 }
 
 Record* AcDbObject::rec() const
@@ -194,7 +197,8 @@ resbuf* AcDbObject::xData(const char* regappName) const
     const bool every = !regappName || !*regappName || std::strcmp(regappName, "*") == 0;
     resbuf* head = nullptr;
     resbuf** tail = &head;
-    for (const XDataList::App x : r->xdata) {
+    GroupsReadOut room;
+    for (const XDataList::App x : r->xdata.apps(room)) {
         if (!every && !same_name(x.app, regappName)) continue;
         // (1001 . app) and the items, converted in place.
         resbuf* app = new_rb(1001);

@@ -227,8 +227,9 @@ bool passes(const Drawing& d, const Record& r, const Filter& f)
     case Filter::Kind::None: return !passes(d, r, f.kids[0]);
     case Filter::Kind::Apps:
         for (const std::string& app : f.apps) {
-            bool found = std::any_of(r.xdata.begin(), r.xdata.end(),
-                                     [&](const XDataList::App& x) { return wc_match(x.app, app, true); });
+            GroupsReadOut room;
+            const XDataList::Apps apps = r.xdata.apps(room);
+            bool found = std::any_of(apps.begin(), apps.end(), [&](const XDataList::App& x) { return wc_match(x.app, app, true); });
             if (!found) return false;
         }
         return true;
