@@ -190,7 +190,7 @@ private:
     HeldLists lists_;
 };
 
-static_assert(sizeof(Record) <= 104);
+static_assert(sizeof(Record) <= 56);
 
 // A complex entity or block definition being made with acdbEntMake.
 struct Pending {

@@ -3,6 +3,7 @@
 #include "cadhost/adscodes.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace cadhost::db {
@@ -180,27 +181,37 @@ GroupList::const_iterator& GroupList::const_iterator::operator++()
     return *this;
 }
 
+const Groups GroupList::kNone;
+
 GroupList::const_iterator GroupList::begin() const
 {
-    if (packed_) return {nullptr, packed_ + kHead};
-    return {open_.data(), nullptr};
+    if (const unsigned char* p = packed()) return {nullptr, p + kHead};
+    const Groups* o = open();
+    return {o ? o->data() : nullptr, nullptr};
 }
 
 GroupList::const_iterator GroupList::end() const
 {
-    if (packed_) return {nullptr, packed_ + kHead + packed_bytes()};
-    return {open_.data() + open_.size(), nullptr};
+    if (const unsigned char* p = packed()) return {nullptr, p + kHead + packed_bytes(p)};
+    const Groups* o = open();
+    return {o ? o->data() + o->size() : nullptr, nullptr};
 }
 
-GroupList::GroupList(const GroupList& o) : open_(o.open_)
+GroupList::GroupList(const GroupList& o)
 {
-    if (!o.packed_) return;
-    const size_t n = kHead + o.packed_bytes();
-    packed_ = static_cast<unsigned char*>(std::malloc(n));
-    if (!packed_) throw std::bad_alloc();
-    std::memcpy(packed_, o.packed_, n);
-    for (const unsigned char *at = packed_ + kHead, *end = packed_ + n; at != end; at = next_group(at))
+    if (const Groups* g = o.open()) {
+        bits_ = held(new Groups(*g));
+        return;
+    }
+    const unsigned char* from = o.packed();
+    if (!from) return;
+    const size_t n = kHead + packed_bytes(from);
+    unsigned char* p = static_cast<unsigned char*>(std::malloc(n));
+    if (!p) throw std::bad_alloc();
+    std::memcpy(p, from, n);
+    for (const unsigned char *at = p + kHead, *end = p + n; at != end; at = next_group(at))
         GroupText::hold_index(text_at(at));
+    bits_ = reinterpret_cast<uintptr_t>(p) | 1;
 }
 
 GroupList& GroupList::operator=(const GroupList& o)
@@ -212,60 +223,73 @@ GroupList& GroupList::operator=(const GroupList& o)
 GroupList& GroupList::operator=(GroupList&& o) noexcept
 {
     if (this != &o) {
-        drop_packed();
-        open_ = std::move(o.open_);
-        packed_ = o.packed_;
-        o.packed_ = nullptr;
+        drop();
+        bits_ = o.bits_;
+        o.bits_ = 0;
     }
     return *this;
 }
 
 GroupList& GroupList::operator=(const Groups& g)
 {
-    drop_packed();
-    open_ = g;
+    if (Groups* o = open()) {
+        *o = g;
+        return *this;
+    }
+    drop();
+    if (!g.empty()) bits_ = held(new Groups(g));
     return *this;
 }
 
-GroupList& GroupList::operator=(Groups&& g) noexcept
+GroupList& GroupList::operator=(Groups&& g)
 {
-    drop_packed();
-    open_ = std::move(g);
+    if (Groups* o = open()) {
+        *o = std::move(g);
+        return *this;
+    }
+    drop();
+    if (!g.empty()) bits_ = held(new Groups(std::move(g)));
     return *this;
 }
 
-void GroupList::drop_packed()
+void GroupList::drop()
 {
-    if (!packed_) return;
-    for (const unsigned char *at = packed_ + kHead, *end = at + packed_bytes(); at != end; at = next_group(at))
-        GroupText::drop_index(text_at(at));
-    std::free(packed_);
-    packed_ = nullptr;
+    if (unsigned char* p = packed()) {
+        for (const unsigned char *at = p + kHead, *end = at + packed_bytes(p); at != end; at = next_group(at))
+            GroupText::drop_index(text_at(at));
+        std::free(p);
+    } else {
+        delete open();
+    }
+    bits_ = 0;
 }
 
 void GroupList::unpack_into(Groups* out, bool borrow) const
 {
+    const unsigned char* p = packed();
     size_t i = out->size();
-    out->resize(i + packed_count());
+    out->resize(i + packed_count(p));
     Group* g = out->data() + i;
-    for (const unsigned char *at = packed_ + kHead, *end = at + packed_bytes(); at != end; at = next_group(at))
+    for (const unsigned char *at = p + kHead, *end = at + packed_bytes(p); at != end; at = next_group(at))
         read_group_into(at, *g++, borrow);
 }
 
 Groups& GroupList::edit()
 {
-    if (packed_) {
-        Groups open;
-        unpack_into(&open, false);
-        drop_packed();
-        open_ = std::move(open);
+    if (Groups* o = open()) return *o;
+    auto made = std::make_unique<Groups>();
+    if (packed()) {
+        unpack_into(made.get(), false);
+        drop();
     }
-    return open_;
+    Groups* o = made.release();
+    bits_ = held(o);
+    return *o;
 }
 
 Groups GroupList::unpack() const
 {
-    if (!packed_) return open_;
+    if (const Groups* o = open_groups()) return *o;
     Groups out;
     unpack_into(&out, false);
     return out;
@@ -273,56 +297,57 @@ Groups GroupList::unpack() const
 
 void GroupList::pack()
 {
-    if (packed_ || open_.empty()) return;
-    if (open_.size() > UINT32_MAX / 40) return;  // stays open
+    Groups* open = this->open();
+    if (!open) return;  // packed, or none
+    if (open->empty()) {
+        drop();
+        return;
+    }
+    Groups& g = *open;
+    if (g.size() > UINT32_MAX / 40) return;  // stays open
     // The forms, found once (on the stack for most lists).
     constexpr size_t kOnStack = 64;
     unsigned char stackForms[kOnStack];
     std::vector<unsigned char> heapForms;
     unsigned char* forms = stackForms;
-    if (open_.size() > kOnStack) {
-        heapForms.resize(open_.size());
+    if (g.size() > kOnStack) {
+        heapForms.resize(g.size());
         forms = heapForms.data();
     }
     size_t bytes = 0;
-    for (size_t i = 0; i < open_.size(); ++i) {
-        forms[i] = static_cast<unsigned char>(form_of(open_[i]));
+    for (size_t i = 0; i < g.size(); ++i) {
+        forms[i] = static_cast<unsigned char>(form_of(g[i]));
         bytes += 2 + value_bytes(forms[i]);
     }
     unsigned char* p = static_cast<unsigned char*>(std::malloc(kHead + bytes));
     if (!p) return;  // stays open
     unsigned char* at = p;
-    put(at, static_cast<uint32_t>(open_.size()));
+    put(at, static_cast<uint32_t>(g.size()));
     put(at, static_cast<uint32_t>(bytes));
-    for (size_t i = 0; i < open_.size(); ++i) at = write_group(at, open_[i], forms[i]);
-    packed_ = p;
-    Groups().swap(open_);
-}
-
-void GroupList::clear()
-{
-    drop_packed();
-    open_.clear();
+    for (size_t i = 0; i < g.size(); ++i) at = write_group(at, g[i], forms[i]);
+    delete open;
+    bits_ = reinterpret_cast<uintptr_t>(p) | 1;
 }
 
 bool GroupList::same_bits(const GroupList& o) const
 {
-    if (packed_ && o.packed_)
-        return packed_bytes() == o.packed_bytes() && std::memcmp(packed_, o.packed_, kHead + packed_bytes()) == 0;
-    if (packed_ || o.packed_) return false;
-    return open_.size() == o.open_.size() &&
-           std::memcmp(static_cast<const void*>(open_.data()), static_cast<const void*>(o.open_.data()),
-                       open_.size() * sizeof(Group)) == 0;
+    const unsigned char *a = packed(), *b = o.packed();
+    if (a && b) return packed_bytes(a) == packed_bytes(b) && std::memcmp(a, b, kHead + packed_bytes(a)) == 0;
+    if (a || b) return false;
+    const Groups &x = *open_groups(), &y = *o.open_groups();
+    return x.size() == y.size() &&
+           std::memcmp(static_cast<const void*>(x.data()), static_cast<const void*>(y.data()), x.size() * sizeof(Group)) == 0;
 }
 
 std::optional<Group> GroupList::first(int code) const
 {
-    if (!packed_) {
-        for (const Group& g : open_)
+    const unsigned char* p = packed();
+    if (!p) {
+        for (const Group& g : *open_groups())
             if (g.code == code) return g;
         return std::nullopt;
     }
-    for (const unsigned char *at = packed_ + kHead, *end = at + packed_bytes(); at != end; at = next_group(at)) {
+    for (const unsigned char *at = p + kHead, *end = at + packed_bytes(p); at != end; at = next_group(at)) {
         const uint16_t head = get<uint16_t>(at);
         const unsigned form = head >> kCodeBits;
         const int c = form == kWhole ? get<int>(at + 2 + offsetof(Group, code))

@@ -63,19 +63,24 @@ public:
     };
 
     GroupList() = default;
-    GroupList(const Groups& g) : open_(g) {}             // NOLINT: implicit, like the vector it was
-    GroupList(Groups&& g) noexcept : open_(std::move(g)) {}  // NOLINT
-    GroupList(std::initializer_list<Group> g) : open_(g) {}
+    GroupList(const Groups& g) : bits_(g.empty() ? 0 : held(new Groups(g))) {}  // NOLINT: implicit, like the vector it was
+    GroupList(Groups&& g) : bits_(g.empty() ? 0 : held(new Groups(std::move(g)))) {}  // NOLINT
+    GroupList(std::initializer_list<Group> g) : GroupList(Groups(g)) {}
     GroupList(const GroupList& o);
-    GroupList(GroupList&& o) noexcept : open_(std::move(o.open_)), packed_(o.packed_) { o.packed_ = nullptr; }
+    GroupList(GroupList&& o) noexcept : bits_(o.bits_) { o.bits_ = 0; }
     GroupList& operator=(const GroupList& o);
     GroupList& operator=(GroupList&& o) noexcept;
     GroupList& operator=(const Groups& g);
-    GroupList& operator=(Groups&& g) noexcept;
+    GroupList& operator=(Groups&& g);
     GroupList& operator=(std::initializer_list<Group> g) { return *this = Groups(g); }
-    ~GroupList() { drop_packed(); }
+    ~GroupList() { drop(); }
 
-    size_t size() const { return packed_ ? packed_count() : open_.size(); }
+    size_t size() const
+    {
+        if (const unsigned char* p = packed()) return packed_count(p);
+        const Groups* o = open();
+        return o ? o->size() : 0;
+    }
     bool empty() const { return size() == 0; }
     const_iterator begin() const;
     const_iterator end() const;
@@ -86,45 +91,56 @@ public:
     // The groups as a vector to read: the open one, or room (its groups replaced) holding a copy.
     const Groups& view(Groups& room) const
     {
-        if (!packed_) return open_;
+        if (const Groups* o = open_groups()) return *o;
         room.clear();
         unpack_into(&room, false);
         return room;
     }
     // Whether the groups are open (edit() gives them without a copy).
-    bool is_open() const { return !packed_; }
-    // The open groups, or null while packed.
-    const Groups* open_groups() const { return packed_ ? nullptr : &open_; }
+    bool is_open() const { return !packed(); }
+    // The open groups (an empty vector for none), or null while packed.
+    const Groups* open_groups() const
+    {
+        if (packed()) return nullptr;
+        const Groups* o = open();
+        return o ? o : &kNone;
+    }
     // Keeps the groups packed (nothing while there are none or they are packed already).
     void pack();
     void push_back(const Group& g) { edit().push_back(g); }
     void push_back(Group&& g) { edit().push_back(std::move(g)); }
-    void clear();
+    void clear() { drop(); }
     // Whether the lists hold the same groups bit for bit (false also for a packed and an open one).
     bool same_bits(const GroupList& o) const;
     // The first group of a code.
     std::optional<Group> first(int code) const;
 
 private:
-    uint32_t packed_count() const
-    {
-        uint32_t n;
-        std::memcpy(&n, packed_, sizeof n);
-        return n;
-    }
-    uint32_t packed_bytes() const
-    {
-        uint32_t n;
-        std::memcpy(&n, packed_ + 4, sizeof n);
-        return n;
-    }
     friend class GroupsReadOut;
-    void drop_packed();
+    static const Groups kNone;
+    static uintptr_t held(Groups* g) { return reinterpret_cast<uintptr_t>(g); }
+    // The open vector, or null (packed, or no groups).
+    Groups* open() const { return (bits_ & 1) ? nullptr : reinterpret_cast<Groups*>(bits_); }
+    // The packed bytes, or null.
+    unsigned char* packed() const { return (bits_ & 1) ? reinterpret_cast<unsigned char*>(bits_ & ~uintptr_t{1}) : nullptr; }
+    static uint32_t packed_count(const unsigned char* p)
+    {
+        uint32_t n;
+        std::memcpy(&n, p, sizeof n);
+        return n;
+    }
+    static uint32_t packed_bytes(const unsigned char* p)
+    {
+        uint32_t n;
+        std::memcpy(&n, p + 4, sizeof n);
+        return n;
+    }
+    void drop();
     // Appends the packed groups to out, their texts held again or (borrow) only named.
     void unpack_into(Groups* out, bool borrow) const;
-    Groups open_;
-    // Packed: the count of groups and the bytes after the head (two 32-bit words), then the groups.
-    unsigned char* packed_ = nullptr;
+    // 0: no groups; the low bit set: the packed bytes (the count of groups and the bytes after the
+    // head, two 32-bit words, then the groups); else the open vector.
+    uintptr_t bits_ = 0;
 };
 
 // Reads lists out as vectors into one room, again and again, without holding their texts again:
