@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -103,6 +104,18 @@ TEST(GroupListTest, PackedListsHoldTheirTextsAndGiveThemBack)
         EXPECT_EQ(GroupText::holders(index), alone + 2);
         list.pack();
         EXPECT_EQ(GroupText::holders(index), alone + 2) << "packing moves the holds";
+        {
+            // Reading names the texts: iterators copied by the algorithms, and a group kept.
+            EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const Group& g) { return g.code != 70; }), 2);
+            auto it = std::find_if(list.begin(), list.end(), [](const Group& g) { return g.code == 3; });
+            auto again = it;
+            it = list.begin();
+            EXPECT_EQ(again->text, probe);
+            EXPECT_EQ(GroupText::holders(index), alone + 2);
+            const Group kept = *again;
+            EXPECT_EQ(GroupText::holders(index), alone + 3);
+        }
+        EXPECT_EQ(GroupText::holders(index), alone + 2);
         GroupList copy = list;
         EXPECT_EQ(GroupText::holders(index), alone + 4);
         {

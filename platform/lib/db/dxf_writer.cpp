@@ -446,17 +446,27 @@ public:
     // The groups from g to end (as group_at), up to kGroupsAtOnce in one room of the buffer.
     void groups_at_once(const Group* g, const Group* const end, bool lwpolyline, unsigned degreeCodes)
     {
-        while (g != end) {
-            const size_t n = std::min(static_cast<size_t>(end - g), kGroupsAtOnce);
-            const Group* const stop = g + n;
+        groups_at_once(g, static_cast<size_t>(end - g), lwpolyline, degreeCodes);
+    }
+    // The count groups from g (pointers or a list's iterator), as many at once as room allows.
+    template <class GroupIterator>
+    void groups_at_once(GroupIterator g, size_t count, bool lwpolyline, unsigned degreeCodes)
+    {
+        while (count) {
+            const size_t n = std::min(count, kGroupsAtOnce);
             char* p = out_.room(n * kGroupRoom);
-            for (; g != stop; ++g) {
+            size_t done = 0;
+            for (; done != n; ++done, ++g) {
                 char* next = group_at(p, *g, lwpolyline, degreeCodes);
                 if (!next) break;
                 p = next;
             }
             out_.done(p);
-            if (g != stop) group_apart(*g++);
+            if (done != n) {
+                group_apart(*g);
+                ++g, ++done;
+            }
+            count -= done;
         }
     }
 
@@ -464,7 +474,10 @@ public:
     {
         groups_at_once(gs.data(), gs.data() + gs.size(), traits.lwpolyline, traits.degreeCodes);
     }
-    void groups(const GroupList& gs, const TypeTraits& traits) { groups(readOut_.of(gs), traits); }
+    void groups(const GroupList& gs, const TypeTraits& traits)
+    {
+        groups_at_once(gs.begin(), gs.size(), traits.lwpolyline, traits.degreeCodes);
+    }
 
     // The extended data of a record. That of the record before is kept with its text, so that an
     // equal one (a survey point's POINT and INSERT carry the same) is copied whole.
@@ -792,7 +805,7 @@ private:
     RealTexts realTexts_;
     StringLines stringLines_;
     Chunked out_;
-    GroupsReadOut readOut_, xdataReadOut_;  // the groups of a packed record, read out to be written
+    GroupsReadOut xdataReadOut_;  // the extended data of a packed record, read out to be written
     std::set<uint64_t> written_;  // objects already in the OBJECTS section
     struct WrittenXData {
         const GroupList* list = nullptr;  // null: none kept

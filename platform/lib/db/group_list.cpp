@@ -172,12 +172,27 @@ Group read_group(const unsigned char* at)
 
 }  // namespace
 
-Group GroupList::const_iterator::operator*() const { return open_ ? *open_ : read_group(at_); }
+GroupList::const_iterator::const_iterator(const Group* open, const unsigned char* at, const unsigned char* end)
+    : open_(open), at_(at), end_(end)
+{
+    if (at_ != end_) read();
+}
+
+void GroupList::const_iterator::read()
+{
+    group_.text.handed_over();
+    std::memset(group_.pt, 0, sizeof group_.pt);
+    read_group_into(at_, group_, true);
+}
 
 GroupList::const_iterator& GroupList::const_iterator::operator++()
 {
-    if (open_) ++open_;
-    else at_ = next_group(at_);
+    if (open_) {
+        ++open_;
+    } else {
+        at_ = next_group(at_);
+        if (at_ != end_) read();
+    }
     return *this;
 }
 
@@ -185,16 +200,19 @@ const Groups GroupList::kNone;
 
 GroupList::const_iterator GroupList::begin() const
 {
-    if (const unsigned char* p = packed()) return {nullptr, p + kHead};
+    if (const unsigned char* p = packed()) return {nullptr, p + kHead, p + kHead + packed_bytes(p)};
     const Groups* o = open();
-    return {o ? o->data() : nullptr, nullptr};
+    return {o ? o->data() : nullptr, nullptr, nullptr};
 }
 
 GroupList::const_iterator GroupList::end() const
 {
-    if (const unsigned char* p = packed()) return {nullptr, p + kHead + packed_bytes(p)};
+    if (const unsigned char* p = packed()) {
+        const unsigned char* end = p + kHead + packed_bytes(p);
+        return {nullptr, end, end};
+    }
     const Groups* o = open();
-    return {o ? o->data() + o->size() : nullptr, nullptr};
+    return {o ? o->data() + o->size() : nullptr, nullptr, nullptr};
 }
 
 GroupList::GroupList(const GroupList& o)

@@ -34,15 +34,27 @@ using Groups = std::vector<Group>;
 // Read in either state, group by group in order, as values.
 class GroupList {
 public:
+    // Reads the groups in order. A packed group is read into the iterator, its text only named: the
+    // group it gives holds until the iterator moves on (copy it to keep it).
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = Group;
         using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = Group;
+        using pointer = const Group*;
+        using reference = const Group&;
         const_iterator() = default;
-        Group operator*() const;
+        const_iterator(const const_iterator& o) : open_(o.open_), at_(o.at_), end_(o.end_) { name(o.group_); }
+        const_iterator& operator=(const const_iterator& o)
+        {
+            open_ = o.open_, at_ = o.at_, end_ = o.end_;
+            group_.text.handed_over();
+            name(o.group_);
+            return *this;
+        }
+        ~const_iterator() { group_.text.handed_over(); }
+        const Group& operator*() const { return open_ ? *open_ : group_; }
+        const Group* operator->() const { return &**this; }
         const_iterator& operator++();
         const_iterator operator++(int)
         {
@@ -57,9 +69,19 @@ public:
 
     private:
         friend class GroupList;
-        const_iterator(const Group* open, const unsigned char* at) : open_(open), at_(at) {}
+        const_iterator(const Group* open, const unsigned char* at, const unsigned char* end);
+        // Takes g's value, naming its text.
+        void name(const Group& g)
+        {
+            group_.code = g.code;
+            std::memcpy(group_.pt, g.pt, sizeof group_.pt);
+            group_.text = GroupText::adopted(g.text.index());
+        }
+        void read();  // the packed group at at_ into group_
         const Group* open_ = nullptr;        // open list: the group
         const unsigned char* at_ = nullptr;  // packed list: the group's bytes
+        const unsigned char* end_ = nullptr;
+        Group group_;
     };
 
     GroupList() = default;
