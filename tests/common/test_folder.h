@@ -30,7 +30,7 @@ inline std::filesystem::path fresh_test_folder(const std::string& prefix)
 // A folder of its own for the running test; removed with the object.
 class TestFolder {
 public:
-    TestFolder() : path_(fresh_test_folder("tarnex_")) {}
+    explicit TestFolder(const std::string& prefix = "tarnex_") : path_(fresh_test_folder(prefix)) {}
     ~TestFolder()
     {
         std::error_code ec;

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,14 @@ protected:
         clear_user_break();
     }
 
-    // A folder of its own for the running test (with the trailing separator).
-    static std::string test_folder()
+    // A folder of its own for the running test (with the trailing separator); removed with the
+    // fixture.
+    std::string test_folder()
     {
-        return fresh_test_folder("tarnex_").string() + "/";
+        if (!own_folder) own_folder.emplace();
+        return own_folder->path().string() + "/";
     }
+    std::optional<TestFolder> own_folder;
 
     static std::vector<uint64_t> handles() { return cadhost::entity_handles(); }
     static void name_of(uint64_t h, ads_name out) { ASSERT_TRUE(cadhost::name_of_handle(h, out)); }

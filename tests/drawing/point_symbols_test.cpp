@@ -4,7 +4,8 @@
 
 #include "engine/codetable.h"
 
-#include <unistd.h>
+#include "common/test_folder.h"
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -129,9 +130,8 @@ TEST_F(PointSymbols, MissingBlockIsReadFromTheLibrary)
 
 TEST_F(PointSymbols, SupdirFolderIsSearchedFirst)
 {
-    const std::string folder = ::testing::TempDir() + std::to_string(getpid()) + "_point_symbols_supdir";
-    std::remove((folder + "/SPT1.dxf").c_str());
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    TestFolder supdir;
+    const std::string folder = supdir.path().string();
     {
         std::ofstream f(folder + "/SPT1.dxf", std::ios::binary);
         f << "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n11\r\n5\r\n21\r\n0\r\n31\r\n0\r\n"
@@ -140,7 +140,6 @@ TEST_F(PointSymbols, SupdirFolderIsSearchedFirst)
     set_lisp_text("supdir", folder.c_str());
     ASSERT_EQ(InsertBlock("SPT1", at, 1, 1, east, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(cadhost::block_entity_count("SPT1"), 2);  // the supdir copy: two lines, no circle
-    std::remove((folder + "/SPT1.dxf").c_str());
 }
 
 TEST_F(PointSymbols, AttributeDefinitionsOfTheLibraryBlocks)

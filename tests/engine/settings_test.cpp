@@ -25,7 +25,6 @@ protected:
     {
         cadhost::set_echo(false);
         cadhost::clear_transcript();
-        folder = fresh_test_folder("settings_").string() + "/";
         std::remove((folder + "fld2tnx.ini").c_str());
         std::remove((folder + "settings.txt").c_str());
         bounded_copy(usrdir, folder.c_str());
@@ -45,7 +44,8 @@ protected:
     }
     std::string ini() const { return folder + "fld2tnx.ini"; }
     void write_file(const std::string& name, const std::string& text) { std::ofstream(folder + name, std::ios::binary) << text; }
-    std::string folder;
+    TestFolder settings_folder{"settings_"};
+    const std::string folder = settings_folder.path().string() + "/";
 };
 
 const SettingKey& key(const char* name)

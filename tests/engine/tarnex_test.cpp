@@ -11,12 +11,9 @@
 #include "cadhost/sysvar.h"
 #include "common/test_folder.h"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -35,7 +32,6 @@ protected:
         cadhost::set_echo(false);
         cadhost::clear_transcript();
         cadhost::clear_symbols();
-        folder = fresh_test_folder("startup_").string() + "/";
         write_settings_file("DefName=" + folder + "codes.fld\n");
         std::ofstream(folder + "codes.fld") << "### no codes yet\r\n";
         module = cadhost::attach_module("tarnex.arx", acrxEntryPoint);
@@ -70,7 +66,8 @@ protected:
                              "c:\\blocks\\SRVPNO3", RTSTR, "SPT1", RTSTR, realz, RTREAL, 0.2, RTREAL,
                              0.5, RTREAL, 0.25, RTSTR, crdfile, RTSHORT, 3, 0);
     }
-    std::string folder;
+    TestFolder user_folder{"startup_"};
+    const std::string folder = user_folder.path().string() + "/";
     cadhost::Module* module = nullptr;
 };
 
@@ -437,8 +434,8 @@ TEST(CodeTableTest, LoadWithoutAFileAsksAndStopsWhenCancelled)
 TEST(CodeTableTest, LoadReadsTheEnvironmentAndTheSettings)
 {
     cadhost::set_echo(false);
-    std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_codetable_load/";
-    mkdir(dir.c_str(), 0755);
+    TestFolder folder;
+    const std::string dir = folder.path().string() + "/";
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=" << dir << "other.fld\n";
     resbuf* v = acutBuildList(RTSTR, dir.c_str(), 0);
     acedPutSym("usrdir$", v);
@@ -454,8 +451,8 @@ TEST(CodeTableTest, LoadReadsTheEnvironmentAndTheSettings)
 TEST(CodeTableTest, StartFromTheObject)
 {
     cadhost::set_echo(false);
-    std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_codetable_start/";
-    mkdir(dir.c_str(), 0755);
+    TestFolder folder;
+    const std::string dir = folder.path().string() + "/";
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=x.fld\n";
     CodeTable t(nullptr, dir.c_str(), "lsp/", "tmp/", "blocks/", 2000.0, "M", 0.1, 0.2, "SRVPNO1", "TREE",
                 "Yes", 0.3, 0.4, 0.5, "job.crd", 1.0);
@@ -476,8 +473,8 @@ TEST(CodeTableTest, StartFromTheObject)
 TEST(CodeTableTest, StartFromAutoLispVariables)
 {
     cadhost::set_echo(false);
-    std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_codetable_lisp/";
-    mkdir(dir.c_str(), 0755);
+    TestFolder folder;
+    const std::string dir = folder.path().string() + "/";
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=y.fld\n";
     auto put = [](const char* name, resbuf* v) {
         acedPutSym(name, v);

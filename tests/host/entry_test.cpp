@@ -5,8 +5,8 @@
 #include "cadhost/lisp.h"
 #include "cadhost/mfc.h"
 #include "common/run_command.h"
+#include "common/test_folder.h"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -165,9 +165,8 @@ TEST(CadhostProgram, StartExampleReturnsTheLineworkSet)
 
 TEST(CadhostProgram, ArgumentCountCasesRunThroughTheProgram)
 {
-    std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_entry_program_cases/";
-    std::string mk = "mkdir -p " + dir;
-    ASSERT_EQ(std::system(mk.c_str()), 0);
+    TestFolder folder;
+    const std::string dir = folder.path().string() + "/";
     std::ofstream(dir + "fld2tnx.ini") << "Field=Tarnex\nDefName=" << dir << "codes.fld\n";
     std::ofstream(dir + "codes.fld") << "### no codes yet\r\n";
     std::ofstream(dir + "cases.lsp")

@@ -2,8 +2,8 @@
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 #include "common/run_command.h"
+#include "common/test_folder.h"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <fstream>
 
@@ -44,7 +44,8 @@ TEST(ModuleTest, BadModuleFiles)
     EXPECT_EQ(cadhost::load_module("/nonexistent/x.arx", &error), nullptr);
     EXPECT_NE(error.find("not found"), std::string::npos);
 
-    std::string junk = ::testing::TempDir() + std::to_string(getpid()) + "_junk.arx";
+    TestFolder folder;
+    std::string junk = folder.file("junk.arx");
     std::ofstream(junk) << "not a shared object";
     EXPECT_EQ(cadhost::load_module(junk, &error), nullptr);
     EXPECT_NE(error.find("cannot load"), std::string::npos);
@@ -56,7 +57,8 @@ TEST(ModuleTest, BadModuleFiles)
 
 TEST(CadhostProgramTest, BadModuleGivesMessageAndExitCode)
 {
-    std::string script = ::testing::TempDir() + std::to_string(getpid()) + "_empty.lsp";
+    TestFolder folder;
+    std::string script = folder.file("empty.lsp");
     std::ofstream(script) << "";
     CommandResult r = run_command(bin_path("cadhost") + " --module /nonexistent/m.arx " + script);
     EXPECT_EQ(r.exitCode, 1);

@@ -3,8 +3,8 @@
 #include "cadhost/lisp.h"
 #include "cadhost/script.h"
 #include "common/run_command.h"
+#include "common/test_folder.h"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,7 +126,8 @@ TEST_F(ScriptTest, ErrorsNameTheLine)
 
 TEST_F(ScriptTest, ChecksAndExit)
 {
-    const std::string here = ::testing::TempDir() + std::to_string(getpid()) + "_readable.txt";
+    TestFolder folder;
+    const std::string here = folder.file("readable.txt");
     FILE* f = fopen(here.c_str(), "w");
     fputs("x", f);
     fclose(f);
@@ -162,12 +163,12 @@ TEST_F(ScriptTest, ChecksAndExit)
         EXPECT_EQ(r.line, c.line) << c.text;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.text << " gave " << r.message;
     }
-    std::remove(here.c_str());
 }
 
 TEST(CadhostProgramTest, ScriptErrorNamesFileAndLine)
 {
-    std::string script = ::testing::TempDir() + std::to_string(getpid()) + "_bad.lsp";
+    TestFolder folder;
+    std::string script = folder.file("bad.lsp");
     FILE* f = fopen(script.c_str(), "w");
     fputs("(princ 1)\n(princ \"x)\n", f);
     fclose(f);
