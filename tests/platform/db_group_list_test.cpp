@@ -62,6 +62,11 @@ Groups every_kind()
         make_str(1000, "xdata"), make_int(1070, -5), make_int(1071, 1 << 20), make_real(1040, 3.25),
         make_str(-4, "<or"), make_int(5000, 12), make_str(-300, "far code"), make_int(0, 1),
         textWithNumber, realWithText, intWithRef, refWithNumber,
+        // Decimal values, and values no short decimal gives back.
+        make_pt(10, 10125.0, 20110.04, 98.732), make_pt(10, -0.001, 2147483.647, 0.0), make_pt(11, 0.5, 0.0, -0.0),
+        make_pt(10, 1e12, 0.1, 0.2), make_pt(10, 0.1 + 0.2, 1, 1), make_pt(10, 1, std::nan(""), 1),
+        make_real(40, 0.08), make_real(41, -2147483648.0), make_real(42, 2147483648.0), make_real(43, 1e-7),
+        make_real(44, 123.4567891), make_real(45, -inf),
     };
 }
 
@@ -138,15 +143,27 @@ TEST(GroupListTest, PackedListsHoldTheirTextsAndGiveThemBack)
 
 TEST(GroupListTest, ListsEmptyOrLongPackAndRead)
 {
+    // Texts of high indexes among those of low ones.
+    std::vector<GroupText> texts;
+    while (GroupText::table_size() < 70000) texts.emplace_back("text " + std::to_string(texts.size()));
+    Groups named;
+    for (size_t i = 0; i < texts.size(); i += 997) named.push_back(make_str(1, texts[i].str()));
+    GroupList namedList(named);
+    namedList.pack();
+    expect_same(named, namedList, "texts of every index");
+
     GroupList none;
     none.pack();
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(none.begin(), none.end());
     Groups many;
-    for (int i = 0; i < 5000; ++i) many.push_back(i % 2 ? make_pt(10, i, -i, 0) : make_real(42, i * 0.5));
+    for (int i = 0; i < 70000; ++i) many.push_back(i % 2 ? make_pt(10, i, -i, i * 0.001) : make_real(42, i * 0.5));
     GroupList list(many);
     list.pack();
-    expect_same(many, list, "5000 groups");
+    expect_same(many, list, "70000 groups");
+    const GroupList copy = list;
+    EXPECT_TRUE(copy.same_bits(list));
+    expect_same(many, copy, "a copy of 70000 groups");
 }
 
 // Extended data read and changed while packed, as drawing records hold it.

@@ -2,6 +2,8 @@
 
 #include "cadhost/adscodes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -15,22 +17,26 @@ namespace {
 constexpr int kCodeBias = 16;
 constexpr int kCodeBits = 11;
 constexpr int kLowestCode = -kCodeBias, kHighestCode = (1 << kCodeBits) - 1 - kCodeBias;
-constexpr size_t kHead = 8;  // count and byte size of the list
 
 enum Form : unsigned {
-    kText,     // 4: the text's index (held by the list)
-    kReal,     // 8
-    kZeroReal, // 0: +0.0
-    kPoint,    // 24
-    kFlatPoint,// 16: z is +0.0
-    kInt8,     // 1
-    kInt16,    // 2
-    kInt32,    // 4
-    kInt64,    // 8
-    kRef32,    // 4
-    kRef64,    // 8
-    kWhole,    // 32: the group's own bytes (its text index held by the list)
+    kText,         // 4: the text's index (held by the list)
+    kReal,         // 8
+    kZeroReal,     // 0: +0.0
+    kPoint,        // 24
+    kFlatPoint,    // 16: z is +0.0
+    kInt8,         // 1
+    kInt16,        // 2
+    kInt32,        // 4
+    kInt64,        // 8
+    kRef32,        // 4
+    kRef64,        // 8
+    kWhole,        // 32: the group's own bytes (its text index held by the list)
+    kText16,       // 2: the index of a text below 65536
+    kDecimalReal,  // 5: a scale k, then m (32 bits): the value is m / 10^k
+    kDecimalPoint, // 13: k, then x, y and z as such m
+    kDecimalFlatPoint,  // 9: k, then x and y; z is +0.0
 };
+constexpr unsigned kFormBits = 5;  // a form with its scale in one byte: the scale above the form
 
 uint64_t bits(double d)
 {
@@ -41,11 +47,39 @@ uint64_t bits(double d)
 
 size_t value_bytes(unsigned form)
 {
-    static constexpr unsigned char kBytes[] = {4, 8, 0, 24, 16, 1, 2, 4, 8, 4, 8, 32};
+    static constexpr unsigned char kBytes[] = {4, 8, 0, 24, 16, 1, 2, 4, 8, 4, 8, 32, 2, 5, 13, 9};
     return kBytes[form];
 }
 
-// The short form that gives g back exactly, or kWhole.
+// Decimal values: m / 10^k for a scale k up to kMostScale, m in 32 bits, read back bit for bit.
+constexpr int kMostScale = 6;
+constexpr double kPowersOfTen[kMostScale + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+
+double decimal(int32_t m, unsigned k) { return static_cast<double>(m) / kPowersOfTen[k]; }
+
+bool decimal_at(double v, int k)
+{
+    const double m = std::nearbyint(v * kPowersOfTen[k]);
+    if (!(std::fabs(m) <= INT32_MAX)) return false;  // also NaN and infinities
+    return bits(decimal(static_cast<int32_t>(m), static_cast<unsigned>(k))) == bits(v);
+}
+
+int32_t decimal_units(double v, unsigned k) { return static_cast<int32_t>(std::nearbyint(v * kPowersOfTen[k])); }
+
+// The least scale at which each of the n values is decimal, or -1.
+int decimal_scale(const double* v, int n)
+{
+    for (int k = 0; k <= kMostScale; ++k) {
+        int i = 0;
+        while (i < n && decimal_at(v[i], k)) ++i;
+        if (i == n) return k;
+    }
+    return -1;
+}
+
+unsigned with_scale(unsigned form, int k) { return form | (static_cast<unsigned>(k) << kFormBits); }
+
+// The short form that gives g back exactly, or kWhole; a decimal form with its scale (with_scale).
 unsigned form_of(const Group& g)
 {
     if (g.code < kLowestCode || g.code > kHighestCode) return kWhole;
@@ -54,13 +88,20 @@ unsigned form_of(const Group& g)
     switch (value_kind(g.code)) {
     case ValueKind::String:
     case ValueKind::Binary:
-        return g.num == 0 && g.ref == 0 && third == 0 ? kText : kWhole;
-    case ValueKind::Real:
+        if (g.num != 0 || g.ref != 0 || third != 0) return kWhole;
+        return g.text.index() <= UINT16_MAX ? kText16 : kText;
+    case ValueKind::Real: {
         if (!noText || g.ref != 0 || third != 0) return kWhole;
-        return bits(g.pt[0]) == 0 ? kZeroReal : kReal;
-    case ValueKind::Point:
+        if (bits(g.pt[0]) == 0) return kZeroReal;
+        const int k = decimal_scale(g.pt, 1);
+        return k < 0 ? kReal : with_scale(kDecimalReal, k);
+    }
+    case ValueKind::Point: {
         if (!noText) return kWhole;
-        return third == 0 ? kFlatPoint : kPoint;
+        const int k = decimal_scale(g.pt, third == 0 ? 2 : 3);
+        if (third == 0) return k < 0 ? kFlatPoint : with_scale(kDecimalFlatPoint, k);
+        return k < 0 ? kPoint : with_scale(kDecimalPoint, k);
+    }
     case ValueKind::Short:
     case ValueKind::Long:
         if (!noText || g.ref != 0 || third != 0) return kWhole;
@@ -92,11 +133,21 @@ T get(const unsigned char* at)
 }
 
 // Writes g at `at` in its form, taking over its text's hold; returns the end.
-unsigned char* write_group(unsigned char* at, Group& g, unsigned form)
+unsigned char* write_group(unsigned char* at, Group& g, unsigned formAndScale)
 {
+    const unsigned form = formAndScale & ((1u << kFormBits) - 1), k = formAndScale >> kFormBits;
     put(at, static_cast<uint16_t>((form << kCodeBits) | static_cast<unsigned>(form == kWhole ? 0 : g.code + kCodeBias)));
     switch (form) {
     case kText: put(at, g.text.handed_over()); break;
+    case kText16: put(at, static_cast<uint16_t>(g.text.handed_over())); break;
+    case kDecimalReal: put(at, static_cast<uint8_t>(k)), put(at, decimal_units(g.pt[0], k)); break;
+    case kDecimalPoint:
+        put(at, static_cast<uint8_t>(k)), put(at, decimal_units(g.pt[0], k)), put(at, decimal_units(g.pt[1], k));
+        put(at, decimal_units(g.pt[2], k));
+        break;
+    case kDecimalFlatPoint:
+        put(at, static_cast<uint8_t>(k)), put(at, decimal_units(g.pt[0], k)), put(at, decimal_units(g.pt[1], k));
+        break;
     case kReal: put(at, g.pt[0]); break;
     case kZeroReal: break;
     case kPoint: put(at, g.pt[0]), put(at, g.pt[1]), put(at, g.pt[2]); break;
@@ -129,6 +180,7 @@ uint32_t text_at(const unsigned char* at)
 {
     const unsigned form = form_at(at);
     if (form == kText) return get<uint32_t>(at + 2);
+    if (form == kText16) return get<uint16_t>(at + 2);
     if (form == kWhole) return get<uint32_t>(at + 2 + offsetof(Group, text));
     return 0;
 }
@@ -150,6 +202,10 @@ void read_group_into(const unsigned char* at, Group& g, bool borrow)
     g.code = static_cast<int>(head & ((1u << kCodeBits) - 1)) - kCodeBias;
     switch (form) {
     case kText: g.text = text(get<uint32_t>(v)); break;
+    case kText16: g.text = text(get<uint16_t>(v)); break;
+    case kDecimalPoint: g.pt[2] = decimal(get<int32_t>(v + 9), v[0]); [[fallthrough]];
+    case kDecimalFlatPoint: g.pt[1] = decimal(get<int32_t>(v + 5), v[0]); [[fallthrough]];
+    case kDecimalReal: g.pt[0] = decimal(get<int32_t>(v + 1), v[0]); break;
     case kReal: g.pt[0] = get<double>(v); break;
     case kPoint: g.pt[2] = get<double>(v + 16); [[fallthrough]];
     case kFlatPoint: g.pt[0] = get<double>(v), g.pt[1] = get<double>(v + 8); break;
@@ -168,6 +224,65 @@ Group read_group(const unsigned char* at)
     Group g;
     read_group_into(at, g, false);
     return g;
+}
+
+// Room for packed lists: blocks of a few sizes cut from large chunks, reused once given back (the
+// chunks stay for the process). Under a sanitizer every list has an allocation of its own, checked.
+class PackedRoom {
+public:
+    void* take(size_t n)
+    {
+        if (kOwnAllocations || n > kLargest) return checked(std::malloc(n));
+        const size_t c = class_of(n);
+        if (void* p = free_[c]) {
+            std::memcpy(&free_[c], p, sizeof(void*));
+            return p;
+        }
+        const size_t bytes = c * kGrain;
+        if (static_cast<size_t>(end_ - at_) < bytes) {
+            at_ = static_cast<unsigned char*>(checked(std::malloc(kChunk)));
+            end_ = at_ + kChunk;
+        }
+        void* p = at_;
+        at_ += bytes;
+        return p;
+    }
+    void give(void* p, size_t n)
+    {
+        if (kOwnAllocations || n > kLargest) return std::free(p);
+        const size_t c = class_of(n);
+        std::memcpy(p, &free_[c], sizeof(void*));
+        free_[c] = p;
+    }
+
+private:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kOwnAllocations = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    static constexpr bool kOwnAllocations = true;
+#else
+    static constexpr bool kOwnAllocations = false;
+#endif
+#else
+    static constexpr bool kOwnAllocations = false;
+#endif
+    static constexpr size_t kGrain = 8, kLargest = 512, kChunk = size_t{1} << 18;
+    static size_t class_of(size_t n) { return (std::max(n, sizeof(void*)) + kGrain - 1) / kGrain; }
+    static void* checked(void* p)
+    {
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    void* free_[kLargest / kGrain + 1] = {};  // per class: the blocks given back, linked through their first word
+    unsigned char* at_ = nullptr;
+    unsigned char* end_ = nullptr;
+};
+
+PackedRoom& packed_room()
+{
+    static PackedRoom* room = new PackedRoom;  // used until the process ends
+    return *room;
 }
 
 }  // namespace
@@ -200,17 +315,14 @@ const Groups GroupList::kNone;
 
 GroupList::const_iterator GroupList::begin() const
 {
-    if (const unsigned char* p = packed()) return {nullptr, p + kHead, p + kHead + packed_bytes(p)};
+    if (packed()) return {nullptr, groups_begin(), groups_end()};
     const Groups* o = open();
     return {o ? o->data() : nullptr, nullptr, nullptr};
 }
 
 GroupList::const_iterator GroupList::end() const
 {
-    if (const unsigned char* p = packed()) {
-        const unsigned char* end = p + kHead + packed_bytes(p);
-        return {nullptr, end, end};
-    }
+    if (packed()) return {nullptr, groups_end(), groups_end()};
     const Groups* o = open();
     return {o ? o->data() + o->size() : nullptr, nullptr, nullptr};
 }
@@ -223,13 +335,12 @@ GroupList::GroupList(const GroupList& o)
     }
     const unsigned char* from = o.packed();
     if (!from) return;
-    const size_t n = kHead + packed_bytes(from);
-    unsigned char* p = static_cast<unsigned char*>(std::malloc(n));
-    if (!p) throw std::bad_alloc();
+    const size_t n = o.head_bytes() + o.packed_bytes();
+    unsigned char* p = static_cast<unsigned char*>(packed_room().take(n));
     std::memcpy(p, from, n);
-    for (const unsigned char *at = p + kHead, *end = p + n; at != end; at = next_group(at))
+    for (const unsigned char *at = o.groups_begin(), *end = o.groups_end(); at != end; at = next_group(at))
         GroupText::hold_index(text_at(at));
-    bits_ = reinterpret_cast<uintptr_t>(p) | 1;
+    bits_ = reinterpret_cast<uintptr_t>(p) | (o.bits_ & (kPackedBit | kLongHeadBit));
 }
 
 GroupList& GroupList::operator=(const GroupList& o)
@@ -273,9 +384,9 @@ GroupList& GroupList::operator=(Groups&& g)
 void GroupList::drop()
 {
     if (unsigned char* p = packed()) {
-        for (const unsigned char *at = p + kHead, *end = at + packed_bytes(p); at != end; at = next_group(at))
+        for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at))
             GroupText::drop_index(text_at(at));
-        std::free(p);
+        packed_room().give(p, head_bytes() + packed_bytes());
     } else {
         delete open();
     }
@@ -284,11 +395,10 @@ void GroupList::drop()
 
 void GroupList::unpack_into(Groups* out, bool borrow) const
 {
-    const unsigned char* p = packed();
     size_t i = out->size();
-    out->resize(i + packed_count(p));
+    out->resize(i + packed_count());
     Group* g = out->data() + i;
-    for (const unsigned char *at = p + kHead, *end = at + packed_bytes(p); at != end; at = next_group(at))
+    for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at))
         read_group_into(at, *g++, borrow);
 }
 
@@ -335,22 +445,24 @@ void GroupList::pack()
     size_t bytes = 0;
     for (size_t i = 0; i < g.size(); ++i) {
         forms[i] = static_cast<unsigned char>(form_of(g[i]));
-        bytes += 2 + value_bytes(forms[i]);
+        bytes += 2 + value_bytes(forms[i] & ((1u << kFormBits) - 1));
     }
-    unsigned char* p = static_cast<unsigned char*>(std::malloc(kHead + bytes));
-    if (!p) return;  // stays open
+    const bool longHead = g.size() > UINT16_MAX || bytes > UINT16_MAX;
+    unsigned char* p = static_cast<unsigned char*>(packed_room().take((longHead ? 8 : 4) + bytes));
     unsigned char* at = p;
-    put(at, static_cast<uint32_t>(g.size()));
-    put(at, static_cast<uint32_t>(bytes));
+    if (longHead) put(at, static_cast<uint32_t>(g.size())), put(at, static_cast<uint32_t>(bytes));
+    else put(at, static_cast<uint16_t>(g.size())), put(at, static_cast<uint16_t>(bytes));
     for (size_t i = 0; i < g.size(); ++i) at = write_group(at, g[i], forms[i]);
     delete open;
-    bits_ = reinterpret_cast<uintptr_t>(p) | 1;
+    bits_ = reinterpret_cast<uintptr_t>(p) | kPackedBit | (longHead ? kLongHeadBit : 0);
 }
 
 bool GroupList::same_bits(const GroupList& o) const
 {
     const unsigned char *a = packed(), *b = o.packed();
-    if (a && b) return packed_bytes(a) == packed_bytes(b) && std::memcmp(a, b, kHead + packed_bytes(a)) == 0;
+    if (a && b)
+        return (bits_ & kLongHeadBit) == (o.bits_ & kLongHeadBit) && packed_bytes() == o.packed_bytes() &&
+               std::memcmp(a, b, head_bytes() + packed_bytes()) == 0;
     if (a || b) return false;
     const Groups &x = *open_groups(), &y = *o.open_groups();
     return x.size() == y.size() &&
@@ -365,7 +477,7 @@ std::optional<Group> GroupList::first(int code) const
             if (g.code == code) return g;
         return std::nullopt;
     }
-    for (const unsigned char *at = p + kHead, *end = at + packed_bytes(p); at != end; at = next_group(at)) {
+    for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at)) {
         const uint16_t head = get<uint16_t>(at);
         const unsigned form = head >> kCodeBits;
         const int c = form == kWhole ? get<int>(at + 2 + offsetof(Group, code))

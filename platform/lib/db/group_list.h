@@ -99,7 +99,7 @@ public:
 
     size_t size() const
     {
-        if (const unsigned char* p = packed()) return packed_count(p);
+        if (packed()) return packed_count();
         const Groups* o = open();
         return o ? o->size() : 0;
     }
@@ -143,25 +143,35 @@ private:
     static uintptr_t held(Groups* g) { return reinterpret_cast<uintptr_t>(g); }
     // The open vector, or null (packed, or no groups).
     Groups* open() const { return (bits_ & 1) ? nullptr : reinterpret_cast<Groups*>(bits_); }
+    static constexpr uintptr_t kPackedBit = 1, kLongHeadBit = 2;
     // The packed bytes, or null.
-    unsigned char* packed() const { return (bits_ & 1) ? reinterpret_cast<unsigned char*>(bits_ & ~uintptr_t{1}) : nullptr; }
-    static uint32_t packed_count(const unsigned char* p)
+    unsigned char* packed() const
     {
-        uint32_t n;
-        std::memcpy(&n, p, sizeof n);
+        return (bits_ & kPackedBit) ? reinterpret_cast<unsigned char*>(bits_ & ~(kPackedBit | kLongHeadBit)) : nullptr;
+    }
+    // The head of packed bytes: the count of groups and the bytes after the head, in 16 bits each
+    // (in 32 with kLongHeadBit).
+    size_t head_bytes() const { return (bits_ & kLongHeadBit) ? 8 : 4; }
+    uint32_t packed_count() const { return head_word(0); }
+    uint32_t packed_bytes() const { return head_word(1); }
+    uint32_t head_word(int i) const
+    {
+        if (bits_ & kLongHeadBit) {
+            uint32_t n;
+            std::memcpy(&n, packed() + 4 * i, sizeof n);
+            return n;
+        }
+        uint16_t n;
+        std::memcpy(&n, packed() + 2 * i, sizeof n);
         return n;
     }
-    static uint32_t packed_bytes(const unsigned char* p)
-    {
-        uint32_t n;
-        std::memcpy(&n, p + 4, sizeof n);
-        return n;
-    }
+    const unsigned char* groups_begin() const { return packed() + head_bytes(); }
+    const unsigned char* groups_end() const { return groups_begin() + packed_bytes(); }
     void drop();
     // Appends the packed groups to out, their texts held again or (borrow) only named.
     void unpack_into(Groups* out, bool borrow) const;
-    // 0: no groups; the low bit set: the packed bytes (the count of groups and the bytes after the
-    // head, two 32-bit words, then the groups); else the open vector.
+    // 0: no groups; kPackedBit set: the packed bytes (their head, then the groups); else the open
+    // vector.
     uintptr_t bits_ = 0;
 };
 
