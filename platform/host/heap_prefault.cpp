@@ -15,7 +15,7 @@ namespace {
 #ifndef CADHOST_OWN_MALLOC
 // How much the heap grows at a time (the most that is faulted in and not yet used): a quarter of
 // its size, within these bounds, so that a small drawing stays small.
-constexpr size_t kLeastGrowth = 1u << 20, kMostGrowth = 32u << 20;
+constexpr size_t kLeastGrowth = 1u << 20, kMostGrowth = 8u << 20;
 // Below this a block comes from the heap, above it from a mapping of its own.
 constexpr size_t kOwnMapping = 32u << 20;
 

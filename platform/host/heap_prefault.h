@@ -3,7 +3,7 @@
 // the work instead of inside it.
 #pragma once
 
-// Starts the thread (once); the C heap then grows by a quarter of its size at a time (1-32 MB),
+// Starts the thread (once); the C heap then grows by a quarter of its size at a time (1-8 MB),
 // and blocks below 32 MB come from it. Does nothing where the system cannot fault memory in without writing it, or under a
 // sanitizer's own allocator.
 void start_heap_prefault();

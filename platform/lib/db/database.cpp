@@ -140,7 +140,9 @@ void SequencePositions::set(uint64_t h, size_t pos)
 // Grows the vector (at least by half) and moves the far positions it now covers into it.
 void SequencePositions::cover(size_t handles)
 {
-    near_.resize(std::max(handles, near_.size() + near_.size() / 2), kNone);
+    const size_t size = std::max(handles, near_.size() + near_.size() / 2);
+    near_.reserve(size);  // by half again, not doubled by resize
+    near_.resize(size, kNone);
     for (auto it = far_.begin(); it != far_.end();) {
         if (it->first >= near_.size() || it->second >= kNone) {
             ++it;
@@ -236,7 +238,9 @@ void RecordStore::drop(Record* r)
 // Grows the vector (at least by half) and moves the far records it now covers into it.
 void RecordStore::cover(size_t handles)
 {
-    near_.resize(std::max(handles, near_.size() + near_.size() / 2), nullptr);
+    const size_t size = std::max(handles, near_.size() + near_.size() / 2);
+    near_.reserve(size);  // by half again, not doubled by resize
+    near_.resize(size, nullptr);
     for (auto it = far_.begin(); it != far_.end();) {
         if (it->first >= near_.size()) {
             ++it;

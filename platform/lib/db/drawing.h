@@ -320,6 +320,7 @@ public:
     void append_to_sequence(uint64_t h)
     {
         seqPos.set(h, sequence.size());
+        if (sequence.size() == sequence.capacity()) sequence.reserve(sequence.size() + sequence.size() / 2 + 64);
         sequence.push_back(h);
     }
     void make_standard_contents();
