@@ -122,17 +122,17 @@ TEST(GroupListTest, PackedListsHoldTheirTextsAndGiveThemBack)
         }
         EXPECT_EQ(GroupText::holders(index), alone + 2);
         GroupList copy = list;
-        EXPECT_EQ(GroupText::holders(index), alone + 4);
+        EXPECT_EQ(GroupText::holders(index), alone + 2) << "a copy shares the packed bytes";
         {
             GroupsReadOut readOut;
             const Groups& read = readOut.of(copy);
             EXPECT_EQ(read[0].text, probe);
-            EXPECT_EQ(GroupText::holders(index), alone + 4) << "a read-out only names the texts";
+            EXPECT_EQ(GroupText::holders(index), alone + 2) << "a read-out only names the texts";
             readOut.of(list);
         }
-        EXPECT_EQ(GroupText::holders(index), alone + 4);
+        EXPECT_EQ(GroupText::holders(index), alone + 2);
         copy.edit();
-        EXPECT_EQ(GroupText::holders(index), alone + 4);
+        EXPECT_EQ(GroupText::holders(index), alone + 4) << "opened, the copy holds its own";
         copy = Groups{};
         EXPECT_EQ(GroupText::holders(index), alone + 2);
         list.clear();
@@ -164,6 +164,36 @@ TEST(GroupListTest, ListsEmptyOrLongPackAndRead)
     const GroupList copy = list;
     EXPECT_TRUE(copy.same_bits(list));
     expect_same(many, copy, "a copy of 70000 groups");
+}
+
+// Equal lists packed one after another share their bytes; each reads and changes as its own.
+TEST(GroupListTest, EqualPackedListsShareTheirBytes)
+{
+    const GroupText probe("a text of shared lists");
+    const uint32_t index = probe.index();
+    const Groups groups = {make_str(1000, probe.str()), make_int(1070, 1), make_pt(10, 1.5, 2.5, 3.5)};
+    const uint32_t alone = GroupText::holders(index);  // the probe and the groups
+    {
+        GroupList a(groups), b(groups);
+        a.pack();
+        b.pack();
+        EXPECT_TRUE(a.same_bits(b));
+        EXPECT_EQ(GroupText::holders(index), alone + 1) << "one packed copy holds the text";
+        GroupList c = b;
+        EXPECT_EQ(GroupText::holders(index), alone + 1);
+        b.edit()[1] = make_int(1070, 2);
+        EXPECT_EQ(GroupText::holders(index), alone + 2);
+        expect_same(groups, a, "a, after b changed");
+        expect_same(groups, c, "c, after b changed");
+        b.pack();
+        EXPECT_FALSE(a.same_bits(b));
+        a.clear();
+        expect_same(groups, c, "c, after a was cleared");
+        GroupList d(groups);
+        d.pack();
+        EXPECT_TRUE(d.same_bits(c));
+    }
+    EXPECT_EQ(GroupText::holders(index), alone);
 }
 
 // Extended data read and changed while packed, as drawing records hold it.

@@ -132,6 +132,15 @@ T get(const unsigned char* at)
     return v;
 }
 
+void set_holders(unsigned char* p, bool longHead, uint32_t n)
+{
+    if (longHead) std::memcpy(p, &n, 4);
+    else {
+        const uint16_t s = static_cast<uint16_t>(n);
+        std::memcpy(p, &s, 2);
+    }
+}
+
 // Writes g at `at` in its form, taking over its text's hold; returns the end.
 unsigned char* write_group(unsigned char* at, Group& g, unsigned formAndScale)
 {
@@ -285,6 +294,23 @@ PackedRoom& packed_room()
     return *room;
 }
 
+// Lists packed lately, by a hash of their bytes after the count of holders (not held from here:
+// a list is forgotten as its bytes are given back).
+struct RecentPacked {
+    const unsigned char* bytes = nullptr;
+    bool longHead = false;
+};
+constexpr size_t kRecentPacked = 256;
+RecentPacked recent_packed[kRecentPacked];
+
+size_t recent_slot(const unsigned char* p, size_t n)
+{
+    uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    for (; n >= 8; p += 8, n -= 8) h = (h ^ get<uint64_t>(p)) * 0xBF58476D1CE4E5B9ull;
+    for (; n > 0; ++p, --n) h = (h ^ *p) * 0x94D049BB133111EBull;
+    return static_cast<size_t>(h >> 56) % kRecentPacked;
+}
+
 }  // namespace
 
 GroupList::const_iterator::const_iterator(const Group* open, const unsigned char* at, const unsigned char* end)
@@ -335,12 +361,17 @@ GroupList::GroupList(const GroupList& o)
     }
     const unsigned char* from = o.packed();
     if (!from) return;
+    if (o.hold_packed()) {
+        bits_ = o.bits_;
+        return;
+    }
     const size_t n = o.head_bytes() + o.packed_bytes();
     unsigned char* p = static_cast<unsigned char*>(packed_room().take(n));
     std::memcpy(p, from, n);
-    for (const unsigned char *at = o.groups_begin(), *end = o.groups_end(); at != end; at = next_group(at))
-        GroupText::hold_index(text_at(at));
     bits_ = reinterpret_cast<uintptr_t>(p) | (o.bits_ & (kPackedBit | kLongHeadBit));
+    set_holders(p, (bits_ & kLongHeadBit) != 0, 1);
+    for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at))
+        GroupText::hold_index(text_at(at));
 }
 
 GroupList& GroupList::operator=(const GroupList& o)
@@ -381,12 +412,30 @@ GroupList& GroupList::operator=(Groups&& g)
     return *this;
 }
 
+bool GroupList::hold_packed() const
+{
+    unsigned char* p = packed();
+    const uint32_t n = holders();
+    if (n == ((bits_ & kLongHeadBit) ? UINT32_MAX : UINT16_MAX)) return false;
+    set_holders(p, (bits_ & kLongHeadBit) != 0, n + 1);
+    return true;
+}
+
 void GroupList::drop()
 {
     if (unsigned char* p = packed()) {
+        const bool longHead = (bits_ & kLongHeadBit) != 0;
+        if (const uint32_t n = holders(); n > 1) {
+            set_holders(p, longHead, n - 1);
+            bits_ = 0;
+            return;
+        }
+        const size_t holderBytes = longHead ? 4 : 2, n = head_bytes() + packed_bytes();
+        RecentPacked& recent = recent_packed[recent_slot(p + holderBytes, n - holderBytes)];
+        if (recent.bytes == p) recent = {};
         for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at))
             GroupText::drop_index(text_at(at));
-        packed_room().give(p, head_bytes() + packed_bytes());
+        packed_room().give(p, n);
     } else {
         delete open();
     }
@@ -448,21 +497,43 @@ void GroupList::pack()
         bytes += 2 + value_bytes(forms[i] & ((1u << kFormBits) - 1));
     }
     const bool longHead = g.size() > UINT16_MAX || bytes > UINT16_MAX;
-    unsigned char* p = static_cast<unsigned char*>(packed_room().take((longHead ? 8 : 4) + bytes));
+    const size_t holderBytes = longHead ? 4 : 2, n = (longHead ? 12 : 6) + bytes;
+    unsigned char* p = static_cast<unsigned char*>(packed_room().take(n));
     unsigned char* at = p;
-    if (longHead) put(at, static_cast<uint32_t>(g.size())), put(at, static_cast<uint32_t>(bytes));
-    else put(at, static_cast<uint16_t>(g.size())), put(at, static_cast<uint16_t>(bytes));
+    if (longHead) put(at, uint32_t{1}), put(at, static_cast<uint32_t>(g.size())), put(at, static_cast<uint32_t>(bytes));
+    else put(at, uint16_t{1}), put(at, static_cast<uint16_t>(g.size())), put(at, static_cast<uint16_t>(bytes));
     for (size_t i = 0; i < g.size(); ++i) at = write_group(at, g[i], forms[i]);
     delete open;
-    bits_ = reinterpret_cast<uintptr_t>(p) | kPackedBit | (longHead ? kLongHeadBit : 0);
+    const uintptr_t flags = kPackedBit | (longHead ? kLongHeadBit : 0);
+    // An equal list packed lately: held once more instead.
+    RecentPacked& recent = recent_packed[recent_slot(p + holderBytes, n - holderBytes)];
+    const auto same_as = [&](const unsigned char* q) {
+        // The same count and byte size first: then q has as many bytes.
+        return std::memcmp(q + holderBytes, p + holderBytes, 2 * holderBytes) == 0 &&
+               std::memcmp(q + holderBytes, p + holderBytes, n - holderBytes) == 0;
+    };
+    if (recent.bytes && recent.longHead == longHead && same_as(recent.bytes)) {
+        bits_ = reinterpret_cast<uintptr_t>(recent.bytes) | flags;
+        if (hold_packed()) {
+            for (const unsigned char *x = p + (longHead ? 12 : 6), *end = p + n; x != end; x = next_group(x))
+                GroupText::drop_index(text_at(x));
+            packed_room().give(p, n);
+            return;
+        }
+    }
+    bits_ = reinterpret_cast<uintptr_t>(p) | flags;
+    recent = {p, longHead};
 }
 
 bool GroupList::same_bits(const GroupList& o) const
 {
     const unsigned char *a = packed(), *b = o.packed();
-    if (a && b)
+    if (a && b) {
+        if (a == b) return true;
+        const size_t holderBytes = (bits_ & kLongHeadBit) ? 4 : 2;
         return (bits_ & kLongHeadBit) == (o.bits_ & kLongHeadBit) && packed_bytes() == o.packed_bytes() &&
-               std::memcmp(a, b, head_bytes() + packed_bytes()) == 0;
+               std::memcmp(a + holderBytes, b + holderBytes, head_bytes() + packed_bytes() - holderBytes) == 0;
+    }
     if (a || b) return false;
     const Groups &x = *open_groups(), &y = *o.open_groups();
     return x.size() == y.size() &&

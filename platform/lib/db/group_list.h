@@ -133,6 +133,7 @@ public:
     void push_back(Group&& g) { edit().push_back(std::move(g)); }
     void clear() { drop(); }
     // Whether the lists hold the same groups bit for bit (false also for a packed and an open one).
+    // Equal lists packed one soon after another share their bytes.
     bool same_bits(const GroupList& o) const;
     // The first group of a code.
     std::optional<Group> first(int code) const;
@@ -149,11 +150,12 @@ private:
     {
         return (bits_ & kPackedBit) ? reinterpret_cast<unsigned char*>(bits_ & ~(kPackedBit | kLongHeadBit)) : nullptr;
     }
-    // The head of packed bytes: the count of groups and the bytes after the head, in 16 bits each
-    // (in 32 with kLongHeadBit).
-    size_t head_bytes() const { return (bits_ & kLongHeadBit) ? 8 : 4; }
-    uint32_t packed_count() const { return head_word(0); }
-    uint32_t packed_bytes() const { return head_word(1); }
+    // The head of packed bytes: how many lists hold them, the count of groups and the bytes after
+    // the head, in 16 bits each (in 32 with kLongHeadBit).
+    size_t head_bytes() const { return (bits_ & kLongHeadBit) ? 12 : 6; }
+    uint32_t holders() const { return head_word(0); }
+    uint32_t packed_count() const { return head_word(1); }
+    uint32_t packed_bytes() const { return head_word(2); }
     uint32_t head_word(int i) const
     {
         if (bits_ & kLongHeadBit) {
@@ -165,6 +167,8 @@ private:
         std::memcpy(&n, packed() + 2 * i, sizeof n);
         return n;
     }
+    // Another holder of the packed bytes, when their count has room for one.
+    bool hold_packed() const;
     const unsigned char* groups_begin() const { return packed() + head_bytes(); }
     const unsigned char* groups_end() const { return groups_begin() + packed_bytes(); }
     void drop();
