@@ -32,7 +32,7 @@ std::unique_ptr<Record> record(uint64_t h, int mark)
 {
     auto r = std::make_unique<Record>();
     r->handle = h;
-    r->parent = static_cast<uint64_t>(mark);
+    r->owner = static_cast<uint64_t>(mark);
     return r;
 }
 
@@ -96,7 +96,7 @@ TEST(RecordStore, FindsWhatWasPutAndListsTheHandlesAscendingWhereverTheyLie)
             const Record* r = store.find(h);
             ASSERT_NE(r, nullptr) << c.what << ": handle " << h;
             EXPECT_EQ(r, m.second) << c.what << ": handle " << h << " where put returned it";
-            EXPECT_EQ(r->parent, static_cast<uint64_t>(m.first)) << c.what << ": handle " << h;
+            EXPECT_EQ(r->owner, static_cast<uint64_t>(m.first)) << c.what << ": handle " << h;
         }
         EXPECT_EQ(store.handles(), handles) << c.what;
         EXPECT_EQ(store.size(), expected.size()) << c.what;

@@ -16,7 +16,7 @@ inline std::string drawing_records()
         const cadhost::db::Record* r = d.find(h);
         std::snprintf(line, sizeof line, "%llx %s owner %llx parent %llx%s\n", static_cast<unsigned long long>(h),
                       r->type.c_str(), static_cast<unsigned long long>(r->owner),
-                      static_cast<unsigned long long>(r->parent), r->erased ? " erased" : "");
+                      static_cast<unsigned long long>(r->parent()), r->erased ? " erased" : "");
         s += line;
         for (const cadhost::db::Group& g : r->data) {
             unsigned long long bits[3];

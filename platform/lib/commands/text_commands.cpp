@@ -329,14 +329,14 @@ bool same_groups(const db::GroupList& a, const db::Groups& b)
 bool unchanged(const db::Drawing& d, const PartState& part)
 {
     const db::Record* r = d.find(part.handle);
-    return r && r->erased == part.erased && r->parent == part.parent && r->type == part.type &&
+    return r && r->erased == part.erased && r->parent() == part.parent && r->type == part.type &&
            (!part.dataMatters || same_groups(r->data, part.data));
 }
 
 PartState state_of(const db::Record& r)
 {
     const bool matters = data_matters(r.type);
-    return {r.handle, r.erased, r.parent, r.type, matters, matters ? r.data.unpack() : db::Groups()};
+    return {r.handle, r.erased, r.parent(), r.type, matters, matters ? r.data.unpack() : db::Groups()};
 }
 
 // What block_attdefs gave for a block, with the block's marker and entities it read: the entities

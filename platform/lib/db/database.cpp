@@ -312,7 +312,7 @@ std::vector<uint64_t> Drawing::subs_in(const std::vector<uint64_t>& list, uint64
     std::vector<uint64_t> out;
     for (size_t i = position_in(list, h) + 1; i < list.size(); ++i) {
         const Record* s = find(list[i]);
-        if (!s || s->parent != h) break;
+        if (!s || s->parent() != h) break;
         out.push_back(list[i]);
     }
     return out;
@@ -488,9 +488,9 @@ Record* Drawing::block_record(const std::string& name)
 
 std::vector<uint64_t>* Drawing::list_of(const Record& entity)
 {
-    uint64_t owner = entity.parent ? 0 : entity.owner;
-    if (entity.parent) {
-        const Record* p = find(entity.parent);
+    uint64_t owner = entity.parent() ? 0 : entity.owner;
+    if (entity.parent()) {
+        const Record* p = find(entity.parent());
         owner = p ? p->owner : 0;
     }
     if (owner == modelSpace || owner == paperSpace) return &sequence;
@@ -753,7 +753,7 @@ std::string entity_layer(const Record& r)
 void Drawing::note_entity_edit(const Record& r)
 {
     static const GroupText kBlockRecord("BLOCK_RECORD");
-    const Record* header = r.parent ? find(r.parent) : &r;
+    const Record* header = r.parent() ? find(r.parent()) : &r;
     if (header && (header->owner == modelSpace || header->owner == paperSpace)) return;
     const Record* block = header ? find(header->owner) : nullptr;
     // An entity of no known owner counts too.
@@ -788,8 +788,8 @@ bool is_entity_type(const std::string& t)
 bool effectively_erased(const Drawing& d, const Record& r)
 {
     if (r.erased) return true;
-    if (r.parent) {
-        const Record* p = d.find(r.parent);
+    if (r.parent()) {
+        const Record* p = d.find(r.parent());
         return !p || p->erased;
     }
     return false;
@@ -821,7 +821,7 @@ std::vector<uint64_t> entity_handles(bool includeErased)
     std::vector<uint64_t> out;
     for (uint64_t h : d.sequence) {
         const Record* r = d.find(h);
-        if (!r || r->parent) continue;
+        if (!r || r->parent()) continue;
         if (!includeErased && r->erased) continue;
         out.push_back(h);
     }
@@ -852,7 +852,7 @@ std::string handle_text(const ads_name ent)
 bool is_sub_entity(const ads_name ent)
 {
     const Record* r = entity_of_name(drawing(), ent);
-    return r && r->parent != 0;
+    return r && r->parent() != 0;
 }
 
 bool is_erased(const ads_name ent)
@@ -903,7 +903,7 @@ int block_entity_count(const std::string& name)
     int n = 0;
     for (uint64_t h : d.block_record(name)->children()) {
         const Record* r = d.find(h);
-        if (r && !r->parent && !r->erased) ++n;
+        if (r && !r->parent() && !r->erased) ++n;
     }
     return n;
 }
@@ -968,9 +968,9 @@ static std::string check_entity_list(const Drawing& d, const std::vector<uint64_
         const Record* r = d.find(h);
         if (!r) return "missing entity " + hex(h);
         if (!is_entity_type(r->type)) return "non-entity " + hex(h) + " in an entity list";
-        if (r->parent) {
-            if (r->parent != openComplex) return "sub-entity " + hex(h) + " outside its owner";
-            if (r->owner != r->parent) return "sub-entity " + hex(h) + " with a wrong owner";
+        if (r->parent()) {
+            if (r->parent() != openComplex) return "sub-entity " + hex(h) + " outside its owner";
+            if (r->owner != r->parent()) return "sub-entity " + hex(h) + " with a wrong owner";
             if (r->type == "SEQEND") openComplex = 0;
             continue;
         }

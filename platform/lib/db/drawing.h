@@ -154,10 +154,19 @@ struct Record {
     uint64_t handle = 0;
     GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
     bool erased = false;
+    bool sub = false;       // a sub-entity: its owner is its POLYLINE or INSERT
     uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
     GroupList data;         // see the file comment (packed once in the drawing)
     XDataList xdata;
-    uint64_t parent = 0;    // sub-entities: their POLYLINE or INSERT
+
+    // Sub-entities: their POLYLINE or INSERT (their owner); 0 for other records.
+    uint64_t parent() const { return sub ? owner : 0; }
+    // Makes the record a sub-entity of h, owned by it (0: no sub-entity).
+    void set_parent(uint64_t h)
+    {
+        sub = h != 0;
+        if (sub) owner = h;
+    }
 
     // The lists of tables, dictionaries and block records (empty for other records).
     const RecordLists::Entries& entries() const { return read_lists().entries; }
@@ -190,7 +199,7 @@ private:
     HeldLists lists_;
 };
 
-static_assert(sizeof(Record) <= 56);
+static_assert(sizeof(Record) <= 48);
 
 // A complex entity or block definition being made with acdbEntMake.
 struct Pending {

@@ -53,10 +53,10 @@ public:
             c->handle = 0;
             Groups& cd = c->data.edit();
             cd.erase(std::remove_if(cd.begin(), cd.end(), [](const Group& g) { return g.code == 67; }), cd.end());
-            if (r->parent) {
-                c->parent = map.count(r->parent) ? map[r->parent] : 0;
-                c->owner = c->parent;
-                if (!c->parent) continue;
+            if (r->parent()) {
+                c->set_parent(map.count(r->parent()) ? map[r->parent()] : 0);
+                c->owner = c->parent();
+                if (!c->parent()) continue;
             } else {
                 c->owner = blockHandle;
             }
@@ -129,7 +129,7 @@ bool insert_drawing_as_block(const Drawing& src, const std::string& blockName, s
     std::vector<uint64_t> model;
     for (uint64_t h : src.sequence) {
         const Record* r = src.find(h);
-        const Record* main = r && r->parent ? src.find(r->parent) : r;
+        const Record* main = r && r->parent() ? src.find(r->parent()) : r;
         if (main && main->owner == src.modelSpace) model.push_back(h);
     }
     try {

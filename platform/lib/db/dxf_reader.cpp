@@ -428,7 +428,7 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
     if (L.handseed > d.nextHandle) d.nextHandle = L.handseed;
     // Sub-entities: parent pointers become handles.
     for (auto [child, parent] : L.parentOf) {
-        child->parent = parent->handle;
+        child->set_parent(parent->handle);
         child->owner = parent->handle;
     }
     for (const TableRead& t : tables) {
@@ -458,7 +458,7 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
         if (same_name(name, "*Model_Space")) d.modelSpace = br->handle;
         if (same_name(name, "*Paper_Space")) d.paperSpace = br->handle;
         for (Record* e : b.entities) {
-            if (!e->parent) e->owner = br->handle;
+            if (!e->parent()) e->owner = br->handle;
             if (space) d.append_to_sequence(e->handle);
             else br->lists().children.push_back(e->handle);
         }
@@ -499,7 +499,7 @@ void assemble(Loaded& L, const std::vector<TableRead>& tables, const std::vector
         ensure_space(name.c_str(), false, &h);
     }
     for (Record* e : entities) {
-        if (!e->parent) {
+        if (!e->parent()) {
             auto ps = first_group(e->data, 67);
             if (e->owner != d.modelSpace && e->owner != d.paperSpace)
                 e->owner = ps && ps->num == 1 ? d.paperSpace : d.modelSpace;

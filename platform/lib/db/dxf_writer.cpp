@@ -627,7 +627,7 @@ public:
         const std::vector<const Record*>& records = sequence_records();
         for (size_t at = 0; at < records.size(); ++at) {
             const Record* r = records[at];
-            if (!r || r->parent || r->erased) continue;
+            if (!r || r->parent() || r->erased) continue;
             const FollowingRecords following{records.data() + at + 1, records.data() + records.size()};
             double a[3], b[3];
             if (!entity_extents(d_, *r, a, b, &blocks, in_sequence_at(*r, at) ? &following : nullptr)) continue;
@@ -700,11 +700,11 @@ public:
     // their owner, so owner (the last entity of the list that is no sub-entity) mostly is it.
     bool erased_in_list(const Record& r, const Record*& owner) const
     {
-        if (!r.parent) {
+        if (!r.parent()) {
             owner = &r;
             return r.erased;
         }
-        if (owner && owner->handle == r.parent) return r.erased || owner->erased;
+        if (owner && owner->handle == r.parent()) return r.erased || owner->erased;
         return effectively_erased(d_, r);
     }
 

@@ -1024,7 +1024,7 @@ uint64_t commit_entities(Drawing& d, std::vector<Record>&& parts)
     uint64_t header = 0;
     for (auto& p : parts) {
         if (header) {
-            p.parent = header;
+            p.set_parent(header);
             p.owner = header;
         } else {
             p.owner = space;
@@ -1137,7 +1137,7 @@ int end_block(Drawing& d)
         Record& part = p.parts[i];
         bool sub = is_sub_type(part.type);
         if (sub) {
-            part.parent = header;
+            part.set_parent(header);
             part.owner = header;
         } else {
             part.owner = br->handle;
@@ -1663,7 +1663,7 @@ int acdbEntDel(const ads_name ent)
     uint64_t h = 0;
     if (!decode_name(d, ent, &h) || !is_entity_type(d.find(h)->type)) return fail(2);
     Record* r = d.find(h);
-    if (r->parent) return fail(2);
+    if (r->parent()) return fail(2);
     if (r->owner != d.modelSpace && r->owner != d.paperSpace) return fail(5);
     r->erased = !r->erased;
     return RTNORM;
@@ -1712,7 +1712,7 @@ int acdbEntLast(ads_name result)
     Drawing& d = drawing();
     for (size_t i = d.sequence.size(); i-- > 0;) {
         const Record* r = d.find(d.sequence[i]);
-        if (!r || r->parent || r->erased) continue;
+        if (!r || r->parent() || r->erased) continue;
         encode_name(d, r->handle, result);
         return RTNORM;
     }

@@ -78,7 +78,7 @@ Groups vertex_input(const Record& r, const Record& header, bool threeD)
 uint64_t file_under(AcDbEntity* part, const Record& header)
 {
     Record* staged = AcDbObjectAccess::staged(part);
-    staged->parent = header.handle;
+    staged->set_parent(header.handle);
     return AcDbObjectAccess::file(part, header.handle);
 }
 
@@ -188,7 +188,7 @@ void file_vertices(AcDbComplexParts* parts, uint64_t header, bool threeD)
     auto seqend = std::make_unique<Record>();
     seqend->type = "SEQEND";
     seqend->owner = header;
-    seqend->parent = header;
+    seqend->set_parent(header);
     Groups g = {make_str(100, "AcDbEntity")};
     if (auto ps = first_group(hr->data, 67)) g.push_back(*ps);
     g.push_back(make_str(8, entity_layer(*hr)));

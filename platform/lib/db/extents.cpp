@@ -260,14 +260,14 @@ void for_each_sub(const Drawing& d, const Record& r, const FollowingRecords* fol
 {
     if (following) {
         for (const Record* const* at = following->begin; at != following->end; ++at)
-            if (!*at || (*at)->parent != r.handle || !f(**at)) break;
+            if (!*at || (*at)->parent() != r.handle || !f(**at)) break;
         return;
     }
     const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
     if (!list) return;
     for (size_t i = d.position_in(*list, r.handle) + 1; i < list->size(); ++i) {
         const Record* s = d.find((*list)[i]);
-        if (!s || s->parent != r.handle || !f(*s)) break;
+        if (!s || s->parent() != r.handle || !f(*s)) break;
     }
 }
 
@@ -288,7 +288,7 @@ BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBo
     if (!br) return out;
     for (uint64_t h : br->children()) {
         const Record* e = d.find(h);
-        if (e && !e->parent && !e->erased && e->type != "ATTDEF") extents_of(d, *e, out.inner, depth + 1, blocks, nullptr);
+        if (e && !e->parent() && !e->erased && e->type != "ATTDEF") extents_of(d, *e, out.inner, depth + 1, blocks, nullptr);
     }
     if (out.inner.empty) return out;
     const Record* begin = d.find(br->blockBegin());

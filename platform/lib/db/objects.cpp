@@ -264,7 +264,7 @@ template <class Set>
 void with_subents(Record* r, bool doSubents, Set set)
 {
     set(r);
-    if (!doSubents || r->parent) return;
+    if (!doSubents || r->parent()) return;
     Drawing& d = drawing();
     if (!d.find(r->handle)) return;
     std::vector<uint64_t>* list = d.list_of(*r);
@@ -278,8 +278,8 @@ AcDbObjectId AcDbEntity::blockId() const
 {
     Record* r = rec();
     if (!r || AcDbObjectAccess::is_new(this)) return AcDbObjectId::kNull;
-    if (r->parent) {
-        Record* p = drawing().find(r->parent);
+    if (r->parent()) {
+        Record* p = drawing().find(r->parent());
         return p ? AcDbObjectAccess::id_of(p->owner) : AcDbObjectId::kNull;
     }
     return AcDbObjectAccess::id_of(r->owner);

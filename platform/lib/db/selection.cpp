@@ -48,7 +48,7 @@ const Record* main_entity(Drawing& d, const ads_name ent, bool allowErased)
     uint64_t h = 0;
     if (!decode_name(d, ent, &h)) return nullptr;
     const Record* r = d.find(h);
-    if (!is_entity_type(r->type) || r->parent) return nullptr;
+    if (!is_entity_type(r->type) || r->parent()) return nullptr;
     if (r->owner != d.modelSpace && r->owner != d.paperSpace) return nullptr;
     if (r->erased && !allowErased) return nullptr;
     return r;
@@ -267,7 +267,7 @@ std::vector<uint64_t> live_main_entities(const Drawing& d, bool currentSpaceOnly
     std::vector<uint64_t> out;
     for (uint64_t h : d.sequence) {
         const Record* r = d.find(h);
-        if (!r || r->parent || r->erased) continue;
+        if (!r || r->parent() || r->erased) continue;
         if (currentSpaceOnly && r->owner != space) continue;
         out.push_back(h);
     }
@@ -401,7 +401,7 @@ int candidates(Drawing& d, const std::string& mode, const void* pt1, const void*
         out->erase(std::remove_if(out->begin(), out->end(),
                                   [&](uint64_t h) {
                                       const Record* r = d.find(h);
-                                      return !r || r->parent || r->erased || !is_entity_type(r->type);
+                                      return !r || r->parent() || r->erased || !is_entity_type(r->type);
                                   }),
                    out->end());
         return RTNORM;
@@ -457,7 +457,7 @@ std::vector<uint64_t> live_main_entities_passing(const Drawing& d, const Filter&
     SeenHandles seen(d.sequence);
     for (size_t i = 0; i < records.size(); ++i) {
         const Record* r = records[i];
-        if (!r || r->parent || r->erased) continue;
+        if (!r || r->parent() || r->erased) continue;
         if (seen.first(d.sequence[i]) && passes(d, *r, f)) kept.push_back(d.sequence[i]);
     }
     return kept;

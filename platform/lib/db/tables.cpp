@@ -43,7 +43,7 @@ resbuf* record_list(Drawing& d, const std::string& key, const Record& r)
     g.push_back(base ? *base : make_pt(10, 0, 0, 0));
     for (uint64_t h : r.children()) {
         const Record* e = d.find(h);
-        if (e && !e->parent && !e->erased) {
+        if (e && !e->parent() && !e->erased) {
             g.push_back(make_ref(-2, h));
             break;
         }
