@@ -57,14 +57,20 @@ constexpr double kPowersOfTen[kMostScale + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6}
 
 double decimal(int32_t m, unsigned k) { return static_cast<double>(m) / kPowersOfTen[k]; }
 
-bool decimal_at(double v, int k)
+// The whole number of 10^-k nearest v, for |v| * 10^k within 32 bits (a value of so many
+// decimals is within a unit in the last place of it).
+int32_t decimal_units(double v, unsigned k)
 {
-    const double m = std::nearbyint(v * kPowersOfTen[k]);
-    if (!(std::fabs(m) <= INT32_MAX)) return false;  // also NaN and infinities
-    return bits(decimal(static_cast<int32_t>(m), static_cast<unsigned>(k))) == bits(v);
+    const double m = v * kPowersOfTen[k];
+    return static_cast<int32_t>(m < 0 ? m - 0.5 : m + 0.5);
 }
 
-int32_t decimal_units(double v, unsigned k) { return static_cast<int32_t>(std::nearbyint(v * kPowersOfTen[k])); }
+bool decimal_at(double v, int k)
+{
+    const double m = v * kPowersOfTen[k];
+    if (!(m > -2147483647.0 && m < 2147483647.0)) return false;  // also NaN and infinities
+    return bits(decimal(decimal_units(v, static_cast<unsigned>(k)), static_cast<unsigned>(k))) == bits(v);
+}
 
 // The least scale at which each of the n values is decimal, or -1.
 int decimal_scale(const double* v, int n)
