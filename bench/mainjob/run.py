@@ -39,6 +39,7 @@ def load_reference():
 def save_reference(ref):
     with open(REFERENCE, "w") as f:
         f.write("# SHA-256 of survey.dxf per size (make_survey seed 21), from the main job before its optimisations\n")
+        f.write("# (1000000, which that job could not finish: from the job before its compact storage)\n")
         for n in sorted(ref):
             f.write(f"{ref[n]}  {n}\n")
 
