@@ -196,6 +196,46 @@ TEST(GroupListTest, EqualPackedListsShareTheirBytes)
     EXPECT_EQ(GroupText::holders(index), alone);
 }
 
+// Lists of the codes of one packed before keep only the groups that differ from it; they read,
+// copy and change as lists of their own, and outlive it.
+TEST(GroupListTest, ListsLikeAnEarlierOneKeepOnlyTheirDifferences)
+{
+    const GroupText tag("a tag of derived lists");
+    const auto attrib = [&](double x, const std::string& value) {
+        return Groups{make_str(100, "AcDbEntity"), make_str(8, "LAYER-D"), make_pt(10, x, 2.5, 0.125),
+                      make_real(40, 0.08), make_str(1, value), make_str(2, tag.str()), make_int(70, 0)};
+    };
+    const Groups first = attrib(1, "one"), second = attrib(2, "two"), third = attrib(2, "two");
+    const uint32_t alone = GroupText::holders(tag.index());  // the tag and the three vectors
+    {
+        GroupList a(first), b(second), c(third);
+        a.pack();
+        b.pack();
+        c.pack();
+        EXPECT_EQ(GroupText::holders(tag.index()), alone + 1) << "the tag is held by the first list only";
+        expect_same(second, b, "derived");
+        EXPECT_EQ(b.first(2)->text, tag);
+        EXPECT_EQ(b.first(1)->text, "two");
+        EXPECT_TRUE(b.same_bits(c)) << "equal differences from one list";
+        EXPECT_FALSE(a.same_bits(b));
+        GroupsReadOut room;
+        const Groups& read = room.of(b);
+        ASSERT_EQ(read.size(), second.size());
+        for (size_t i = 0; i < read.size(); ++i) EXPECT_TRUE(same_bits(read[i], second[i])) << i;
+        a.clear();
+        expect_same(second, b, "derived, after its base was cleared");
+        GroupList d = b;
+        b.edit()[4] = make_str(1, "changed");
+        expect_same(second, d, "a copy, after the list changed");
+        expect_same(second, c, "another, after the list changed");
+        b.pack();
+        Groups changed = second;
+        changed[4] = make_str(1, "changed");
+        expect_same(changed, b, "changed and packed again");
+    }
+    EXPECT_EQ(GroupText::holders(tag.index()), alone);
+}
+
 // Extended data read and changed while packed, as drawing records hold it.
 TEST(GroupListTest, PackedExtendedDataReadsAndChangesLikeOpen)
 {

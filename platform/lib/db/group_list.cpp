@@ -317,46 +317,93 @@ size_t recent_slot(const unsigned char* p, size_t n)
     return static_cast<size_t>(h >> 56) % kRecentPacked;
 }
 
+// The code of the packed group at `at`.
+int code_at(const unsigned char* at)
+{
+    const uint16_t head = get<uint16_t>(at);
+    if ((head >> kCodeBits) == kWhole) return get<int>(at + 2 + offsetof(Group, code));
+    return static_cast<int>(head & ((1u << kCodeBits) - 1)) - kCodeBias;
+}
+
+// Plain packed lists (short head, at most kMostDerived groups) lately made, by a hash of their
+// codes: the bases that lists of the same codes are derived from (not held from here either).
+constexpr uint32_t kMostDerived = 64;
+constexpr size_t kRecentBases = 256;
+const unsigned char* recent_bases[kRecentBases];
+
+struct CodesHash {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    void add(int code) { h = (h ^ static_cast<uint32_t>(code)) * 0xBF58476D1CE4E5B9ull; }
+    size_t slot() const { return static_cast<size_t>(h >> 56) % kRecentBases; }
+};
+
+size_t bases_slot_of(const unsigned char* groups, const unsigned char* end)
+{
+    CodesHash h;
+    for (const unsigned char* at = groups; at != end; at = next_group(at)) h.add(code_at(at));
+    return h.slot();
+}
+
 }  // namespace
 
-GroupList::const_iterator::const_iterator(const Group* open, const unsigned char* at, const unsigned char* end)
-    : open_(open), at_(at), end_(end)
+GroupList::const_iterator::const_iterator(const Place& place) : place_(place)
 {
-    if (at_ != end_) read();
+    if (!place_.open && place_.index != place_.count) read();
 }
 
 void GroupList::const_iterator::read()
 {
     group_.text.handed_over();
     std::memset(group_.pt, 0, sizeof group_.pt);
-    read_group_into(at_, group_, true);
+    read_group_into(own() ? place_.at : place_.baseAt, group_, true);
 }
 
 GroupList::const_iterator& GroupList::const_iterator::operator++()
 {
-    if (open_) {
-        ++open_;
-    } else {
-        at_ = next_group(at_);
-        if (at_ != end_) read();
+    if (place_.open) {
+        ++place_.open;
+        return *this;
     }
+    if (own()) place_.at = next_group(place_.at);
+    if (place_.mask) place_.baseAt = next_group(place_.baseAt);
+    if (++place_.index != place_.count) read();
     return *this;
 }
 
 const Groups GroupList::kNone;
 
-GroupList::const_iterator GroupList::begin() const
+GroupList::const_iterator::Place GroupList::place_at_begin() const
 {
-    if (packed()) return {nullptr, groups_begin(), groups_end()};
-    const Groups* o = open();
-    return {o ? o->data() : nullptr, nullptr, nullptr};
+    const_iterator::Place place;
+    if (!packed()) {
+        const Groups* o = open();
+        place.open = o ? o->data() : nullptr;
+        return place;
+    }
+    place.at = groups_begin();
+    place.count = packed_count();
+    if (derived()) {
+        GroupList base;
+        base.bits_ = base_bits();
+        place.baseAt = base.groups_begin();
+        place.mask = mask();
+        base.bits_ = 0;  // only looked at
+    }
+    return place;
 }
+
+GroupList::const_iterator GroupList::begin() const { return const_iterator(place_at_begin()); }
 
 GroupList::const_iterator GroupList::end() const
 {
-    if (packed()) return {nullptr, groups_end(), groups_end()};
-    const Groups* o = open();
-    return {o ? o->data() + o->size() : nullptr, nullptr, nullptr};
+    const_iterator::Place place;
+    if (packed()) {
+        place.at = groups_end();
+        place.index = place.count = packed_count();
+    } else if (const Groups* o = open()) {
+        place.open = o->data() + o->size();
+    }
+    return const_iterator(place);
 }
 
 GroupList::GroupList(const GroupList& o)
@@ -369,6 +416,11 @@ GroupList::GroupList(const GroupList& o)
     if (!from) return;
     if (o.hold_packed()) {
         bits_ = o.bits_;
+        return;
+    }
+    if (o.derived()) {  // held by as many lists as its count takes: a list of its own
+        *this = o.unpack();
+        pack();
         return;
     }
     const size_t n = o.head_bytes() + o.packed_bytes();
@@ -437,8 +489,17 @@ void GroupList::drop()
             return;
         }
         const size_t holderBytes = longHead ? 4 : 2, n = head_bytes() + packed_bytes();
-        RecentPacked& recent = recent_packed[recent_slot(p + holderBytes, n - holderBytes)];
-        if (recent.bytes == p) recent = {};
+        if (derived()) {
+            GroupList base;
+            base.bits_ = base_bits();  // one holder less
+        } else {
+            RecentPacked& recent = recent_packed[recent_slot(p + holderBytes, n - holderBytes)];
+            if (recent.bytes == p) recent = {};
+            if (!longHead && packed_count() <= kMostDerived) {
+                const unsigned char*& base = recent_bases[bases_slot_of(groups_begin(), groups_end())];
+                if (base == p) base = nullptr;
+            }
+        }
         for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at))
             GroupText::drop_index(text_at(at));
         packed_room().give(p, n);
@@ -453,8 +514,16 @@ void GroupList::unpack_into(Groups* out, bool borrow) const
     size_t i = out->size();
     out->resize(i + packed_count());
     Group* g = out->data() + i;
-    for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at))
-        read_group_into(at, *g++, borrow);
+    if (!derived()) {
+        for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at))
+            read_group_into(at, *g++, borrow);
+        return;
+    }
+    for (const_iterator it = begin(), e = end(); it != e; ++it, ++g) {
+        g->code = it->code;
+        std::memcpy(g->pt, it->pt, sizeof g->pt);
+        g->text = borrow ? GroupText::adopted(it->text.index()) : it->text;
+    }
 }
 
 Groups& GroupList::edit()
@@ -509,6 +578,7 @@ void GroupList::pack()
     if (longHead) put(at, uint32_t{1}), put(at, static_cast<uint32_t>(g.size())), put(at, static_cast<uint32_t>(bytes));
     else put(at, uint16_t{1}), put(at, static_cast<uint16_t>(g.size())), put(at, static_cast<uint16_t>(bytes));
     for (size_t i = 0; i < g.size(); ++i) at = write_group(at, g[i], forms[i]);
+    const size_t count = g.size();
     delete open;
     const uintptr_t flags = kPackedBit | (longHead ? kLongHeadBit : 0);
     // An equal list packed lately: held once more instead.
@@ -529,6 +599,59 @@ void GroupList::pack()
     }
     bits_ = reinterpret_cast<uintptr_t>(p) | flags;
     recent = {p, longHead};
+    if (longHead || count > kMostDerived) return;
+    if (derive(p, n)) {
+        recent = {};
+        return;
+    }
+    recent_bases[bases_slot_of(p + 6, p + n)] = p;
+}
+
+bool GroupList::derive(unsigned char* p, size_t n)
+{
+    const unsigned char* groups = p + 6;
+    const unsigned char* end = p + n;
+    const unsigned char* base = recent_bases[bases_slot_of(groups, end)];
+    const uint32_t count = get<uint16_t>(p + 2);
+    if (!base || get<uint16_t>(base + 2) != count || get<uint16_t>(base) == UINT16_MAX) return false;
+    // The groups that differ from the base's of their index: their bytes, and the mask.
+    unsigned char maskBytes[kMostDerived / 8] = {};
+    size_t given = 0;
+    const unsigned char* b = base + 6;
+    uint32_t i = 0;
+    for (const unsigned char* at = groups; at != end; at = next_group(at), b = next_group(b), ++i) {
+        const size_t len = static_cast<size_t>(next_group(at) - at);
+        if (static_cast<size_t>(next_group(b) - b) == len && std::memcmp(at, b, len) == 0) continue;
+        maskBytes[i >> 3] = static_cast<unsigned char>(maskBytes[i >> 3] | (1u << (i & 7)));
+        given += len;
+    }
+    const size_t mbytes = mask_bytes(count);
+    const size_t bytes = sizeof(uintptr_t) + mbytes + given, m = 6 + bytes;
+    if (m + sizeof(uintptr_t) > n) return false;  // not worth it
+    unsigned char* q = static_cast<unsigned char*>(packed_room().take(m));
+    unsigned char* out = q;
+    put(out, uint16_t{1}), put(out, static_cast<uint16_t>(count)), put(out, static_cast<uint16_t>(bytes));
+    const uintptr_t baseBits = reinterpret_cast<uintptr_t>(base) | kPackedBit;
+    put(out, baseBits);
+    std::memcpy(out, maskBytes, mbytes);
+    out += mbytes;
+    i = 0;
+    for (const unsigned char* at = groups; at != end; at = next_group(at), ++i) {
+        const size_t len = static_cast<size_t>(next_group(at) - at);
+        if (maskBytes[i >> 3] >> (i & 7) & 1) {
+            std::memcpy(out, at, len);  // with its text's hold
+            out += len;
+        } else {
+            GroupText::drop_index(text_at(at));  // the base's equal group holds it
+        }
+    }
+    GroupList held;
+    held.bits_ = baseBits;
+    held.hold_packed();
+    held.bits_ = 0;
+    packed_room().give(p, n);
+    bits_ = reinterpret_cast<uintptr_t>(q) | kPackedBit | kDerivedBit;
+    return true;
 }
 
 bool GroupList::same_bits(const GroupList& o) const
@@ -537,7 +660,7 @@ bool GroupList::same_bits(const GroupList& o) const
     if (a && b) {
         if (a == b) return true;
         const size_t holderBytes = (bits_ & kLongHeadBit) ? 4 : 2;
-        return (bits_ & kLongHeadBit) == (o.bits_ & kLongHeadBit) && packed_bytes() == o.packed_bytes() &&
+        return (bits_ & kFlagBits) == (o.bits_ & kFlagBits) && packed_bytes() == o.packed_bytes() &&
                std::memcmp(a + holderBytes, b + holderBytes, head_bytes() + packed_bytes() - holderBytes) == 0;
     }
     if (a || b) return false;
@@ -549,6 +672,11 @@ bool GroupList::same_bits(const GroupList& o) const
 std::optional<Group> GroupList::first(int code) const
 {
     const unsigned char* p = packed();
+    if (p && derived()) {
+        for (const_iterator it = begin(), e = end(); it != e; ++it)
+            if (it->code == code) return Group(*it);
+        return std::nullopt;
+    }
     if (!p) {
         for (const Group& g : *open_groups())
             if (g.code == code) return g;

@@ -44,16 +44,16 @@ public:
         using pointer = const Group*;
         using reference = const Group&;
         const_iterator() = default;
-        const_iterator(const const_iterator& o) : open_(o.open_), at_(o.at_), end_(o.end_) { name(o.group_); }
+        const_iterator(const const_iterator& o) : place_(o.place_) { name(o.group_); }
         const_iterator& operator=(const const_iterator& o)
         {
-            open_ = o.open_, at_ = o.at_, end_ = o.end_;
+            place_ = o.place_;
             group_.text.handed_over();
             name(o.group_);
             return *this;
         }
         ~const_iterator() { group_.text.handed_over(); }
-        const Group& operator*() const { return open_ ? *open_ : group_; }
+        const Group& operator*() const { return place_.open ? *place_.open : group_; }
         const Group* operator->() const { return &**this; }
         const_iterator& operator++();
         const_iterator operator++(int)
@@ -64,12 +64,21 @@ public:
         }
         friend bool operator==(const const_iterator& a, const const_iterator& b)
         {
-            return a.open_ == b.open_ && a.at_ == b.at_;
+            return a.place_.open == b.place_.open && a.place_.at == b.place_.at && a.place_.index == b.place_.index;
         }
 
     private:
         friend class GroupList;
-        const_iterator(const Group* open, const unsigned char* at, const unsigned char* end);
+        // Where a list is read: its open groups, or its packed ones (a derived list's own groups and
+        // those of its base, one of the two by the mask bit of each).
+        struct Place {
+            const Group* open = nullptr;
+            const unsigned char* at = nullptr;      // the list's next packed group of its own
+            const unsigned char* baseAt = nullptr;  // derived: the base's group of this index
+            const unsigned char* mask = nullptr;    // derived: bit i set: group i is the list's own
+            uint32_t index = 0, count = 0;
+        };
+        explicit const_iterator(const Place& place);
         // Takes g's value, naming its text.
         void name(const Group& g)
         {
@@ -77,10 +86,9 @@ public:
             std::memcpy(group_.pt, g.pt, sizeof group_.pt);
             group_.text = GroupText::adopted(g.text.index());
         }
-        void read();  // the packed group at at_ into group_
-        const Group* open_ = nullptr;        // open list: the group
-        const unsigned char* at_ = nullptr;  // packed list: the group's bytes
-        const unsigned char* end_ = nullptr;
+        bool own() const { return !place_.mask || (place_.mask[place_.index >> 3] >> (place_.index & 7) & 1); }
+        void read();  // the packed group at the place into group_
+        Place place_;
         Group group_;
     };
 
@@ -144,11 +152,13 @@ private:
     static uintptr_t held(Groups* g) { return reinterpret_cast<uintptr_t>(g); }
     // The open vector, or null (packed, or no groups).
     Groups* open() const { return (bits_ & 1) ? nullptr : reinterpret_cast<Groups*>(bits_); }
-    static constexpr uintptr_t kPackedBit = 1, kLongHeadBit = 2;
+    // kDerivedBit: the packed bytes give some groups and take the others from those of a base
+    // list: after the head the base's word, a mask of the groups given, then those groups.
+    static constexpr uintptr_t kPackedBit = 1, kLongHeadBit = 2, kDerivedBit = 4, kFlagBits = 7;
     // The packed bytes, or null.
     unsigned char* packed() const
     {
-        return (bits_ & kPackedBit) ? reinterpret_cast<unsigned char*>(bits_ & ~(kPackedBit | kLongHeadBit)) : nullptr;
+        return (bits_ & kPackedBit) ? reinterpret_cast<unsigned char*>(bits_ & ~kFlagBits) : nullptr;
     }
     // The head of packed bytes: how many lists hold them, the count of groups and the bytes after
     // the head, in 16 bits each (in 32 with kLongHeadBit).
@@ -169,8 +179,26 @@ private:
     }
     // Another holder of the packed bytes, when their count has room for one.
     bool hold_packed() const;
-    const unsigned char* groups_begin() const { return packed() + head_bytes(); }
-    const unsigned char* groups_end() const { return groups_begin() + packed_bytes(); }
+    bool derived() const { return (bits_ & kDerivedBit) != 0; }
+    // Derived: the base list's word, and the mask.
+    uintptr_t base_bits() const
+    {
+        uintptr_t b;
+        std::memcpy(&b, packed() + head_bytes(), sizeof b);
+        return b;
+    }
+    const unsigned char* mask() const { return packed() + head_bytes() + sizeof(uintptr_t); }
+    static size_t mask_bytes(uint32_t count) { return (count + 7) / 8; }
+    // The packed groups of the list's own.
+    const unsigned char* groups_begin() const
+    {
+        return derived() ? mask() + mask_bytes(packed_count()) : packed() + head_bytes();
+    }
+    const unsigned char* groups_end() const { return packed() + head_bytes() + packed_bytes(); }
+    const_iterator::Place place_at_begin() const;
+    // Tries to keep the packed list p (n bytes, short head) as derived from a recent list of the
+    // same codes; true when it did (p then given back).
+    bool derive(unsigned char* p, size_t n);
     void drop();
     // Appends the packed groups to out, their texts held again or (borrow) only named.
     void unpack_into(Groups* out, bool borrow) const;
