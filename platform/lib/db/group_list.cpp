@@ -317,6 +317,20 @@ size_t recent_slot(const unsigned char* p, size_t n)
     return static_cast<size_t>(h >> 56) % kRecentPacked;
 }
 
+// Whether n bytes (n <= 32, a packed group) at a and b are equal.
+bool same_bytes(const unsigned char* a, const unsigned char* b, size_t n)
+{
+    if (n >= 8) {
+        for (; n > 8; a += 8, b += 8, n -= 8)
+            if (get<uint64_t>(a) != get<uint64_t>(b)) return false;
+        return get<uint64_t>(a + n - 8) == get<uint64_t>(b + n - 8);
+    }
+    if (n >= 4) return get<uint32_t>(a) == get<uint32_t>(b) && get<uint32_t>(a + n - 4) == get<uint32_t>(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The code of the packed group at `at`.
 int code_at(const unsigned char* at)
 {
@@ -567,7 +581,9 @@ void GroupList::pack()
         forms = heapForms.data();
     }
     size_t bytes = 0;
+    CodesHash codes;
     for (size_t i = 0; i < g.size(); ++i) {
+        codes.add(g[i].code);
         forms[i] = static_cast<unsigned char>(form_of(g[i]));
         bytes += 2 + value_bytes(forms[i] & ((1u << kFormBits) - 1));
     }
@@ -600,18 +616,18 @@ void GroupList::pack()
     bits_ = reinterpret_cast<uintptr_t>(p) | flags;
     recent = {p, longHead};
     if (longHead || count > kMostDerived) return;
-    if (derive(p, n)) {
+    if (derive(p, n, codes.slot())) {
         recent = {};
         return;
     }
-    recent_bases[bases_slot_of(p + 6, p + n)] = p;
+    recent_bases[codes.slot()] = p;
 }
 
-bool GroupList::derive(unsigned char* p, size_t n)
+bool GroupList::derive(unsigned char* p, size_t n, size_t basesSlot)
 {
     const unsigned char* groups = p + 6;
     const unsigned char* end = p + n;
-    const unsigned char* base = recent_bases[bases_slot_of(groups, end)];
+    const unsigned char* base = recent_bases[basesSlot];
     const uint32_t count = get<uint16_t>(p + 2);
     if (!base || get<uint16_t>(base + 2) != count || get<uint16_t>(base) == UINT16_MAX) return false;
     // The groups that differ from the base's of their index: their bytes, and the mask.
@@ -619,11 +635,15 @@ bool GroupList::derive(unsigned char* p, size_t n)
     size_t given = 0;
     const unsigned char* b = base + 6;
     uint32_t i = 0;
-    for (const unsigned char* at = groups; at != end; at = next_group(at), b = next_group(b), ++i) {
-        const size_t len = static_cast<size_t>(next_group(at) - at);
-        if (static_cast<size_t>(next_group(b) - b) == len && std::memcmp(at, b, len) == 0) continue;
-        maskBytes[i >> 3] = static_cast<unsigned char>(maskBytes[i >> 3] | (1u << (i & 7)));
-        given += len;
+    for (const unsigned char* at = groups; at != end; ++i) {
+        const unsigned char* next = next_group(at);
+        const unsigned char* baseNext = next_group(b);
+        const size_t len = static_cast<size_t>(next - at);
+        if (static_cast<size_t>(baseNext - b) != len || !same_bytes(at, b, len)) {
+            maskBytes[i >> 3] = static_cast<unsigned char>(maskBytes[i >> 3] | (1u << (i & 7)));
+            given += len;
+        }
+        at = next, b = baseNext;
     }
     const size_t mbytes = mask_bytes(count);
     const size_t bytes = sizeof(uintptr_t) + mbytes + given, m = 6 + bytes;

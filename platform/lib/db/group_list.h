@@ -196,9 +196,9 @@ private:
     }
     const unsigned char* groups_end() const { return packed() + head_bytes() + packed_bytes(); }
     const_iterator::Place place_at_begin() const;
-    // Tries to keep the packed list p (n bytes, short head) as derived from a recent list of the
-    // same codes; true when it did (p then given back).
-    bool derive(unsigned char* p, size_t n);
+    // Tries to keep the packed list p (n bytes, short head) as derived from the recent list of the
+    // same codes hash (basesSlot); true when it did (p then given back).
+    bool derive(unsigned char* p, size_t n, size_t basesSlot);
     void drop();
     // Appends the packed groups to out, their texts held again or (borrow) only named.
     void unpack_into(Groups* out, bool borrow) const;
