@@ -202,8 +202,9 @@ TEST(GroupListTest, ListsLikeAnEarlierOneKeepOnlyTheirDifferences)
 {
     const GroupText tag("a tag of derived lists");
     const auto attrib = [&](double x, const std::string& value) {
-        return Groups{make_str(100, "AcDbEntity"), make_str(8, "LAYER-D"), make_pt(10, x, 2.5, 0.125),
-                      make_real(40, 0.08), make_str(1, value), make_str(2, tag.str()), make_int(70, 0)};
+        return Groups{make_str(100, "AcDbEntity"), make_str(8, "LAYER-D"), make_str(100, "AcDbText"),
+                      make_pt(10, x, 2.5, 0.125), make_real(40, 0.08), make_str(1, value), make_real(50, 0),
+                      make_real(41, 1), make_str(100, "AcDbAttribute"), make_str(2, tag.str()), make_int(70, 0)};
     };
     const Groups first = attrib(1, "one"), second = attrib(2, "two"), third = attrib(2, "two");
     const uint32_t alone = GroupText::holders(tag.index());  // the tag and the three vectors
@@ -225,12 +226,12 @@ TEST(GroupListTest, ListsLikeAnEarlierOneKeepOnlyTheirDifferences)
         a.clear();
         expect_same(second, b, "derived, after its base was cleared");
         GroupList d = b;
-        b.edit()[4] = make_str(1, "changed");
+        b.edit()[5] = make_str(1, "changed");
         expect_same(second, d, "a copy, after the list changed");
         expect_same(second, c, "another, after the list changed");
         b.pack();
         Groups changed = second;
-        changed[4] = make_str(1, "changed");
+        changed[5] = make_str(1, "changed");
         expect_same(changed, b, "changed and packed again");
     }
     EXPECT_EQ(GroupText::holders(tag.index()), alone);

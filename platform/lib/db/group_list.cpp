@@ -72,10 +72,13 @@ bool decimal_at(double v, int k)
     return bits(decimal(decimal_units(v, static_cast<unsigned>(k)), static_cast<unsigned>(k))) == bits(v);
 }
 
-// The least scale at which each of the n values is decimal, or -1.
+// A scale at which each of the n values is decimal, or -1. Survey values have up to three
+// decimals: that scale is tried first, then the finer ones, then the coarser ones (for values
+// too large for it).
 int decimal_scale(const double* v, int n)
 {
-    for (int k = 0; k <= kMostScale; ++k) {
+    static constexpr int kScales[] = {3, 4, 5, 6, 0, 1, 2};
+    for (const int k : kScales) {
         int i = 0;
         while (i < n && decimal_at(v[i], k)) ++i;
         if (i == n) return k;
@@ -341,7 +344,7 @@ int code_at(const unsigned char* at)
 
 // Plain packed lists (short head, at most kMostDerived groups) lately made, by a hash of their
 // codes: the bases that lists of the same codes are derived from (not held from here either).
-constexpr uint32_t kMostDerived = 64;
+constexpr uint32_t kMostDerived = 64, kLeastDerived = 10;
 constexpr size_t kRecentBases = 256;
 const unsigned char* recent_bases[kRecentBases];
 
@@ -509,7 +512,7 @@ void GroupList::drop()
         } else {
             RecentPacked& recent = recent_packed[recent_slot(p + holderBytes, n - holderBytes)];
             if (recent.bytes == p) recent = {};
-            if (!longHead && packed_count() <= kMostDerived) {
+            if (!longHead && packed_count() <= kMostDerived && packed_count() >= kLeastDerived) {
                 const unsigned char*& base = recent_bases[bases_slot_of(groups_begin(), groups_end())];
                 if (base == p) base = nullptr;
             }
@@ -533,10 +536,20 @@ void GroupList::unpack_into(Groups* out, bool borrow) const
             read_group_into(at, *g++, borrow);
         return;
     }
-    for (const_iterator it = begin(), e = end(); it != e; ++it, ++g) {
-        g->code = it->code;
-        std::memcpy(g->pt, it->pt, sizeof g->pt);
-        g->text = borrow ? GroupText::adopted(it->text.index()) : it->text;
+    // Each group from the list's own or from the base's of its index.
+    GroupList base;
+    base.bits_ = base_bits();
+    const unsigned char* own = groups_begin();
+    const unsigned char* from = base.groups_begin();
+    base.bits_ = 0;  // only looked at
+    const unsigned char* mask = this->mask();
+    for (uint32_t k = 0, n = packed_count(); k != n; ++k, ++g, from = next_group(from)) {
+        if (mask[k >> 3] >> (k & 7) & 1) {
+            read_group_into(own, *g, borrow);
+            own = next_group(own);
+        } else {
+            read_group_into(from, *g, borrow);
+        }
     }
 }
 
@@ -615,7 +628,7 @@ void GroupList::pack()
     }
     bits_ = reinterpret_cast<uintptr_t>(p) | flags;
     recent = {p, longHead};
-    if (longHead || count > kMostDerived) return;
+    if (longHead || count > kMostDerived || count < kLeastDerived) return;
     if (derive(p, n, codes.slot())) {
         recent = {};
         return;
