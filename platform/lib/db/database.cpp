@@ -30,18 +30,99 @@ const char* const kTableNames[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
 
 }  // namespace
 
+namespace {
+
+using ListsTable = std::unordered_map<const void*, std::unique_ptr<RecordLists>>;
+
+ListsTable& lists_table()
+{
+    static ListsTable* table = new ListsTable;  // used until the process ends
+    return *table;
+}
+
+}  // namespace
+
+Record::HeldLists::HeldLists(const HeldLists& o)
+{
+    if (o.has_) {
+        lists_table()[this] = std::make_unique<RecordLists>(*o.get());
+        has_ = true;
+    }
+}
+
+Record::HeldLists::HeldLists(HeldLists&& o) noexcept
+{
+    if (!o.has_) return;
+    ListsTable& t = lists_table();
+    auto node = t.extract(&o);
+    node.key() = this;
+    t.insert(std::move(node));
+    has_ = true;
+    o.has_ = false;
+}
+
+Record::HeldLists& Record::HeldLists::operator=(const HeldLists& o)
+{
+    if (this == &o) return *this;
+    if (!o.has_) {
+        if (has_) drop();
+        return *this;
+    }
+    auto copy = std::make_unique<RecordLists>(*o.get());
+    lists_table()[this] = std::move(copy);
+    has_ = true;
+    return *this;
+}
+
+Record::HeldLists& Record::HeldLists::operator=(HeldLists&& o) noexcept
+{
+    if (this == &o) return *this;
+    if (has_) drop();
+    if (o.has_) {
+        ListsTable& t = lists_table();
+        auto node = t.extract(&o);
+        node.key() = this;
+        t.insert(std::move(node));
+        has_ = true;
+        o.has_ = false;
+    }
+    return *this;
+}
+
+RecordLists* Record::HeldLists::get() const
+{
+    if (!has_) return nullptr;
+    return lists_table().find(this)->second.get();
+}
+
+RecordLists& Record::HeldLists::make()
+{
+    if (!has_) {
+        lists_table()[this] = std::make_unique<RecordLists>();
+        has_ = true;
+    }
+    return *get();
+}
+
+void Record::HeldLists::drop()
+{
+    lists_table().erase(this);
+    has_ = false;
+}
+
 RecordLists& Record::lists()
 {
     static uint64_t stamps = 0;  // of the process: a copied record's lists keep theirs
-    if (!lists_) lists_.p = std::make_unique<RecordLists>();
-    lists_.p->version = ++stamps;
-    return *lists_.p;
+    RecordLists& l = lists_.make();
+    l.version = ++stamps;
+    return l;
 }
 
 const RecordLists& Record::read_lists() const
 {
     static const RecordLists* none = new RecordLists;
-    return lists_ ? *lists_.p : *none;
+    const RecordLists* l = lists_.get();
+    return l ? *l : *none;
 }
 
 Group make_str(int code, const std::string& s)

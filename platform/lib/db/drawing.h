@@ -151,10 +151,40 @@ struct RecordLists {
 };
 
 struct Record {
+private:
+    // The lists held apart, in a table of their own by the holder's address (few records have
+    // them), copied with the record and moved with it.
+    class HeldLists {
+    public:
+        HeldLists() = default;
+        HeldLists(const HeldLists& o);
+        HeldLists(HeldLists&& o) noexcept;
+        HeldLists& operator=(const HeldLists& o);
+        HeldLists& operator=(HeldLists&& o) noexcept;
+        ~HeldLists()
+        {
+            if (has_) drop();
+        }
+        explicit operator bool() const { return has_; }
+        RecordLists* operator->() const { return get(); }
+        RecordLists* get() const;
+        RecordLists& make();
+
+    private:
+        void drop();
+        bool has_ = false;
+    };
+
+public:
     uint64_t handle = 0;
     GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
     bool erased = false;
     bool sub = false;       // a sub-entity: its owner is its POLYLINE or INSERT
+
+private:
+    HeldLists lists_;
+
+public:
     uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
     GroupList data;         // see the file comment (packed once in the drawing)
     XDataList xdata;
@@ -180,26 +210,10 @@ struct Record {
     RecordLists& lists();
 
 private:
-    // The lists held apart, copied with the record.
-    struct HeldLists {
-        std::unique_ptr<RecordLists> p;
-        HeldLists() = default;
-        HeldLists(const HeldLists& o) : p(o.p ? std::make_unique<RecordLists>(*o.p) : nullptr) {}
-        HeldLists(HeldLists&&) noexcept = default;
-        HeldLists& operator=(const HeldLists& o)
-        {
-            if (this != &o) p = o.p ? std::make_unique<RecordLists>(*o.p) : nullptr;
-            return *this;
-        }
-        HeldLists& operator=(HeldLists&&) noexcept = default;
-        explicit operator bool() const { return p != nullptr; }
-        RecordLists* operator->() const { return p.get(); }
-    };
     const RecordLists& read_lists() const;
-    HeldLists lists_;
 };
 
-static_assert(sizeof(Record) <= 48);
+static_assert(sizeof(Record) <= 40);
 
 // A complex entity or block definition being made with acdbEntMake.
 struct Pending {

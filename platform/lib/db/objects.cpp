@@ -144,7 +144,8 @@ uint64_t AcDbObject::file_into_drawing(uint64_t owner)
 {
     Drawing& d = drawing();
     staged_->owner = owner;
-    Record* r = d.add(std::move(staged_));
+    Record* r = d.add(std::move(*staged_));  // into the store's chunks
+    staged_.reset();
     handle_ = r->handle;
     serial_ = d.serial;
     mode_ = AcDb::kForWrite;
