@@ -218,12 +218,10 @@ void SequencePositions::set(uint64_t h, size_t pos)
     far_[h] = pos;
 }
 
-// Grows the vector (at least by half) and moves the far positions it now covers into it.
+// Covers the handles below handles and moves the far positions now covered into the blocks.
 void SequencePositions::cover(size_t handles)
 {
-    const size_t size = std::max(handles, near_.size() + near_.size() / 2);
-    near_.reserve(size);  // by half again, not doubled by resize
-    near_.resize(size, kNone);
+    near_.grow_to(handles, kNone);
     for (auto it = far_.begin(); it != far_.end();) {
         if (it->first >= near_.size() || it->second >= kNone) {
             ++it;
@@ -243,8 +241,8 @@ size_t SequencePositions::get(uint64_t h) const
 
 RecordStore::~RecordStore()
 {
-    for (Record* r : near_)
-        if (r) drop(r);
+    for (size_t h = 0; h < near_.size(); ++h)
+        if (Record* r = near_[h]) drop(r);
     for (auto& entry : far_) drop(entry.second);
     std::allocator<Record> alloc;
     for (const Chunk& c : chunks_) alloc.deallocate(c.at, c.size);
@@ -316,12 +314,10 @@ void RecordStore::drop(Record* r)
     freeRoom_.push_back(r);
 }
 
-// Grows the vector (at least by half) and moves the far records it now covers into it.
+// Covers the handles below handles and moves the far records now covered into the blocks.
 void RecordStore::cover(size_t handles)
 {
-    const size_t size = std::max(handles, near_.size() + near_.size() / 2);
-    near_.reserve(size);  // by half again, not doubled by resize
-    near_.resize(size, nullptr);
+    near_.grow_to(handles, nullptr);
     for (auto it = far_.begin(); it != far_.end();) {
         if (it->first >= near_.size()) {
             ++it;

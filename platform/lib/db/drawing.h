@@ -9,6 +9,7 @@
 #include "cadhost/db.h"
 #include "group_list.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -220,6 +221,31 @@ struct Pending {
     std::vector<Record> parts;  // header first
 };
 
+// Values by index in blocks of 2^16, so that growing never moves (or copies) what it holds and
+// leaves at most one block unused.
+template <class T>
+class BlockVector {
+public:
+    size_t size() const { return size_; }
+    T& operator[](size_t i) { return blocks_[i >> kBits][i & kMask]; }
+    const T& operator[](size_t i) const { return blocks_[i >> kBits][i & kMask]; }
+    // Covers indexes below n (at least), the new ones set to fill.
+    void grow_to(size_t n, T fill)
+    {
+        while (size_ < n) {
+            auto block = std::make_unique<T[]>(kBlock);
+            std::fill(block.get(), block.get() + kBlock, fill);
+            blocks_.push_back(std::move(block));
+            size_ += kBlock;
+        }
+    }
+
+private:
+    static constexpr size_t kBits = 16, kBlock = size_t{1} << kBits, kMask = kBlock - 1;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t size_ = 0;
+};
+
 // The position of each entity in the drawing's sequence. The handles a drawing hands out run
 // densely from 1, so their positions are held in a vector by handle; far handles (a read file may
 // bring any) go to a map.
@@ -233,7 +259,7 @@ private:
     static constexpr uint32_t kNone = UINT32_MAX;
     bool near(uint64_t h) const { return h < near_.size(); }
     void cover(size_t handles);
-    std::vector<uint32_t> near_;  // by handle; kNone: no position
+    BlockVector<uint32_t> near_;  // by handle; kNone: no position
     std::unordered_map<uint64_t, size_t> far_;
 };
 
@@ -276,7 +302,7 @@ private:
     std::vector<Chunk> chunks_;
     size_t usedInLast_ = 0;           // records made in the last chunk
     std::vector<Record*> freeRoom_;   // room of deleted records in the chunks
-    std::vector<Record*> near_;  // by handle; null: no record
+    BlockVector<Record*> near_;  // by handle; null: no record
     std::unordered_map<uint64_t, Record*> far_;
     size_t size_ = 0;
 };
@@ -343,7 +369,7 @@ public:
     void append_to_sequence(uint64_t h)
     {
         seqPos.set(h, sequence.size());
-        if (sequence.size() == sequence.capacity()) sequence.reserve(sequence.size() + sequence.size() / 2 + 64);
+        if (sequence.size() == sequence.capacity()) sequence.reserve(sequence.size() + sequence.size() / 4 + 64);
         sequence.push_back(h);
     }
     void make_standard_contents();
