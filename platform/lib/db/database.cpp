@@ -50,16 +50,7 @@ Record::HeldLists::HeldLists(const HeldLists& o)
     }
 }
 
-Record::HeldLists::HeldLists(HeldLists&& o) noexcept
-{
-    if (!o.has_) return;
-    ListsTable& t = lists_table();
-    auto node = t.extract(&o);
-    node.key() = this;
-    t.insert(std::move(node));
-    has_ = true;
-    o.has_ = false;
-}
+Record::HeldLists::HeldLists(HeldLists&& o) noexcept { take(o); }
 
 Record::HeldLists& Record::HeldLists::operator=(const HeldLists& o)
 {
@@ -78,15 +69,19 @@ Record::HeldLists& Record::HeldLists::operator=(HeldLists&& o) noexcept
 {
     if (this == &o) return *this;
     if (has_) drop();
-    if (o.has_) {
-        ListsTable& t = lists_table();
-        auto node = t.extract(&o);
-        node.key() = this;
-        t.insert(std::move(node));
-        has_ = true;
-        o.has_ = false;
-    }
+    take(o);
     return *this;
+}
+
+void Record::HeldLists::take(HeldLists& o) noexcept
+{
+    if (!o.has_) return;
+    ListsTable& t = lists_table();
+    auto node = t.extract(&o);
+    node.key() = this;
+    t.insert(std::move(node));
+    has_ = true;
+    o.has_ = false;
 }
 
 RecordLists* Record::HeldLists::get() const

@@ -173,6 +173,7 @@ private:
 
     private:
         void drop();
+        void take(HeldLists& o) noexcept;  // o's lists, if any (this holds none)
         bool has_ = false;
     };
 

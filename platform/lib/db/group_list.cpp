@@ -400,13 +400,19 @@ GroupList::const_iterator::Place GroupList::place_at_begin() const
     place.at = groups_begin();
     place.count = packed_count();
     if (derived()) {
-        GroupList base;
-        base.bits_ = base_bits();
-        place.baseAt = base.groups_begin();
+        place.baseAt = base_groups_begin();
         place.mask = mask();
-        base.bits_ = 0;  // only looked at
     }
     return place;
+}
+
+const unsigned char* GroupList::base_groups_begin() const
+{
+    GroupList base;
+    base.bits_ = base_bits();
+    const unsigned char* groups = base.groups_begin();
+    base.bits_ = 0;  // only looked at
+    return groups;
 }
 
 GroupList::const_iterator GroupList::begin() const { return const_iterator(place_at_begin()); }
@@ -537,11 +543,8 @@ void GroupList::unpack_into(Groups* out, bool borrow) const
         return;
     }
     // Each group from the list's own or from the base's of its index.
-    GroupList base;
-    base.bits_ = base_bits();
     const unsigned char* own = groups_begin();
-    const unsigned char* from = base.groups_begin();
-    base.bits_ = 0;  // only looked at
+    const unsigned char* from = base_groups_begin();
     const unsigned char* mask = this->mask();
     for (uint32_t k = 0, n = packed_count(); k != n; ++k, ++g, from = next_group(from)) {
         if (mask[k >> 3] >> (k & 7) & 1) {
@@ -716,18 +719,10 @@ std::optional<Group> GroupList::first(int code) const
         return std::nullopt;
     }
     for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at)) {
-        const uint16_t head = get<uint16_t>(at);
-        const unsigned form = head >> kCodeBits;
-        const int c = form == kWhole ? get<int>(at + 2 + offsetof(Group, code))
-                                     : static_cast<int>(head & ((1u << kCodeBits) - 1)) - kCodeBias;
-        if (c == code) return read_group(at);
+        if (code_at(at) == code) return read_group(at);
     }
     return std::nullopt;
 }
-
-}  // namespace cadhost::db
-
-namespace cadhost::db {
 
 const Groups& GroupsReadOut::of(const GroupList& list)
 {

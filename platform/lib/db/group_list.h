@@ -188,6 +188,8 @@ private:
         return b;
     }
     const unsigned char* mask() const { return packed() + head_bytes() + sizeof(uintptr_t); }
+    // Derived: the packed groups of the base.
+    const unsigned char* base_groups_begin() const;
     static size_t mask_bytes(uint32_t count) { return (count + 7) / 8; }
     // The packed groups of the list's own.
     const unsigned char* groups_begin() const
