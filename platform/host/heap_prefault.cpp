@@ -99,6 +99,9 @@ Prefault& prefault()
 void start_heap_prefault()
 {
 #ifndef CADHOST_OWN_MALLOC
+    // Threads take their blocks from the one heap too: a heap of its own per thread (the writers
+    // of a save) would each take memory, and huge pages of it, for the few blocks they need.
+    mallopt(M_ARENA_MAX, 1);
     static bool started = prefault().start();
     (void)started;
 #endif

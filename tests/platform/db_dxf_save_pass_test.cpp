@@ -390,4 +390,62 @@ TEST_F(DxfSavePassTest, ExtendedDataIsWrittenAsEachEntitysOwnAfterEqualOrNearOne
     for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(written[i], xdata_text(texts[i])) << i << ": " << texts[i];
 }
 
+// A drawing of many slices of entities (texts in shared and own styles and layers, inserts whose
+// attributes and polylines whose vertices cross the slices' bounds, extended data equal to that of
+// the entity before or not, erased entities and erased owners) is written the same by worker
+// threads as by one; a sink that fails stops the workers and the save fails.
+TEST_F(DxfSavePassTest, WorkerThreadsWriteTheSameDrawingAsOne)
+{
+    ASSERT_EQ(acdbRegApp("APPA"), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "BLOCK", 2, "MARK", 10, kO, 70, 2, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "CIRCLE", 10, kO, 40, 0.5, 0)), RTNORM);
+    ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
+    std::vector<uint64_t> erased;
+    for (int i = 0; i < 5000; ++i) {
+        const double at[3] = {i * 0.25, i * 0.5 - 300, i % 7 * 1.5};
+        const std::string label = "P" + std::to_string(i);
+        switch (i % 5) {
+        case 0: insert_with_attributes(at, {{label.c_str(), 1.0}, {"shared", 0.5}}, nullptr); break;
+        case 1: polyline({{{at[0], at[1], 0}}, {{at[0] + 1, at[1], 1}}, {{at[0], at[1] + 1, 2}}}); break;
+        case 2: text(at, label.c_str(), 0.8, nullptr, i * 0.01); break;
+        default: {
+            resbuf* list = acutBuildList(RTDXF0, "POINT", 8, i % 2 ? "PNTS" : "0", 10, at, 0);
+            list->rbnext->rbnext->rbnext = xdata_of(i % 4 ? "APPA:1000=same,1070=1" : "APPA:1000=" + label);
+            ASSERT_EQ(make(list), RTNORM);
+        }
+        }
+        if (i % 97 == 0) {
+            const cadhost::db::Drawing& d = cadhost::db::drawing();
+            size_t at = d.sequence.size() - 1;
+            while (d.find(d.sequence[at])->parent()) --at;  // the entity itself, not its attribute or vertex
+            erased.push_back(d.sequence[at]);
+        }
+    }
+    for (uint64_t h : erased) {
+        ads_name e;
+        ASSERT_TRUE(cadhost::name_of_handle(h, e));
+        ASSERT_EQ(acdbEntDel(e), RTNORM);
+    }
+    ASSERT_GT(sequence_size(), 5u * 2048);
+    const auto written = [](unsigned workers) {
+        std::string dxf;
+        EXPECT_TRUE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char* data, size_t size) {
+            dxf.append(data, size);
+            return true;
+        }, workers));
+        return dxf;
+    };
+    const std::string alone = written(0);
+    for (unsigned workers : {1u, 3u, 8u}) EXPECT_TRUE(written(workers) == alone) << workers << " workers";
+
+    size_t allPieces = 0;
+    ASSERT_TRUE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char*, size_t) { return ++allPieces > 0; }, 3));
+    ASSERT_GT(allPieces, 4u);
+    for (size_t failAt : {size_t{1}, size_t{3}, allPieces / 2, allPieces}) {
+        size_t pieces = 0;
+        EXPECT_FALSE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char*, size_t) { return ++pieces < failAt; }, 3))
+            << failAt;
+    }
+}
+
 }  // namespace

@@ -90,6 +90,8 @@ bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3
 using DxfSink = std::function<bool(const char* data, size_t size)>;
 // The whole drawing as DXF text, in pieces; false when the sink failed.
 bool write_dxf(const Drawing& d, const DxfSink& put);
+// write_dxf with the entities of the spaces written by so many worker threads (0: by this one).
+bool write_dxf(const Drawing& d, const DxfSink& put, unsigned workers);
 // Writes the content that write hands its sink beside path (through symbolic links, to the file
 // they name) and renames it over that file.
 bool write_file_atomically(const std::string& path, const std::function<bool(const DxfSink&)>& write,

@@ -1,5 +1,6 @@
 // The DXF writer (AC1015).
 #include "dxf_internal.h"
+#include "ordered_slices.h"
 
 #include "cadhost/sysvar.h"
 
@@ -122,6 +123,7 @@ public:
         std::memcpy(at_, p, n);
         at_ += n;
     }
+    bool ok() const { return ok_; }
     bool flush()
     {
         const size_t used = static_cast<size_t>(at_ - buf_.get());
@@ -254,38 +256,37 @@ private:
 };
 
 // The whole lines of the string groups of the shared texts (GroupText) that more than one holder
-// shares, by the text's index in the table of texts: each keeps the line of the code it was last
-// written with. Texts are neither made nor freed while a drawing is written.
+// shares, by the text's index in the table of texts, in a slot that the index picks (another text
+// in the slot replaces it): each keeps the line of the code it was last written with. Texts are
+// neither made nor freed while a drawing is written.
 class StringLines {
 public:
     struct Line {
+        uint32_t index = 0;  // 0: none kept
         int code = -1;
         uint8_t length = 0;
         char line[51] = {};
     };
     static constexpr size_t kLongest = 40;  // the longest text kept
 
-    StringLines() : places_(GroupText::table_size()) {}
     // The line kept for text index i; null when there is none.
     Line* kept(uint32_t i)
     {
-        const uint32_t place = i < places_.size() ? places_[i] : 0;
-        return place ? &lines_[place - 1] : nullptr;
+        Line& line = slot(i);
+        return line.index == i ? &line : nullptr;
     }
-    // The line of text index i, made when there is none (it holds until the next one is made).
+    // The line of text index i, replacing what its slot kept (it holds until the next one is made).
     Line& keep(uint32_t i)
     {
-        if (i >= places_.size()) places_.resize(size_t{i} + 1);
-        if (places_[i] == 0) {
-            lines_.emplace_back();
-            places_[i] = static_cast<uint32_t>(lines_.size());
-        }
-        return lines_[places_[i] - 1];
+        Line& line = slot(i);
+        line.index = i;
+        return line;
     }
 
 private:
-    std::vector<uint32_t> places_;  // by text index: 1 + the place of its line in lines_, 0: none
-    std::vector<Line> lines_;
+    static constexpr int kSlotBits = 12;
+    Line& slot(uint32_t i) { return lines_[(i * 0x9E3779B1u) >> (32 - kSlotBits)]; }
+    std::unique_ptr<Line[]> lines_ = std::make_unique<Line[]>(size_t{1} << kSlotBits);  // 256 kB: not on the stack
 };
 
 struct TableInfo {
@@ -708,11 +709,11 @@ public:
         return effectively_erased(d_, r);
     }
 
-    void entity_list(const std::vector<const Record*>& records)
+    void entity_list(const Record* const* at, const Record* const* end)
     {
         const Record* owner = nullptr;
-        for (const Record* r : records)
-            if (r && !erased_in_list(*r, owner)) entity(*r);
+        for (; at != end; ++at)
+            if (const Record* r = *at; r && !erased_in_list(*r, owner)) entity(*r);
     }
     void entity_list(const std::vector<uint64_t>& list)
     {
@@ -737,11 +738,48 @@ public:
         endsec();
     }
 
-    void entities()
+    // The entities of the spaces, by workers (see entities_by_workers) when there are many.
+    void entities(unsigned workers)
     {
         section("ENTITIES");
-        entity_list(sequence_records());
+        const std::vector<const Record*>& records = sequence_records();
+        if (workers == 0 || records.size() < kLeastSlices * kSliceRecords) entity_list(records.data(), records.data() + records.size());
+        else entities_by_workers(records, workers);
         endsec();
+    }
+    static constexpr size_t kSliceRecords = 2048, kLeastSlices = 4;
+
+    // The entities written slice by slice by writers of their own on worker threads, each slice
+    // put out in its order. Writing only reads the drawing: the groups' texts are named, not held.
+    void entities_by_workers(const std::vector<const Record*>& records, unsigned workers)
+    {
+        struct Helper {
+            std::string* text = nullptr;  // where the slice in the making goes
+            DxfSink sink;
+            std::unique_ptr<Writer> writer;
+        };
+        std::vector<Helper> helpers(workers);
+        for (Helper& h : helpers)
+            h.sink = [&h](const char* p, size_t n) {
+                h.text->append(p, n);
+                return true;
+            };
+        OrderedSlices work;
+        work.slices = (records.size() + kSliceRecords - 1) / kSliceRecords;
+        work.workers = workers;
+        work.make = [&](unsigned w, size_t s, std::string& text) {
+            Helper& h = helpers[w];
+            if (!h.writer) h.writer = std::make_unique<Writer>(d_, h.sink);
+            h.text = &text;
+            const size_t from = s * kSliceRecords, to = std::min(records.size(), from + kSliceRecords);
+            h.writer->entity_list(records.data() + from, records.data() + to);
+            h.writer->finish();
+        };
+        work.take = [this](const std::string& text) {
+            out_.write(text.data(), text.size());
+            return out_.ok();
+        };
+        run_ordered_slices(work);
     }
 
     void object(const Record& r, int depth)
@@ -1040,7 +1078,9 @@ std::string encode_dxf_string(const std::string& s)
     return out;
 }
 
-bool write_dxf(const Drawing& d, const DxfSink& put)
+bool write_dxf(const Drawing& d, const DxfSink& put) { return write_dxf(d, put, slice_workers()); }
+
+bool write_dxf(const Drawing& d, const DxfSink& put, unsigned workers)
 {
     Writer w(d, put);
     w.header();
@@ -1048,7 +1088,7 @@ bool write_dxf(const Drawing& d, const DxfSink& put)
     w.endsec();
     w.tables();
     w.blocks();
-    w.entities();
+    w.entities(workers);
     w.objects();
     w.str(0, "EOF");
     return w.finish();
