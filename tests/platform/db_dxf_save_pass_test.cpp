@@ -391,7 +391,8 @@ TEST_F(DxfSavePassTest, ExtendedDataIsWrittenAsEachEntitysOwnAfterEqualOrNearOne
 }
 
 // A drawing of many slices of entities (texts in shared and own styles and layers, inserts whose
-// attributes and polylines whose vertices cross the slices' bounds, extended data equal to that of
+// attributes and polylines whose vertices cross the slices' bounds, as the header's extents see
+// them too, extended data equal to that of
 // the entity before or not, erased entities and erased owners) is written the same by worker
 // threads as by one; a sink that fails stops the workers and the save fails.
 TEST_F(DxfSavePassTest, WorkerThreadsWriteTheSameDrawingAsOne)
@@ -401,7 +402,7 @@ TEST_F(DxfSavePassTest, WorkerThreadsWriteTheSameDrawingAsOne)
     ASSERT_EQ(make(acutBuildList(RTDXF0, "CIRCLE", 10, kO, 40, 0.5, 0)), RTNORM);
     ASSERT_EQ(make(acutBuildList(RTDXF0, "ENDBLK", 0)), RTNORM);
     std::vector<uint64_t> erased;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 7000; ++i) {
         const double at[3] = {i * 0.25, i * 0.5 - 300, i % 7 * 1.5};
         const std::string label = "P" + std::to_string(i);
         switch (i % 5) {
@@ -426,7 +427,7 @@ TEST_F(DxfSavePassTest, WorkerThreadsWriteTheSameDrawingAsOne)
         ASSERT_TRUE(cadhost::name_of_handle(h, e));
         ASSERT_EQ(acdbEntDel(e), RTNORM);
     }
-    ASSERT_GT(sequence_size(), 5u * 2048);
+    ASSERT_GT(sequence_size(), 4u * 4096);  // enough slices for workers on the header's extents too
     const auto written = [](unsigned workers) {
         std::string dxf;
         EXPECT_TRUE(cadhost::db::write_dxf(cadhost::db::drawing(), [&](const char* data, size_t size) {

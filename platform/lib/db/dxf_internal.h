@@ -86,6 +86,12 @@ struct FollowingRecords {
 bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3], BlockBoxes* blocks,
                     const FollowingRecords* following = nullptr);
 
+// The bounds of the extents of the main entities of the spaces' sequence (its records found
+// once, null for a missing one), taken by so many worker threads slice by slice (0: by this one);
+// 1e20 and -1e20 where no entity has any.
+void sequence_extents(const Drawing& d, const std::vector<const Record*>& records, unsigned workers, double lo[3],
+                      double hi[3]);
+
 // Takes the next piece of a file's content; false when it could not be written.
 using DxfSink = std::function<bool(const char* data, size_t size)>;
 // The whole drawing as DXF text, in pieces; false when the sink failed.

@@ -304,7 +304,8 @@ const TableInfo kTables[] = {
 
 class Writer {
 public:
-    Writer(const Drawing& d, const DxfSink& put) : d_(d), out_(put) {}
+    // A writer whose header and entities so many worker threads help with (0: none).
+    Writer(const Drawing& d, const DxfSink& put, unsigned workers = 0) : d_(d), workers_(workers), out_(put) {}
 
     // What the writer takes from a record type.
     struct TypeTraits {
@@ -623,20 +624,8 @@ public:
 
     void extents()
     {
-        double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
-        BlockBoxes blocks;
-        const std::vector<const Record*>& records = sequence_records();
-        for (size_t at = 0; at < records.size(); ++at) {
-            const Record* r = records[at];
-            if (!r || r->parent() || r->erased) continue;
-            const FollowingRecords following{records.data() + at + 1, records.data() + records.size()};
-            double a[3], b[3];
-            if (!entity_extents(d_, *r, a, b, &blocks, in_sequence_at(*r, at) ? &following : nullptr)) continue;
-            for (int i = 0; i < 3; ++i) {
-                lo[i] = std::min(lo[i], a[i]);
-                hi[i] = std::max(hi[i], b[i]);
-            }
-        }
+        double lo[3], hi[3];
+        sequence_extents(d_, sequence_records(), workers_, lo, hi);
         str(9, "$EXTMIN");
         group(make_pt(10, lo[0], lo[1], lo[2]));
         str(9, "$EXTMAX");
@@ -690,13 +679,6 @@ public:
         return sequenceRecords_;
     }
 
-    // Whether the sequence holds the main entity r at i, so that its sub-entities follow it there
-    // (the list Drawing::list_of gives an entity of a space).
-    bool in_sequence_at(const Record& r, size_t i) const
-    {
-        return (r.owner == d_.modelSpace || r.owner == d_.paperSpace) && d_.seqPos.get(r.handle) == i;
-    }
-
     // Erased itself or through its owner (effectively_erased). The sub-entities of a list follow
     // their owner, so owner (the last entity of the list that is no sub-entity) mostly is it.
     bool erased_in_list(const Record& r, const Record*& owner) const
@@ -738,27 +720,27 @@ public:
         endsec();
     }
 
-    // The entities of the spaces, by workers (see entities_by_workers) when there are many.
-    void entities(unsigned workers)
+    // The entities of the spaces, by the workers (see entities_by_workers) when there are many.
+    void entities()
     {
         section("ENTITIES");
         const std::vector<const Record*>& records = sequence_records();
-        if (workers == 0 || records.size() < kLeastSlices * kSliceRecords) entity_list(records.data(), records.data() + records.size());
-        else entities_by_workers(records, workers);
+        if (workers_ == 0 || records.size() < kLeastSlices * kSliceRecords) entity_list(records.data(), records.data() + records.size());
+        else entities_by_workers(records);
         endsec();
     }
     static constexpr size_t kSliceRecords = 2048, kLeastSlices = 4;
 
     // The entities written slice by slice by writers of their own on worker threads, each slice
     // put out in its order. Writing only reads the drawing: the groups' texts are named, not held.
-    void entities_by_workers(const std::vector<const Record*>& records, unsigned workers)
+    void entities_by_workers(const std::vector<const Record*>& records)
     {
         struct Helper {
             std::string* text = nullptr;  // where the slice in the making goes
             DxfSink sink;
             std::unique_ptr<Writer> writer;
         };
-        std::vector<Helper> helpers(workers);
+        std::vector<Helper> helpers(workers_);
         for (Helper& h : helpers)
             h.sink = [&h](const char* p, size_t n) {
                 h.text->append(p, n);
@@ -766,7 +748,7 @@ public:
             };
         OrderedSlices work;
         work.slices = (records.size() + kSliceRecords - 1) / kSliceRecords;
-        work.workers = workers;
+        work.workers = workers_;
         work.make = [&](unsigned w, size_t s, std::string& text) {
             Helper& h = helpers[w];
             if (!h.writer) h.writer = std::make_unique<Writer>(d_, h.sink);
@@ -839,6 +821,7 @@ private:
     static constexpr int kTraitSlotBits = 6;
 
     const Drawing& d_;
+    const unsigned workers_;
     std::array<KeptTraits, size_t{1} << kTraitSlotBits> keptTraits_{};
     RealTexts realTexts_;
     StringLines stringLines_;
@@ -1082,13 +1065,13 @@ bool write_dxf(const Drawing& d, const DxfSink& put) { return write_dxf(d, put, 
 
 bool write_dxf(const Drawing& d, const DxfSink& put, unsigned workers)
 {
-    Writer w(d, put);
+    Writer w(d, put, workers);
     w.header();
     w.section("CLASSES");
     w.endsec();
     w.tables();
     w.blocks();
-    w.entities(workers);
+    w.entities();
     w.objects();
     w.str(0, "EOF");
     return w.finish();

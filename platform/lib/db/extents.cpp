@@ -1,6 +1,7 @@
 // Geometric extents of entities (world coordinates, entities assumed in the world plane).
 #include "drawing.h"
 #include "dxf_internal.h"
+#include "ordered_slices.h"
 
 #include "cadhost/geometry.h"
 
@@ -8,14 +9,26 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace cadhost::db {
 
 namespace {
 
 constexpr int kMaxBlockDepth = 16;
+
+// The lookups that change what the drawing keeps (its names found, its lists' stamps, the holders
+// of texts), one thread at a time: the workers of sequence_extents meet them only for the blocks
+// and styles they have not met yet.
+std::recursive_mutex& drawing_lookups()
+{
+    static std::recursive_mutex m;
+    return m;
+}
 
 struct Box {
     double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
@@ -190,13 +203,19 @@ bool plain(double v) { return std::isfinite(v) && (v != 0.0 || !std::signbit(v))
 
 const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& known);
 
+// The size of the style a text names (null: the current style).
+TextStyleSize style_size_of(const Group* style)
+{
+    std::lock_guard<std::recursive_mutex> lock(drawing_lookups());
+    return text_style_size(style ? style->text.c_str() : nullptr);
+}
+
 void text_box(const Groups& data, Box& b, BlockBoxes* kept)
 {
     const TextGroups t = text_groups(data);
     if (!t.text) return;
     const double h = t.height ? t.height->pt[0] : 0.0, w = t.width ? t.width->pt[0] : 0.0;
-    const TextStyleSize style = kept ? known_style_size(t.style, kept->boxes())
-                                     : text_style_size(t.style ? t.style->text.c_str() : nullptr);
+    const TextStyleSize style = kept ? known_style_size(t.style, kept->boxes()) : style_size_of(t.style);
     double lo[3], hi[3];
     text_box_in_style(t.text->text.c_str(), h, w, style, lo, hi);
     if (!t.insert) return;
@@ -218,13 +237,13 @@ void text_box(const Groups& data, Box& b, BlockBoxes* kept)
     b.add_z(ins->pt[2]);
 }
 
-void mtext_box(const Record& r, Box& b)
+void mtext_box(const Groups& data, Box& b)
 {
-    auto ins = first_group(r.data, 10);
+    const Group* ins = first_group(data, 10);
     if (!ins) return;
-    double h = real_of(r.data, 40, 0.2);
+    double h = real_of(data, 40, 0.2);
     std::string text;
-    for (const Group& g : r.data)
+    for (const Group& g : data)
         if (g.code == 3 || g.code == 1) text += g.text;
     int lines = 1;
     size_t longest = 0, run = 0;
@@ -239,13 +258,13 @@ void mtext_box(const Record& r, Box& b)
         }
     }
     longest = std::max(longest, run);
-    double w = real_of(r.data, 41, 0.0);
+    double w = real_of(data, 41, 0.0);
     if (w <= 0) w = static_cast<double>(longest) * cadhost::kTextAdvance * h;
     double height = h * (1 + 5.0 / 3.0 * (lines - 1));
-    int attach = static_cast<int>(first_group(r.data, 71) ? first_group(r.data, 71)->num : 1);
+    int attach = static_cast<int>(first_group(data, 71) ? first_group(data, 71)->num : 1);
     int col = (attach - 1) % 3, row = (attach - 1) / 3;
     double x0 = -w * col / 2.0, y1 = height * row / 2.0;
-    double rot = real_of(r.data, 50, 0.0);
+    double rot = real_of(data, 50, 0.0);
     double c = std::cos(rot), s = std::sin(rot);
     double xs[2] = {x0, x0 + w}, ys[2] = {y1 - height, y1};
     for (double x : xs)
@@ -263,6 +282,7 @@ void for_each_sub(const Drawing& d, const Record& r, const FollowingRecords* fol
             if (!*at || (*at)->parent() != r.handle || !f(**at)) break;
         return;
     }
+    std::lock_guard<std::recursive_mutex> lock(drawing_lookups());
     const std::vector<uint64_t>* list = const_cast<Drawing&>(d).list_of(r);
     if (!list) return;
     for (size_t i = d.position_in(*list, r.handle) + 1; i < list->size(); ++i) {
@@ -283,6 +303,7 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes
 
 BlockBox block_box(const Drawing& d, const std::string& name, int depth, BlockBoxes* blocks)
 {
+    std::lock_guard<std::recursive_mutex> lock(drawing_lookups());
     BlockBox out;
     const Record* br = const_cast<Drawing&>(d).block_record(name);
     if (!br) return out;
@@ -330,7 +351,7 @@ const TextStyleSize& known_style_size(const Group* style, BlockBoxes::Boxes& kno
     const std::string* name = style ? &style->text.str() : nullptr;
     if (known.lastSize && known.lastStyle == name) return *known.lastSize;
     auto it = known.styles.find(name);
-    if (it == known.styles.end()) it = known.styles.emplace(name, text_style_size(name ? name->c_str() : nullptr)).first;
+    if (it == known.styles.end()) it = known.styles.emplace(name, style_size_of(style)).first;
     known.lastStyle = name;
     known.lastSize = &it->second;
     return it->second;
@@ -379,19 +400,28 @@ void insert_box_of_block(const Groups& data, const BlockBox& block, Box& b)
     b.add_z(ins->pt[2] + (inner.hi[2] - bz) * sz);
 }
 
-void polyline_box(const Drawing& d, const Record& r, Box& b, const FollowingRecords* following)
+// The room a record's groups are read out into at a depth of blocks (one past the deepest: the
+// attributes of an insert or the vertices of a polyline).
+GroupsReadOut& read_out(int depth)
+{
+    thread_local std::array<GroupsReadOut, kMaxBlockDepth + 2> rooms;
+    return rooms[static_cast<size_t>(depth)];
+}
+
+void polyline_box(const Drawing& d, const Record& r, const Groups& data, Box& b, const FollowingRecords* following)
 {
     std::vector<std::array<double, 4>> verts;  // x, y, z, bulge
     for_each_sub(d, r, following, [&](const Record& v) {
         if (is_type(v.type, "SEQEND")) return false;
         if (v.erased) return true;
-        if (auto p = first_group(v.data, 10)) {
-            auto bulge = first_group(v.data, 42);
+        const Groups& g = read_out(kMaxBlockDepth + 1).of(v.data);
+        if (const Group* p = first_group(g, 10)) {
+            const Group* bulge = first_group(g, 42);
             verts.push_back({p->pt[0], p->pt[1], p->pt[2], bulge ? bulge->pt[0] : 0.0});
         }
         return true;
     });
-    auto flags = first_group(r.data, 70);
+    const Group* flags = first_group(data, 70);
     bool closed = flags && (flags->num & 1);
     for (size_t i = 0; i < verts.size(); ++i) {
         const double* p = verts[i].data();
@@ -400,15 +430,16 @@ void polyline_box(const Drawing& d, const Record& r, Box& b, const FollowingReco
     }
 }
 
-void lwpolyline_box(const Record& r, Box& b)
+void lwpolyline_box(const Groups& data, Box& b)
 {
-    double z = real_of(r.data, 38, 0.0);
+    double z = real_of(data, 38, 0.0);
     std::vector<std::array<double, 4>> v;  // x, y, z, bulge
-    for (const Group& g : r.data) {
+    for (const Group& g : data) {
         if (g.code == 10) v.push_back({g.pt[0], g.pt[1], z, 0.0});
         if (g.code == 42 && !v.empty()) v.back()[3] = g.pt[0];
     }
-    bool closed = first_group(r.data, 70) && (first_group(r.data, 70)->num & 1);
+    const Group* flags = first_group(data, 70);
+    bool closed = flags && (flags->num & 1);
     for (size_t i = 0; i < v.size(); ++i) {
         if (i + 1 < v.size() || (closed && v.size() > 1)) add_segment(b, v[i].data(), v[(i + 1) % v.size()].data(), v[i][3]);
         else b.add(v[i].data());
@@ -435,14 +466,6 @@ Shape shape_of(const std::string& t)
     }
 }
 
-// The room a record's groups are read out into at a depth of blocks (one past the deepest: the
-// attributes of an insert).
-GroupsReadOut& read_out(int depth)
-{
-    thread_local std::array<GroupsReadOut, kMaxBlockDepth + 2> rooms;
-    return rooms[static_cast<size_t>(depth)];
-}
-
 bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes* blocks,
                 const FollowingRecords* following)
 {
@@ -461,7 +484,7 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes
     } else if (shape == Shape::Text) {
         text_box(g, b, blocks);
     } else if (shape == Shape::MText) {
-        mtext_box(r, b);
+        mtext_box(g, b);
     } else if (shape == Shape::Insert) {
         insert_box(d, g, b, depth, blocks);
         // The attributes follow their insert.
@@ -470,9 +493,9 @@ bool extents_of(const Drawing& d, const Record& r, Box& b, int depth, BlockBoxes
             return true;
         });
     } else if (shape == Shape::Polyline) {
-        polyline_box(d, r, b, following);
+        polyline_box(d, r, g, b, following);
     } else if (shape == Shape::LwPolyline) {
-        lwpolyline_box(r, b);
+        lwpolyline_box(g, b);
     } else if (shape == Shape::Ellipse) {
         const Group* c = first_group(g, 10);
         const Group* a = first_group(g, 11);
@@ -504,6 +527,46 @@ bool entity_extents(const Drawing& d, const Record& r, double lo[3], double hi[3
     std::memcpy(lo, b.lo, sizeof b.lo);
     std::memcpy(hi, b.hi, sizeof b.hi);
     return true;
+}
+
+void sequence_extents(const Drawing& d, const std::vector<const Record*>& records, unsigned workers, double lo[3],
+                      double hi[3])
+{
+    constexpr size_t kSliceRecords = 4096, kLeastSlices = 4;
+    const size_t slices = (records.size() + kSliceRecords - 1) / kSliceRecords;
+    if (slices < kLeastSlices) workers = 0;
+    // Each slice's bounds as the walk of the whole sequence takes them, from no bound: std::min and
+    // std::max keep the bound they have for a NaN and for an equal value, so the slices' bounds
+    // taken in their order are the whole walk's.
+    struct Bounds {
+        double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
+        void add(const double* a, const double* b)
+        {
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], a[i]);
+                hi[i] = std::max(hi[i], b[i]);
+            }
+        }
+    };
+    std::vector<Bounds> bounds(slices);
+    std::vector<std::unique_ptr<BlockBoxes>> blocks(std::max(1u, workers));
+    for (auto& b : blocks) b = std::make_unique<BlockBoxes>();
+    run_slices(slices, workers, [&](unsigned worker, size_t slice) {
+        const size_t from = slice * kSliceRecords, to = std::min(records.size(), from + kSliceRecords);
+        for (size_t at = from; at < to; ++at) {
+            const Record* r = records[at];
+            if (!r || r->parent() || r->erased) continue;
+            // The sub-entities of an entity of a space follow it in the sequence.
+            const bool inSequence = (r->owner == d.modelSpace || r->owner == d.paperSpace) && d.seqPos.get(r->handle) == at;
+            const FollowingRecords following{records.data() + at + 1, records.data() + records.size()};
+            double a[3], b[3];
+            if (entity_extents(d, *r, a, b, blocks[worker].get(), inSequence ? &following : nullptr)) bounds[slice].add(a, b);
+        }
+    });
+    Bounds all;
+    for (const Bounds& b : bounds) all.add(b.lo, b.hi);
+    std::memcpy(lo, all.lo, sizeof all.lo);
+    std::memcpy(hi, all.hi, sizeof all.hi);
 }
 
 }  // namespace cadhost::db

@@ -132,6 +132,38 @@ bool run_ordered_slices(const OrderedSlices& work)
     return SliceRun(work).run();
 }
 
+void run_slices(size_t slices, unsigned workers, const std::function<void(unsigned worker, size_t slice)>& make)
+{
+    if (workers == 0) {
+        for (size_t s = 0; s < slices; ++s) make(0, s);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto work = [&](unsigned worker) {
+        try {
+            for (size_t s; !failed && (s = next.fetch_add(1)) < slices;) make(worker, s);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!failure) failure = std::current_exception();
+            failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    try {
+        for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work, w);
+    } catch (...) {
+        failed = true;
+        for (std::thread& t : threads) t.join();
+        throw;
+    }
+    for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 unsigned slice_workers()
 {
     constexpr unsigned kMostWorkers = 7;

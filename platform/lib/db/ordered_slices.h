@@ -21,6 +21,10 @@ struct OrderedSlices {
 // every worker has stopped.
 bool run_ordered_slices(const OrderedSlices& work);
 
+// Calls make(worker, slice) for every slice, on so many worker threads (0: on this one). An
+// exception of make is thrown again here, once every worker has stopped.
+void run_slices(size_t slices, unsigned workers, const std::function<void(unsigned worker, size_t slice)>& make);
+
 // The workers worth starting on this machine for many slices (0: none, make them on the calling
 // thread).
 unsigned slice_workers();
