@@ -6,12 +6,24 @@
 #include <exception>
 #include <mutex>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace cadhost::db {
 
 namespace {
+
+bool in_order_here(const OrderedSlices& work)
+{
+    std::string text;
+    for (size_t s = 0; s < work.slices; ++s) {
+        text.clear();
+        work.make(0, s, text);
+        if (!work.take(text)) return false;
+    }
+    return true;
+}
 
 // A text in the making or made: that of slice `slice` (ready once made); the calling thread
 // hands the slot on to the slice `ahead` places further once it has taken the text.
@@ -33,13 +45,21 @@ public:
     {
         std::vector<std::thread> threads;
         threads.reserve(work_.workers);
+        for (unsigned w = 0; w < work_.workers; ++w) {
+            try {
+                threads.emplace_back([this, w] { make_slices(w); });
+            } catch (const std::system_error&) {
+                break;  // the system gives no more threads: those started do the work
+            }
+        }
+        if (threads.empty()) return in_order_here(work_);
+        bool taken = false;
         try {
-            for (unsigned w = 0; w < work_.workers; ++w) threads.emplace_back([this, w] { make_slices(w); });
+            taken = take_slices();
         } catch (...) {
             stop_and_join(threads);
             throw;
         }
-        const bool taken = take_slices();
         stop_and_join(threads);
         if (failure_) std::rethrow_exception(failure_);
         return taken;
@@ -120,16 +140,7 @@ private:
 
 bool run_ordered_slices(const OrderedSlices& work)
 {
-    if (work.workers == 0) {
-        std::string text;
-        for (size_t s = 0; s < work.slices; ++s) {
-            text.clear();
-            work.make(0, s, text);
-            if (!work.take(text)) return false;
-        }
-        return true;
-    }
-    return SliceRun(work).run();
+    return work.workers == 0 ? in_order_here(work) : SliceRun(work).run();
 }
 
 void run_slices(size_t slices, unsigned workers, const std::function<void(unsigned worker, size_t slice)>& make)
@@ -153,13 +164,14 @@ void run_slices(size_t slices, unsigned workers, const std::function<void(unsign
     };
     std::vector<std::thread> threads;
     threads.reserve(workers);
-    try {
-        for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work, w);
-    } catch (...) {
-        failed = true;
-        for (std::thread& t : threads) t.join();
-        throw;
+    for (unsigned w = 0; w < workers; ++w) {
+        try {
+            threads.emplace_back(work, w);
+        } catch (const std::system_error&) {
+            break;  // as in SliceRun::run
+        }
     }
+    if (threads.empty()) work(0);
     for (std::thread& t : threads) t.join();
     if (failure) std::rethrow_exception(failure);
 }
