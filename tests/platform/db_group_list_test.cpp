@@ -67,6 +67,9 @@ Groups every_kind()
         make_pt(10, 1e12, 0.1, 0.2), make_pt(10, 0.1 + 0.2, 1, 1), make_pt(10, 1, std::nan(""), 1),
         make_real(40, 0.08), make_real(41, -2147483648.0), make_real(42, 2147483648.0), make_real(43, 1e-7),
         make_real(44, 123.4567891), make_real(45, -inf),
+        // Finer and coarser scales, alone and mixed in one point.
+        make_real(46, 1.00001), make_real(47, 3e6), make_real(48, 21474836.4), make_real(49, 2147483647.0),
+        make_pt(14, 1.5, 3e6, 0.0), make_pt(15, 0.000001, 2.5, 7.0), make_pt(16, 10876.639000000001, 20092.844, 103.985),
     };
 }
 

@@ -65,22 +65,40 @@ int32_t decimal_units(double v, unsigned k)
     return static_cast<int32_t>(m < 0 ? m - 0.5 : m + 0.5);
 }
 
-bool decimal_at(double v, int k)
+bool in_decimal_range(double v, int k)
 {
     const double m = v * kPowersOfTen[k];
-    if (!(m > -2147483647.0 && m < 2147483647.0)) return false;  // also NaN and infinities
+    return m > -2147483647.0 && m < 2147483647.0;  // false also for NaN and infinities
+}
+
+// Whether v, in range at scale k, is decimal there.
+bool decimal_at(double v, int k)
+{
     return bits(decimal(decimal_units(v, static_cast<unsigned>(k)), static_cast<unsigned>(k))) == bits(v);
 }
 
 // A scale at which each of the n values is decimal, or -1. Survey values have up to three
 // decimals: that scale is tried first, then the finer ones, then the coarser ones (for values
-// too large for it).
+// too large for it). A value out of range at a scale is out of range at the finer ones; a value in
+// range at scale 3 that is decimal at a coarser scale is decimal at 3 too, so the coarser ones are
+// tried only for values out of range at 3.
 int decimal_scale(const double* v, int n)
 {
-    static constexpr int kScales[] = {3, 4, 5, 6, 0, 1, 2};
-    for (const int k : kScales) {
+    bool inRangeAt3 = false;
+    for (int k = 3; k <= kMostScale; ++k) {
+        bool inRange = true, decimalAll = true;
+        for (int i = 0; i < n && inRange; ++i) {
+            inRange = in_decimal_range(v[i], k);
+            decimalAll = decimalAll && inRange && decimal_at(v[i], k);
+        }
+        if (!inRange) break;
+        if (decimalAll) return k;
+        inRangeAt3 = inRangeAt3 || k == 3;
+    }
+    if (inRangeAt3) return -1;
+    for (int k = 0; k < 3; ++k) {
         int i = 0;
-        while (i < n && decimal_at(v[i], k)) ++i;
+        while (i < n && in_decimal_range(v[i], k) && decimal_at(v[i], k)) ++i;
         if (i == n) return k;
     }
     return -1;
