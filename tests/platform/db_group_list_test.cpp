@@ -240,6 +240,50 @@ TEST(GroupListTest, ListsLikeAnEarlierOneKeepOnlyTheirDifferences)
     EXPECT_EQ(GroupText::holders(tag.index()), alone);
 }
 
+// Lists of one kind whose name groups (code 2) differ, packed in turn (the attributes of an
+// insert's tags), each keep only their differences from a list of their own name; a list equal
+// to a derived one shares it; short lists (a point's four groups) are derived too.
+TEST(GroupListTest, ListsAreDerivedFromOnesOfTheirNameAndShareEqualOnes)
+{
+    const GroupText tagA("tag A of interleaved lists"), tagB("tag B of interleaved lists"), value("a shared value");
+    const GroupText layer("a layer of derived points");
+    const auto attrib = [&](const GroupText& tag, double y) {
+        return Groups{make_str(100, "AcDbEntity"), make_str(8, "0"), make_str(100, "AcDbText"), make_pt(10, 1, y, 0),
+                      make_real(40, 0.08), make_str(1, value.str()), make_real(50, 0), make_real(41, 1),
+                      make_str(100, "AcDbAttribute"), make_str(2, tag.str()), make_int(70, 0)};
+    };
+    const auto point = [&](double x) {
+        return Groups{make_str(100, "AcDbEntity"), make_str(8, layer.str()), make_str(100, "AcDbPoint"), make_pt(10, x, 2, 3)};
+    };
+    const uint32_t aloneA = GroupText::holders(tagA.index()), aloneB = GroupText::holders(tagB.index());
+    const uint32_t aloneLayer = GroupText::holders(layer.index());
+    {
+        std::vector<GroupList> lists;
+        std::vector<Groups> made;
+        for (int i = 0; i < 4; ++i) {
+            made.push_back(attrib(tagA, i)), made.push_back(attrib(tagB, i)), made.push_back(point(i));
+            for (size_t k = made.size() - 3; k < made.size(); ++k) {
+                lists.emplace_back(made[k]);
+                lists.back().pack();
+            }
+        }
+        made.push_back(attrib(tagB, 3));  // equal to the last list of tag B
+        lists.emplace_back(made.back());
+        lists.back().pack();
+        const uint32_t vectors = 5;  // vectors of made holding each tag
+        EXPECT_EQ(GroupText::holders(tagA.index()), aloneA + 4 + 1) << "one list of tag A holds it";
+        EXPECT_EQ(GroupText::holders(tagB.index()), aloneB + vectors + 1) << "one list of tag B holds it";
+        EXPECT_EQ(GroupText::holders(layer.index()), aloneLayer + 4 + 1) << "one point holds the layer";
+        EXPECT_TRUE(lists.back().same_bits(lists[lists.size() - 3]));
+        for (size_t k = 0; k < lists.size(); ++k) expect_same(made[k], lists[k], ("derived " + std::to_string(k)).c_str());
+        lists.erase(lists.begin(), lists.begin() + 3);  // the bases go; the derived lists hold them
+        for (size_t k = 0; k < lists.size(); ++k) expect_same(made[k + 3], lists[k], ("after the bases went " + std::to_string(k)).c_str());
+    }
+    EXPECT_EQ(GroupText::holders(tagA.index()), aloneA);
+    EXPECT_EQ(GroupText::holders(tagB.index()), aloneB);
+    EXPECT_EQ(GroupText::holders(layer.index()), aloneLayer);
+}
+
 // Extended data read and changed while packed, as drawing records hold it.
 TEST(GroupListTest, PackedExtendedDataReadsAndChangesLikeOpen)
 {

@@ -266,6 +266,8 @@ Group read_group(const unsigned char* at)
 // chunks stay for the process). Under a sanitizer every list has an allocation of its own, checked.
 class PackedRoom {
 public:
+    // The bytes a block of n bytes takes (the same under a sanitizer, so that the lists are too).
+    static size_t room_of(size_t n) { return class_of(n) * kGrain; }
     void* take(size_t n)
     {
         if (kOwnAllocations || n > kLargest) return checked(std::malloc(n));
@@ -326,6 +328,7 @@ PackedRoom& packed_room()
 struct RecentPacked {
     const unsigned char* bytes = nullptr;
     bool longHead = false;
+    bool derived = false;  // then hashed by the bytes of its plain form (GroupList::plain_form)
 };
 constexpr size_t kRecentPacked = 256;
 RecentPacked recent_packed[kRecentPacked];
@@ -361,21 +364,30 @@ int code_at(const unsigned char* at)
 }
 
 // Plain packed lists (short head, at most kMostDerived groups) lately made, by a hash of their
-// codes: the bases that lists of the same codes are derived from (not held from here either).
-constexpr uint32_t kMostDerived = 64, kLeastDerived = 10;
+// codes and the text of their first name group (code 2: an attribute's tag, an insert's block):
+// the bases that lists of the same codes and name are derived from (not held from here either).
+constexpr uint32_t kMostDerived = 64, kLeastDerived = 4;
 constexpr size_t kRecentBases = 256;
 const unsigned char* recent_bases[kRecentBases];
 
 struct CodesHash {
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    void add(int code) { h = (h ^ static_cast<uint32_t>(code)) * 0xBF58476D1CE4E5B9ull; }
+    bool named = false;
+    // A group of the list: its code, and the index of its text.
+    void add(int code, uint32_t text)
+    {
+        h = (h ^ static_cast<uint32_t>(code)) * 0xBF58476D1CE4E5B9ull;
+        if (code != 2 || named) return;
+        named = true;
+        h = (h ^ (uint64_t{text} << 32)) * 0xBF58476D1CE4E5B9ull;
+    }
     size_t slot() const { return static_cast<size_t>(h >> 56) % kRecentBases; }
 };
 
 size_t bases_slot_of(const unsigned char* groups, const unsigned char* end)
 {
     CodesHash h;
-    for (const unsigned char* at = groups; at != end; at = next_group(at)) h.add(code_at(at));
+    for (const unsigned char* at = groups; at != end; at = next_group(at)) h.add(code_at(at), text_at(at));
     return h.slot();
 }
 
@@ -431,6 +443,27 @@ const unsigned char* GroupList::base_groups_begin() const
     const unsigned char* groups = base.groups_begin();
     base.bits_ = 0;  // only looked at
     return groups;
+}
+
+size_t GroupList::plain_form(unsigned char* out) const
+{
+    static_assert(kMostPlainForm >= 4 + kMostDerived * (2 + 32));  // a group takes at most 34 bytes
+    unsigned char* at = out + 4;
+    const unsigned char* own = groups_begin();
+    const unsigned char* from = base_groups_begin();
+    const unsigned char* mask = this->mask();
+    const uint32_t count = packed_count();
+    for (uint32_t k = 0; k != count; ++k, from = next_group(from)) {
+        const bool given = mask[k >> 3] >> (k & 7) & 1;
+        const unsigned char* group = given ? own : from;
+        const unsigned char* end = next_group(group);
+        std::memcpy(at, group, static_cast<size_t>(end - group));
+        at += end - group;
+        if (given) own = end;
+    }
+    const uint16_t head[2] = {static_cast<uint16_t>(count), static_cast<uint16_t>(at - out - 4)};
+    std::memcpy(out, head, sizeof head);
+    return static_cast<size_t>(at - out);
 }
 
 GroupList::const_iterator GroupList::begin() const { return const_iterator(place_at_begin()); }
@@ -531,6 +564,9 @@ void GroupList::drop()
         }
         const size_t holderBytes = longHead ? 4 : 2, n = head_bytes() + packed_bytes();
         if (derived()) {
+            unsigned char plain[kMostPlainForm];
+            RecentPacked& recent = recent_packed[recent_slot(plain, plain_form(plain))];
+            if (recent.bytes == p) recent = {};
             GroupList base;
             base.bits_ = base_bits();  // one holder less
         } else {
@@ -617,7 +653,7 @@ void GroupList::pack()
     size_t bytes = 0;
     CodesHash codes;
     for (size_t i = 0; i < g.size(); ++i) {
-        codes.add(g[i].code);
+        codes.add(g[i].code, g[i].text.index());
         forms[i] = static_cast<unsigned char>(form_of(g[i]));
         bytes += 2 + value_bytes(forms[i] & ((1u << kFormBits) - 1));
     }
@@ -638,7 +674,22 @@ void GroupList::pack()
         return std::memcmp(q + holderBytes, p + holderBytes, 2 * holderBytes) == 0 &&
                std::memcmp(q + holderBytes, p + holderBytes, n - holderBytes) == 0;
     };
-    if (recent.bytes && recent.longHead == longHead && same_as(recent.bytes)) {
+    const auto same_as_derived = [&](const unsigned char* q) {
+        GroupList d;
+        d.bits_ = reinterpret_cast<uintptr_t>(q) | kPackedBit | kDerivedBit;
+        unsigned char plain[kMostPlainForm];
+        const size_t m = d.plain_form(plain);
+        d.bits_ = 0;  // only looked at
+        return m == n - holderBytes && std::memcmp(plain, p + holderBytes, m) == 0;
+    };
+    if (recent.bytes && recent.derived && !longHead && same_as_derived(recent.bytes)) {
+        bits_ = reinterpret_cast<uintptr_t>(recent.bytes) | kPackedBit | kDerivedBit;
+        if (hold_packed()) {
+            for (const unsigned char *x = p + 6, *end = p + n; x != end; x = next_group(x)) GroupText::drop_index(text_at(x));
+            packed_room().give(p, n);
+            return;
+        }
+    } else if (recent.bytes && !recent.derived && recent.longHead == longHead && same_as(recent.bytes)) {
         bits_ = reinterpret_cast<uintptr_t>(recent.bytes) | flags;
         if (hold_packed()) {
             for (const unsigned char *x = p + (longHead ? 12 : 6), *end = p + n; x != end; x = next_group(x))
@@ -651,7 +702,7 @@ void GroupList::pack()
     recent = {p, longHead};
     if (longHead || count > kMostDerived || count < kLeastDerived) return;
     if (derive(p, n, codes.slot())) {
-        recent = {};
+        recent = {packed(), false, true};
         return;
     }
     recent_bases[codes.slot()] = p;
@@ -681,7 +732,7 @@ bool GroupList::derive(unsigned char* p, size_t n, size_t basesSlot)
     }
     const size_t mbytes = mask_bytes(count);
     const size_t bytes = sizeof(uintptr_t) + mbytes + given, m = 6 + bytes;
-    if (m + sizeof(uintptr_t) > n) return false;  // not worth it
+    if (PackedRoom::room_of(m) >= PackedRoom::room_of(n)) return false;  // not worth it
     unsigned char* q = static_cast<unsigned char*>(packed_room().take(m));
     unsigned char* out = q;
     put(out, uint16_t{1}), put(out, static_cast<uint16_t>(count)), put(out, static_cast<uint16_t>(bytes));

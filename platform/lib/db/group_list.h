@@ -190,6 +190,11 @@ private:
     const unsigned char* mask() const { return packed() + head_bytes() + sizeof(uintptr_t); }
     // Derived: the packed groups of the base.
     const unsigned char* base_groups_begin() const;
+    // Derived: the bytes its groups take as a plain list, after the count of holders (the count
+    // of groups and their bytes, then the groups), written at out (kMostPlainForm bytes of room);
+    // their length.
+    size_t plain_form(unsigned char* out) const;
+    static constexpr size_t kMostPlainForm = 4 + 64 * 34;
     static size_t mask_bytes(uint32_t count) { return (count + 7) / 8; }
     // The packed groups of the list's own.
     const unsigned char* groups_begin() const
