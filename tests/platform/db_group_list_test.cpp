@@ -70,6 +70,11 @@ Groups every_kind()
         // Finer and coarser scales, alone and mixed in one point.
         make_real(46, 1.00001), make_real(47, 3e6), make_real(48, 21474836.4), make_real(49, 2147483647.0),
         make_pt(14, 1.5, 3e6, 0.0), make_pt(15, 0.000001, 2.5, 7.0), make_pt(16, 10876.639000000001, 20092.844, 103.985),
+        // Values a few units in the last place off a decimal one, or too far off.
+        make_real(140, 20110.04 - 0.15), make_real(141, -(0.1 + 0.2)), make_real(142, std::nextafter(2.5, 9.0)),
+        make_real(143, 1e-20), make_real(144, 1.0 + 300 * std::numeric_limits<double>::epsilon()),
+        make_pt(17, 20110.04 - 0.15, -(0.1 + 0.2), 98.732), make_pt(18, 10125.1 - 0.3, 20109.74 + 0.15, 0.0),
+        make_pt(19, -0.0, 0.1 + 0.2, 1.0), make_pt(20, std::nextafter(-5.0, 0.0), 5.0, std::nextafter(0.125, 1.0)),
     };
 }
 

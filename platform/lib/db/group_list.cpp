@@ -35,6 +35,11 @@ enum Form : unsigned {
     kDecimalReal,  // 5: a scale k, then m (32 bits): the value is m / 10^k
     kDecimalPoint, // 13: k, then x, y and z as such m
     kDecimalFlatPoint,  // 9: k, then x and y; z is +0.0
+    // Near-decimal values (sums and differences of decimal ones): a value is m / 10^3 moved by d
+    // units in the last place, d in 8 bits after the m (32 bits) of each value.
+    kNearReal,       // 5: m, d
+    kNearPoint,      // 15: x, y and z as such m, then their d
+    kNearFlatPoint,  // 10: x and y as such m, then their d; z is +0.0
 };
 constexpr unsigned kFormBits = 5;  // a form with its scale in one byte: the scale above the form
 
@@ -47,7 +52,7 @@ uint64_t bits(double d)
 
 size_t value_bytes(unsigned form)
 {
-    static constexpr unsigned char kBytes[] = {4, 8, 0, 24, 16, 1, 2, 4, 8, 4, 8, 32, 2, 5, 13, 9};
+    static constexpr unsigned char kBytes[] = {4, 8, 0, 24, 16, 1, 2, 4, 8, 4, 8, 32, 2, 5, 13, 9, 5, 15, 10};
     return kBytes[form];
 }
 
@@ -104,6 +109,38 @@ int decimal_scale(const double* v, int n)
     return -1;
 }
 
+// The units in the last place from m / 10^k to v, where they fit in 8 bits (both of one sign,
+// v finite and m not 0); the scale of the near forms is that of survey values.
+constexpr int kNearScale = 3;
+bool near_decimal(double v, int32_t& m, int8_t& d)
+{
+    if (!in_decimal_range(v, kNearScale)) return false;
+    m = decimal_units(v, kNearScale);
+    const double base = decimal(m, kNearScale);
+    if (m == 0 || std::signbit(base) != std::signbit(v)) return false;
+    const int64_t delta = static_cast<int64_t>(bits(v)) - static_cast<int64_t>(bits(base));
+    if (delta < INT8_MIN || delta > INT8_MAX) return false;
+    d = static_cast<int8_t>(delta);
+    return true;
+}
+
+bool near_decimal_all(const double* v, int n)
+{
+    int32_t m;
+    int8_t d;
+    for (int i = 0; i < n; ++i)
+        if (!near_decimal(v[i], m, d)) return false;
+    return true;
+}
+
+double near_value(int32_t m, int8_t d)
+{
+    const uint64_t w = bits(decimal(m, kNearScale)) + static_cast<uint64_t>(static_cast<int64_t>(d));
+    double v;
+    std::memcpy(&v, &w, sizeof v);
+    return v;
+}
+
 unsigned with_scale(unsigned form, int k) { return form | (static_cast<unsigned>(k) << kFormBits); }
 
 // The short form that gives g back exactly, or kWhole; a decimal form with its scale (with_scale).
@@ -121,13 +158,16 @@ unsigned form_of(const Group& g)
         if (!noText || g.ref != 0 || third != 0) return kWhole;
         if (bits(g.pt[0]) == 0) return kZeroReal;
         const int k = decimal_scale(g.pt, 1);
-        return k < 0 ? kReal : with_scale(kDecimalReal, k);
+        if (k >= 0) return with_scale(kDecimalReal, k);
+        return near_decimal_all(g.pt, 1) ? kNearReal : kReal;
     }
     case ValueKind::Point: {
         if (!noText) return kWhole;
-        const int k = decimal_scale(g.pt, third == 0 ? 2 : 3);
-        if (third == 0) return k < 0 ? kFlatPoint : with_scale(kDecimalFlatPoint, k);
-        return k < 0 ? kPoint : with_scale(kDecimalPoint, k);
+        const int n = third == 0 ? 2 : 3;
+        const int k = decimal_scale(g.pt, n);
+        if (k >= 0) return with_scale(third == 0 ? kDecimalFlatPoint : kDecimalPoint, k);
+        if (near_decimal_all(g.pt, n)) return third == 0 ? kNearFlatPoint : kNearPoint;
+        return third == 0 ? kFlatPoint : kPoint;
     }
     case ValueKind::Short:
     case ValueKind::Long:
@@ -184,6 +224,17 @@ unsigned char* write_group(unsigned char* at, Group& g, unsigned formAndScale)
     case kDecimalFlatPoint:
         put(at, static_cast<uint8_t>(k)), put(at, decimal_units(g.pt[0], k)), put(at, decimal_units(g.pt[1], k));
         break;
+    case kNearReal:
+    case kNearPoint:
+    case kNearFlatPoint: {
+        const int n = form == kNearReal ? 1 : form == kNearPoint ? 3 : 2;
+        int32_t m[3];
+        int8_t d[3];
+        for (int i = 0; i < n; ++i) near_decimal(g.pt[i], m[i], d[i]);
+        for (int i = 0; i < n; ++i) put(at, m[i]);
+        for (int i = 0; i < n; ++i) put(at, d[i]);
+        break;
+    }
     case kReal: put(at, g.pt[0]); break;
     case kZeroReal: break;
     case kPoint: put(at, g.pt[0]), put(at, g.pt[1]), put(at, g.pt[2]); break;
@@ -242,6 +293,14 @@ void read_group_into(const unsigned char* at, Group& g, bool borrow)
     case kDecimalPoint: g.pt[2] = decimal(get<int32_t>(v + 9), v[0]); [[fallthrough]];
     case kDecimalFlatPoint: g.pt[1] = decimal(get<int32_t>(v + 5), v[0]); [[fallthrough]];
     case kDecimalReal: g.pt[0] = decimal(get<int32_t>(v + 1), v[0]); break;
+    case kNearReal: g.pt[0] = near_value(get<int32_t>(v), get<int8_t>(v + 4)); break;
+    case kNearPoint: g.pt[2] = near_value(get<int32_t>(v + 8), get<int8_t>(v + 14)); [[fallthrough]];
+    case kNearFlatPoint: {
+        const int n = form == kNearPoint ? 3 : 2;
+        g.pt[0] = near_value(get<int32_t>(v), get<int8_t>(v + 4 * n));
+        g.pt[1] = near_value(get<int32_t>(v + 4), get<int8_t>(v + 4 * n + 1));
+        break;
+    }
     case kReal: g.pt[0] = get<double>(v); break;
     case kPoint: g.pt[2] = get<double>(v + 16); [[fallthrough]];
     case kFlatPoint: g.pt[0] = get<double>(v), g.pt[1] = get<double>(v + 8); break;
