@@ -388,16 +388,50 @@ struct RecentPacked {
     const unsigned char* bytes = nullptr;
     bool longHead = false;
     bool derived = false;  // then hashed by the bytes of its plain form (GroupList::plain_form)
+    uint64_t hash = 0;     // of those bytes
 };
 constexpr size_t kRecentPacked = 256;
 RecentPacked recent_packed[kRecentPacked];
 
-size_t recent_slot(const unsigned char* p, size_t n)
+uint64_t bytes_hash(const unsigned char* p, size_t n)
 {
     uint64_t h = n * 0x9E3779B97F4A7C15ull;
     for (; n >= 8; p += 8, n -= 8) h = (h ^ get<uint64_t>(p)) * 0xBF58476D1CE4E5B9ull;
     for (; n > 0; ++p, --n) h = (h ^ *p) * 0x94D049BB133111EBull;
-    return static_cast<size_t>(h >> 56) % kRecentPacked;
+    return h;
+}
+
+size_t recent_slot(uint64_t hash) { return static_cast<size_t>(hash >> 56) % kRecentPacked; }
+
+// The slot of recent_packed that holds a derived list, by the list's address: the hash of its
+// plain form is not at hand when it is given back. A derived list in recent_packed has its entry
+// here; one that loses it to another is taken out of recent_packed.
+struct RecentDerived {
+    const unsigned char* bytes = nullptr;
+    size_t slot = 0;
+};
+RecentDerived recent_derived[kRecentPacked];
+
+RecentDerived& recent_derived_of(const unsigned char* p)
+{
+    return recent_derived[static_cast<size_t>(((reinterpret_cast<uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull) >> 56) % kRecentPacked];
+}
+
+void remember_derived(const unsigned char* p, uint64_t plainHash)
+{
+    RecentDerived& known = recent_derived_of(p);
+    if (known.bytes && recent_packed[known.slot].bytes == known.bytes) recent_packed[known.slot] = {};
+    const size_t slot = recent_slot(plainHash);
+    known = {p, slot};
+    recent_packed[slot] = {p, false, true, plainHash};
+}
+
+void forget_derived(const unsigned char* p)
+{
+    RecentDerived& known = recent_derived_of(p);
+    if (known.bytes != p) return;
+    if (recent_packed[known.slot].bytes == p) recent_packed[known.slot] = {};
+    known = {};
 }
 
 // Whether n bytes (n <= 32, a packed group) at a and b are equal.
@@ -623,13 +657,11 @@ void GroupList::drop()
         }
         const size_t holderBytes = longHead ? 4 : 2, n = head_bytes() + packed_bytes();
         if (derived()) {
-            unsigned char plain[kMostPlainForm];
-            RecentPacked& recent = recent_packed[recent_slot(plain, plain_form(plain))];
-            if (recent.bytes == p) recent = {};
+            forget_derived(p);
             GroupList base;
             base.bits_ = base_bits();  // one holder less
         } else {
-            RecentPacked& recent = recent_packed[recent_slot(p + holderBytes, n - holderBytes)];
+            RecentPacked& recent = recent_packed[recent_slot(bytes_hash(p + holderBytes, n - holderBytes))];
             if (recent.bytes == p) recent = {};
             if (!longHead && packed_count() <= kMostDerived && packed_count() >= kLeastDerived) {
                 const unsigned char*& base = recent_bases[bases_slot_of(groups_begin(), groups_end())];
@@ -727,7 +759,8 @@ void GroupList::pack()
     delete open;
     const uintptr_t flags = kPackedBit | (longHead ? kLongHeadBit : 0);
     // An equal list packed lately: held once more instead.
-    RecentPacked& recent = recent_packed[recent_slot(p + holderBytes, n - holderBytes)];
+    const uint64_t hash = bytes_hash(p + holderBytes, n - holderBytes);
+    RecentPacked& recent = recent_packed[recent_slot(hash)];
     const auto same_as = [&](const unsigned char* q) {
         // The same count and byte size first: then q has as many bytes.
         return std::memcmp(q + holderBytes, p + holderBytes, 2 * holderBytes) == 0 &&
@@ -741,14 +774,14 @@ void GroupList::pack()
         d.bits_ = 0;  // only looked at
         return m == n - holderBytes && std::memcmp(plain, p + holderBytes, m) == 0;
     };
-    if (recent.bytes && recent.derived && !longHead && same_as_derived(recent.bytes)) {
+    if (recent.bytes && recent.derived && recent.hash == hash && !longHead && same_as_derived(recent.bytes)) {
         bits_ = reinterpret_cast<uintptr_t>(recent.bytes) | kPackedBit | kDerivedBit;
         if (hold_packed()) {
             for (const unsigned char *x = p + 6, *end = p + n; x != end; x = next_group(x)) GroupText::drop_index(text_at(x));
             packed_room().give(p, n);
             return;
         }
-    } else if (recent.bytes && !recent.derived && recent.longHead == longHead && same_as(recent.bytes)) {
+    } else if (recent.bytes && !recent.derived && recent.hash == hash && recent.longHead == longHead && same_as(recent.bytes)) {
         bits_ = reinterpret_cast<uintptr_t>(recent.bytes) | flags;
         if (hold_packed()) {
             for (const unsigned char *x = p + (longHead ? 12 : 6), *end = p + n; x != end; x = next_group(x))
@@ -758,10 +791,10 @@ void GroupList::pack()
         }
     }
     bits_ = reinterpret_cast<uintptr_t>(p) | flags;
-    recent = {p, longHead};
+    recent = {p, longHead, false, hash};
     if (longHead || count > kMostDerived || count < kLeastDerived) return;
     if (derive(p, n, codes.slot())) {
-        recent = {packed(), false, true};
+        remember_derived(packed(), hash);
         return;
     }
     recent_bases[codes.slot()] = p;
