@@ -240,4 +240,50 @@ TEST_F(TableTextLookup, GivesWhatTheTableHoldsWhateverTheOrderOfAsking)
     ++d.recordEdits;
 }
 
+
+// A record's handle and owner hold every value, those from 2^32 - 1 on held apart, through
+// copies, moves, assignments from near to far and back, and a vector of records that grows.
+TEST(RecordStore, HandleFieldsHoldEveryValueThroughCopiesAndMoves)
+{
+    const std::vector<uint64_t> values = {0, 1, 0xFFFFFFFEull, 0xFFFFFFFFull, 0x100000000ull, 0x123456789ABCDEF0ull,
+                                          UINT64_MAX};
+    std::vector<Record> records;
+    for (uint64_t h : values)
+        for (uint64_t o : values) {
+            Record r;
+            r.handle = h;
+            r.owner = o;
+            const Record copy = r;
+            EXPECT_EQ(copy.handle, h);
+            EXPECT_EQ(copy.owner, o);
+            records.push_back(std::move(r));  // grows: the records before are moved too
+            EXPECT_EQ(records.back().handle, h);
+            EXPECT_EQ(records.back().owner, o);
+        }
+    size_t at = 0;
+    for (uint64_t h : values)
+        for (uint64_t o : values) {
+            Record& r = records[at++];
+            EXPECT_EQ(r.handle, h) << at;
+            EXPECT_EQ(r.owner, o) << at;
+            r.owner = h;  // near to far, far to near, or the same kind
+            EXPECT_EQ(r.owner, h) << at;
+            Record moved;
+            moved = std::move(r);
+            EXPECT_EQ(moved.handle, h) << at;
+            EXPECT_EQ(moved.owner, h) << at;
+            r = moved;
+            EXPECT_EQ(r.owner, h) << at;
+        }
+    RecordStore store;
+    for (uint64_t h : {uint64_t{0x1FFFFFFFFull}, uint64_t{UINT64_MAX - 1}}) {
+        Record r;
+        r.handle = h;
+        r.owner = h + 1;
+        const Record* kept = store.put(std::move(r));
+        ASSERT_EQ(store.find(h), kept);
+        EXPECT_EQ(kept->owner, h + 1);
+    }
+}
+
 }  // namespace

@@ -600,7 +600,7 @@ int insert_block_by_tokens(const char* name, const double at[3], double xscale, 
         double base[3];
         const std::string block = answersOf ? answersOf : "";
         const db::Record* record = cmd::named_block(db::drawing(), block);
-        answered = record ? record->handle : 0;
+        answered = record ? uint64_t{record->handle} : 0;
         for (const cmd::AttDef& d : cmd::block_attdefs_cached(record, block, base))
             if (!(d.flags & (2 | 8))) tokens.push_back(word_token(answer(d.tag.c_str(), d.value.c_str())));
     }

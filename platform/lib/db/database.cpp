@@ -42,6 +42,43 @@ ListsTable& lists_table()
 
 }  // namespace
 
+namespace {
+
+using FarHandles = std::unordered_map<const void*, uint64_t>;
+
+FarHandles& far_handles()
+{
+    static FarHandles* table = new FarHandles;  // used until the process ends
+    return *table;
+}
+
+}  // namespace
+
+uint64_t HandleField::far() const { return far_handles().find(this)->second; }
+
+void HandleField::set_far(uint64_t h)
+{
+    far_handles()[this] = h;
+    v_ = kFar;
+}
+
+void HandleField::drop()
+{
+    far_handles().erase(this);
+    v_ = 0;
+}
+
+void HandleField::take(HandleField& o) noexcept
+{
+    v_ = o.v_;
+    if (o.v_ != kFar) return;
+    FarHandles& t = far_handles();
+    auto node = t.extract(&o);
+    node.key() = this;
+    t.insert(std::move(node));
+    o.v_ = 0;
+}
+
 Record::HeldLists::HeldLists(const HeldLists& o)
 {
     if (o.has_) {
@@ -444,7 +481,7 @@ Record* Drawing::table_record(const std::string& tbl, const std::string& name)
         if (n && (n->text == known.text || same_name(n->text, name))) return r;
     }
     Record* r = scan_table(*t, name);
-    known = {r ? r->handle : 0, t->children().size(), recordEdits, r ? first_group(r->data, 2)->text : GroupText()};
+    known = {r ? uint64_t{r->handle} : 0, t->children().size(), recordEdits, r ? first_group(r->data, 2)->text : GroupText()};
     return r;
 }
 
@@ -560,10 +597,10 @@ Record* Drawing::block_record(const std::string& name)
 
 std::vector<uint64_t>* Drawing::list_of(const Record& entity)
 {
-    uint64_t owner = entity.parent() ? 0 : entity.owner;
+    uint64_t owner = entity.parent() ? 0 : uint64_t{entity.owner};
     if (entity.parent()) {
         const Record* p = find(entity.parent());
-        owner = p ? p->owner : 0;
+        owner = p ? uint64_t{p->owner} : 0;
     }
     if (owner == modelSpace || owner == paperSpace) return &sequence;
     Record* b = find(owner);
@@ -912,7 +949,7 @@ bool name_of_handle(uint64_t handle, ads_name result)
 uint64_t handle_of_name(const ads_name ent)
 {
     const Record* r = entity_of_name(drawing(), ent);
-    return r ? r->handle : 0;
+    return r ? uint64_t{r->handle} : 0;
 }
 
 std::string handle_text(const ads_name ent)

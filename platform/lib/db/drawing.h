@@ -151,6 +151,57 @@ struct RecordLists {
     uint64_t version = 0;
 };
 
+// A handle held in 32 bits; one from 2^32 - 1 on (a read file may bring any) is held apart, in a
+// table by the address of the field, copied and moved with it. Reads and assigns as a uint64_t.
+class HandleField {
+public:
+    HandleField() = default;
+    HandleField(uint64_t h) { set(h); }  // NOLINT: implicit
+    HandleField(const HandleField& o) { set(o); }
+    HandleField(HandleField&& o) noexcept { take(o); }
+    HandleField& operator=(const HandleField& o)
+    {
+        if (this != &o) set(o);
+        return *this;
+    }
+    HandleField& operator=(HandleField&& o) noexcept
+    {
+        if (this != &o) {
+            if (v_ == kFar) drop();
+            v_ = 0;
+            take(o);
+        }
+        return *this;
+    }
+    HandleField& operator=(uint64_t h)
+    {
+        set(h);
+        return *this;
+    }
+    ~HandleField()
+    {
+        if (v_ == kFar) drop();
+    }
+    operator uint64_t() const { return v_ != kFar ? v_ : far(); }  // NOLINT: implicit
+
+private:
+    static constexpr uint32_t kFar = UINT32_MAX;
+    void set(uint64_t h)
+    {
+        if (h < kFar) {
+            if (v_ == kFar) drop();
+            v_ = static_cast<uint32_t>(h);
+        } else {
+            set_far(h);
+        }
+    }
+    uint64_t far() const;
+    void set_far(uint64_t h);
+    void drop();
+    void take(HandleField& o) noexcept;  // o's value (this holds none)
+    uint32_t v_ = 0;
+};
+
 struct Record {
 private:
     // The lists held apart, in a table of their own by the holder's address (few records have
@@ -178,8 +229,9 @@ private:
     };
 
 public:
-    uint64_t handle = 0;
+    HandleField handle;
     GroupText type;         // DXF object type: "LINE", "LAYER", "TABLE", "DICTIONARY", "XRECORD", ...
+    HandleField owner;      // owning object (block record, parent entity, table, dictionary)
     bool erased = false;
     bool sub = false;       // a sub-entity: its owner is its POLYLINE or INSERT
 
@@ -187,12 +239,11 @@ private:
     HeldLists lists_;
 
 public:
-    uint64_t owner = 0;     // owning object (block record, parent entity, table, dictionary)
     GroupList data;         // see the file comment (packed once in the drawing)
     XDataList xdata;
 
     // Sub-entities: their POLYLINE or INSERT (their owner); 0 for other records.
-    uint64_t parent() const { return sub ? owner : 0; }
+    uint64_t parent() const { return sub ? uint64_t{owner} : 0; }
     // Makes the record a sub-entity of h, owned by it (0: no sub-entity).
     void set_parent(uint64_t h)
     {
@@ -215,7 +266,7 @@ private:
     const RecordLists& read_lists() const;
 };
 
-static_assert(sizeof(Record) <= 40);
+static_assert(sizeof(Record) <= 32);
 
 // A complex entity or block definition being made with acdbEntMake.
 struct Pending {

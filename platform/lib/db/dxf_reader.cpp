@@ -189,7 +189,7 @@ private:
 };
 
 // Removes the groups the drawing derives: the handle, the owner and the 102 groups around them.
-Groups own_groups(const Groups& in, uint64_t* handle, uint64_t* owner, bool keepMarkers)
+Groups own_groups(const Groups& in, HandleField* handle, HandleField* owner, bool keepMarkers)
 {
     Groups out;
     bool inBraces = false, ownerSeen = false;

@@ -621,7 +621,7 @@ AcDbObjectId AcDbDatabase::clayer() const
         if (r && !r->erased) return AcDbObjectId::fromHandle(known.handle);
     }
     Record* r = d.table_record("LAYER", cadhost::sysvar_str("CLAYER", "0"));
-    known = {d.serial, cadhost::sysvar_changes(), d.recordEdits, r ? r->handle : 0};
+    known = {d.serial, cadhost::sysvar_changes(), d.recordEdits, r ? uint64_t{r->handle} : 0};
     return r ? AcDbObjectId::fromHandle(r->handle) : AcDbObjectId::kNull;
 }
 
