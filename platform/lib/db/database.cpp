@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 
 namespace cadhost::db {
@@ -274,7 +275,7 @@ size_t SequencePositions::get(uint64_t h) const
 RecordStore::~RecordStore()
 {
     for (size_t h = 0; h < near_.size(); ++h)
-        if (Record* r = near_[h]) drop(r);
+        if (near_[h]) drop(near_[h]);
     for (auto& entry : far_) drop(entry.second);
     std::allocator<Record> alloc;
     for (const Chunk& c : chunks_) alloc.deallocate(c.at, c.size);
@@ -284,20 +285,33 @@ Record* RecordStore::put(std::unique_ptr<Record> r)
 {
     r->data.pack();
     r->xdata.pack();
-    return hold(r.release());
+    Place index;
+    if (!freeApart_.empty()) {
+        index = freeApart_.back();
+        freeApart_.pop_back();
+        apart_[index] = r.release();
+    } else {
+        if (apart_.size() >= kApartBit - 1) throw std::length_error("too many records");
+        index = static_cast<Place>(apart_.size());
+        apart_.push_back(r.release());
+    }
+    return hold(kApartBit | index);
 }
 
 Record* RecordStore::put(Record&& r)
 {
     r.data.pack();
     r.xdata.pack();
-    return hold(new (room()) Record(std::move(r)));
+    const Place p = room();
+    new (at(p)) Record(std::move(r));
+    return hold(p);
 }
 
-Record* RecordStore::hold(Record* r)
+Record* RecordStore::hold(Place p)
 {
+    Record* r = at(p);
     const uint64_t h = r->handle;
-    Record** slot;
+    Place* slot;
     // The vector grows to cover handles up to about twice what it covers (dense ones), not to a far one.
     if (h < 2 * near_.size() + 1024) {
         if (h >= near_.size()) cover(static_cast<size_t>(h) + 1);
@@ -307,49 +321,45 @@ Record* RecordStore::hold(Record* r)
     }
     if (*slot) drop(*slot);
     else ++size_;
-    *slot = r;
+    *slot = p;
     return r;
 }
 
-// Chunks grow from a few hundred records to some thousands.
-Record* RecordStore::room()
+// Chunks grow from a few hundred records to 2^kChunkBits.
+RecordStore::Place RecordStore::room()
 {
     if (!freeRoom_.empty()) {
-        Record* r = freeRoom_.back();
+        const Place p = freeRoom_.back();
         freeRoom_.pop_back();
-        return r;
+        return p;
     }
     if (chunks_.empty() || usedInLast_ == chunks_.back().size) {
-        constexpr size_t kFirst = 256, kMost = 8192;
+        constexpr size_t kFirst = 256, kMost = size_t{1} << kChunkBits;
+        if (chunks_.size() >= (kApartBit >> kChunkBits) - 1) throw std::length_error("too many records");
         size_t n = chunks_.empty() ? kFirst : std::min(2 * chunks_.back().size, kMost);
         chunks_.push_back({std::allocator<Record>().allocate(n), n});
         usedInLast_ = 0;
     }
-    return chunks_.back().at + usedInLast_++;
+    return static_cast<Place>(((chunks_.size() - 1) << kChunkBits) + usedInLast_++) + 1;
 }
 
-bool RecordStore::in_chunks(const Record* r) const
+void RecordStore::drop(Place p)
 {
-    std::less<const Record*> before;
-    for (const Chunk& c : chunks_)
-        if (!before(r, c.at) && before(r, c.at + c.size)) return true;
-    return false;
-}
-
-void RecordStore::drop(Record* r)
-{
-    if (!in_chunks(r)) {
-        delete r;
+    if (p & kApartBit) {
+        const Place index = p & ~kApartBit;
+        delete apart_[index];
+        apart_[index] = nullptr;
+        freeApart_.push_back(index);
         return;
     }
-    r->~Record();
-    freeRoom_.push_back(r);
+    at(p)->~Record();
+    freeRoom_.push_back(p);
 }
 
 // Covers the handles below handles and moves the far records now covered into the blocks.
 void RecordStore::cover(size_t handles)
 {
-    near_.grow_to(handles, nullptr);
+    near_.grow_to(handles, 0);
     for (auto it = far_.begin(); it != far_.end();) {
         if (it->first >= near_.size()) {
             ++it;
@@ -362,15 +372,15 @@ void RecordStore::cover(size_t handles)
 
 size_t RecordStore::erase(uint64_t h)
 {
-    Record* r = nullptr;
+    Place p = 0;
     if (h < near_.size()) {
-        std::swap(r, near_[static_cast<size_t>(h)]);
+        std::swap(p, near_[static_cast<size_t>(h)]);
     } else if (auto it = far_.find(h); it != far_.end()) {
-        r = it->second;
+        p = it->second;
         far_.erase(it);
     }
-    if (!r) return 0;
-    drop(r);
+    if (!p) return 0;
+    drop(p);
     --size_;
     return 1;
 }
@@ -378,7 +388,7 @@ size_t RecordStore::erase(uint64_t h)
 Record* RecordStore::find_far(uint64_t h) const
 {
     auto it = far_.find(h);
-    return it == far_.end() ? nullptr : it->second;
+    return it == far_.end() ? nullptr : at(it->second);
 }
 
 std::vector<uint64_t> RecordStore::handles() const

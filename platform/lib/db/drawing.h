@@ -327,12 +327,12 @@ public:
     ~RecordStore();
     Record* find(uint64_t h) const
     {
-        if (h < near_.size()) return near_[static_cast<size_t>(h)];
+        if (h < near_.size()) return at(near_[static_cast<size_t>(h)]);
         return far_.empty() ? nullptr : find_far(h);
     }
     // Holds r under its handle (a record held there before is deleted) and returns it.
-    Record* put(std::unique_ptr<Record> r);
-    Record* put(Record&& r);  // moved into the chunks
+    Record* put(std::unique_ptr<Record> r);  // kept where it was made
+    Record* put(Record&& r);                 // moved into the chunks
     // Deletes the record of h; the number deleted (0 or 1).
     size_t erase(uint64_t h);
     size_t count(uint64_t h) const { return find(h) ? 1 : 0; }
@@ -341,21 +341,34 @@ public:
     std::vector<uint64_t> handles() const;
 
 private:
+    // Where a record is, in 32 bits: 0 none; with kApartBit the index of a record made apart in
+    // apart_; else 1 + its place in the chunks, chunk k holding the places from k << kChunkBits on.
+    using Place = uint32_t;
+    static constexpr Place kApartBit = 0x80000000u;
+    static constexpr unsigned kChunkBits = 13;  // the largest chunk's records
+    Record* at(Place p) const
+    {
+        if (p == 0) return nullptr;
+        if (p & kApartBit) return apart_[p & ~kApartBit];
+        --p;
+        return chunks_[p >> kChunkBits].at + (p & ((Place{1} << kChunkBits) - 1));
+    }
     Record* find_far(uint64_t h) const;
     void cover(size_t handles);
-    Record* hold(Record* r);     // files r under its handle, deleting the record held there before
-    Record* room();              // room for one record in the chunks (not yet made)
-    void drop(Record* r);        // deletes a held record
-    bool in_chunks(const Record* r) const;
+    Record* hold(Place p);  // files the record at p under its handle, deleting the record held there before
+    Place room();           // room for one record in the chunks (not yet made)
+    void drop(Place p);     // deletes a held record
     struct Chunk {
         Record* at;
         size_t size;
     };
     std::vector<Chunk> chunks_;
-    size_t usedInLast_ = 0;           // records made in the last chunk
-    std::vector<Record*> freeRoom_;   // room of deleted records in the chunks
-    BlockVector<Record*> near_;  // by handle; null: no record
-    std::unordered_map<uint64_t, Record*> far_;
+    size_t usedInLast_ = 0;          // records made in the last chunk
+    std::vector<Place> freeRoom_;    // room of deleted records in the chunks
+    std::vector<Record*> apart_;     // records made apart (null: free)
+    std::vector<Place> freeApart_;   // free indexes of apart_
+    BlockVector<Place> near_;        // by handle
+    std::unordered_map<uint64_t, Place> far_;
     size_t size_ = 0;
 };
 
