@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace cadhost::db {
 
@@ -477,6 +479,47 @@ struct CodesHash {
     size_t slot() const { return static_cast<size_t>(h >> 56) % kRecentBases; }
 };
 
+// The bases that derived lists hold, by a number of 32 bits that the derived lists keep instead
+// of the base's address: a base is numbered while it is held.
+class BaseNumbers {
+public:
+    uint32_t number_of(const unsigned char* base)
+    {
+        auto [it, fresh] = numbers_.try_emplace(base, 0);
+        if (!fresh) return it->second;
+        if (!free_.empty()) {
+            it->second = free_.back();
+            free_.pop_back();
+            bases_[it->second] = base;
+        } else {
+            it->second = static_cast<uint32_t>(bases_.size());
+            bases_.push_back(base);
+        }
+        return it->second;
+    }
+    const unsigned char* base(uint32_t n) const { return bases_[n]; }
+    // A list given back: its number, if it had one, is free again.
+    void forget(const unsigned char* list)
+    {
+        auto it = numbers_.find(list);
+        if (it == numbers_.end()) return;
+        bases_[it->second] = nullptr;
+        free_.push_back(it->second);
+        numbers_.erase(it);
+    }
+
+private:
+    std::unordered_map<const unsigned char*, uint32_t> numbers_;
+    std::vector<const unsigned char*> bases_;
+    std::vector<uint32_t> free_;
+};
+
+BaseNumbers& base_numbers()
+{
+    static BaseNumbers* numbers = new BaseNumbers;  // used until the process ends
+    return *numbers;
+}
+
 size_t bases_slot_of(const unsigned char* groups, const unsigned char* end)
 {
     CodesHash h;
@@ -527,6 +570,11 @@ GroupList::const_iterator::Place GroupList::place_at_begin() const
         place.mask = mask();
     }
     return place;
+}
+
+uintptr_t GroupList::base_bits() const
+{
+    return reinterpret_cast<uintptr_t>(base_numbers().base(get<uint32_t>(packed() + head_bytes()))) | kPackedBit;
 }
 
 const unsigned char* GroupList::base_groups_begin() const
@@ -666,6 +714,7 @@ void GroupList::drop()
             if (!longHead && packed_count() <= kMostDerived && packed_count() >= kLeastDerived) {
                 const unsigned char*& base = recent_bases[bases_slot_of(groups_begin(), groups_end())];
                 if (base == p) base = nullptr;
+                base_numbers().forget(p);
             }
         }
         for (const unsigned char *at = groups_begin(), *end = groups_end(); at != end; at = next_group(at))
@@ -823,13 +872,13 @@ bool GroupList::derive(unsigned char* p, size_t n, size_t basesSlot)
         at = next, b = baseNext;
     }
     const size_t mbytes = mask_bytes(count);
-    const size_t bytes = sizeof(uintptr_t) + mbytes + given, m = 6 + bytes;
+    const size_t bytes = sizeof(uint32_t) + mbytes + given, m = 6 + bytes;
     if (PackedRoom::room_of(m) >= PackedRoom::room_of(n)) return false;  // not worth it
     unsigned char* q = static_cast<unsigned char*>(packed_room().take(m));
     unsigned char* out = q;
     put(out, uint16_t{1}), put(out, static_cast<uint16_t>(count)), put(out, static_cast<uint16_t>(bytes));
     const uintptr_t baseBits = reinterpret_cast<uintptr_t>(base) | kPackedBit;
-    put(out, baseBits);
+    put(out, base_numbers().number_of(base));
     std::memcpy(out, maskBytes, mbytes);
     out += mbytes;
     i = 0;

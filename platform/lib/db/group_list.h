@@ -153,7 +153,7 @@ private:
     // The open vector, or null (packed, or no groups).
     Groups* open() const { return (bits_ & 1) ? nullptr : reinterpret_cast<Groups*>(bits_); }
     // kDerivedBit: the packed bytes give some groups and take the others from those of a base
-    // list: after the head the base's word, a mask of the groups given, then those groups.
+    // list: after the head the base's number, a mask of the groups given, then those groups.
     static constexpr uintptr_t kPackedBit = 1, kLongHeadBit = 2, kDerivedBit = 4, kFlagBits = 7;
     // The packed bytes, or null.
     unsigned char* packed() const
@@ -180,14 +180,9 @@ private:
     // Another holder of the packed bytes, when their count has room for one.
     bool hold_packed() const;
     bool derived() const { return (bits_ & kDerivedBit) != 0; }
-    // Derived: the base list's word, and the mask.
-    uintptr_t base_bits() const
-    {
-        uintptr_t b;
-        std::memcpy(&b, packed() + head_bytes(), sizeof b);
-        return b;
-    }
-    const unsigned char* mask() const { return packed() + head_bytes() + sizeof(uintptr_t); }
+    // Derived: the base list's word (its number in the table of bases after the head), and the mask.
+    uintptr_t base_bits() const;
+    const unsigned char* mask() const { return packed() + head_bytes() + sizeof(uint32_t); }
     // Derived: the packed groups of the base.
     const unsigned char* base_groups_begin() const;
     // Derived: the bytes its groups take as a plain list, after the count of holders (the count
