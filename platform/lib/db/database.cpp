@@ -33,6 +33,15 @@ const char* const kTableNames[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
 
 namespace {
 
+// Moves the entry a field held apart under its address to the field's new address (no allocation).
+template <class Table>
+void move_held_apart(Table& t, const void* from, const void* to) noexcept
+{
+    auto node = t.extract(from);
+    node.key() = to;
+    t.insert(std::move(node));
+}
+
 using ListsTable = std::unordered_map<const void*, std::unique_ptr<RecordLists>>;
 
 ListsTable& lists_table()
@@ -40,10 +49,6 @@ ListsTable& lists_table()
     static ListsTable* table = new ListsTable;  // used until the process ends
     return *table;
 }
-
-}  // namespace
-
-namespace {
 
 using FarHandles = std::unordered_map<const void*, uint64_t>;
 
@@ -73,10 +78,7 @@ void HandleField::take(HandleField& o) noexcept
 {
     v_ = o.v_;
     if (o.v_ != kFar) return;
-    FarHandles& t = far_handles();
-    auto node = t.extract(&o);
-    node.key() = this;
-    t.insert(std::move(node));
+    move_held_apart(far_handles(), &o, this);
     o.v_ = 0;
 }
 
@@ -114,10 +116,7 @@ Record::HeldLists& Record::HeldLists::operator=(HeldLists&& o) noexcept
 void Record::HeldLists::take(HeldLists& o) noexcept
 {
     if (!o.has_) return;
-    ListsTable& t = lists_table();
-    auto node = t.extract(&o);
-    node.key() = this;
-    t.insert(std::move(node));
+    move_held_apart(lists_table(), &o, this);
     has_ = true;
     o.has_ = false;
 }

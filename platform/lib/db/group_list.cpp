@@ -823,15 +823,14 @@ void GroupList::pack()
         d.bits_ = 0;  // only looked at
         return m == n - holderBytes && std::memcmp(plain, p + holderBytes, m) == 0;
     };
-    if (recent.bytes && recent.derived && recent.hash == hash && !longHead && same_as_derived(recent.bytes)) {
-        bits_ = reinterpret_cast<uintptr_t>(recent.bytes) | kPackedBit | kDerivedBit;
-        if (hold_packed()) {
-            for (const unsigned char *x = p + 6, *end = p + n; x != end; x = next_group(x)) GroupText::drop_index(text_at(x));
-            packed_room().give(p, n);
-            return;
-        }
-    } else if (recent.bytes && !recent.derived && recent.hash == hash && recent.longHead == longHead && same_as(recent.bytes)) {
-        bits_ = reinterpret_cast<uintptr_t>(recent.bytes) | flags;
+    uintptr_t equal = 0;
+    if (recent.bytes && recent.hash == hash) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(recent.bytes);
+        if (recent.derived) equal = !longHead && same_as_derived(recent.bytes) ? at | kPackedBit | kDerivedBit : 0;
+        else equal = recent.longHead == longHead && same_as(recent.bytes) ? at | flags : 0;
+    }
+    if (equal) {
+        bits_ = equal;
         if (hold_packed()) {
             for (const unsigned char *x = p + (longHead ? 12 : 6), *end = p + n; x != end; x = next_group(x))
                 GroupText::drop_index(text_at(x));

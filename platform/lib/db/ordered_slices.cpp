@@ -14,6 +14,22 @@ namespace cadhost::db {
 
 namespace {
 
+// Up to n threads running f(worker): as many as the system gives.
+template <class F>
+std::vector<std::thread> start_workers(unsigned n, const F& f)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    for (unsigned w = 0; w < n; ++w) {
+        try {
+            threads.emplace_back(f, w);
+        } catch (const std::system_error&) {
+            break;  // no more threads: those started do the work
+        }
+    }
+    return threads;
+}
+
 bool in_order_here(const OrderedSlices& work)
 {
     std::string text;
@@ -43,15 +59,7 @@ public:
 
     bool run()
     {
-        std::vector<std::thread> threads;
-        threads.reserve(work_.workers);
-        for (unsigned w = 0; w < work_.workers; ++w) {
-            try {
-                threads.emplace_back([this, w] { make_slices(w); });
-            } catch (const std::system_error&) {
-                break;  // the system gives no more threads: those started do the work
-            }
-        }
+        std::vector<std::thread> threads = start_workers(work_.workers, [this](unsigned w) { make_slices(w); });
         if (threads.empty()) return in_order_here(work_);
         bool taken = false;
         try {
@@ -162,15 +170,7 @@ void run_slices(size_t slices, unsigned workers, const std::function<void(unsign
             failed = true;
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (unsigned w = 0; w < workers; ++w) {
-        try {
-            threads.emplace_back(work, w);
-        } catch (const std::system_error&) {
-            break;  // as in SliceRun::run
-        }
-    }
+    std::vector<std::thread> threads = start_workers(workers, work);
     if (threads.empty()) work(0);
     for (std::thread& t : threads) t.join();
     if (failure) std::rethrow_exception(failure);
