@@ -1,0 +1,236 @@
+#include "geometry/predicates.h"
+
+#include <cmath>
+
+// Expansion arithmetic: a value is held as doubles of increasing magnitude that do not overlap,
+// whose exact sum is the value; zero components are dropped, and a value of no component is
+// held as the single component 0. The error-free transforms below need round-to-nearest and no
+// contraction of a * b - c into one fused operation, which this file is built without.
+
+namespace {
+
+constexpr double kEpsilon = 1.1102230246251565e-16;  // 2^-53
+constexpr double kOrientBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
+constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
+
+inline void twoSum(double a, double b, double& x, double& y)
+{
+    x = a + b;
+    const double bv = x - a;
+    const double av = x - bv;
+    y = (a - av) + (b - bv);
+}
+
+inline void fastTwoSum(double a, double b, double& x, double& y)  // |a| >= |b|
+{
+    x = a + b;
+    y = b - (x - a);
+}
+
+inline void twoDiff(double a, double b, double& x, double& y)
+{
+    x = a - b;
+    const double bv = a - x;
+    const double av = x + bv;
+    y = (a - av) + (bv - b);
+}
+
+inline void twoProduct(double a, double b, double& x, double& y)
+{
+    x = a * b;
+    y = std::fma(a, b, -x);
+}
+
+// A value of at most Cap components.
+template <int Cap>
+struct Expansion {
+    double c[Cap];
+    int n = 0;
+
+    double top() const { return c[n - 1]; }
+    double estimate() const
+    {
+        double s = 0;
+        for (int i = 0; i < n; ++i) s += c[i];
+        return (s > 0) == (top() > 0) || top() == 0 ? s : top();
+    }
+};
+
+template <int Cap>
+void finish(Expansion<Cap>& h, double q)
+{
+    if (q != 0.0 || h.n == 0) h.c[h.n++] = q;
+}
+
+// a - b, exactly.
+Expansion<2> difference(double a, double b)
+{
+    Expansion<2> h;
+    double x, y;
+    twoDiff(a, b, x, y);
+    if (y != 0.0) h.c[h.n++] = y;
+    finish(h, x);
+    return h;
+}
+
+// h = e + f, exactly: the merge of the two by magnitude followed by one pass of error-free sums.
+// h has room for en + fn components; answers the count written.
+int mergeSum(const double* e, int en, const double* f, int fn, double* h)
+{
+    int i = 0, j = 0, n = 0;
+    auto takeSmaller = [&]() {
+        if (j >= fn || (i < en && std::fabs(e[i]) < std::fabs(f[j]))) return e[i++];
+        return f[j++];
+    };
+    double q = takeSmaller();
+    if (i < en || j < fn) {
+        double qn, hh;
+        fastTwoSum(takeSmaller(), q, qn, hh);
+        q = qn;
+        if (hh != 0.0) h[n++] = hh;
+        while (i < en || j < fn) {
+            twoSum(q, takeSmaller(), qn, hh);
+            q = qn;
+            if (hh != 0.0) h[n++] = hh;
+        }
+    }
+    if (q != 0.0 || n == 0) h[n++] = q;
+    return n;
+}
+
+template <int Out, int A, int B>
+Expansion<Out> sum(const Expansion<A>& e, const Expansion<B>& f)
+{
+    static_assert(Out >= A + B);
+    Expansion<Out> h;
+    h.n = mergeSum(e.c, e.n, f.c, f.n, h.c);
+    return h;
+}
+
+template <int Out, int A>
+Expansion<Out> negated(const Expansion<A>& e)
+{
+    static_assert(Out >= A);
+    Expansion<Out> h;
+    for (int i = 0; i < e.n; ++i) h.c[i] = -e.c[i];
+    h.n = e.n;
+    return h;
+}
+
+// e * b, exactly.
+template <int Out, int A>
+Expansion<Out> scaled(const Expansion<A>& e, double b)
+{
+    static_assert(Out >= 2 * A);
+    Expansion<Out> h;
+    double q, hh;
+    twoProduct(e.c[0], b, q, hh);
+    if (hh != 0.0) h.c[h.n++] = hh;
+    for (int i = 1; i < e.n; ++i) {
+        double p1, p0, s;
+        twoProduct(e.c[i], b, p1, p0);
+        twoSum(q, p0, s, hh);
+        if (hh != 0.0) h.c[h.n++] = hh;
+        fastTwoSum(p1, s, q, hh);
+        if (hh != 0.0) h.c[h.n++] = hh;
+    }
+    finish(h, q);
+    return h;
+}
+
+// e * f, exactly: the sum of e scaled by each component of f.
+template <int Out, int A, int B>
+Expansion<Out> product(const Expansion<A>& e, const Expansion<B>& f)
+{
+    static_assert(Out >= 2 * A * B);
+    Expansion<Out> acc[2];
+    int cur = 0;
+    acc[0] = scaled<Out>(e, f.c[0]);
+    for (int j = 1; j < f.n; ++j) {
+        const Expansion<2 * A> part = scaled<2 * A>(e, f.c[j]);
+        // acc holds at most 2 * A * j components, so the sum fits.
+        acc[1 - cur].n = mergeSum(acc[cur].c, acc[cur].n, part.c, part.n, acc[1 - cur].c);
+        cur = 1 - cur;
+    }
+    return acc[cur];
+}
+
+double signOf(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
+
+}  // namespace
+
+double orient2dExact(const double a[2], const double b[2], const double c[2])
+{
+    const Expansion<2> acx = difference(a[0], c[0]), acy = difference(a[1], c[1]);
+    const Expansion<2> bcx = difference(b[0], c[0]), bcy = difference(b[1], c[1]);
+    const Expansion<8> left = product<8>(acx, bcy);
+    const Expansion<8> right = product<8>(acy, bcx);
+    return sum<16>(left, negated<8>(right)).estimate();
+}
+
+double orient2d(const double a[2], const double b[2], const double c[2])
+{
+    const double left = (a[0] - c[0]) * (b[1] - c[1]);
+    const double right = (a[1] - c[1]) * (b[0] - c[0]);
+    const double det = left - right;
+    double detSum;
+    if (left > 0) {
+        if (right <= 0) return det;
+        detSum = left + right;
+    } else if (left < 0) {
+        if (right >= 0) return det;
+        detSum = -left - right;
+    } else {
+        return det;
+    }
+    const double bound = kOrientBound * detSum;
+    if (det >= bound || -det >= bound) return det;
+    return orient2dExact(a, b, c);
+}
+
+double incircleExact(const double a[2], const double b[2], const double c[2], const double d[2])
+{
+    const Expansion<2> adx = difference(a[0], d[0]), ady = difference(a[1], d[1]);
+    const Expansion<2> bdx = difference(b[0], d[0]), bdy = difference(b[1], d[1]);
+    const Expansion<2> cdx = difference(c[0], d[0]), cdy = difference(c[1], d[1]);
+    auto minor = [](const Expansion<2>& px, const Expansion<2>& py, const Expansion<2>& qx, const Expansion<2>& qy) {
+        return sum<16>(product<8>(px, qy), negated<8>(product<8>(qx, py)));
+    };
+    auto lift = [](const Expansion<2>& x, const Expansion<2>& y) {
+        return sum<16>(product<8>(x, x), product<8>(y, y));
+    };
+    const Expansion<512> ta = product<512>(lift(adx, ady), minor(bdx, bdy, cdx, cdy));
+    const Expansion<512> tb = product<512>(lift(bdx, bdy), minor(cdx, cdy, adx, ady));
+    const Expansion<512> tc = product<512>(lift(cdx, cdy), minor(adx, ady, bdx, bdy));
+    return sum<1536>(sum<1024>(ta, tb), tc).estimate();
+}
+
+double incircle(const double a[2], const double b[2], const double c[2], const double d[2])
+{
+    const double adx = a[0] - d[0], ady = a[1] - d[1];
+    const double bdx = b[0] - d[0], bdy = b[1] - d[1];
+    const double cdx = c[0] - d[0], cdy = c[1] - d[1];
+    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
+    const double cdxady = cdx * ady, adxcdy = adx * cdy;
+    const double adxbdy = adx * bdy, bdxady = bdx * ady;
+    const double alift = adx * adx + ady * ady;
+    const double blift = bdx * bdx + bdy * bdy;
+    const double clift = cdx * cdx + cdy * cdy;
+    const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+    const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
+                             (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
+                             (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+    const double bound = kInCircleBound * permanent;
+    if (det > bound || -det > bound) return det;
+    return incircleExact(a, b, c, d);
+}
+
+int orient2dSign(const double a[2], const double b[2], const double c[2])
+{
+    return static_cast<int>(signOf(orient2d(a, b, c)));
+}
+
+int incircleSign(const double a[2], const double b[2], const double c[2], const double d[2])
+{
+    return static_cast<int>(signOf(incircle(a, b, c, d)));
+}
