@@ -1,0 +1,416 @@
+#include "tin/tin_kernel.h"
+
+#include "geometry/predicates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+inline int next3(int i) { return i == 2 ? 0 : i + 1; }
+inline int prev3(int i) { return i == 0 ? 2 : i - 1; }
+
+// Position along a Hilbert curve over a 2^16 grid.
+uint64_t hilbertKey(uint32_t x, uint32_t y)
+{
+    constexpr uint32_t n = 1u << 16;
+    uint64_t d = 0;
+    for (uint32_t s = n / 2; s > 0; s /= 2) {
+        const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+        d += uint64_t(s) * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = n - 1 - x;
+                y = n - 1 - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+inline int64_t edgeKey(int a, int b) { return (int64_t(a + 1) << 32) | uint32_t(b + 1); }
+
+}  // namespace
+
+TinKernel::TinKernel(const double* xy, int count, double tolerance)
+    : xy_(xy), count_(count), tol_(tolerance), dup_(count, kNone), vt_(count, kNone), fanOf_(count + 1, kNone)
+{
+}
+
+bool TinKernel::closerThanTolerance(const double* a, const double* b) const
+{
+    const double dx = a[0] - b[0], dy = a[1] - b[1];
+    return dx * dx + dy * dy < tol_ * tol_;
+}
+
+int TinKernel::newTriangle(int a, int b, int c)
+{
+    int t;
+    if (!free_.empty()) {
+        t = free_.back();
+        free_.pop_back();
+    } else {
+        t = triangleSlots();
+        v_.resize(v_.size() + 3);
+        n_.resize(n_.size() + 3, kNone);
+        c_.resize(c_.size() + 3, 0);
+        stamp_.push_back(0);
+    }
+    v_[3 * t] = a;
+    v_[3 * t + 1] = b;
+    v_[3 * t + 2] = c;
+    n_[3 * t] = n_[3 * t + 1] = n_[3 * t + 2] = kNone;
+    c_[3 * t] = c_[3 * t + 1] = c_[3 * t + 2] = 0;
+    if (a != kInfinite && b != kInfinite && c != kInfinite) ++solid_;
+    return t;
+}
+
+void TinKernel::killTriangle(int t)
+{
+    if (!ghost(t)) --solid_;
+    v_[3 * t] = kDead;
+    free_.push_back(t);
+}
+
+void TinKernel::link(int t, int i, int u, int j)
+{
+    n_[3 * t + i] = u;
+    n_[3 * u + j] = t;
+}
+
+int TinKernel::edgeIndex(int t, int a, int b) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (v_[3 * t + next3(i)] == a && v_[3 * t + prev3(i)] == b) return i;
+    return -1;
+}
+
+bool TinKernel::conflicts(int t, const double* q) const
+{
+    const int a = v_[3 * t], b = v_[3 * t + 1], c = v_[3 * t + 2];
+    if (c != kInfinite) return incircle(p(a), p(b), p(c), q) > 0;
+    const double o = orient2d(p(a), p(b), q);
+    if (o != 0) return o > 0;
+    return conflicts(n_[3 * t + 2], q);  // on the hull's line: as the solid triangle behind it
+}
+
+int TinKernel::locate(const double* q, int start) const
+{
+    int t = start;
+    if (ghost(t)) t = n_[3 * t + 2];
+    for (;;) {
+        if (ghost(t)) return t;
+        rng_ ^= rng_ << 13;
+        rng_ ^= rng_ >> 17;
+        rng_ ^= rng_ << 5;
+        const int r = static_cast<int>(rng_ % 3);
+        int moved = kNone;
+        for (int k = 0; k < 3 && moved == kNone; ++k) {
+            const int i = (r + k) % 3;
+            const int a = v_[3 * t + next3(i)], b = v_[3 * t + prev3(i)];
+            if (orient2d(p(a), p(b), q) < 0) moved = n_[3 * t + i];
+        }
+        if (moved == kNone) return t;
+        t = moved;
+    }
+}
+
+int TinKernel::firstTriangle(int a, int b, int c)
+{
+    if (orient2d(p(a), p(b), p(c)) < 0) std::swap(b, c);
+    const int t = newTriangle(a, b, c);
+    const int g[3] = {newTriangle(c, b, kInfinite), newTriangle(a, c, kInfinite), newTriangle(b, a, kInfinite)};
+    for (int i = 0; i < 3; ++i) link(t, i, g[i], 2);
+    // Ghosts meet at the infinite vertex: ghost (u, w) is followed by the ghost that starts at w.
+    link(g[0], 0, g[2], 1);  // (c, b): edge (b, inf) shared with (b, a)
+    link(g[2], 0, g[1], 1);  // (b, a): edge (a, inf) shared with (a, c)
+    link(g[1], 0, g[0], 1);  // (a, c): edge (c, inf) shared with (c, b)
+    vt_[a] = vt_[b] = vt_[c] = t;
+    last_ = t;
+    return t;
+}
+
+void TinKernel::spatialOrder(std::vector<int>& order) const
+{
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < count_; ++i)
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], p(i)[k]);
+            hi[k] = std::max(hi[k], p(i)[k]);
+        }
+    const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-300});
+    std::vector<std::pair<uint64_t, int>> keyed(count_);
+    for (int i = 0; i < count_; ++i) {
+        const uint32_t x = static_cast<uint32_t>((p(i)[0] - lo[0]) / span * 65535.0);
+        const uint32_t y = static_cast<uint32_t>((p(i)[1] - lo[1]) / span * 65535.0);
+        keyed[i] = {hilbertKey(x, y), i};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    order.resize(count_);
+    for (int i = 0; i < count_; ++i) order[i] = keyed[i].second;
+}
+
+int TinKernel::triangulate()
+{
+    std::vector<int> order;
+    spatialOrder(order);
+    // The first triangle: two distinct points and a third off their line.
+    int first = kNone, second = kNone, third = kNone;
+    for (int k = 0; k < count_ && third == kNone; ++k) {
+        const int i = order[k];
+        if (first == kNone) {
+            first = i;
+        } else if (second == kNone) {
+            if (!closerThanTolerance(p(i), p(first))) second = i;
+        } else if (orient2d(p(first), p(second), p(i)) != 0) {
+            third = i;
+        }
+    }
+    if (third == kNone) return 0;
+    firstTriangle(first, second, third);
+    int inserted = 3;
+    for (int k = 0; k < count_; ++k) {
+        const int i = order[k];
+        if (i == first || i == second || i == third) continue;
+        inserted += insertPoint(i, last_);
+    }
+    return inserted;
+}
+
+int TinKernel::insertPoint(int index, int start)
+{
+    const double* q = p(index);
+    const int t0 = locate(q, start);
+    ++stampNow_;
+    cavity_.clear();
+    cavity_.push_back(t0);
+    stamp_[t0] = stampNow_;
+    struct Side {
+        int u, w, outside;
+        uint8_t constraint;
+        int made;
+    };
+    static thread_local std::vector<Side> rim;
+    rim.clear();
+    for (size_t k = 0; k < cavity_.size(); ++k) {
+        const int t = cavity_[k];
+        for (int i = 0; i < 3; ++i) {
+            const int nb = n_[3 * t + i];
+            const bool bound = c_[3 * t + i] != 0;
+            if (!bound && stamp_[nb] == stampNow_) continue;
+            if (!bound && conflicts(nb, q)) {
+                stamp_[nb] = stampNow_;
+                cavity_.push_back(nb);
+                continue;
+            }
+            rim.push_back({v_[3 * t + next3(i)], v_[3 * t + prev3(i)], nb, c_[3 * t + i], kNone});
+        }
+    }
+    // A point on one of the cavity's corners is that point again.
+    for (const Side& s : rim) {
+        for (int v : {s.u, s.w}) {
+            if (v != kInfinite && closerThanTolerance(p(v), q)) {
+                dup_[index] = v;
+                return 0;
+            }
+        }
+    }
+    for (int t : cavity_) killTriangle(t);
+    for (Side& s : rim) {
+        s.made = newTriangle(s.u, s.w, index);
+        link(s.made, 2, s.outside, edgeIndex(s.outside, s.w, s.u));
+        c_[3 * s.made + 2] = s.constraint;
+        fanOf_[s.u + 1] = s.made;
+    }
+    // Each new triangle (u, w, q) meets the one that starts at w across the edge w-q.
+    for (const Side& s : rim) link(s.made, 0, fanOf_[s.w + 1], 1);
+    for (const Side& s : rim) {
+        const int t = s.made;
+        if (s.u != kInfinite && s.w != kInfinite) {
+            vt_[s.u] = vt_[s.w] = vt_[index] = last_ = t;
+            continue;
+        }
+        // A ghost keeps the infinite vertex last: (inf, w, q) becomes (w, q, inf), (u, inf, q) (q, u, inf).
+        const int shift = s.u == kInfinite ? 1 : 2;
+        int vv[3], nn[3];
+        uint8_t cc[3];
+        for (int i = 0; i < 3; ++i) {
+            const int from = (i + shift) % 3;
+            vv[i] = v_[3 * t + from];
+            nn[i] = n_[3 * t + from];
+            cc[i] = c_[3 * t + from];
+        }
+        for (int i = 0; i < 3; ++i) {
+            v_[3 * t + i] = vv[i];
+            n_[3 * t + i] = nn[i];
+            c_[3 * t + i] = cc[i];
+        }
+    }
+    return 1;
+}
+
+int TinKernel::triangleAround(int vertex, int other) const
+{
+    // The solid triangle at vertex whose wedge holds the direction toward other, or that has
+    // other as a corner.
+    const int start = vt_[vertex];
+    int t = start;
+    do {
+        const int i = v_[3 * t] == vertex ? 0 : (v_[3 * t + 1] == vertex ? 1 : 2);
+        const int u = v_[3 * t + next3(i)], w = v_[3 * t + prev3(i)];
+        if (u == other || w == other) return t;
+        if (!ghost(t) && orient2d(p(vertex), p(u), p(other)) >= 0 && orient2d(p(vertex), p(w), p(other)) <= 0)
+            return t;
+        t = n_[3 * t + next3(i)];  // the next triangle around vertex, across vertex-w
+    } while (t != start);
+    return kNone;
+}
+
+int TinKernel::insertConstraint(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= count_ || b >= count_ || vt_[a] == kNone || vt_[b] == kNone || a == b)
+        return kBadEnds;
+    while (a != b) {
+        const int reached = insertSegment(a, b);
+        if (reached < 0) return kCrossesConstraint;
+        a = reached;
+    }
+    return kInserted;
+}
+
+// Makes a constraint from a toward b as far as the first vertex on the segment (b when there is
+// none); answers that vertex, or -1 when a constraint is crossed first.
+int TinKernel::insertSegment(int a, int b)
+{
+    const int t0 = triangleAround(a, b);
+    if (t0 == kNone) return -1;
+    const int ia = v_[3 * t0] == a ? 0 : (v_[3 * t0 + 1] == a ? 1 : 2);
+    int u = v_[3 * t0 + next3(ia)], w = v_[3 * t0 + prev3(ia)];
+    auto markEdge = [&](int t, int x, int y) {
+        if (edgeIndex(t, x, y) < 0) std::swap(x, y);
+        const int i = edgeIndex(t, x, y);
+        const int nb = n_[3 * t + i];
+        c_[3 * t + i] = 1;
+        c_[3 * nb + edgeIndex(nb, y, x)] = 1;
+    };
+    // The edge exists, or a vertex of the first triangle lies on the segment.
+    for (int x : {u, w}) {
+        if (x == b || (orient2d(p(a), p(x), p(b)) == 0 &&
+                       (p(x)[0] - p(a)[0]) * (p(b)[0] - p(a)[0]) + (p(x)[1] - p(a)[1]) * (p(b)[1] - p(a)[1]) > 0)) {
+            markEdge(t0, a, x);
+            return x;
+        }
+    }
+    // Walk across the triangles the segment crosses, gathering the vertices right and left of it.
+    std::vector<int> crossed{t0}, right{a, u}, left{a, w};
+    int t = t0, end = b;
+    for (;;) {
+        const int i = edgeIndex(t, u, w);
+        if (c_[3 * t + i]) return -1;
+        t = n_[3 * t + i];
+        crossed.push_back(t);
+        const int x = v_[3 * t + edgeIndex(t, w, u)];
+        if (x == b) break;
+        const double o = orient2d(p(a), p(b), p(x));
+        if (o == 0) {
+            end = x;
+            break;
+        }
+        if (o < 0) {
+            right.push_back(x);
+            u = x;
+        } else {
+            left.push_back(x);
+            w = x;
+        }
+    }
+    right.push_back(end);
+    left.push_back(end);
+    // The rim of the crossed triangles, by directed edge as seen from inside.
+    std::unordered_map<int64_t, std::pair<int, uint8_t>> rim;
+    ++stampNow_;
+    for (int c : crossed) stamp_[c] = stampNow_;
+    for (int c : crossed)
+        for (int i = 0; i < 3; ++i)
+            if (stamp_[n_[3 * c + i]] != stampNow_)
+                rim[edgeKey(v_[3 * c + next3(i)], v_[3 * c + prev3(i)])] = {n_[3 * c + i], c_[3 * c + i]};
+    for (int c : crossed) killTriangle(c);
+    std::vector<int> made;
+    std::reverse(left.begin(), left.end());
+    fillPolygon(right, made);
+    fillPolygon(left, made);
+    std::unordered_map<int64_t, std::pair<int, int>> open;
+    for (int m : made) {
+        for (int i = 0; i < 3; ++i) {
+            const int x = v_[3 * m + next3(i)], y = v_[3 * m + prev3(i)];
+            const auto outside = rim.find(edgeKey(x, y));
+            if (outside != rim.end()) {
+                const int nb = outside->second.first;
+                link(m, i, nb, edgeIndex(nb, y, x));
+                c_[3 * m + i] = outside->second.second;
+                continue;
+            }
+            const auto pair = open.find(edgeKey(y, x));
+            if (pair != open.end()) {
+                link(m, i, pair->second.first, pair->second.second);
+                open.erase(pair);
+            } else {
+                open[edgeKey(x, y)] = {m, i};
+            }
+        }
+        for (int i = 0; i < 3; ++i) vt_[v_[3 * m + i]] = m;
+        last_ = m;
+    }
+    for (int m : made) {
+        if (edgeIndex(m, a, end) >= 0) {
+            markEdge(m, a, end);
+            break;
+        }
+    }
+    return end;
+}
+
+// Triangulates, constrained Delaunay, the polygon of chain (first and last joined by the new
+// constraint, the others on the right of first -> last); the triangles made are appended.
+void TinKernel::fillPolygon(const std::vector<int>& chain, std::vector<int>& made)
+{
+    std::vector<std::pair<int, int>> todo{{0, static_cast<int>(chain.size()) - 1}};
+    while (!todo.empty()) {
+        const auto [lo, hi] = todo.back();
+        todo.pop_back();
+        if (hi - lo < 2) continue;
+        int c = lo + 1;
+        for (int k = lo + 2; k < hi; ++k)
+            if (incircle(p(chain[lo]), p(chain[c]), p(chain[hi]), p(chain[k])) > 0) c = k;
+        made.push_back(newTriangle(chain[lo], chain[c], chain[hi]));
+        todo.push_back({lo, c});
+        todo.push_back({c, hi});
+    }
+}
+
+const char* TinKernel::check() const
+{
+    for (int t = 0; t < triangleSlots(); ++t) {
+        if (!alive(t)) continue;
+        for (int i = 0; i < 3; ++i) {
+            const int nb = n_[3 * t + i];
+            if (nb < 0 || !alive(nb)) return "a neighbour is missing";
+            const int j = edgeIndex(nb, v_[3 * t + prev3(i)], v_[3 * t + next3(i)]);
+            if (j < 0 || n_[3 * nb + j] != t) return "links are not symmetric";
+            if (c_[3 * nb + j] != c_[3 * t + i]) return "a constraint is marked on one side only";
+            if (ghost(t) || ghost(nb) || c_[3 * t + i]) continue;
+            if (incircle(p(v_[3 * t]), p(v_[3 * t + 1]), p(v_[3 * t + 2]), p(v_[3 * nb + j])) > 0)
+                return "an edge is not locally Delaunay";
+        }
+        if (ghost(t)) {
+            if (v_[3 * t] == kInfinite || v_[3 * t + 1] == kInfinite) return "a ghost has two infinite corners";
+            const int after = n_[3 * t];  // across (v1, inf): the ghost that starts at v1
+            if (orient2d(p(v_[3 * t]), p(v_[3 * t + 1]), p(v_[3 * after + 1])) > 0) return "the hull is not convex";
+        } else if (orient2d(p(v_[3 * t]), p(v_[3 * t + 1]), p(v_[3 * t + 2])) <= 0) {
+            return "a triangle is not counter-clockwise";
+        }
+    }
+    return "";
+}

@@ -1,0 +1,86 @@
+// TinKernel: a compact constrained Delaunay triangulation in plan, decided by exact predicates.
+//
+// Points are flat (x, y) pairs; triangles are counter-clockwise vertex triples with, for each
+// corner, the triangle across the edge opposite it and whether that edge is a constraint. The
+// hull is closed by ghost triangles that share the vertex kInfinite, so every edge has two sides
+// and a point outside the hull is located like any other. Points are inserted in a spatially
+// coherent order (a Hilbert curve over randomised rounds), each located by a walk from the
+// triangle made last, and the cavity of triangles whose circumcircle holds it strictly is
+// replaced by a fan (no cavity crosses a constraint). Constraints are inserted after the points:
+// the triangles a segment crosses are removed and each side's polygon is triangulated again,
+// constrained Delaunay; a segment through a vertex is split there.
+//
+// Coincident points (closer than the tolerance in plan to an inserted one) are not inserted:
+// duplicateOf names the point they coincide with.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TinKernel {
+public:
+    static constexpr int kInfinite = -1;
+    static constexpr int kNone = -1;
+
+    // Results of insertConstraint.
+    enum ConstraintResult { kInserted = 0, kCrossesConstraint = 1, kBadEnds = 2 };
+
+    // xy holds 2 * count doubles; tolerance is the plan distance below which points coincide.
+    TinKernel(const double* xy, int count, double tolerance);
+
+    // Inserts every point; answers the number inserted (the others coincide with one of them).
+    int triangulate();
+    // Makes the segment between points a and b (inserted ones) a constraint, split at every
+    // vertex on it. kCrossesConstraint: it crosses a constraint between other points and was not
+    // inserted beyond the last vertex it reached.
+    int insertConstraint(int a, int b);
+
+    int duplicateOf(int point) const { return dup_[point]; }  // kNone when the point was inserted
+    // Live triangles, ghost ones included (a ghost has kInfinite as its third corner).
+    int triangleSlots() const { return static_cast<int>(v_.size() / 3); }
+    bool alive(int t) const { return v_[3 * t] != kDead; }
+    bool ghost(int t) const { return v_[3 * t + 2] == kInfinite; }
+    int vertex(int t, int i) const { return v_[3 * t + i]; }
+    int neighbour(int t, int i) const { return n_[3 * t + i]; }
+    bool constrained(int t, int i) const { return c_[3 * t + i] != 0; }
+    int solidTriangles() const { return solid_; }
+
+    // Checks of the structure (for tests): links symmetric, triangles counter-clockwise, every
+    // unconstrained edge locally Delaunay, constraint flags equal on both sides. Empty when sound.
+    const char* check() const;
+
+private:
+    static constexpr int kDead = -2;
+
+    const double* p(int i) const { return xy_ + 2 * i; }
+    bool closerThanTolerance(const double* a, const double* b) const;
+    int newTriangle(int a, int b, int c);
+    void killTriangle(int t);
+    void link(int t, int i, int u, int j);
+    int edgeIndex(int t, int a, int b) const;  // corner opposite the edge a-b of t, or -1
+    bool conflicts(int t, const double* q) const;
+    int locate(const double* q, int start) const;
+    int insertPoint(int index, int start);
+    int firstTriangle(int a, int b, int c);
+    void spatialOrder(std::vector<int>& order) const;
+    int triangleAround(int vertex, int other) const;
+    int insertSegment(int a, int b);
+    void fillPolygon(const std::vector<int>& chain, std::vector<int>& made);
+
+    const double* xy_;
+    int count_;
+    double tol_;
+    std::vector<int> v_, n_;
+    std::vector<uint8_t> c_;
+    std::vector<int> free_;
+    std::vector<int> dup_;
+    std::vector<int> vt_;          // a triangle incident to each inserted point
+    std::vector<unsigned> stamp_;  // per triangle: cavity marks
+    unsigned stampNow_ = 0;
+    int solid_ = 0;
+    int last_ = kNone;
+    // Scratch of the insertion.
+    std::vector<int> cavity_;
+    std::vector<int> fanOf_;  // new triangle by the cavity-rim vertex it starts at (index + 1)
+    mutable uint32_t rng_ = 2463534242u;
+};
