@@ -35,7 +35,7 @@ inline int64_t edgeKey(int a, int b) { return (int64_t(a + 1) << 32) | uint32_t(
 }  // namespace
 
 TinKernel::TinKernel(const double* xy, int count, double tolerance)
-    : xy_(xy), count_(count), tol_(tolerance), dup_(count, kNone), vt_(count, kNone), fanOf_(count + 1, kNone)
+    : xy_(xy, xy + 2 * static_cast<size_t>(count)), count_(count), tol_(tolerance), dup_(count, kNone), vt_(count, kNone), fanOf_(count + 1, kNone)
 {
 }
 
@@ -179,10 +179,14 @@ int TinKernel::triangulate()
     return inserted;
 }
 
-int TinKernel::insertPoint(int index, int start)
+// Bowyer-Watson insertion of point index: the cavity grows from the triangle holding it across
+// every edge that is no constraint; with splitT, also across that constraint (corner splitI of
+// triangle splitT), whose halves to the new point stay constraints.
+int TinKernel::insertPoint(int index, int start, int splitT, int splitI)
 {
     const double* q = p(index);
-    const int t0 = locate(q, start);
+    const int t0 = splitT != kNone ? splitT : locate(q, start);
+    const int splitNb = splitT != kNone ? n_[3 * splitT + splitI] : kNone;
     ++stampNow_;
     cavity_.clear();
     cavity_.push_back(t0);
@@ -198,7 +202,8 @@ int TinKernel::insertPoint(int index, int start)
         const int t = cavity_[k];
         for (int i = 0; i < 3; ++i) {
             const int nb = n_[3 * t + i];
-            const bool bound = c_[3 * t + i] != 0;
+            const bool splitEdge = splitT != kNone && ((t == splitT && nb == splitNb) || (t == splitNb && nb == splitT));
+            const bool bound = c_[3 * t + i] != 0 && !splitEdge;
             if (!bound && stamp_[nb] == stampNow_) continue;
             if (!bound && conflicts(nb, q)) {
                 stamp_[nb] = stampNow_;
@@ -217,6 +222,8 @@ int TinKernel::insertPoint(int index, int start)
             }
         }
     }
+    const int splitU = splitT != kNone ? v_[3 * splitT + next3(splitI)] : kNone;
+    const int splitW = splitT != kNone ? v_[3 * splitT + prev3(splitI)] : kNone;
     for (int t : cavity_) killTriangle(t);
     for (Side& s : rim) {
         s.made = newTriangle(s.u, s.w, index);
@@ -225,7 +232,13 @@ int TinKernel::insertPoint(int index, int start)
         fanOf_[s.u + 1] = s.made;
     }
     // Each new triangle (u, w, q) meets the one that starts at w across the edge w-q.
-    for (const Side& s : rim) link(s.made, 0, fanOf_[s.w + 1], 1);
+    for (const Side& s : rim) {
+        link(s.made, 0, fanOf_[s.w + 1], 1);
+        if (splitT != kNone && (s.w == splitU || s.w == splitW)) {
+            c_[3 * s.made] = 1;
+            c_[3 * fanOf_[s.w + 1] + 1] = 1;
+        }
+    }
     for (const Side& s : rim) {
         const int t = s.made;
         if (s.u != kInfinite && s.w != kInfinite) {
@@ -268,6 +281,40 @@ int TinKernel::triangleAround(int vertex, int other) const
     return kNone;
 }
 
+int TinKernel::splitConstraint(int u, int w, double x, double y)
+{
+    const int t = triangleAround(u, w);
+    const int i = t == kNone ? -1 : edgeIndex(t, u, w) >= 0 ? edgeIndex(t, u, w) : edgeIndex(t, w, u);
+    if (i < 0 || !c_[3 * t + i]) return kNone;
+    xy_.push_back(x);
+    xy_.push_back(y);
+    dup_.push_back(kNone);
+    vt_.push_back(kNone);
+    fanOf_.push_back(kNone);
+    const int index = count_++;
+    if (!insertPoint(index, t, t, i)) return dup_[index];
+    return index;
+}
+
+int TinKernel::insertConstraintSplitting(int a, int b, const std::function<bool(const Crossing&)>& allow)
+{
+    std::vector<int> ends{b};  // the ends still to reach from a, the nearest last
+    for (int guard = 0; !ends.empty(); ++guard) {
+        const int e = ends.back();
+        const int r = insertConstraint(a, e);
+        if (r == kInserted) {
+            a = e;
+            ends.pop_back();
+            continue;
+        }
+        if (r != kCrossesConstraint || guard > count_ || !allow(crossing_)) return r;
+        const int x = splitConstraint(crossing_.u, crossing_.w, crossing_.x, crossing_.y);
+        if (x == kNone || x == a || x == e) return kCrossesConstraint;
+        ends.push_back(x);
+    }
+    return kInserted;
+}
+
 int TinKernel::insertConstraint(int a, int b)
 {
     if (a < 0 || b < 0 || a >= count_ || b >= count_ || vt_[a] == kNone || vt_[b] == kNone || a == b)
@@ -308,7 +355,17 @@ int TinKernel::insertSegment(int a, int b)
     int t = t0, end = b;
     for (;;) {
         const int i = edgeIndex(t, u, w);
-        if (c_[3 * t + i]) return -1;
+        if (c_[3 * t + i]) {
+            // The crossing point, by the parameter along a-b from the four plan positions.
+            const double* pa = p(a);
+            const double* pb = p(b);
+            const double* pu = p(u);
+            const double* pw = p(w);
+            const double d = (pb[0] - pa[0]) * (pw[1] - pu[1]) - (pb[1] - pa[1]) * (pw[0] - pu[0]);
+            const double s = ((pu[0] - pa[0]) * (pw[1] - pu[1]) - (pu[1] - pa[1]) * (pw[0] - pu[0])) / d;
+            crossing_ = {u, w, pa[0] + s * (pb[0] - pa[0]), pa[1] + s * (pb[1] - pa[1])};
+            return -1;
+        }
         t = n_[3 * t + i];
         crossed.push_back(t);
         const int x = v_[3 * t + edgeIndex(t, w, u)];

@@ -11,10 +11,12 @@
 // constrained Delaunay; a segment through a vertex is split there.
 //
 // Coincident points (closer than the tolerance in plan to an inserted one) are not inserted:
-// duplicateOf names the point they coincide with.
+// duplicateOf names the point they coincide with. Where a constraint crosses another, the caller
+// decides: it may split the other at the crossing (splitConstraint) and insert again.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TinKernel {
@@ -25,15 +27,32 @@ public:
     // Results of insertConstraint.
     enum ConstraintResult { kInserted = 0, kCrossesConstraint = 1, kBadEnds = 2 };
 
-    // xy holds 2 * count doubles; tolerance is the plan distance below which points coincide.
+    // xy holds 2 * count doubles (copied); tolerance is the plan distance below which points
+    // coincide.
     TinKernel(const double* xy, int count, double tolerance);
+
+    // The constraint a crossing stopped at: its ends and the crossing point.
+    struct Crossing {
+        int u = kNone, w = kNone;
+        double x = 0, y = 0;
+    };
 
     // Inserts every point; answers the number inserted (the others coincide with one of them).
     int triangulate();
     // Makes the segment between points a and b (inserted ones) a constraint, split at every
     // vertex on it. kCrossesConstraint: it crosses a constraint between other points and was not
-    // inserted beyond the last vertex it reached.
+    // inserted beyond the last vertex it reached; lastCrossing says where.
     int insertConstraint(int a, int b);
+    const Crossing& lastCrossing() const { return crossing_; }
+    // Adds the point (x, y) on the constraint u-w, which it splits into two constraints; the point
+    // must lie on the segment's interior within rounding (a crossing point). Answers its index,
+    // or the index of the point it coincides with.
+    int splitConstraint(int u, int w, double x, double y);
+    // insertConstraint, where each crossing that allow accepts splits the crossed constraint and
+    // the segment goes on through the crossing point.
+    int insertConstraintSplitting(int a, int b, const std::function<bool(const Crossing&)>& allow);
+    int pointCount() const { return count_; }
+    const double* point(int i) const { return p(i); }
 
     int duplicateOf(int point) const { return dup_[point]; }  // kNone when the point was inserted
     // Live triangles, ghost ones included (a ghost has kInfinite as its third corner).
@@ -52,7 +71,7 @@ public:
 private:
     static constexpr int kDead = -2;
 
-    const double* p(int i) const { return xy_ + 2 * i; }
+    const double* p(int i) const { return xy_.data() + 2 * i; }
     bool closerThanTolerance(const double* a, const double* b) const;
     int newTriangle(int a, int b, int c);
     void killTriangle(int t);
@@ -60,15 +79,16 @@ private:
     int edgeIndex(int t, int a, int b) const;  // corner opposite the edge a-b of t, or -1
     bool conflicts(int t, const double* q) const;
     int locate(const double* q, int start) const;
-    int insertPoint(int index, int start);
+    int insertPoint(int index, int start, int splitT = kNone, int splitI = kNone);
     int firstTriangle(int a, int b, int c);
     void spatialOrder(std::vector<int>& order) const;
     int triangleAround(int vertex, int other) const;
     int insertSegment(int a, int b);
     void fillPolygon(const std::vector<int>& chain, std::vector<int>& made);
 
-    const double* xy_;
+    std::vector<double> xy_;
     int count_;
+    Crossing crossing_;
     double tol_;
     std::vector<int> v_, n_;
     std::vector<uint8_t> c_;

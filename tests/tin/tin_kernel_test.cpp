@@ -160,20 +160,31 @@ TEST(TinKernel, CoincidentPointsNameTheOneKept)
     }
 }
 
-// The constrained edges from a reach b through vertices on the segment.
-bool constraintPresent(const TinKernel& k, const Points& xy, int a, int b)
+using EdgeSet = std::set<std::pair<int, int>>;
+
+EdgeSet constrainedEdges(const TinKernel& k)
 {
-    std::set<std::pair<int, int>> edges;
+    EdgeSet edges;
     for (int t = 0; t < k.triangleSlots(); ++t)
         if (k.alive(t))
             for (int i = 0; i < 3; ++i)
                 if (k.constrained(t, i)) edges.insert({k.vertex(t, (i + 1) % 3), k.vertex(t, (i + 2) % 3)});
+    return edges;
+}
+
+// The constrained edges from a reach b through vertices on the segment (within tol of its line,
+// exactly on it for 0).
+bool constraintPresent(const EdgeSet& edges, const Points& xy, int a, int b, double tol = 0)
+{
     int at = a;
     for (int guard = 0; at != b && guard < 10000; ++guard) {
         int next = -1;
         for (auto it = edges.lower_bound({at, -2}); it != edges.end() && it->first == at; ++it) {
             const int x = it->second;
-            if (x < 0 || orient2d(&xy[2 * a], &xy[2 * b], &xy[2 * x]) != 0) continue;
+            if (x < 0) continue;
+            const double len = std::hypot(xy[2 * b] - xy[2 * a], xy[2 * b + 1] - xy[2 * a + 1]);
+            const double off = orient2d(&xy[2 * a], &xy[2 * b], &xy[2 * x]) / len;
+            if (tol == 0 ? off != 0 : std::fabs(off) > tol * len) continue;
             const double along = (xy[2 * x] - xy[2 * at]) * (xy[2 * b] - xy[2 * at]) +
                                  (xy[2 * x + 1] - xy[2 * at + 1]) * (xy[2 * b + 1] - xy[2 * at + 1]);
             if (along > 0) next = x;
@@ -206,10 +217,56 @@ TEST(TinKernel, ConstraintsStayWholeAndTheRestStaysDelaunay)
     constraints.push_back({gridStart + 3 * 10, gridStart + 6 * 10});  // overlapping it
     for (auto [a, b] : constraints) EXPECT_EQ(k.insertConstraint(a, b), TinKernel::kInserted) << a << "-" << b;
     EXPECT_EQ(std::string(k.check()), "");
-    for (auto [a, b] : constraints) EXPECT_TRUE(constraintPresent(k, xy, a, b)) << a << "-" << b;
+    const EdgeSet edges = constrainedEdges(k);
+    for (auto [a, b] : constraints) EXPECT_TRUE(constraintPresent(edges, xy, a, b)) << a << "-" << b;
     const Summary s = summarise(k, xy);
     EXPECT_NEAR(s.area, hullArea(xy), 1e-6);
     EXPECT_EQ(s.solid, 2 * static_cast<int>(xy.size() / 2) - 2 - s.ghosts);
+}
+
+TEST(TinKernel, CrossingConstraintsSplitAtTheirCrossingPoint)
+{
+    Points xy = uniform(200, 13, 0, 0, 100);
+    const int n = static_cast<int>(xy.size() / 2);
+    // Three segments crossing one another across the cloud.
+    const Points ends = {5, 5, 95, 90, 5, 90, 95, 7, 50, 1, 52, 99};
+    xy.insert(xy.end(), ends.begin(), ends.end());
+    TinKernel k(xy.data(), static_cast<int>(xy.size() / 2), 1e-6);
+    k.triangulate();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(k.insertConstraintSplitting(n + 2 * i, n + 2 * i + 1, [](const TinKernel::Crossing&) { return true; }),
+                  TinKernel::kInserted);
+    EXPECT_EQ(k.pointCount(), static_cast<int>(xy.size() / 2) + 3);
+    EXPECT_EQ(std::string(k.check()), "");
+    Points all(k.point(0), k.point(0) + 2 * k.pointCount());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(constraintPresent(constrainedEdges(k), all, n + 2 * i, n + 2 * i + 1, 1e-9)) << i;
+    const Summary s = summarise(k, all);
+    EXPECT_NEAR(s.area, hullArea(all), 1e-9);
+    EXPECT_EQ(s.solid, 2 * k.pointCount() - 2 - s.ghosts);
+}
+
+TEST(TinKernel, ManyRandomCrossingConstraintsLeaveNoHole)
+{
+    const Points xy = uniform(2000, 17, 0, 0, 1000);
+    TinKernel k(xy.data(), 2000, 1e-6);
+    k.triangulate();
+    std::mt19937 rng(3);
+    std::vector<std::pair<int, int>> segments;
+    for (int i = 0; i < 150; ++i) {
+        const int a = static_cast<int>(rng() % 2000), b = static_cast<int>(rng() % 2000);
+        if (a == b) continue;
+        ASSERT_EQ(k.insertConstraintSplitting(a, b, [](const TinKernel::Crossing&) { return true; }),
+                  TinKernel::kInserted);
+        segments.push_back({a, b});
+    }
+    EXPECT_EQ(std::string(k.check()), "");
+    Points all(k.point(0), k.point(0) + 2 * k.pointCount());
+    EXPECT_GT(k.pointCount(), 3000);  // the segments cross each other often
+    const EdgeSet edges = constrainedEdges(k);
+    for (auto [a, b] : segments) EXPECT_TRUE(constraintPresent(edges, all, a, b, 1e-9)) << a << "-" << b;
+    const Summary s = summarise(k, all);
+    EXPECT_NEAR(s.area, hullArea(all), 1e-6);
+    EXPECT_EQ(s.solid, 2 * k.pointCount() - 2 - s.ghosts);
 }
 
 TEST(TinKernel, CrossingAConstraintIsRefused)
