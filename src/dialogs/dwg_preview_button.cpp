@@ -117,7 +117,14 @@ LRESULT DwgPreviewButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_caption.UpdateWindow();
         return result;
     }
-    return CButton::WindowProc(message, wParam, lParam);
+    LRESULT result = CButton::WindowProc(message, wParam, lParam);
+    // The pushed face covers picture and caption: all of them are painted again.
+    if (message == BM_SETSTATE && wParam) {
+        Invalidate();
+        m_picture.Invalidate();
+        m_caption.Invalidate();
+    }
+    return result;
 }
 
 // --- View buttons ----------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "cadhost/db.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
 int preview = 0;
@@ -160,8 +161,11 @@ int draw_tarnex_with(const DrawPhases& phases, int mode, EntityRecordList* list)
         RunState run(mode, list);
         RunFinisher finisher{run};
         return run_command(run, phases);
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
         acutPrintf("\nThe drawing command stopped: not enough memory.");
+        return kDrawAborted;
+    } catch (const std::exception& e) {
+        acutPrintf("\nThe drawing command stopped: %s", e.what());
         return kDrawAborted;
     }
 }

@@ -89,21 +89,31 @@ VertexNode* new_figure_chain()
     return n;
 }
 
-VertexNode* chain_tail(VertexNode* head)
+// A figure's chain and the last vertex put_vertex wrote (null before the first), from which the
+// open tail is found again. Vertices that others append (curves) only go behind that vertex, so
+// the chain is walked once in all, not once per vertex.
+struct FigureChain {
+    VertexNode* head = nullptr;
+    VertexNode* written = nullptr;
+};
+
+VertexNode* chain_tail(FigureChain& c)
 {
-    while (head && head->next) head = head->next;
-    return head;
+    VertexNode* t = c.written ? c.written : c.head;
+    while (t && t->next) t = t->next;
+    return t;
 }
 
 // Writes the vertex into the empty tail node and appends a new empty one. false when out of memory.
-bool put_vertex(VertexNode* head, double x, double y, double z, double bulge, double station)
+bool put_vertex(FigureChain& c, double x, double y, double z, double bulge, double station)
 {
-    VertexNode* t = chain_tail(head);
+    VertexNode* t = chain_tail(c);
     if (!t) return false;
     t->x = x, t->y = y, t->z = z, t->bulge = bulge, t->station = station, t->keep = 1;
     VertexNode* empty = new_figure_chain();
     if (!empty) return false;
     t->next = empty;
+    c.written = t;
     return true;
 }
 
@@ -263,6 +273,7 @@ int polyline_2d(Phase& ph, int i)
     PlineProps* props = &ph.run.plineProps;
     ph.tag.AddUnique(p0->name);
     VertexNode* chain = new_figure_chain();
+    FigureChain vertices{chain};
     const int smoothByState = p0->figure_state == 5;
     make_layer_of(ph, def, 1);
     if (ph.run.acad_release == 12 && linetype_index(def->linetype) < kFirstDrawnLinetypeRow)
@@ -284,7 +295,7 @@ int polyline_2d(Phase& ph, int i)
         if (starts_curve(p)) cur = add_curve_vertices(ph.run, fig, &j);
         if (!cur) {
             cur = p;
-            if (!put_vertex(chain, p->x, p->y, 0, 0, 0)) break;
+            if (!put_vertex(vertices, p->x, p->y, 0, 0, 0)) break;
         }
         ph.tag.AddUnique(cur->name);
         if (cur->figure_state == -1 || cur->figure_state == 1) {
@@ -324,6 +335,7 @@ int polyline_3d(Phase& ph, int i)
     make_layer_of(ph, def, 0);
     ph.tag.AddUnique(p0->name);
     VertexNode* chain = new_figure_chain();
+    FigureChain vertices{chain};
     set_polyline_props(ph, def, props, 1);
 
     LineworkFigure fig;
@@ -343,7 +355,7 @@ int polyline_3d(Phase& ph, int i)
         if (starts_curve(p)) cur = add_curve_vertices(ph.run, fig, &j);
         if (!cur) {
             cur = p;
-            if (!put_vertex(chain, p->x, p->y, p->z, fig.offsets.value, fig.offsets.ov)) break;
+            if (!put_vertex(vertices, p->x, p->y, p->z, fig.offsets.value, fig.offsets.ov)) break;
         }
         if (cur->figure_state == -1) {
             end = j;
@@ -399,6 +411,7 @@ int polyline_figure(Phase& ph, int i)
 int linework_phase(RunState& run)
 {
     acutPrintf("\nDrawing linework ...");
+    PointNameScope names(pt_root);  // JPN targets
     PointNumberList localTag;
     Phase ph{run, run.pointList ? *run.pointList : localTag};
     for (int i = 0; i < num_pnts; ++i) {

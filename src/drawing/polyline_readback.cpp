@@ -260,7 +260,18 @@ void copy_text(char* out, size_t size, char* text)
     if (text) acad_free(text);
 }
 
-void props_2d(const AcDb2dPolyline* pl, PlineProps* p)
+// Whether the entity's flags (group 70) have linetype generation on.
+bool linetype_generation_on(const ads_name entity)
+{
+    resbuf* data = acdbEntGet(entity);
+    bool on = false;
+    for (const resbuf* rb = data; rb; rb = rb->rbnext)
+        if (rb->restype == 70) on = (rb->resval.rint & 128) != 0;
+    acutRelRb(data);
+    return on;
+}
+
+void props_2d(const AcDb2dPolyline* pl, const ads_name entity, PlineProps* p)
 {
     p->kind = 0;
     switch (pl->polyType()) {
@@ -270,6 +281,7 @@ void props_2d(const AcDb2dPolyline* pl, PlineProps* p)
     default: break;
     }
     if (pl->isClosed()) p->flags |= 1;
+    if (linetype_generation_on(entity)) p->flags |= 128;
     p->thickness = pl->thickness();
     p->startWidth = pl->defaultStartWidth();
     p->endWidth = pl->defaultEndWidth();
@@ -312,7 +324,7 @@ PlineProps get_pline_props(const ads_name entity)
     copy_text(p.layer, sizeof p.layer, e->layer());
     copy_text(p.linetype, sizeof p.linetype, e->linetype());
     p.colour = e->colorIndex();
-    if (auto* p2 = AcDb2dPolyline::cast(e)) props_2d(p2, &p);
+    if (auto* p2 = AcDb2dPolyline::cast(e)) props_2d(p2, entity, &p);
     else if (auto* lw = AcDbPolyline::cast(e)) props_lightweight(lw, entity, &p);
     else if (auto* p3 = AcDb3dPolyline::cast(e)) props_3d(p3, &p);
     e->close();

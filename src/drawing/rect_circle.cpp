@@ -41,6 +41,25 @@ Line2 line_of(const VertexNode* a, const VertexNode* b)
     return unit_line(p, b->x - a->x, b->y - a->y);
 }
 
+// The line through a at right angles to a-b.
+Line2 square_line(const VertexNode* a, const VertexNode* b)
+{
+    const double p[2] = {a->x, a->y};
+    return unit_line(p, a->y - b->y, b->x - a->x);
+}
+
+bool same_place(const VertexNode* a, const VertexNode* b)
+{
+    const double pa[2] = {a->x, a->y}, pb[2] = {b->x, b->y};
+    return samePoint2dEps(pa, pb) != 0;
+}
+
+// Whether the segments a-b and c-d have an end in common.
+bool shares_end(const VertexNode* a, const VertexNode* b, const VertexNode* c, const VertexNode* d)
+{
+    return same_place(a, c) || same_place(a, d) || same_place(b, c) || same_place(b, d);
+}
+
 // The perpendicular bisector of a-b.
 Line2 bisector(const double a[3], const double b[3])
 {
@@ -82,16 +101,21 @@ void append_band(LineworkFigure& fig)
 
 int close_from_two_sides(VertexNode* chain)
 {
-    const char* parallel = "\nParallel lines cannot be \"closed from two sides\".";
     if (chainCount(chain) < 3) {
-        acutPrintf("%s", parallel);
+        acutPrintf("\nA figure needs at least three points to be \"closed from two sides\".");
         return 0;
     }
     VertexNode* beforeLast = chain;
     while (beforeLast->next->next) beforeLast = beforeLast->next;
+    const VertexNode* last = beforeLast->next;
     double at[3] = {0, 0, 0};
-    if (!line_of(chain, chain->next).Intersect(line_of(beforeLast, beforeLast->next), at)) {
-        acutPrintf("%s", parallel);
+    // The lines of the end segments meet at the shared vertex of a three-node chain (or of two
+    // segments that touch), which closes nothing: then the corner is where the lines at right
+    // angles to them through the end vertices cross.
+    const bool sidesMeet = chainCount(chain) > 3 && !shares_end(chain, chain->next, beforeLast, last) &&
+                           line_of(chain, chain->next).Intersect(line_of(beforeLast, last), at);
+    if (!sidesMeet && !square_line(chain, chain->next).Intersect(square_line(last, beforeLast), at)) {
+        acutPrintf("\nParallel lines cannot be \"closed from two sides\".");
         return 0;
     }
     at[2] = chain->z;

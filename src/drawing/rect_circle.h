@@ -8,9 +8,12 @@ struct VertexNode;
 class EntityRecordList;
 class PointNumberList;
 
-// Appends to the chain (at least three nodes) the crossing of the lines through its first two and
-// its last two nodes (z of the first node, keep 0) and answers 1; for (nearly) parallel lines, or
-// fewer nodes, prints "Parallel lines cannot be "closed from two sides"." and answers 0.
+// Appends to the chain (at least three nodes) the corner that closes it (z of the first node, keep
+// 0) and answers 1. The corner is the crossing of the lines through its first two and its last two
+// nodes; for three nodes, end segments that touch or parallel ones, the crossing of the lines at
+// right angles to them through the first and the last node. When those are (nearly) parallel too
+// prints "Parallel lines cannot be "closed from two sides"." and answers 0; fewer than three nodes
+// print that a figure needs three points.
 int close_from_two_sides(VertexNode* chain);
 
 // A circle by "_.CIRCLE" on the current layer, tagged with CRDName and the tag list: a radius not 0

@@ -514,6 +514,7 @@ void split_multiple_codes()
     CodeWords words = current_code_words();  // the settings' texts stay in their places
     pack_user_words(words);
     LastCodeDef last;
+    PointNameScope names(pt_root);  // the points split off repeat the names of their points
     for (FieldPoint* p = pt_root; p; p = p->next) split_point_codes(p, tok, words, last);
 }
 

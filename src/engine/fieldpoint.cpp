@@ -63,7 +63,68 @@ bool qualifies_as_name(const char* name, const char* text, size_t best)
     return after != '.' || std::strchr(name, '.') != nullptr;
 }
 
+PointNameScope* g_scope = nullptr;  // the innermost PointNameScope
+
+// A name as the index keys it: lower case, as strncasecmp compares.
+void key_of(const char* text, size_t n, std::string* key)
+{
+    key->assign(text, n);
+    for (char& c : *key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool ends_name(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return !std::isalpha(u) && !std::isdigit(u);
+}
+
 }  // namespace
+
+PointNameIndex::PointNameIndex(FieldPoint* list) : list_(list)
+{
+    std::string key;
+    for (FieldPoint* pt = list; pt; pt = pt->next) {
+        const size_t n = std::strlen(pt->name);
+        if (n == 0) continue;
+        key_of(pt->name, n, &key);
+        first_.emplace(key, pt);
+        if (n > longest_) longest_ = n;
+    }
+}
+
+FieldPoint* PointNameIndex::Find(const char* text) const
+{
+    // A name ends where text goes on with neither a letter nor a digit: try those places, longest
+    // first; the first point of a name qualifies just when any point of that name does.
+    const size_t length = strnlen(text, longest_ + 1);
+    std::string key;
+    for (size_t n = length < longest_ ? length : longest_; n > 0; --n) {
+        if (!ends_name(text[n])) continue;
+        key_of(text, n, &key);
+        auto it = first_.find(key);
+        if (it != first_.end() && qualifies_as_name(it->second->name, text, 0)) return it->second;
+    }
+    return nullptr;
+}
+
+PointNameScope::PointNameScope(FieldPoint* list) : list_(list), outer_(g_scope)
+{
+    g_scope = this;
+}
+
+PointNameScope::~PointNameScope()
+{
+    g_scope = outer_;
+}
+
+FieldPoint* PointNameScope::Find(const char* text)
+{
+    if (!built_) {
+        index_ = PointNameIndex(list_);
+        built_ = true;
+    }
+    return index_.Find(text);
+}
 
 FieldPoint* new_field_point()
 {
@@ -92,6 +153,7 @@ FieldPoint* FindLongestPointName(FieldPoint* list, const char* text)
         return nullptr;
     }
     if (!text[0]) return nullptr;
+    if (g_scope && g_scope->List() == list) return g_scope->Find(text);
     size_t textLength = std::strlen(text);
     FieldPoint* best = nullptr;
     size_t bestLength = 0;

@@ -4,6 +4,9 @@
 // text field is NUL-terminated and holds at most kFieldTextSize - 1 characters. The list pt_root
 // owns its records; points made elsewhere (curve copies of the linework) are owned by their maker.
 #pragma once
+#include <cstddef>
+#include <string>
+#include <unordered_map>
 
 struct CrdPoint;
 struct FieldCodeDef;
@@ -60,7 +63,44 @@ void release_field_points();
 // The point of list whose name is the longest one that text begins with (ignoring case), followed
 // by neither a letter nor a digit, with the same leading number as text; a text going on with '.'
 // right after the name needs a name holding a '.'. Null when none; bad arguments print a message.
+// Inside a PointNameScope over list the point is found through the scope's index.
 FieldPoint* FindLongestPointName(FieldPoint* list, const char* text);
+
+// The names of a field-point list (case ignored), each with the first point of the list that has
+// it, so that FindLongestPointName's answer is found without a walk of the list.
+class PointNameIndex {
+public:
+    PointNameIndex() = default;
+    explicit PointNameIndex(FieldPoint* list);
+    FieldPoint* List() const { return list_; }
+    // FindLongestPointName(List(), text) for a text that is not empty.
+    FieldPoint* Find(const char* text) const;
+
+private:
+    FieldPoint* list_ = nullptr;
+    std::unordered_map<std::string, FieldPoint*> first_;
+    size_t longest_ = 0;
+};
+
+// While a scope lives, FindLongestPointName over its list goes through an index made at the first
+// such look-up: the list's names and order must not change meanwhile (points that repeat the name
+// of an earlier point may be inserted behind it). Scopes nest; the innermost counts.
+class PointNameScope {
+public:
+    explicit PointNameScope(FieldPoint* list);
+    ~PointNameScope();
+    PointNameScope(const PointNameScope&) = delete;
+    PointNameScope& operator=(const PointNameScope&) = delete;
+
+    FieldPoint* List() const { return list_; }
+    FieldPoint* Find(const char* text);
+
+private:
+    FieldPoint* list_;
+    bool built_ = false;
+    PointNameIndex index_;
+    PointNameScope* outer_;
+};
 
 // qsort comparator of FieldPoint pointers: the first code token of codeText (strcmp), then the
 // numeric-aware order of the names. Restarts getcode's walk.

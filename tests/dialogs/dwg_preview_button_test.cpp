@@ -169,4 +169,46 @@ TEST_F(PreviewTest, DrawingWithoutPreviewAndDrawingWithOne)
     delete b;
 }
 
+// Counts the paints of the button itself.
+class CountingButton : public DwgPreviewButton {
+public:
+    int paints = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT) ++paints;
+        return DwgPreviewButton::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(PreviewTest, PushedButtonIsPaintedAgainWithPictureAndCaption)
+{
+    dlg->ShowWindow(SW_SHOW);
+    CountingButton b;
+    RECT r{0, 0, 120, 100};
+    b.Create(r, dlg, 3000);
+    b.SetDrawing("NOSUCH", "Missing");
+    b.UpdateWindow();
+    const HWND picture = b.Picture()->GetSafeHwnd();
+    const COLORREF painted = cadhost::window_pixel(picture, 0, 0);
+    const COLORREF mark = painted == RGB(255, 0, 0) ? RGB(0, 0, 255) : RGB(255, 0, 0);
+    const struct {
+        BOOL pushed;
+        int paints;
+        COLORREF pixel;  // of the picture after the update
+    } cases[] = {{FALSE, 0, mark}, {TRUE, 1, painted}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pushed);
+        HDC dc = GetDC(picture);
+        SetPixel(dc, 0, 0, mark);
+        ReleaseDC(picture, dc);
+        ASSERT_EQ(cadhost::window_pixel(picture, 0, 0), mark);
+        b.paints = 0;
+        b.SendMessage(BM_SETSTATE, c.pushed, 0);
+        b.UpdateWindow();
+        EXPECT_EQ(b.paints, c.paints);
+        EXPECT_EQ(cadhost::window_pixel(picture, 0, 0), c.pixel);
+        EXPECT_EQ(b.Caption()->GetWindowText(), "Missing");
+    }
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include "cadhost/answers.h"
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -217,6 +219,33 @@ TEST_F(DrawCommandTest, DialogResultsEndTheRun)
     cadhost::clear_transcript();
     EXPECT_EQ(draw_tarnex(kModeDialog, nullptr), kDrawNothing);
     EXPECT_TRUE(printed("[no answer] dialog \"Draw Field to Tarnex\"")) << cadhost::transcript();
+}
+
+int points_out_of_memory(RunState&) { throw std::bad_alloc(); }
+int points_failing(RunState&) { throw std::runtime_error("the symbol table is damaged"); }
+
+TEST_F(DrawCommandTest, AnExceptionStopsTheRunWithItsOwnMessage)
+{
+    const struct {
+        int (*points)(RunState&);
+        const char* message;
+    } cases[] = {
+        {points_out_of_memory, "\nThe drawing command stopped: not enough memory."},
+        {points_failing, "\nThe drawing command stopped: the symbol table is damaged"},
+    };
+    add_def("CODE");
+    add_point("1", 10, 10, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        cadhost::clear_transcript();
+        DrawPhases p = recording_phases();
+        p.points = c.points;
+        EXPECT_EQ(draw_tarnex_with(p, kModeCurrent, nullptr), kDrawAborted);
+        const std::string said = cadhost::transcript();
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(said.find("not enough memory") != std::string::npos, c.points == points_out_of_memory) << said;
+        EXPECT_EQ(sorted_points, nullptr) << "the run is finished on the way out";
+    }
 }
 
 TEST_F(DrawCommandTest, OnlyTheDialogWithThePreviewToggleMakesAPreview)

@@ -114,6 +114,38 @@ TEST_F(ReadbackTest, ThreeDimensionalPolylineReadsItsElevations)
     EXPECT_EQ(p.smoothType, 6);
 }
 
+TEST_F(ReadbackTest, TwoDimensionalPolylineKeepsItsFitAndLinetypeGeneration)
+{
+    const struct {
+        short smooth;
+        int flags;  // given to the maker and read back
+    } cases[] = {{0, 0}, {0, 2}, {5, 4}, {6, 4}, {0, 128}, {0, 2 | 128}, {6, 4 | 128 | 1}, {5, 4 | 1}};
+    const double pts[3][3] = {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.smooth) + " " + std::to_string(c.flags));
+        VertexNode* head = nullptr;
+        for (int i = 2; i >= 0; --i) {
+            VertexNode* n = newVertex(pts[i]);
+            n->next = head;
+            head = n;
+        }
+        PlineProps props;
+        initPlineProps(&props);
+        props.kind = 0;
+        props.smoothType = c.smooth;
+        props.flags = c.flags;
+        ASSERT_EQ(make_polyline(head, &props, 0, 0, nullptr, 0), RTNORM);
+        freeChain(head);
+        ads_name e;
+        last(e);
+        ASSERT_EQ(Data(e).str(0), "POLYLINE");
+        PlineProps p = get_pline_props(e);
+        EXPECT_EQ(p.kind, 0);
+        EXPECT_EQ(p.smoothType, c.smooth);
+        EXPECT_EQ(p.flags, c.flags);
+    }
+}
+
 TEST_F(ReadbackTest, PropertiesOfALine)
 {
     const double a[3] = {0, 0, 0}, b[3] = {5, 5, 0};

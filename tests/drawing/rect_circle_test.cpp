@@ -137,21 +137,41 @@ TEST_F(RectCircleTest, ParallelSidesAreReportedAndTheFigureDrawnAsMeasured)
     EXPECT_NE(cadhost::transcript().find("Parallel lines cannot be \"closed from two sides\"."), std::string::npos);
 }
 
+TEST_F(RectCircleTest, ThreePointRectangleWithoutWidthGetsItsFourthCorner)
+{
+    FieldCodeDef* bldg = def("BLDG", 2, "V-BLDG");
+    add(bldg, {{"1", 0, 0, 0, 2}, {"2", 10, 0, 0, 2}, {"3", 10, 6, 0, -1, 1, "RECT"}});
+    run();
+    const auto polys = of_type("LWPOLYLINE");
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(closed_flag(polys[0]), 1);
+    expect_vertices(vertices(polys[0]), {{0, 0, 0}, {10, 0, 0}, {10, 6, 0}, {0, 6, 0}});
+}
+
 TEST_F(RectCircleTest, CloseFromTwoSidesOfAChain)
 {
+    const std::string parallel = "Parallel lines cannot be \"closed from two sides\".";
+    const std::string tooShort = "A figure needs at least three points to be \"closed from two sides\".";
     struct Case {
         const char* what;
         std::vector<Vertex3> pts;
         int closed;
         Vertex3 corner;
+        std::string message;
     } cases[] = {
-        {"square corner", {{0, 5, 7}, {0, 0, 1}, {8, 0, 2}, {8, 3, 3}, {4, 3, 4}}, 1, {0, 3, 7}},
-        {"short sides at right angles", {{0, 0.02, 0}, {0, 0, 0}, {0.02, 0, 0}, {0.02, 0.01, 0}, {0.01, 0.01, 0}}, 1, {0, 0.01, 0}},
-        {"nearly parallel", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10.00001, 0}}, 0, {}},
-        {"two nodes", {{0, 0, 0}, {10, 0, 0}}, 0, {}},
+        {"square corner", {{0, 5, 7}, {0, 0, 1}, {8, 0, 2}, {8, 3, 3}, {4, 3, 4}}, 1, {0, 3, 7}, ""},
+        {"short sides at right angles", {{0, 0.02, 0}, {0, 0, 0}, {0.02, 0, 0}, {0.02, 0.01, 0}, {0.01, 0.01, 0}}, 1, {0, 0.01, 0}, ""},
+        {"slanted end sides", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 4, 0}, {1, 2, 0}}, 1, {0, 0, 0}, ""},
+        {"three nodes: right angles at the ends", {{0, 0, 5}, {10, 0, 0}, {10, 6, 0}}, 1, {0, 6, 5}, ""},
+        {"three nodes, slanted", {{0, 0, 0}, {4, 4, 0}, {8, 0, 0}}, 1, {4, -4, 0}, ""},
+        {"end sides touching", {{0, 0, 0}, {10, 0, 0}, {10, 6, 0}, {10, 0, 0}}, 1, {0, 0, 0}, ""},
+        {"nearly parallel", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10.00001, 0}}, 0, {}, parallel},
+        {"three nodes in a line", {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, 0, {}, parallel},
+        {"two nodes", {{0, 0, 0}, {10, 0, 0}}, 0, {}, tooShort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        cadhost::clear_transcript();
         VertexNode* head = nullptr;
         VertexNode* tail = nullptr;
         for (const Vertex3& p : c.pts) {
@@ -167,6 +187,9 @@ TEST_F(RectCircleTest, CloseFromTwoSidesOfAChain)
             EXPECT_NEAR(tail->next->y, c.corner[1], 1e-12);
             EXPECT_DOUBLE_EQ(tail->next->z, c.corner[2]);
             EXPECT_EQ(tail->next->keep, 0);
+            EXPECT_EQ(cadhost::transcript(), "");
+        } else {
+            EXPECT_NE(cadhost::transcript().find(c.message), std::string::npos) << cadhost::transcript();
         }
         freeChain(head);
     }

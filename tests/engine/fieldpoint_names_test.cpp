@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,55 @@ TEST_F(NamedPoints, FirstOfEqualNamesIsKept)
     add("70");
     FieldPoint* pt = FindLongestPointName(head_, "7 X");
     EXPECT_EQ(pt, head_);
+}
+
+TEST_F(NamedPoints, IndexAnswersAsTheWalk)
+{
+    const char* names[] = {"10", "101", "a12", "A12", "10 5", "101.5", "B", "b-2", "1015", "7", "07",
+                           "10.", "X.1", "x", "12A", "", "101"};
+    for (const char* name : names) add(name);
+    std::vector<std::string> texts = {"101A", "101 B", "10 6", "A12,3", "101.7", "B-2", "b-2x", "07 7", "10.5",
+                                      "x.1 Y", "X.2", "12a", "12A.", "1015", "10150", "", "101.5.5"};
+    // Every name followed by each ending, in both cases.
+    for (const char* name : names)
+        for (const char* ending : {"", " ", "A", "1", ".", ".5", "-", " 5", ",X"})
+            for (bool upper : {false, true}) {
+                std::string t = std::string(name) + ending;
+                if (upper)
+                    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                texts.push_back(t);
+            }
+    std::vector<FieldPoint*> walked;
+    for (const std::string& t : texts) walked.push_back(t.empty() ? nullptr : FindLongestPointName(head_, t.c_str()));
+    int found = 0;
+    {
+        PointNameScope scope(head_);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            FieldPoint* indexed = texts[i].empty() ? nullptr : FindLongestPointName(head_, texts[i].c_str());
+            EXPECT_EQ(indexed, walked[i]) << '"' << texts[i] << '"';
+            found += indexed != nullptr;
+        }
+        PointNameScope other(head_->next);  // another list is walked
+        EXPECT_EQ(FindLongestPointName(head_, "a12 "), head_->next->next);
+    }
+    EXPECT_GT(found, 40) << "the table finds names";
+    // The walk's own answers for a few of them.
+    const struct {
+        const char* text;
+        const char* name;
+        int index;  // of the point in names, -1 for none
+    } expected[] = {{"101A", "-", -1}, {"10 5 X", "10 5", 4}, {"A12,3", "a12", 2}, {"101.5 X", "101.5", 5},
+                    {"101.7", "-", -1}, {"10.5", "-", -1}, {"1015", "1015", 8}, {"101", "101", 1}};
+    for (const auto& e : expected) {
+        PointNameScope scope(head_);
+        FieldPoint* pt = FindLongestPointName(head_, e.text);
+        EXPECT_EQ(pt ? std::string(pt->name) : "-", e.name) << e.text;
+        FieldPoint* at = head_;
+        for (int i = 0; at && i < e.index; ++i) at = at->next;
+        if (e.index >= 0) {
+            EXPECT_EQ(pt, at) << e.text;
+        }
+    }
 }
 
 TEST_F(NamedPoints, BadArgumentsPrintAMessage)

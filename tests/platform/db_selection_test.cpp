@@ -281,4 +281,54 @@ TEST_F(SelectionTest, AddDeleteNameAndFree)
     EXPECT_EQ(acedSSLength(e1, &n), RTERROR) << "an entity is not a set";
 }
 
+TEST_F(SelectionTest, MembersAreFoundWithoutWalkingTheSet)
+{
+    const int count = 4000;
+    for (int i = 0; i < count; ++i) {
+        double a[3] = {double(i), 0, 0}, b[3] = {double(i), 1, 0};
+        ASSERT_EQ(make(acutBuildList(RTDXF0, "LINE", 10, a, 11, b, 0)), RTNORM);
+    }
+    const std::vector<uint64_t> all = cadhost::entity_handles(true);
+    const std::vector<uint64_t> made(all.end() - count, all.end());
+    ads_name ss, same, e;
+    ASSERT_EQ(acedSSAdd(nullptr, nullptr, ss), RTNORM);
+    const size_t before = cadhost::selection_member_comparisons();
+    for (int pass = 0; pass < 2; ++pass)  // the second pass finds every one a member already
+        for (uint64_t h : made) {
+            cadhost::name_of_handle(h, e);
+            ASSERT_EQ(acedSSAdd(e, ss, same), RTNORM);
+        }
+    // A walk of the set would compare count * count / 2 times and more.
+    EXPECT_LE(cadhost::selection_member_comparisons() - before, size_t(4 * count));
+    EXPECT_EQ(cadhost::selection_handles(ss), made);
+
+    // Removing keeps the order and the places of the others: each is found, named and removed again.
+    std::vector<uint64_t> kept;
+    for (size_t i = 0; i < made.size(); ++i) {
+        if (i % 3 == 0) {
+            cadhost::name_of_handle(made[i], e);
+            ASSERT_EQ(acedSSDel(e, ss), RTNORM);
+        } else {
+            kept.push_back(made[i]);
+        }
+    }
+    EXPECT_EQ(cadhost::selection_handles(ss), kept);
+    cadhost::name_of_handle(made[0], e);
+    ASSERT_EQ(acedSSAdd(e, ss, same), RTNORM);
+    kept.push_back(made[0]);
+    EXPECT_EQ(cadhost::selection_handles(ss), kept) << "a member removed comes back at the end";
+    for (int k = 0; k < 3; ++k) {  // the first, a middle and the last member
+        const size_t i = k == 0 ? 0 : (k == 1 ? kept.size() / 2 : kept.size() - 1);
+        ads_name at;
+        ASSERT_EQ(acedSSName(ss, long(i), at), RTNORM);
+        cadhost::name_of_handle(kept[i], e);
+        EXPECT_TRUE(ads_name_equal(at, e)) << i;
+        ASSERT_EQ(acedSSDel(e, ss), RTNORM);
+        EXPECT_EQ(acedSSDel(e, ss), RTERROR) << i;
+        kept.erase(kept.begin() + long(i));
+        EXPECT_EQ(cadhost::selection_handles(ss), kept) << i;
+    }
+    acedSSFree(ss);
+}
+
 }  // namespace

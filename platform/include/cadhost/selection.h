@@ -59,5 +59,7 @@ void set_user_selection(UserSelection answer);
 std::vector<uint64_t> selection_handles(const ads_name ss);
 // Number of selection sets alive (tests look for leaks of sets).
 size_t selection_set_count();
+// Handle comparisons made so far in finding members of sets (tests of the cost of adding).
+size_t selection_member_comparisons();
 
 }  // namespace cadhost

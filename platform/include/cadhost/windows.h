@@ -85,6 +85,7 @@ enum : UINT {
     WM_SHOWWINDOW = 0x0018, WM_NOTIFY = 0x004E, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101,
     WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104, WM_COMMAND = 0x0111, WM_MOUSEMOVE = 0x0200,
     WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_USER = 0x0400,
+    BM_SETSTATE = 0x00F3,  // a button's pushed state: wParam TRUE pushed, FALSE released
     // Input of the host's queue (a person's gestures), wParam = item index where one is named:
     WM_HOST_FOCUS = 0x7F01,   // the window takes the focus (SetFocus)
     WM_HOST_CHOOSE = 0x7F02,  // a drop-down list, list box or list control selects line wParam alone

@@ -8,6 +8,7 @@
 #include "cadhost/adscodes.h"
 #include "cadhost/db.h"
 #include "group_list.h"
+#include "selection_set.h"
 
 #include <algorithm>
 #include <array>
@@ -391,7 +392,7 @@ public:
     std::optional<Pending> pendingBlock;
     std::optional<Pending> pendingComplex;
     // Selection sets by number (word 0 of the set's name), and the last set made by acedSSGet.
-    std::map<long, std::vector<uint64_t>> selections;
+    std::map<long, SelectionSet> selections;
     long nextSelection = 1;
     std::vector<uint64_t> previousSelection;
     // acdbTblNext positions per table (index into the table's children).

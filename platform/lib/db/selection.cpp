@@ -20,13 +20,14 @@ using namespace cadhost::db;
 namespace {
 
 cadhost::UserSelection g_userSelection;
+size_t g_memberComparisons = 0;
 
 long set_tag(const Drawing& d)
 {
     return -static_cast<long>(d.serial);
 }
 
-std::vector<uint64_t>* find_set(Drawing& d, const ads_name ss)
+SelectionSet* find_set(Drawing& d, const ads_name ss)
 {
     if (!ss || ss[1] != set_tag(d)) return nullptr;
     auto it = d.selections.find(ss[0]);
@@ -36,7 +37,7 @@ std::vector<uint64_t>* find_set(Drawing& d, const ads_name ss)
 long new_set(Drawing& d, std::vector<uint64_t> items, ads_name result)
 {
     long id = d.nextSelection++;
-    d.selections[id] = std::move(items);
+    d.selections[id] = SelectionSet(std::move(items));
     result[0] = id;
     result[1] = set_tag(d);
     return id;
@@ -306,8 +307,9 @@ uint64_t pick_at(const Drawing& d, const double* p)
 int answered_selection(Drawing& d, const std::string& mode, const std::string& prompt, std::vector<uint64_t>* out)
 {
     bool single = mode.find('S') != std::string::npos;
+    std::unordered_set<uint64_t> chosen(out->begin(), out->end());
     auto add = [&](uint64_t h) {
-        if (h && std::find(out->begin(), out->end(), h) == out->end()) out->push_back(h);
+        if (h && chosen.insert(h).second) out->push_back(h);
     };
     while (true) {
         cadhost::print(prompt.empty() ? "\nSelect objects: " : prompt);
@@ -471,6 +473,40 @@ int fail(int err)
 
 }  // namespace
 
+namespace cadhost::db {
+
+bool SelectionSet::SameHandle::operator()(uint64_t a, uint64_t b) const
+{
+    ++g_memberComparisons;
+    return a == b;
+}
+
+SelectionSet::SelectionSet(std::vector<uint64_t> members) : members_(std::move(members))
+{
+    place_.reserve(members_.size());
+    for (size_t i = 0; i < members_.size(); ++i) place_.emplace(members_[i], i);
+}
+
+bool SelectionSet::Add(uint64_t h)
+{
+    if (!place_.emplace(h, members_.size()).second) return false;
+    members_.push_back(h);
+    return true;
+}
+
+bool SelectionSet::Remove(uint64_t h)
+{
+    auto it = place_.find(h);
+    if (it == place_.end()) return false;
+    const size_t at = it->second;
+    place_.erase(it);
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (size_t i = at; i < members_.size(); ++i) place_[members_[i]] = i;
+    return true;
+}
+
+}  // namespace cadhost::db
+
 int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result)
 {
     if (!result) return RTERROR;
@@ -488,9 +524,9 @@ int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result)
         new_set(d, {r->handle}, result);
         return RTNORM;
     }
-    std::vector<uint64_t>* set = find_set(d, sname);
+    SelectionSet* set = find_set(d, sname);
     if (!set) return fail(4);
-    if (std::find(set->begin(), set->end(), r->handle) == set->end()) set->push_back(r->handle);
+    set->Add(r->handle);
     result[0] = sname[0];
     result[1] = sname[1];
     return RTNORM;
@@ -499,29 +535,26 @@ int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result)
 int acedSSDel(const ads_name ename, const ads_name ss)
 {
     Drawing& d = drawing();
-    std::vector<uint64_t>* set = find_set(d, ss);
+    SelectionSet* set = find_set(d, ss);
     uint64_t h = 0;
     if (!set || !decode_name(d, ename, &h)) return fail(4);
-    auto it = std::find(set->begin(), set->end(), h);
-    if (it == set->end()) return RTERROR;
-    set->erase(it);
-    return RTNORM;
+    return set->Remove(h) ? RTNORM : RTERROR;
 }
 
 int acedSSLength(const ads_name ss, long* len)
 {
-    std::vector<uint64_t>* set = find_set(drawing(), ss);
+    SelectionSet* set = find_set(drawing(), ss);
     if (!set || !len) return fail(4);
-    *len = static_cast<long>(set->size());
+    *len = static_cast<long>(set->Size());
     return RTNORM;
 }
 
 int acedSSName(const ads_name ss, long i, ads_name entres)
 {
     Drawing& d = drawing();
-    std::vector<uint64_t>* set = find_set(d, ss);
-    if (!set || !entres || i < 0 || static_cast<size_t>(i) >= set->size()) return fail(4);
-    encode_name(d, (*set)[static_cast<size_t>(i)], entres);
+    SelectionSet* set = find_set(d, ss);
+    if (!set || !entres || i < 0 || static_cast<size_t>(i) >= set->Size()) return fail(4);
+    encode_name(d, set->Members()[static_cast<size_t>(i)], entres);
     return RTNORM;
 }
 
@@ -568,8 +601,13 @@ void set_user_selection(UserSelection answer)
 
 std::vector<uint64_t> selection_handles(const ads_name ss)
 {
-    std::vector<uint64_t>* set = find_set(drawing(), ss);
-    return set ? *set : std::vector<uint64_t>{};
+    SelectionSet* set = find_set(drawing(), ss);
+    return set ? set->Members() : std::vector<uint64_t>{};
+}
+
+size_t selection_member_comparisons()
+{
+    return g_memberComparisons;
 }
 
 size_t selection_set_count()
