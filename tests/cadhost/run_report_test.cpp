@@ -71,3 +71,37 @@ TEST_F(RunReportJob, SummaryNamesWhatTheRunLeftOutOrAssumed)
         << r.output;
     EXPECT_NE(r.output.find("Max length is the setting max_len of fld2tnx.ini."), std::string::npos) << r.output;
 }
+
+TEST_F(RunReportJob, PointsWithoutFiniteCoordinatesAreNamedAndLeftOutOfTheFigures)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    write_survey(file("site.crd"), {
+                                       {"1", 5000, 1000, 100, "EP"},
+                                       {"2", 5000, 1050, 100, "EP"},
+                                       {"3", 5000, 1100, nan, "EP"},
+                                       {"4", 5020, 1130, 100, "EP"},
+                                       {"5", 5050, 1140, 100, "EP"},
+                                       {"6", 5100, 1000, 100, "FENCE"},
+                                       {"7", inf, 1100, 100, "FENCE"},
+                                       {"8", 5100, 1200, 100, "FENCE"},
+                                   });
+    CommandResult r = main_job_in(folder.path());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* name : {"3", "7"})
+        EXPECT_NE(r.output.find(std::string("Point ") + name +
+                                " of site.crd has a northing, easting or elevation that is not a finite number: it is "
+                                "left out."),
+                  std::string::npos)
+            << name << "\n" << r.output;
+    EXPECT_EQ(line_with(r.output, "Run summary:"),
+              "Run summary: 8 points read, 6 drawn, 2 left out (coordinates not finite).")
+        << r.output;
+    EXPECT_EQ(line_with(r.output, "Figures drawn:"), "Figures drawn: EP 1, FENCE 1.") << r.output;
+    // The figure goes on from the neighbours: the edge of pavement through 1, 2, 4 and 5.
+    CommandResult dxf = run_command(
+        "/usr/bin/python3 -c \"import ezdxf; m = ezdxf.readfile('" + file("site.dxf") +
+        "').modelspace(); print([[tuple(round(c) for c in v[:2]) for v in e.get_points()] for e in "
+        "m.query('LWPOLYLINE[layer==\\\"V-EP\\\"]')])\"");
+    EXPECT_EQ(dxf.output, "[[(1000, 5000), (1050, 5000), (1130, 5020), (1140, 5050)]]\n") << dxf.output;
+}
