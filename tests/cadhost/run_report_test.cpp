@@ -105,3 +105,33 @@ TEST_F(RunReportJob, PointsWithoutFiniteCoordinatesAreNamedAndLeftOutOfTheFigure
         "m.query('LWPOLYLINE[layer==\\\"V-EP\\\"]')])\"");
     EXPECT_EQ(dxf.output, "[[(1000, 5000), (1050, 5000), (1130, 5020), (1140, 5050)]]\n") << dxf.output;
 }
+
+// A drawing run in start mode 3 on a coordinate file that is not there: an error naming it,
+// nothing created, nothing drawn, nil.
+TEST_F(RunReportJob, MissingCoordinateFileOfADrawingRunIsAnError)
+{
+    ASSERT_EQ(main_job_in(folder.path()).exitCode, 0);
+    const std::string drawing = read_text(file("site.dxf"));
+    struct Case {
+        const char* crd;
+        const char* message;
+    } cases[] = {
+        {"gone.crd", "Error: The coordinate file gone.crd does not exist: nothing is drawn."},
+        {"nofolder/gone.crd", "Error: The folder of the coordinate file nofolder/gone.crd does not exist: nothing is drawn."},
+    };
+    for (const Case& c : cases) {
+        write_text(file("draw.lsp"), std::string("(setq usrdir$ \"./\" lspdir$ \"./\" tmpdir$ \"./\" setdir$ \"./\" psname \"./\")\n"
+                                                 "(setq linkon1 0)\n"
+                                                 "(setq drawn (vx:tarnex \"./\" 1 \"./\" \"./\" \"./\" 10.0 0.1 0.1 \"\" \"\" \"\" "
+                                                 "\"\" \"SPT4\" \"Y\" 0.1 1.0 0.0 \"") +
+                                         c.crd + "\" 3))\n(print drawn)\n(if (null drawn) (exit 1))\n");
+        CommandResult r = cadhost("--open site.dxf --save site.dxf draw.lsp");
+        EXPECT_EQ(r.exitCode, 1) << c.crd << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("\nnil"), std::string::npos) << "the call answers nil\n" << r.output;
+        EXPECT_EQ(r.output.find("Run summary"), std::string::npos) << "nothing is drawn\n" << r.output;
+        EXPECT_FALSE(std::filesystem::exists(file(c.crd))) << c.crd;
+        EXPECT_FALSE(std::filesystem::exists(file("nofolder")));
+        EXPECT_TRUE(read_text(file("site.dxf")) == drawing) << c.crd << ": the drawing changed";
+    }
+}
