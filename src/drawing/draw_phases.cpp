@@ -101,11 +101,13 @@ int run_phases(RunState& run, const DrawPhases& phases)
 
 }  // namespace
 
-// The phases, then the run's summary on the command line, whatever their result.
+// The phases, then the run's summary on the command line, whatever their result. A run that
+// hands its records to a list draws nothing and says nothing.
 int run_drawing_phases(RunState& run, const DrawPhases& phases)
 {
     begin_run_report();
     const int r = run_phases(run, phases);
-    print_run_summary(run);
+    if (run.records) clear_unanswered_questions();
+    else print_run_summary(run);
     return r;
 }
