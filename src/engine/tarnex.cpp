@@ -3,9 +3,9 @@
 // State: the globals listed in tarnex.h are defined here; tarnex clears the per-call ones.
 #include "engine/tarnex.h"
 
-#include "engine/codetable.h"
 #include "drawing/draw_command.h"
 #include "drawing/run_report.h"
+#include "engine/codetable.h"
 #include "engine/deffile.h"
 #include "engine/settings.h"
 #include "host/pending.h"
