@@ -82,6 +82,9 @@ TEST_F(MainJob, EachBadInputIsNamedAndLeavesTheDrawing)
         EXPECT_NE(r.output.find("cadhost: nothing saved: the run failed, site.dxf is left as it was"), std::string::npos)
             << c.name << "\n" << r.output;
         EXPECT_TRUE(read_text((dir / "site.dxf").string()) == drawing) << c.name << ": the drawing changed";
+        if (!c.remove) {
+            EXPECT_TRUE(read_text((dir / c.file).string()) == c.contents) << c.name << ": the input changed";
+        }
     }
 }
 

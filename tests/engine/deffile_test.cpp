@@ -513,9 +513,11 @@ TEST_F(DefFileTest, SoundFilesHoldOnlyDefinitionLines)
         std::string message = c.badLine > 0 ? path + " is not a field code definition file: line " +
                                                    std::to_string(c.badLine) + " is no definition line."
                                             : path + " holds no field code definition.";
-        if (c.badLine != 0) EXPECT_NE(cadhost::transcript().find(message), std::string::npos) << c.name << "\n"
-                                                                                               << cadhost::transcript();
-        else EXPECT_EQ(cadhost::transcript(), "") << c.name;
+        if (c.badLine != 0) {
+            EXPECT_NE(cadhost::transcript().find(message), std::string::npos) << c.name << "\n" << cadhost::transcript();
+        } else {
+            EXPECT_EQ(cadhost::transcript(), "") << c.name;
+        }
     }
 }
 
