@@ -345,11 +345,20 @@ bool definition_line(const char* line)
     return f[0][0] == '@' || !numbers;
 }
 
+// The end-of-file mark of old editors (Ctrl-Z) is text as well.
+constexpr unsigned char kEndOfFileMark = 0x1A;
+
 bool holds_control_character(const char* line)
 {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p; ++p)
-        if (*p < 0x20 && *p != '\t' && *p != '\n') return true;
+        if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != kEndOfFileMark) return true;
     return false;
+}
+
+// Blanks, tabs and end-of-file marks only: a line to skip like a short one.
+bool blank_line(const char* line)
+{
+    return line[std::strspn(line, " \t\n\x1a")] == '\0';
 }
 
 void show_dialog_message(PopDialog* dialog, const char* text)
@@ -565,7 +574,7 @@ int definition_file_sound(const char* path)
         const bool cut = std::strlen(text) + 1 != line.size();
         if (cut || holds_control_character(text)) bad = number;
         else if (text[0] == '#') continue;
-        else if (std::strlen(text) < kDefMinLineLength) ++others;
+        else if (std::strlen(text) < kDefMinLineLength || blank_line(text)) ++others;
         else if (definition_line(text)) ++records;
         else bad = number;
     }

@@ -525,16 +525,16 @@ void take_stored_range(StoredTexts& stored)
     if (std::strcmp(crd.buffer, CRDName) == 0) rons = stored.range;
 }
 
-// The number of the first line that holds a control character other than a tab or a line end
-// (binary data, no settings text), 0 when there is none; the file is read from its start and
-// left there again.
+// The number of the first line that holds a control character other than a tab, a line end or
+// the end-of-file mark of old editors (binary data, no settings text), 0 when there is none; the
+// file is read from its start and left there again.
 int first_binary_line(FILE* fp)
 {
     int line = 1;
     int c;
     while ((c = std::fgetc(fp)) != EOF) {
         if (c == '\n') ++line;
-        else if (c < 0x20 && c != '\t' && c != '\r') break;
+        else if (c < 0x20 && c != '\t' && c != '\r' && c != 0x1A) break;
     }
     const int found = c == EOF ? 0 : line;
     std::rewind(fp);

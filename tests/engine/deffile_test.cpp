@@ -496,6 +496,7 @@ TEST_F(DefFileTest, SoundFilesHoldOnlyDefinitionLines)
         {"twenty columns", "EP|Edge|| 0.1|EP|2|1|fence3|0.2|0|1|0|Edge of pavement|0|0|0|1|5|3|1\n", 0},
         {"ending early", "ABC|desc|sym|0.5\nTREE| | |0.5| |0|1| |0.2|0|1|0| \n", 0},
         {"category and note", "@|Trees|0|0|0|0|0|0|0|0|0\nnote\nB\xe4ume|Trees||0.1|TREE|0|1|0\n", 0},
+        {"blank line and end mark", "EP|Edge||0.1|EP|2|1|dashed\n          \n\x1a", 0},
         {"binary", "EP|Edge||0.1|EP|2|1|dashed\n\x01\x02\x03\x04\x05\x06\x07\n", 2},
         {"NUL inside", "EP|Edge||0.1|EP|2|1|dashed\nEP|Ed" + std::string(1, '\0') + "ge||0.1|EP|2|1|dashed\n", 2},
         {"points text", "1,5000.000,1000.000,100.000,EP1\n", 1},
