@@ -4,6 +4,7 @@
 #include "cadhost/adscodes.h"
 #include "cadhost/console.h"
 #include "coordfiles/crd_file.h"
+#include "drawing/run_report.h"
 #include "engine/fieldpoint.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"
@@ -12,6 +13,7 @@
 #include "util/lisp_vars.h"
 #include "util/progress.h"
 
+#include <cmath>
 #include <cstring>
 
 int read_named_crd = 0;
@@ -49,6 +51,7 @@ int read_crd_file()
     }
     release_field_points();
     bounded_copy(highest_point, "0");
+    begin_point_read_report();
 
     CrdFile file;
     if (!file.Open(CRDName, 0, -1)) return RTERROR;
@@ -60,6 +63,12 @@ int read_crd_file()
     int rc = RTNORM;
     CrdPoint p;
     while (file.Next(&p)) {
+        ++run_report.pointsRead;
+        // The host refuses an entity through such a point: it is named and left out here.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            note_point_not_finite(p.name, CRDName);
+            continue;
+        }
         FieldPoint* fp = user_break() ? nullptr : new_field_point_from_crd(&p);
         if (!fp) {
             rc = RTERROR;

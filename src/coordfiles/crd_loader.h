@@ -13,7 +13,9 @@ extern int read_named_crd;
 // Unless read_named_crd is set, asks "Select Coordinate File to Read" (extensions
 // "crd;cgc;mdb;zak", starting in the temporary folder); the choice becomes CRDName and the AutoLISP
 // variable "crdfile2". Then replaces the field points by every point of CRDName in the file's
-// order. RTNORM when every point was read; RTCAN when the file choice was cancelled (nothing
-// changed); RTERROR when the file does not open or the user breaks (the points read so far stay).
+// order; a point whose northing, easting or elevation is not finite is named and left out (the
+// counts go to run_report, drawing/run_report.h). RTNORM when every point was read; RTCAN when
+// the file choice was cancelled (nothing changed); RTERROR when the file does not open or the
+// user breaks (the points read so far stay).
 int read_crd_file();
 

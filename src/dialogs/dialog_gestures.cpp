@@ -4,6 +4,7 @@
 #include "cadhost/answers.h"
 #include "cadhost/console.h"
 #include "dialogs/pop_dialog.h"
+#include "drawing/run_report.h"
 
 #include <algorithm>
 #include <cctype>
@@ -182,6 +183,7 @@ void no_answer(PopDialog* d)
     int tries = d->m_unansweredTries++;
     if (tries == 0) {
         cadhost::report_unanswered("dialog \"" + d->Title() + "\"");
+        note_unanswered_question(d->Title().c_str());
         d->OnCancel();
         if (d->PendingTile() == -1) d->CloseRequest();
     } else if (tries == 1) {

@@ -14,6 +14,7 @@
 #include "drawing/drawing_services.h"
 #include "drawing/linework.h"
 #include "drawing/point_preparation.h"
+#include "drawing/run_report.h"
 #include "drawing/tags.h"
 
 #include "coordfiles/crd_range.h"
@@ -313,6 +314,7 @@ FieldPoint* arc_through_next_two(LineworkFigure& fig, int* index, const LookAhea
     FieldPoint* m = sorted_points[la.second];
     FieldPoint* l = sorted_points[la.third];
     fig.tag->AddUnique(l->name);
+    if (!la.ptFound) note_open_curve(p, m, l);
     if (fig.threeD) arc_vertices_3d(fig, p, m, l, 1);
     else put_point(fig, p, getBulge(p, m, l));
     *index = la.second;

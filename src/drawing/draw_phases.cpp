@@ -3,6 +3,7 @@
 // State: none of its own (the run's state is a RunState; the settings are module-wide).
 #include "drawing/draw_command.h"
 #include "drawing/result_set.h"
+#include "drawing/run_report.h"
 #include "drawing/run_state.h"
 
 #include "engine/fieldpoint.h"
@@ -81,9 +82,7 @@ int draw_linework_and_end(RunState& run, const DrawPhases& phases)
     return kDrawDone;
 }
 
-}  // namespace
-
-int run_drawing_phases(RunState& run, const DrawPhases& phases)
+int run_phases(RunState& run, const DrawPhases& phases)
 {
     set_up_draw_manager(run);
     // A preview leaves the drawing as it was: it erases no earlier output.
@@ -98,4 +97,17 @@ int run_drawing_phases(RunState& run, const DrawPhases& phases)
     if ((drawing_mode & kDrawFacesBit) && phases.faces(run)) return kDrawAborted;
     if (!(drawing_mode & kDrawLineworkBit)) return end_without_linework(run);
     return draw_linework_and_end(run, phases);
+}
+
+}  // namespace
+
+// The phases, then the run's summary on the command line, whatever their result. A run that
+// hands its records to a list draws nothing and says nothing.
+int run_drawing_phases(RunState& run, const DrawPhases& phases)
+{
+    begin_run_report();
+    const int r = run_phases(run, phases);
+    if (run.records) clear_unanswered_questions();
+    else print_run_summary(run);
+    return r;
 }

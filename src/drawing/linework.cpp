@@ -8,6 +8,7 @@
 #include "drawing/draw_command.h"
 #include "drawing/drawing_services.h"
 #include "drawing/point_preparation.h"
+#include "drawing/run_report.h"
 #include "drawing/run_state.h"
 #include "drawing/tags.h"
 
@@ -430,6 +431,7 @@ int linework_phase(RunState& run)
             return 1;
         }
         if (has_special(p, cir_str)) {
+            note_figure(p->def->code);
             i = draw_circle_figure(run, i);
             continue;
         }
@@ -439,8 +441,10 @@ int linework_phase(RunState& run)
             read_offset_codes(p, &offsets, 0, 0);
             draw_jpn_links(p, p->def, pt_root, offsets.value, 0, 0, 1, 1, run.startLayer, run.records);
         } else if (s == 1) {
+            note_figure(p->def->code);
             i = line_figure(ph, i);
         } else {
+            note_figure(p->def->code);
             i = polyline_figure(ph, i);
         }
     }

@@ -337,11 +337,12 @@ int run_dialog(Session* s, const std::string& dclPath, int* dclId)
     return status;
 }
 
-// Settings and the definition file; false when no definition file was chosen.
+// Settings and the definition file; false when the settings file was refused or no definition
+// file was chosen.
 bool read_code_table()
 {
     free_code_table();
-    if (!read_settings_ini() && choose_definition_file(33) != RTNORM) return false;
+    if (!read_settings_ini() && (settings_file_refused || choose_definition_file(33) != RTNORM)) return false;
     if (DefName[0]) read_definitions(1);
     return true;
 }

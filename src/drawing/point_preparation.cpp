@@ -11,6 +11,7 @@
 #include "drawing/code_parsing.h"
 #include "drawing/draw_command.h"
 #include "drawing/jogs.h"
+#include "drawing/run_report.h"
 #include "drawing/run_state.h"
 
 #include "coordfiles/crd_range.h"
@@ -270,7 +271,9 @@ int assign_point_definitions(FieldPoint* list, const char* range, FieldCodeDef* 
         bool asked = false;
         if (!p->def) {
             p->def = defaultDef;
-            if (keepAsking && in_range(p, range)) {
+            const bool inRange = in_range(p, range);
+            if (inRange) note_undefined_code(p->codeText, p->name);
+            if (keepAsking && inRange) {
                 abort = ask_undefined_code(p, p->codeText, &keepAsking);
                 asked = true;
             }

@@ -12,6 +12,7 @@
 #include "drawing/point_xdata.h"
 #include "drawing/point_preparation.h"
 #include "drawing/points_phase_geometry.h"
+#include "drawing/run_report.h"
 #include "drawing/run_state.h"
 #include "engine/code_tokens.h"
 #include "engine/codetable.h"
@@ -327,7 +328,10 @@ void draw_point(PhaseRun& s, PointWork& w)
         s.run.drawManager->SetElevSuffix(d->elevSuffix);
     }
     s.run.drawManager->SetElevDigits(d->elevDigits);
-    if ((drawing_mode & kDrawPointsBit) || w.symbolDrawn) draw_record(s, record);
+    if ((drawing_mode & kDrawPointsBit) || w.symbolDrawn) {
+        draw_record(s, record);
+        note_point_drawn();
+    }
     if (drawing_mode & kDrawPointsBit) draw_point_labels_and_notes(w, *record, s.noteIndex);
     record->Reset();
     draw_further_sizes(s, w, record);

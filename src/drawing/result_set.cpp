@@ -133,14 +133,14 @@ void show_length_warnings(const RunState& run)
     char text[kWarningSize];
     if (run.overLength > 0) {
         std::snprintf(text, sizeof text,
-                      "Warning: %d lines/polylines exceeded max length.\nMax length set under Code Table Settings.",
+                      "Warning: %d lines/polylines exceeded max length.\nMax length is the setting max_len of fld2tnx.ini.",
                       run.overLength);
         show_alert(text);
     }
     if (run.overHeight > 0) {
         std::snprintf(text, sizeof text,
-                      "Warning: %d lines/polylines exceeded max delta height.\nMax delta height set under Code "
-                      "Table Settings.",
+                      "Warning: %d lines/polylines exceeded max delta height.\nMax delta height is the setting "
+                      "max_dz of fld2tnx.ini.",
                       run.overHeight);
         show_alert(text);
     }

@@ -306,6 +306,61 @@ bool read_whole_line(FILE* in, std::vector<char>& line)
     return true;
 }
 
+// A field that is empty, a single blank, or one number read whole (integer: digits only).
+bool number_field(const std::string& f, bool integer)
+{
+    if (f.empty() || f == " ") return true;
+    const char* s = f.c_str();
+    char* end = nullptr;
+    if (integer) std::strtol(s, &end, 10);
+    else std::strtod(s, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    return end != s && end && *end == '\0';
+}
+
+// A line the reader takes as a record: a definition or category row of at least its code,
+// description, symbol and symbol size (older and shorter lines end anywhere after those), with
+// a number for the symbol size and, where the line holds them, the entity type and the tie.
+// A description and a symbol that are both numbers make a line of points, no definition.
+bool definition_line(const char* line)
+{
+    const char sep = count_char(line, '|') >= 2 ? '|' : ',';
+    std::vector<std::string> f;
+    std::string field;
+    for (const char* p = line; *p && *p != '\n'; ++p) {
+        if (*p == sep) {
+            f.push_back(field);
+            field.clear();
+            if (f.size() == 7) break;  // the fields checked are in
+        } else {
+            field += *p;
+        }
+    }
+    f.push_back(field);
+    if (f.size() < 4 || f[0].empty() || !number_field(f[3], false)) return false;
+    if (f.size() > 5 && !number_field(f[5], true)) return false;
+    if (f.size() > 6 && !number_field(f[6], true)) return false;
+    const bool numbers = f[1] != "" && f[1] != " " && number_field(f[1], false) && f[2] != "" &&
+                         f[2] != " " && number_field(f[2], false);
+    return f[0][0] == '@' || !numbers;
+}
+
+// The end-of-file mark of old editors (Ctrl-Z) is text as well.
+constexpr unsigned char kEndOfFileMark = 0x1A;
+
+bool holds_control_character(const char* line)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p; ++p)
+        if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != kEndOfFileMark) return true;
+    return false;
+}
+
+// Blanks, tabs and end-of-file marks only: a line to skip like a short one.
+bool blank_line(const char* line)
+{
+    return line[std::strspn(line, " \t\n\x1a")] == '\0';
+}
+
 void show_dialog_message(PopDialog* dialog, const char* text)
 {
     // The dialog's "message" tile; the command line until dialogs exist.
@@ -505,6 +560,36 @@ FieldCodeDef* read_definition_file_at(const char* path, int* count, int* changed
     return head;
 }
 
+int definition_file_sound(const char* path)
+{
+    if (!path || !path[0]) return 1;
+    FILE* in = std::fopen(path, "rb");
+    if (!in) return 1;  // definition_file_opens says so
+    std::vector<char> line;
+    int number = 0, bad = 0, records = 0, others = 0;
+    while (!bad && read_whole_line(in, line)) {
+        ++number;
+        const char* text = line.data();
+        // A NUL inside the line ends the text before the line's end: binary data as well.
+        const bool cut = std::strlen(text) + 1 != line.size();
+        if (cut || holds_control_character(text)) bad = number;
+        else if (text[0] == '#') continue;
+        else if (std::strlen(text) < kDefMinLineLength || blank_line(text)) ++others;
+        else if (definition_line(text)) ++records;
+        else bad = number;
+    }
+    std::fclose(in);
+    if (bad) {
+        acutPrintf("\nError: %s is not a field code definition file: line %d is no definition line.", path, bad);
+        return 0;
+    }
+    if (records == 0 && others > 0) {
+        acutPrintf("\nError: %s holds no field code definition.", path);
+        return 0;
+    }
+    return 1;
+}
+
 int definition_file_opens(const char* path)
 {
     if (!path || !path[0]) return 1;
@@ -584,7 +669,7 @@ int read_definitions(int interactive)
         copy_path_field(DefName, pending_def_name, "Field code definition file name");
         def_name_pending = 0;
     }
-    if (!definition_file_opens(DefName)) return 0;
+    if (!definition_file_opens(DefName) || !definition_file_sound(DefName)) return 0;
     int changed = 0;
     rooter = read_definition_file(&num_defs, &changed);
     defs_changed = changed;

@@ -76,9 +76,14 @@ int check_definition_symbols(FieldCodeDef* list, const char* usrdir, const char*
                              int interactive);
 
 // Reloads the code table from DefName (taking a pending name first) and checks its symbols.
-// 1, or 0 when DefName names a file that cannot be opened: that is said on the command line and
-// the table is left empty.
+// 1, or 0 when DefName names a file that cannot be opened or is no definition file
+// (definition_file_sound): that is said on the command line and the table is left empty.
 int read_definitions(int interactive);
 // 1 when path is empty (no definition file used) or the file opens for reading; else 0 with
 // "\nError: Field code definition file %s could not be opened." on the command line.
 int definition_file_opens(const char* path);
+// 1 when path is empty, does not open, or holds nothing but definition and category rows,
+// comments and short lines (an empty table included); else 0 with a message naming the file and
+// its first line that is no definition line (binary data, another format), or saying that it
+// holds short lines and no definition at all.
+int definition_file_sound(const char* path);

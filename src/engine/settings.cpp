@@ -2,7 +2,8 @@
 // "Field to Tarnex" (or without a header), and the fallback "settings.txt".
 //
 // State: the 77 settings of settings.h, defined here with their values at load. The reader
-// keeps the stored coordinate file and point range in locals of one read.
+// keeps the stored coordinate file and point range in locals of one read; settings_file_refused
+// tells whether the last read refused its file.
 #include "engine/settings.h"
 
 #include "engine/tarnex.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 char DefName[kSettingPathSize] = "";
+int settings_file_refused = 0;
 char ac[kSettingCodeSize] = "*";
 char pc[kSettingCodeSize] = "+";
 char mc[kSettingCodeSize] = "-";
@@ -523,6 +525,22 @@ void take_stored_range(StoredTexts& stored)
     if (std::strcmp(crd.buffer, CRDName) == 0) rons = stored.range;
 }
 
+// The number of the first line that holds a control character other than a tab, a line end or
+// the end-of-file mark of old editors (binary data, no settings text), 0 when there is none; the
+// file is read from its start and left there again.
+int first_binary_line(FILE* fp)
+{
+    int line = 1;
+    int c;
+    while ((c = std::fgetc(fp)) != EOF) {
+        if (c == '\n') ++line;
+        else if (c < 0x20 && c != '\t' && c != '\r' && c != 0x1A) break;
+    }
+    const int found = c == EOF ? 0 : line;
+    std::rewind(fp);
+    return found;
+}
+
 // Opens the file or the fallback; stored.file names the one opened.
 FILE* open_settings(const char* path, StoredTexts& stored)
 {
@@ -596,9 +614,16 @@ int read_settings(const char* path)
 {
     reset_settings();
     DefName[0] = '\0';
+    settings_file_refused = 0;
     StoredTexts stored;
     FILE* fp = open_settings(path, stored);
     if (!fp) return 0;
+    if (const int bad = first_binary_line(fp)) {
+        acutPrintf("\nError: %s is not a settings file: line %d holds binary data.", stored.file.c_str(), bad);
+        settings_file_refused = 1;
+        std::fclose(fp);
+        return 0;
+    }
     char first[kLineSize];
     if (read_setting_line(fp, first, kLineSize)) {
         if (std::strstr(first, "Field to Tarnex")) {
@@ -607,6 +632,13 @@ int read_settings(const char* path)
             read_positional_lines(fp, lineD, true, stored);
         } else if (std::strstr(first, "Field=Tarnex")) {
             read_key_value_lines(fp, stored);
+        } else if (std::strchr(first, '|')) {
+            // A definition file or another table: no path of a definition file.
+            acutPrintf("\nError: %s is not a settings file: line 1 is neither a header nor a file name.",
+                       stored.file.c_str());
+            settings_file_refused = 1;
+            std::fclose(fp);
+            return 0;
         } else {
             read_positional_lines(fp, first, false, stored);
         }

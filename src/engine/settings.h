@@ -110,8 +110,11 @@ extern int is_code_note;
 // Reads a settings file (or "<usrdir>settings.txt" when it cannot be opened) after resetting
 // every setting to its default. 1 when DefName is set afterwards, else 0. A number setting whose
 // value is not one number within its type's range, and a path (DefName, CRDName) too long for
-// its field, keep their setting; the command line names the key and the file.
+// its field, keep their setting; the command line names the key and the file. A file that is no
+// settings file (binary data, or a first line that is neither a header nor a file name) is
+// named on the command line and not read: 0, with settings_file_refused 1 (else 0).
 int read_settings(const char* path);
+extern int settings_file_refused;
 int read_settings_ini();  // "<usrdir>fld2tnx.ini"
 // Writes every setting in the key=value layout to a temporary file beside path and renames it
 // over path. 0 on success; nonzero when the file could not be written (the old file stays and

@@ -3,6 +3,8 @@
 // State: the globals listed in tarnex.h are defined here; tarnex clears the per-call ones.
 #include "engine/tarnex.h"
 
+#include "drawing/draw_command.h"
+#include "drawing/run_report.h"
 #include "engine/codetable.h"
 #include "engine/deffile.h"
 #include "engine/settings.h"
@@ -44,6 +46,7 @@ int def_name_pending = 0;
 char* pending_def_name = nullptr;
 PopDialog* main_dialog = nullptr;
 double ltscale = 1.0;
+int input_refused = 0;
 
 namespace {
 
@@ -198,14 +201,24 @@ bool choose_definition_file()
 }
 
 // Settings, definition file and coordinate-file name: the end of both start-ups.
-// false when the choice of a definition file was cancelled or the file cannot be opened.
+// false when the choice of a definition file was cancelled, or the settings or definition file
+// was refused (input_refused set).
 bool finish_startup(bool loadDefinitions)
 {
-    if (!read_settings_ini() && !choose_definition_file()) return false;
+    if (!read_settings_ini()) {
+        if (settings_file_refused) {
+            input_refused = 1;
+            return false;
+        }
+        if (!choose_definition_file()) return false;
+    }
     if (DefName[0]) {
         if (loadDefinitions) {
             def_name_pending = 0;
-            if (!read_definitions(1)) return false;  // a missing definition file ends the start
+            if (!read_definitions(1)) {
+                input_refused = 1;  // a missing or unsound definition file ends the start
+                return false;
+            }
         }
     } else {
         acutPrintf("\nNo code definition file used.");
@@ -215,11 +228,42 @@ bool finish_startup(bool loadDefinitions)
     return true;
 }
 
+// Argument n (3 on) of the list that starts with argument 3; null when the list is shorter.
+const resbuf* argument_at(const resbuf* rest, int n)
+{
+    for (int i = 3; rest && i < n; ++i) rest = rest->rbnext;
+    return rest;
+}
+
+// A drawing run (start modes 1 to 4) draws the named coordinate file as it is: a file or a
+// folder that is not there is an error (the interactive road may create the file). false after
+// the message.
+bool coordinate_file_there(const resbuf* rest)
+{
+    const resbuf* crd = argument_at(rest, 18);
+    const resbuf* mode = argument_at(rest, 19);
+    if (!crd || crd->restype != RTSTR || !mode || !is_number(mode)) return true;
+    const int startMode = int_of(mode);
+    if (startMode < kModeDialogNoPreview || startMode > kModeCurrentLinework) return true;
+    const char* name = crd->resval.rstring;
+    if (std::strlen(name) < 4 || file_exists(name)) return true;
+    const char* slash = std::strrchr(name, '/');
+    if (const char* back = std::strrchr(name, '\\'); back && (!slash || back > slash)) slash = back;
+    const std::string folder = slash ? std::string(name, static_cast<size_t>(slash - name) + 1) : std::string();
+    if (!folder.empty() && !folder_exists(folder.c_str()))
+        acutPrintf("\nError: The folder of the coordinate file %s does not exist: nothing is drawn.", name);
+    else
+        acutPrintf("\nError: The coordinate file %s does not exist: nothing is drawn.", name);
+    return false;
+}
+
 void clear_per_call_globals()
 {
     tmpdir[0] = lspdir[0] = usrdir[0] = psname[0] = '\0';
     bPrntElev = bPrntDesc = bPrntNmbr = 0;
     defs_changed = 0;
+    input_refused = 0;
+    clear_unanswered_questions();
     rons = "";
     elev_prefix[0] = elev_suffix[0] = '\0';
 }
@@ -228,10 +272,16 @@ void clear_per_call_globals()
 void run_mode(int mode, resbuf* rest)
 {
     if (mode == 1) {
+        if (!coordinate_file_there(rest)) {
+            acedRetNil();
+            return;
+        }
         ads_name_clear(pick_set);
         bool haveSet = acedSSAdd(nullptr, nullptr, pick_set) == RTNORM;
         field_to_tarnex(rest, 0, 1, nullptr);
-        if (haveSet) acedRetName(pick_set, RTPICKS);
+        // A refused input answers nil: the caller tells it from a run that drew nothing.
+        if (haveSet && input_refused) acedSSFree(pick_set);
+        if (haveSet && !input_refused) acedRetName(pick_set, RTPICKS);
         else acedRetNil();
     } else if (mode == 2) {
         insert_mult_symbol(rest);

@@ -19,6 +19,9 @@
 //       settings dialog waiting to be taken over; pending_def_name is not owned.
 //   main_dialog  the open code-table dialog, null when closed.
 //   ltscale  LTSCALE as read_environment found it; 1.0 when it cannot be read.
+//   input_refused  per call; define_tarnex refused an input file (a coordinate file missing in a
+//       drawing run, a settings or definition file that is not one or does not open): the
+//       request answers nil.
 #pragma once
 #include "engine/settings.h"
 #include "util/qlstring.h"
@@ -57,6 +60,7 @@ extern int def_name_pending;
 extern char* pending_def_name;
 extern PopDialog* main_dialog;
 extern double ltscale;
+extern int input_refused;
 
 // Handler of "vx:tarnex"; RTNORM.
 int tarnex();

@@ -54,8 +54,19 @@ TEST_F(MainJob, EachBadInputIsNamedAndLeavesTheDrawing)
          {"Cannot read the settings file fld2tnx.ini: it is missing or unreadable."}},
         {"damaged coordinate file", "site.crd", false, "\x01\x02 not a coordinate file \xff\xfe\x03",
          {"Could not open file: site.crd|Failed to open coordinate file", noLinework}},
-        {"damaged definition file", "survey.fld", false, "\x01\x02 no codes here\n\xff|\xfe|\n", {noLinework}},
-        {"damaged settings file", "fld2tnx.ini", false, "\x01\x02\n=\xff\n", {noLinework}},
+        {"damaged definition file", "survey.fld", false, "\x01\x02 no codes here\n\xff|\xfe|\n",
+         {"survey.fld is not a field code definition file: line 1 is no definition line.", noLinework}},
+        {"definition file of points", "survey.fld", false,
+         "### points\n1,5000.000,1000.000,100.000,EP\n2,5000.000,1050.000,100.000,EP\n",
+         {"survey.fld is not a field code definition file: line 2 is no definition line.", noLinework}},
+        {"definition file of notes", "survey.fld", false, "these are notes\nno codes\n",
+         {"survey.fld is not a field code definition file: line 1 is no definition line."}},
+        {"definition file of short lines", "survey.fld", false, "EP\nCURB\n", {"survey.fld holds no field code definition."}},
+        {"damaged settings file", "fld2tnx.ini", false, "\x01\x02\n=\xff\n",
+         {"fld2tnx.ini is not a settings file: line 1 holds binary data.", noLinework}},
+        {"definition file as settings file", "fld2tnx.ini", false,
+         "### Code | Full Name| Symbol\nEP|Edge||0.1|V-EP|2|1|dashed\n",
+         {"fld2tnx.ini is not a settings file: line 1 is neither a header nor a file name."}},
     };
     int number = 0;
     for (const BadInput& c : cases) {
@@ -71,6 +82,9 @@ TEST_F(MainJob, EachBadInputIsNamedAndLeavesTheDrawing)
         EXPECT_NE(r.output.find("cadhost: nothing saved: the run failed, site.dxf is left as it was"), std::string::npos)
             << c.name << "\n" << r.output;
         EXPECT_TRUE(read_text((dir / "site.dxf").string()) == drawing) << c.name << ": the drawing changed";
+        if (!c.remove) {
+            EXPECT_TRUE(read_text((dir / c.file).string()) == c.contents) << c.name << ": the input changed";
+        }
     }
 }
 

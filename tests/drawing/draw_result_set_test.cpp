@@ -242,7 +242,7 @@ TEST_F(ResultSetTest, WarningsNameTheCounts)
     p.parse = steep_parse;
     EXPECT_EQ(draw_tarnex_with(p, kModeCurrent, nullptr), kDrawDone);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Warning: 1 lines/polylines exceeded max length.\nMax length set under Code Table Settings.");
+    EXPECT_EQ(boxes[0], "Warning: 1 lines/polylines exceeded max length.\nMax length is the setting max_len of fld2tnx.ini.");
     boxes.clear();
     max_len = 5000;
     max_dz = 0.1;
@@ -250,7 +250,7 @@ TEST_F(ResultSetTest, WarningsNameTheCounts)
     EXPECT_EQ(draw_tarnex_with(p, kModeCurrent, nullptr), kDrawDone);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0],
-              "Warning: 1 lines/polylines exceeded max delta height.\nMax delta height set under Code Table Settings.");
+              "Warning: 1 lines/polylines exceeded max delta height.\nMax delta height is the setting max_dz of fld2tnx.ini.");
 }
 
 // ---- zoom ------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "cadhost/adscodes.h"
 #include "cadhost/console.h"
+#include "common/run_command.h"
 #include "deffile_test_support.h"
 #include "drawing/linetype_table.h"
 #include "engine/tarnex.h"
@@ -471,6 +472,54 @@ TEST_F(DefFileTest, LongLinesAreReadWhole)
     EXPECT_DOUBLE_EQ(d->descAngle, 90.5);
     EXPECT_STREQ(d->next->code, "TREE");
     EXPECT_STREQ(d->next->linetype, "BYLAYER") << "no carriage return reaches a value";
+}
+
+// Real definition files in every form they come in are sound; binary data and files of another
+// kind are not, and the message names the file and its first bad line.
+TEST_F(DefFileTest, SoundFilesHoldOnlyDefinitionLines)
+{
+    FieldCodeDef full;
+    fill_every_field(full);
+    std::string commas = format_definition_line(full);
+    for (char& c : commas)
+        if (c == '|') c = ',';
+    struct Case {
+        const char* name;
+        std::string text;
+        int badLine;  // 0 sound, -1 no definition at all
+    } cases[] = {
+        {"the example", read_text(source_path("examples/survey.fld")), 0},
+        {"empty", "", 0},
+        {"header only", std::string(kDefFileHeader) + "\r\n", 0},
+        {"written line", format_definition_line(full) + "\n", 0},
+        {"old commas", commas + "\r\n", 0},
+        {"twenty columns", "EP|Edge|| 0.1|EP|2|1|fence3|0.2|0|1|0|Edge of pavement|0|0|0|1|5|3|1\n", 0},
+        {"ending early", "ABC|desc|sym|0.5\nTREE| | |0.5| |0|1| |0.2|0|1|0| \n", 0},
+        {"category and note", "@|Trees|0|0|0|0|0|0|0|0|0\nnote\nB\xe4ume|Trees||0.1|TREE|0|1|0\n", 0},
+        {"blank line and end mark", "EP|Edge||0.1|EP|2|1|dashed\n          \n\x1a", 0},
+        {"binary", "EP|Edge||0.1|EP|2|1|dashed\n\x01\x02\x03\x04\x05\x06\x07\n", 2},
+        {"NUL inside", "EP|Edge||0.1|EP|2|1|dashed\nEP|Ed" + std::string(1, '\0') + "ge||0.1|EP|2|1|dashed\n", 2},
+        {"points text", "1,5000.000,1000.000,100.000,EP1\n", 1},
+        {"key=value", "Field=Tarnex\nDefName=survey.fld\n", 1},
+        {"three fields", "EP|Edge|dashed\n", 1},
+        {"size no number", "EP|Edge||big|EP|2|1|dashed\n", 1},
+        {"entity type no number", "EP|Edge||0.1|EP|line|1|dashed\n", 1},
+        {"short lines only", "EP\nCURB\n", -1},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.file("in.fld");
+        write_text(path, c.text);
+        cadhost::clear_transcript();
+        EXPECT_EQ(definition_file_sound(path.c_str()), c.badLine == 0 ? 1 : 0) << c.name;
+        std::string message = c.badLine > 0 ? path + " is not a field code definition file: line " +
+                                                   std::to_string(c.badLine) + " is no definition line."
+                                            : path + " holds no field code definition.";
+        if (c.badLine != 0) {
+            EXPECT_NE(cadhost::transcript().find(message), std::string::npos) << c.name << "\n" << cadhost::transcript();
+        } else {
+            EXPECT_EQ(cadhost::transcript(), "") << c.name;
+        }
+    }
 }
 
 class DefFileSaveTest : public DefFileTest {

@@ -465,3 +465,36 @@ TEST_F(SettingsTest, ReadSettingLineSizes)
 }
 
 }  // namespace
+
+// A file that is no settings file is named and not read; the layouts of real files are read.
+TEST_F(SettingsTest, FilesThatAreNoSettingsFileAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* refusal;  // null: read
+    } cases[] = {
+        {"key=value", "Field=Tarnex\r\nDefName=codes.fld\r\nmax_len=100.00\r\n", nullptr},
+        {"positional with header", "Field to Tarnex 2.0\ncodes.fld\n", nullptr},
+        {"positional without header", "codes.fld\n*,+,-,/\n", nullptr},
+        {"binary", "Field=Tarnex\nDefName=codes.fld\n\x01\x02\x03\n", "line 3 holds binary data."},
+        {"NUL", "Field=Tarnex\nDefName=co" + std::string(1, '\0') + "des.fld\n", "line 2 holds binary data."},
+        {"a definition file", "### Code | Full Name| Symbol\nEP|Edge||0.1|V-EP|2|1|dashed\n",
+         "line 1 is neither a header nor a file name."},
+    };
+    for (const Case& c : cases) {
+        write_file("fld2tnx.ini", c.text);
+        cadhost::clear_transcript();
+        EXPECT_EQ(read_settings_ini(), c.refusal ? 0 : 1) << c.name;
+        EXPECT_EQ(settings_file_refused, c.refusal ? 1 : 0) << c.name;
+        if (c.refusal) {
+            EXPECT_NE(cadhost::transcript().find("Error: " + ini() + " is not a settings file: " + c.refusal),
+                      std::string::npos)
+                << c.name << "\n" << cadhost::transcript();
+            EXPECT_STREQ(DefName, "") << c.name;
+            EXPECT_DOUBLE_EQ(max_len, 5000.0) << c.name << ": the defaults hold";
+        } else {
+            EXPECT_STREQ(DefName, "codes.fld") << c.name;
+        }
+    }
+}

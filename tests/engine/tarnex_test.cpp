@@ -152,7 +152,10 @@ TEST_F(StartupTest, FullArgumentListSetsEveryGlobal)
         if (a && a->rbnext && a->rbnext->restype == RTSHORT) moltutilOptions.push_back(a->rbnext->resval.rint);
         return RTNORM;
     });
-    resbuf* result = call(full_arguments());
+    // Start mode 3 then reads the named coordinate file: an empty one, so there are no points.
+    const std::string crd = folder + "job1.crd";
+    std::ofstream(crd).flush();
+    resbuf* result = call(full_arguments(crd.c_str()));
     cadhost::undefine_native("vx:moltutil");
     acutRelRb(result);
     EXPECT_STREQ(lspdir, "c:\\lsp\\");
@@ -167,9 +170,7 @@ TEST_F(StartupTest, FullArgumentListSetsEveryGlobal)
     EXPECT_DOUBLE_EQ(ltype_text, 0.2);
     EXPECT_DOUBLE_EQ(ltscaler, 0.5);
     EXPECT_DOUBLE_EQ(twang, 0.25);
-    // Start mode 3 then reads the named coordinate file; its folder does not exist, so the read
-    // fails and leaves no current coordinate file and no points.
-    EXPECT_STREQ(CRDName, "");
+    EXPECT_EQ(std::string(CRDName), crd);
     EXPECT_EQ(crd_given, 1);
     EXPECT_EQ(std::string(DefName), folder + "codes.fld");
     EXPECT_STREQ(lowest_point, "1");
