@@ -82,3 +82,7 @@ int read_definitions(int interactive);
 // 1 when path is empty (no definition file used) or the file opens for reading; else 0 with
 // "\nError: Field code definition file %s could not be opened." on the command line.
 int definition_file_opens(const char* path);
+
+// The names of the fields of a definition line, in file order (kDefFieldCount of them): the
+// record's member names, with the numbered ones (sequence codes, custom attributes) numbered.
+const char* const* definition_field_names();
