@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kUnavailable = 77;  // ezdxf or matplotlib is not installed
+constexpr int kUnavailable = 77;  // ezdxf, Pillow or matplotlib is not installed
 
 // One line of the reader's dump: layout, type and key=value pairs.
 struct Seen {
@@ -99,14 +99,22 @@ int render(const std::string& dxf, const std::string& png)
     return r.exitCode;
 }
 
-// A PNG file of some substance: its signature and more than a blank page's bytes.
+// A PNG picture of the default size (1600 pixels on the longer side) with some drawing on it: more
+// than a thousand pixels that are not white paper.
 void expect_picture(const std::string& png)
 {
     std::ifstream in(png, std::ios::binary);
     std::string head(8, '\0');
     in.read(head.data(), 8);
     EXPECT_EQ(head, "\x89PNG\r\n\x1a\n") << png;
-    EXPECT_GT(fs::file_size(png), 20000u) << png;
+    CommandResult r = run_command("/usr/bin/python3 -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1])"
+                                  ".convert(\"RGB\"); print(max(i.size), sum(1 for p in i.getdata() if p != (255, 255, 255)))' '" +
+                                  png + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int longer = 0, inked = 0;
+    std::istringstream(r.output) >> longer >> inked;
+    EXPECT_EQ(longer, 1600) << png;
+    EXPECT_GT(inked, 1000) << png;
 }
 
 // Where a block's offset (in block units, scaled by s) lands from the insertion point at the rotation.
