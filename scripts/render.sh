@@ -115,9 +115,12 @@ try:
             b = bbox.extents([entity], fast=True, cache=cache)
             return b.has_data and BoundingBox2d([b.extmin, b.extmax]).has_intersection(window)
 
-    # A region without height or width (one line) still gets a picture.
+    # The whole drawing gets a narrow margin; a region without height or width (one line) still gets
+    # a picture.
     span = max(region.size.x, region.size.y) or 1.0
-    grow = Vec2(span * 0.01, span * 0.01)
+    grow = Vec2(span * 0.01, span * 0.01) if window is None else Vec2(0, 0)
+    if region.size.x <= 0 or region.size.y <= 0:
+        grow = Vec2(span * 0.01, span * 0.01)
     region = BoundingBox2d([region.extmin - grow, region.extmax + grow])
     ratio = region.size.y / region.size.x if region.size.x > 0 else 1.0
     pixels = (size, max(1, round(size * ratio))) if ratio <= 1 else (max(1, round(size / ratio)), size)

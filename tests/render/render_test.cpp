@@ -341,4 +341,57 @@ TEST_F(RenderTest, LibrarySymbolsAreOneUnitAcross)
     EXPECT_EQ(next, std::size(names));
 }
 
+// Windows of the example drawing: the picture's shape follows the window, the point asked for stands
+// in its middle; a point the drawing does not hold and a bad window are refused.
+TEST_F(RenderTest, WindowsShowTheirPartOfTheDrawing)
+{
+    for (const char* f : {"site.crd", "survey.fld", "fld2tnx.ini"})
+        fs::copy_file(source_path(std::string("examples/") + f), folder.path() / f);
+    CommandResult job = run_command("cd " + folder.path().string() + " && " + bin_path("cadhost") + " --quiet --module " +
+                                    bin_path("tarnex.arx") + " --module " + bin_path("companions.arx") +
+                                    " --save site.dxf " + source_path("examples/start.lsp"));
+    ASSERT_EQ(job.exitCode, 0) << job.output;
+    struct Case {
+        const char* options;
+        int exitCode;
+        int width, height;     // of the picture
+        const char* message;   // of a refusal
+    };
+    const Case cases[] = {
+        {"--around 183 3", 0, 1600, 1600, ""},  // the iron pin at 1010,4970, one unit across
+        {"--box 1000,4960,1100,5010 --size 800", 0, 800, 400, ""},
+        {"--around 999 5", 1, 0, 0, "has no point 999"},
+        {"--box 1,2,3", 2, 0, 0, "--box takes X0,Y0,X1,Y1"},
+        {"--size 0", 2, 0, 0, "--size takes a number of pixels"},
+    };
+    const std::string png = folder.file("window.png");
+    for (const Case& c : cases) {
+        fs::remove(png);
+        CommandResult r = run_command("bash " + source_path("scripts/render.sh") + " " + folder.file("site.dxf") + " " + png +
+                                      " " + c.options);
+        if (r.exitCode == kUnavailable) GTEST_SKIP() << "ezdxf, Pillow or matplotlib is not installed";
+        ASSERT_EQ(r.exitCode, c.exitCode) << c.options << "\n" << r.output;
+        if (c.exitCode != 0) {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << c.options << "\n" << r.output;
+            EXPECT_FALSE(fs::exists(png)) << c.options;
+            continue;
+        }
+        // Size, then the inked pixels of the middle ninth and of the rest.
+        CommandResult facts = run_command(
+            "/usr/bin/python3 -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]).convert(\"L\")"
+            ".point(lambda v: 255 if v < 255 else 0); w, h = i.size; "
+            "m = i.crop((w // 3, h // 3, 2 * w // 3, 2 * h // 3)).histogram()[255]; "
+            "print(w, h, m, i.histogram()[255] - m)' " + png);
+        ASSERT_EQ(facts.exitCode, 0) << facts.output;
+        int w = 0, h = 0, middle = 0, rest = 0;
+        std::istringstream(facts.output) >> w >> h >> middle >> rest;
+        EXPECT_EQ(w, c.width) << c.options;
+        EXPECT_EQ(h, c.height) << c.options;
+        EXPECT_GT(middle + rest, 1000) << c.options;
+        if (std::string(c.options).find("--around") == 0) {
+            EXPECT_GT(middle, 1000) << "the point stands in the middle";
+        }
+    }
+}
+
 }  // namespace
