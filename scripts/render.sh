@@ -45,11 +45,12 @@ import sys
 try:
     import ezdxf
     from ezdxf import bbox
-    from ezdxf.math import BoundingBox2d, Vec2
+    from ezdxf.math import BoundingBox2d, Vec2, Vec3
     from ezdxf.addons.drawing import Frontend, RenderContext
     from ezdxf.addons.drawing.config import Configuration, LinePolicy
     from ezdxf.addons.drawing.properties import LayoutProperties
-    from ezdxf.addons.drawing.pillow import PillowBackend, TextMode
+    from ezdxf.addons.drawing.pillow import PillowBackend
+    from ezdxf.tools.fonts import MonospaceFont
 except (ImportError, SystemExit) as exc:  # the Pillow backend exits when Pillow is missing
     print(f"render: {exc or 'Pillow is not installed'}", file=sys.stderr)
     sys.exit(77)
@@ -65,14 +66,32 @@ except (IOError, ezdxf.DXFError) as exc:
 
 
 class Backend(PillowBackend):
-    """Texts of fewer pixels than SMALL_TEXT are drawn as boxes: their outlines would be unreadable
-    and cost most of the time of a whole drawing."""
+    """Texts of fewer pixels than SMALL_TEXT are drawn as the outline of their box: their letters
+    would be unreadable and cost most of the time of a whole drawing."""
 
     SMALL_TEXT = 6
 
+    def small(self, cap_height):
+        return cap_height * self.resolution < self.SMALL_TEXT
+
+    # Small texts are measured as ezdxf's placeholder measures them, without the font.
+    def get_font_measurements(self, cap_height, font=None):
+        if self.small(cap_height):
+            return MonospaceFont(cap_height).measurements
+        return super().get_font_measurements(cap_height, font)
+
+    def get_text_line_width(self, text, cap_height, font=None):
+        if self.small(cap_height):
+            return MonospaceFont(cap_height).text_width(text) * 0.8
+        return super().get_text_line_width(text, cap_height, font)
+
     def draw_text(self, text, transform, properties, cap_height):
-        self.text_mode = TextMode.OUTLINE if cap_height * self.resolution >= self.SMALL_TEXT else TextMode.PLACEHOLDER
-        super().draw_text(text, transform, properties, cap_height)
+        if not self.small(cap_height):
+            super().draw_text(text, transform, properties, cap_height)
+            return
+        width = self.get_text_line_width(text, cap_height)
+        corners = transform.transform_vertices(Vec3.list([(0, 0), (width, 0), (width, cap_height), (0, cap_height)]))
+        self.draw.polygon([self.pixel_loc(p) for p in corners], outline=properties.color)
 
 
 def point_position(msp, name):
