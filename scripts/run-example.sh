@@ -18,7 +18,7 @@ rm -f site.crd
 BIN="$bin" bash "$root/scripts/import-points.sh" "$root/examples/site.txt" site.crd
 open=()
 [ -f site.dxf ] && open=(--open site.dxf)
-"$bin/cadhost" --module "$bin/tarnex.arx" --module "$bin/companions.arx" "${open[@]}" --save site.dxf \
+"$bin/cadhost" --quiet --module "$bin/tarnex.arx" --module "$bin/companions.arx" "${open[@]}" --save site.dxf \
   "$root/examples/start.lsp"
 echo
 echo "Drawn into $work/site.dxf:"

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds and tests with, when any is missing.
+# Installs the Debian packages that are missing:
+#     bash scripts/setup.sh          what building and running need (the program, the example,
+#                                    scripts/render.sh)
+#     bash scripts/setup.sh tests    that and what the tests need (GoogleTest, clang for the fuzz
+#                                    targets); scripts/run-tests.sh runs this
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libsqlite3-dev python3 python3-ezdxf python3-matplotlib
-          clang libclang-rt-14-dev)
+packages=(cmake g++ make libsqlite3-dev python3 python3-ezdxf python3-matplotlib python3-pil)
+case "${1:-}" in
+  "") ;;
+  tests) packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev) ;;
+  *) echo "usage: bash scripts/setup.sh [tests]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -679,3 +679,30 @@ int read_definitions(int interactive)
     if (main_dialog) refresh_code_list(main_dialog, 1);
     return 1;
 }
+
+const char* const* definition_field_names()
+{
+    static const char* const names[] = {
+        "code", "description", "symbol", "symbolSize", "layer", "entityType", "tie", "linetype",
+        "textSize", "lineWidth", "processingOn", "connection", "fullName", "distinctLayerOn",
+        "separateLayers", "smooth", "hardBreakline", "color", "decimals", "realZ",
+        "distinctPointLayer", "symbolLayer", "isSequence", "sequenceCode1", "sequenceCode2",
+        "sequenceCode3", "sequenceCode4", "sequenceCode5", "sequenceCode6", "sequenceCode7",
+        "sequenceCode8", "sequenceCode9", "sequenceCode10", "sequenceCode11", "sequenceCode12",
+        "zorro", "templateFile", "randomRotate", "pointDesc1", "pointDesc2", "pointDesc3",
+        "placeX1", "placeY1", "placeX2", "placeY2", "placeX3", "placeY3", "unitSymbol",
+        "spareReal", "attributeBlock", "numberLayer", "elevLayer", "descLayer", "companionCodes",
+        "add3DLayer", "nonSurface", "elevPrefix", "elevSuffix", "pointGroups", "lineTextSize",
+        "lineSpacing", "showNumber", "showNorthing", "showEasting", "showElev", "showDesc",
+        "textPosition", "numberPrefix", "numberSuffix", "northingPrefix", "northingSuffix",
+        "eastingPrefix", "eastingSuffix", "elevTextPrefix", "elevTextSuffix", "descPrefix",
+        "descSuffix", "elevDecimals", "neDecimals", "numberTextLayer", "attributeFormat",
+        "textStyle", "northingTextLayer", "eastingTextLayer", "elevTextLayer", "descTextLayer",
+        "mtextOn", "mtextLayer", "attributeTag1", "attributeValue1", "attributeTag2",
+        "attributeValue2", "attributeTag3", "attributeValue3", "attributeTag4", "attributeValue4",
+        "attributeTag5", "attributeValue5", "elevDigits", "rotateToLine", "fixedParam1",
+        "fixedParam2", "fixedParam3", "numberAngle", "northingAngle", "eastingAngle", "elevAngle",
+        "descAngle"};
+    static_assert(sizeof names / sizeof names[0] == kDefFieldCount);
+    return names;
+}

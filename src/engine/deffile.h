@@ -87,3 +87,7 @@ int definition_file_opens(const char* path);
 // its first line that is no definition line (binary data, another format), or saying that it
 // holds short lines and no definition at all.
 int definition_file_sound(const char* path);
+
+// The names of the fields of a definition line, in file order (kDefFieldCount of them): the
+// record's member names, with the numbered ones (sequence codes, custom attributes) numbered.
+const char* const* definition_field_names();

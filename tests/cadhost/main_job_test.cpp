@@ -49,7 +49,7 @@ TEST_F(MainJob, EachBadInputIsNamedAndLeavesTheDrawing)
         {"missing coordinate file", "site.crd", true, "",
          {"Cannot read the coordinate file site.crd: it is missing or unreadable."}},
         {"missing definition file", "survey.fld", true, "",
-         {"Cannot read the definition file survey.fld: it is missing or unreadable."}},
+         {"Error: Field code definition file survey.fld could not be opened.", noLinework}},
         {"missing settings file", "fld2tnx.ini", true, "",
          {"Cannot read the settings file fld2tnx.ini: it is missing or unreadable."}},
         {"damaged coordinate file", "site.crd", false, "\x01\x02 not a coordinate file \xff\xfe\x03",
@@ -86,6 +86,17 @@ TEST_F(MainJob, EachBadInputIsNamedAndLeavesTheDrawing)
             EXPECT_TRUE(read_text((dir / c.file).string()) == c.contents) << c.name << ": the input changed";
         }
     }
+}
+
+// The script decides by the module's answer alone: one linework entity is a drawing.
+TEST_F(MainJob, OneLineworkEntityIsSaved)
+{
+    write_text(file("survey.fld"), "DEFAULT|Default|SPT4|0.1|V-MISC|0|1|BYLAYER\r\n");  // only the tree's CIR4 is linework
+    CommandResult r = main_job_in(folder.path());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const CommandResult summary = run_command("awk -f " + source_path("scripts/drawing-summary.awk") + " " + file("site.dxf"));
+    EXPECT_NE(summary.output.find("1 CIRCLE       on V-MISC"), std::string::npos) << summary.output;
+    EXPECT_EQ(summary.output.find("POLYLINE"), std::string::npos) << summary.output;
 }
 
 TEST_F(MainJob, SecondRunReplacesTheFirstRunsOutput)

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kUnavailable = 77;  // ezdxf or matplotlib is not installed
+constexpr int kUnavailable = 77;  // ezdxf, Pillow or matplotlib is not installed
 
 // One line of the reader's dump: layout, type and key=value pairs.
 struct Seen {
@@ -99,14 +99,22 @@ int render(const std::string& dxf, const std::string& png)
     return r.exitCode;
 }
 
-// A PNG file of some substance: its signature and more than a blank page's bytes.
+// A PNG picture of the default size (1600 pixels on the longer side) with some drawing on it: more
+// than a thousand pixels that are not white paper.
 void expect_picture(const std::string& png)
 {
     std::ifstream in(png, std::ios::binary);
     std::string head(8, '\0');
     in.read(head.data(), 8);
     EXPECT_EQ(head, "\x89PNG\r\n\x1a\n") << png;
-    EXPECT_GT(fs::file_size(png), 20000u) << png;
+    CommandResult r = run_command("/usr/bin/python3 -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1])"
+                                  ".convert(\"RGB\"); print(max(i.size), sum(1 for p in i.getdata() if p != (255, 255, 255)))' '" +
+                                  png + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int longer = 0, inked = 0;
+    std::istringstream(r.output) >> longer >> inked;
+    EXPECT_EQ(longer, 1600) << png;
+    EXPECT_GT(inked, 1000) << png;
 }
 
 // Where a block's offset (in block units, scaled by s) lands from the insertion point at the rotation.
@@ -331,6 +339,59 @@ TEST_F(RenderTest, LibrarySymbolsAreOneUnitAcross)
         EXPECT_LE(std::max(std::fabs(b.y0), std::fabs(b.y1)), 1.0) << s.text("name") << " stands at its point";
     }
     EXPECT_EQ(next, std::size(names));
+}
+
+// Windows of the example drawing: the picture's shape follows the window, the point asked for stands
+// in its middle; a point the drawing does not hold and a bad window are refused.
+TEST_F(RenderTest, WindowsShowTheirPartOfTheDrawing)
+{
+    for (const char* f : {"site.crd", "survey.fld", "fld2tnx.ini"})
+        fs::copy_file(source_path(std::string("examples/") + f), folder.path() / f);
+    CommandResult job = run_command("cd " + folder.path().string() + " && " + bin_path("cadhost") + " --quiet --module " +
+                                    bin_path("tarnex.arx") + " --module " + bin_path("companions.arx") +
+                                    " --save site.dxf " + source_path("examples/start.lsp"));
+    ASSERT_EQ(job.exitCode, 0) << job.output;
+    struct Case {
+        const char* options;
+        int exitCode;
+        int width, height;     // of the picture
+        const char* message;   // of a refusal
+    };
+    const Case cases[] = {
+        {"--around 183 3", 0, 1600, 1600, ""},  // the iron pin at 1010,4970, one unit across
+        {"--box 1000,4960,1100,5010 --size 800", 0, 800, 400, ""},
+        {"--around 999 5", 1, 0, 0, "has no point 999"},
+        {"--box 1,2,3", 2, 0, 0, "--box takes X0,Y0,X1,Y1"},
+        {"--size 0", 2, 0, 0, "--size takes a number of pixels"},
+    };
+    const std::string png = folder.file("window.png");
+    for (const Case& c : cases) {
+        fs::remove(png);
+        CommandResult r = run_command("bash " + source_path("scripts/render.sh") + " " + folder.file("site.dxf") + " " + png +
+                                      " " + c.options);
+        if (r.exitCode == kUnavailable) GTEST_SKIP() << "ezdxf, Pillow or matplotlib is not installed";
+        ASSERT_EQ(r.exitCode, c.exitCode) << c.options << "\n" << r.output;
+        if (c.exitCode != 0) {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << c.options << "\n" << r.output;
+            EXPECT_FALSE(fs::exists(png)) << c.options;
+            continue;
+        }
+        // Size, then the inked pixels of the middle ninth and of the rest.
+        CommandResult facts = run_command(
+            "/usr/bin/python3 -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]).convert(\"L\")"
+            ".point(lambda v: 255 if v < 255 else 0); w, h = i.size; "
+            "m = i.crop((w // 3, h // 3, 2 * w // 3, 2 * h // 3)).histogram()[255]; "
+            "print(w, h, m, i.histogram()[255] - m)' " + png);
+        ASSERT_EQ(facts.exitCode, 0) << facts.output;
+        int w = 0, h = 0, middle = 0, rest = 0;
+        std::istringstream(facts.output) >> w >> h >> middle >> rest;
+        EXPECT_EQ(w, c.width) << c.options;
+        EXPECT_EQ(h, c.height) << c.options;
+        EXPECT_GT(middle + rest, 1000) << c.options;
+        if (std::string(c.options).find("--around") == 0) {
+            EXPECT_GT(middle, 1000) << "the point stands in the middle";
+        }
+    }
 }
 
 }  // namespace
