@@ -2,6 +2,7 @@
 #include "cadhost_run.h"
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 namespace {
@@ -25,6 +26,16 @@ void write_survey(const std::string& crd, std::initializer_list<Shot> shots)
         p.Set(s.e, s.n, s.z, s.name, s.desc, "");
         ASSERT_NE(f.WritePoint(&p, 1, kCrdHistoryTypeNone, nullptr), 0) << s.name;
     }
+}
+
+// The example's settings with one key set to another value.
+void set_setting(const std::string& ini, const std::string& key, const std::string& value)
+{
+    std::ifstream in(ini);
+    std::string text, line;
+    while (std::getline(in, line)) text += (line.rfind(key + "=", 0) == 0 ? key + "=" + value : line) + "\n";
+    in.close();
+    std::ofstream(ini, std::ios::trunc) << text;
 }
 
 std::string line_with(const std::string& output, const std::string& start)
@@ -51,6 +62,7 @@ TEST_F(RunReportJob, SummaryNamesWhatTheRunLeftOutOrAssumed)
                                        {"10", 5200, 1010, 100, "XYZ"},
                                        {"11", 5300, 1000, 100, "MH TREE"},  // two codes: asked
                                    });
+    set_setting(file("fld2tnx.ini"), "start_codemode", "0");  // ask what further words are
     CommandResult r = main_job_in(folder.path());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Curve at point 3 has no PT within its figure: drawn as one arc through points 3, 4 and 5."),
