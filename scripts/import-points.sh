@@ -6,7 +6,8 @@
 #
 # One point a line: name, northing, easting, elevation, description (ORDER, default PNEZD, gives
 # another order of the letters P N E Z D), separated by commas, tabs or blanks; a header line is
-# skipped. Lines that are no point are reported with their line number and left out. SITE.crd is
+# skipped. Lines that are no point are reported with their line number and left out; an ORDER that
+# cannot be right for the file (see the README's import step) stops with one message. SITE.crd is
 # made when it does not exist; an existing one keeps its other points and is replaced only when
 # every point was written. Exits non-zero when nothing was imported. BIN (default build/release/bin)
 # is the folder of cadhost and companions.arx.

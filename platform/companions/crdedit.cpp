@@ -9,7 +9,8 @@
 // The points are written through the module's own coordinate-file code (CrdFile) into a copy of
 // the coordinate file, which replaces the file only when every point was written: a failure part
 // way leaves the file as it was. Lines that are no point are reported with their line number and
-// left out. Answers the number of points imported; fails when nothing could be imported.
+// left out; a column order that cannot be right for the file stops the import with one message.
+// Answers the number of points imported; fails when nothing could be imported.
 #include "companions.h"
 #include "points_text.h"
 
@@ -29,6 +30,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,29 @@ bool open_copy(CrdFile* copy, const std::string& crdPath, const std::string& tem
     return true;
 }
 
+// One warning when the points' northings and eastings look swapped against the points the
+// coordinate file holds already (ranges_look_swapped); a new or empty file has nothing to compare.
+void warn_if_swapped(CrdFile* file, const PointsText& text, const ImportJob& job)
+{
+    std::vector<double> northings, eastings, fileNorthings, fileEastings;
+    for (const TextPoint& t : text.points) {
+        northings.push_back(t.northing);
+        eastings.push_back(t.easting);
+    }
+    file->SetRange(nullptr);
+    CrdPoint p;
+    while (file->Next(&p)) {
+        fileNorthings.push_back(p.y);
+        fileEastings.push_back(p.x);
+    }
+    file->SetRange(nullptr);
+    if (ranges_look_swapped(spread_of(std::move(northings)), spread_of(std::move(eastings)),
+                            spread_of(std::move(fileNorthings)), spread_of(std::move(fileEastings))))
+        acutPrintf("\nWarning: the northings and eastings of %s look swapped against the points of %s: check the "
+                   "column order '%s'.",
+                   job.pointsPath.c_str(), job.crdPath.c_str(), job.order.c_str());
+}
+
 // Writes the points into copy; a point whose name cannot be stored is reported and counted in
 // refused. false on a failed write.
 bool write_points(CrdFile* copy, const PointsText& text, const std::string& pointsPath, int* written, int* refused,
@@ -165,12 +191,17 @@ bool import_points(const ImportJob& job, int* written, std::string* error)
     std::string content;
     if (!read_whole(job.pointsPath, &content, error)) return false;
     PointsText text = read_points_text(content, job.order);
+    if (!text.orderMisfit.empty()) {
+        *error = "column order '" + job.order + "' does not fit " + job.pointsPath + ": " + text.orderMisfit;
+        return false;
+    }
     for (const std::string& p : text.problems) acutPrintf("\n%s:%s", job.pointsPath.c_str(), p.c_str());
     int refused = 0;
     const std::string temp = crd_path_without_extension(job.crdPath.c_str()) + "~import.crd";
     CrdFile copy;
-    bool ok = open_copy(&copy, job.crdPath, temp, error) &&
-              write_points(&copy, text, job.pointsPath, written, &refused, error);
+    bool ok = open_copy(&copy, job.crdPath, temp, error);
+    if (ok) warn_if_swapped(&copy, text, job);
+    ok = ok && write_points(&copy, text, job.pointsPath, written, &refused, error);
     copy.Close();
     if (ok && *written == 0) {
         *error = "no points in " + job.pointsPath;

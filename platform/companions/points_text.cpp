@@ -67,10 +67,9 @@ const char* column_name(char letter)
     }
 }
 
-// One line as a point; "" when it reads, else what is wrong.
-std::string read_point(const std::string& line, const std::string& order, TextPoint* p)
+// One line, cut into the order's fields, as a point; "" when it reads, else what is wrong.
+std::string read_point(const std::vector<std::string>& fields, const std::string& order, TextPoint* p)
 {
-    std::vector<std::string> fields = split_fields(line, order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         const char letter = order[i];
         const std::string field = i < fields.size() ? fields[i] : "";
@@ -99,9 +98,8 @@ std::string read_point(const std::string& line, const std::string& order, TextPo
 
 // A first line that is no point is the header when its northing and easting columns hold no digit
 // (a point line with a typing error is reported instead).
-bool looks_like_header(const std::string& line, const std::string& order)
+bool looks_like_header(const std::vector<std::string>& fields, const std::string& order)
 {
-    std::vector<std::string> fields = split_fields(line, order.size());
     for (size_t i = 0; i < order.size() && i < fields.size(); ++i)
         if ((order[i] == 'N' || order[i] == 'E') &&
             std::any_of(fields[i].begin(), fields[i].end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
@@ -109,7 +107,74 @@ bool looks_like_header(const std::string& line, const std::string& order)
     return true;
 }
 
+// Counts of the lines read that show whether the column order fits the file.
+struct OrderFit {
+    int lines = 0;
+    int badNorthing = 0, badEasting = 0;  // a value there that is no number
+    int extraField = 0;                   // a field after the order's last column
+};
+
+bool holds_no_number(const std::vector<std::string>& fields, size_t column)
+{
+    double unused = 0;
+    return column < fields.size() && !fields[column].empty() && !parse_number(fields[column], &unused);
+}
+
+// The line has a field beyond the order's columns (split_fields lets the last column keep it).
+bool has_extra_field(const std::string& line, size_t columns)
+{
+    std::vector<std::string> wider = split_fields(line, columns + 1);
+    return wider.size() > columns && !wider[columns].empty();
+}
+
+// An order that cannot be right for the file: on more than half of its lines the northing or
+// easting column holds no number, or, for an order without D, a field follows the last column.
+std::string order_misfit(const OrderFit& fit, const std::string& order)
+{
+    auto most = [&fit](int n) { return 2 * n > fit.lines; };
+    auto of_lines = [&fit](int n) { return std::to_string(n) + " of " + std::to_string(fit.lines) + " lines"; };
+    if (most(fit.extraField)) {
+        const char* ordinal = order.size() == 3 ? "fourth" : "fifth";
+        return of_lines(fit.extraField) + " have a " + ordinal + " field, and the order has no description (D)";
+    }
+    for (char letter : {'N', 'E'}) {
+        const int bad = letter == 'N' ? fit.badNorthing : fit.badEasting;
+        if (most(bad))
+            return std::string("the ") + column_name(letter) + " (column " + std::to_string(order.find(letter) + 1) +
+                   ") is not a number on " + of_lines(bad);
+    }
+    return "";
+}
+
+// The value below which the share q of values lies (values is reordered).
+double quantile(std::vector<double>& values, double q)
+{
+    size_t at = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
+    return values[at];
+}
+
 }  // namespace
+
+CoordinateSpread spread_of(std::vector<double> values)
+{
+    CoordinateSpread s;
+    if (values.empty()) return s;
+    s.any = true;
+    s.typical = quantile(values, 0.5);
+    s.width = quantile(values, 0.9) - quantile(values, 0.1);
+    return s;
+}
+
+bool ranges_look_swapped(const CoordinateSpread& northing, const CoordinateSpread& easting,
+                         const CoordinateSpread& fileNorthing, const CoordinateSpread& fileEasting)
+{
+    if (!northing.any || !easting.any || !fileNorthing.any || !fileEasting.any) return false;
+    const double straight = std::fabs(northing.typical - fileNorthing.typical) + std::fabs(easting.typical - fileEasting.typical);
+    const double swapped = std::fabs(easting.typical - fileNorthing.typical) + std::fabs(northing.typical - fileEasting.typical);
+    const double width = std::max({northing.width, easting.width, fileNorthing.width, fileEasting.width});
+    return straight > 4 * width && 4 * swapped < straight;
+}
 
 std::string column_order_problem(const std::string& order)
 {
@@ -138,16 +203,27 @@ PointsText read_points_text(const std::string& text, const std::string& order)
     std::string line;
     int number = 0;
     bool first = true;
+    OrderFit fit;
+    const bool withDescription = upper.find('D') != std::string::npos;
+    const size_t northing = upper.find('N'), easting = upper.find('E');
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (trimmed(line).empty()) continue;
         TextPoint p;
         p.line = number;
-        std::string problem = read_point(line, upper, &p);
-        if (problem.empty()) out.points.push_back(p);
-        else if (!first || !looks_like_header(line, upper)) out.problems.push_back(std::to_string(number) + ": " + problem);
+        const std::vector<std::string> fields = split_fields(line, upper.size());
+        std::string problem = read_point(fields, upper, &p);
+        const bool header = first && !problem.empty() && looks_like_header(fields, upper);
         first = false;
+        if (header) continue;
+        if (problem.empty()) out.points.push_back(p);
+        else out.problems.push_back(std::to_string(number) + ": " + problem);
+        ++fit.lines;
+        fit.badNorthing += holds_no_number(fields, northing);
+        fit.badEasting += holds_no_number(fields, easting);
+        if (!withDescription) fit.extraField += has_extra_field(line, upper.size());
     }
+    out.orderMisfit = order_misfit(fit, upper);
     return out;
 }

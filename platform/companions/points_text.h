@@ -24,7 +24,25 @@ struct TextPoint {
 struct PointsText {
     std::vector<TextPoint> points;
     std::vector<std::string> problems;  // "LINE: what is wrong", in file order
+    // Why the column order cannot be right for the whole file ("" when it may be): on more than
+    // half of the lines the northing or easting holds no number, or an order without D meets a
+    // field after its last column.
+    std::string orderMisfit;
 };
+
+// The typical value (median) of a set of coordinates and the width of its middle (10% to 90%).
+struct CoordinateSpread {
+    bool any = false;
+    double typical = 0;
+    double width = 0;
+};
+CoordinateSpread spread_of(std::vector<double> values);
+
+// Whether imported northings and eastings look swapped against the points already in the file:
+// put as given, their typical values lie more than four widths (the widest of the four middles)
+// from the file's, and swapped at least four times closer. Sets without values never do.
+bool ranges_look_swapped(const CoordinateSpread& northing, const CoordinateSpread& easting,
+                         const CoordinateSpread& fileNorthing, const CoordinateSpread& fileEasting);
 
 // "" when order is a usable column order (the letters of P, N, E and optionally Z and D, each
 // once, any case), else why not.

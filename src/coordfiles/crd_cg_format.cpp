@@ -198,12 +198,29 @@ int CrdIoCg::CreatePending()
     return Open(pendingPath.c_str());
 }
 
+namespace {
+
+// An ISAM open that refused the file's header: the file is not one the handler can read.
+bool refused_header(int error)
+{
+    return error == 13 || error == 23 || error == 40 || error == 43 || error == 45 || error == 52 || error == 53;
+}
+
+void report_damaged(const std::string& file, int error)
+{
+    acutPrintf("\nError: %s is damaged (ISAM error %d).", file.c_str(), error);
+}
+
+}  // namespace
+
 int CrdIoCg::OpenFiles(const std::string& p, bool readOnly)
 {
     int mode = kIsamMode | (readOnly ? isam::kReadOnly : 0);
     int d = isam::open_file(cg.dataSlot, cg.DataPath().c_str(), mode);
+    if (refused_header(d)) report_damaged(cg.DataPath(), d);
     if (d) return d;
     int x = isam::open_file(cg.indexSlot, cg.IndexPath().c_str(), mode);
+    if (refused_header(x)) report_damaged(cg.IndexPath(), x);
     if (x) isam::close_file(cg.dataSlot);
     (void)p;
     return x;
@@ -232,6 +249,7 @@ int CrdIoCg::Open(const char* p)
         cg.readOnly = true;
     }
     if (opened || !ReadHeader()) {
+        if (!opened && isam::isam_error() >= 200) report_damaged(cg.IndexPath(), isam::isam_error());
         if (!opened) {
             isam::close_file(cg.dataSlot);
             isam::close_file(cg.indexSlot);

@@ -556,6 +556,21 @@ int create_index_file(int slot, const char* name, int keyLength, int keyType, in
     return make_file(s, name, h, static_cast<uint32_t>(handler.nodeSize), 18, 16);
 }
 
+namespace {
+
+// Every size an index header gives must fit the handler's nodes: a node's entries and a leaf's
+// high key are read by these numbers.
+bool fits_node_size(const Header& h)
+{
+    const int usable = handler.nodeSize - kNodeHead;
+    if (h.keyLength < 1) return false;
+    const int fit = usable / (h.keyLength + 4);
+    return h.perLeaf >= 4 && h.perLeaf == fit && h.perNonLeaf >= 3 && h.perNonLeaf <= fit &&
+           h.leafBytes <= usable && h.nonLeafBytes <= usable;
+}
+
+}  // namespace
+
 int open_file(int slot, const char* name, int mode)
 {
     Slot* s = free_slot(slot);
@@ -573,8 +588,7 @@ int open_file(int slot, const char* name, int mode)
     else if (h.fileType != kData && h.fileType != kIndex) problem = 13;
     else if (h.fileType == kIndex && h.nodeSize > handler.nodeSize) problem = 40;
     else if (h.fileType == kIndex && h.keyLength > kMaxKeyLength) problem = 45;
-    else if (h.fileType == kIndex && (h.keyLength < 1 || h.perLeaf < 4 || h.perNonLeaf < 3 ||
-                                      h.perLeaf != (handler.nodeSize - kNodeHead) / (h.keyLength + 4)))
+    else if (h.fileType == kIndex && !fits_node_size(h))
         problem = 23;
     else if (h.fileType == kIndex && h.keyType != 0) problem = 52;
     else if (h.fileType == kData && h.recordLength < 5) problem = 53;

@@ -18,6 +18,8 @@
 // Every operation sets the handler's error number (isam_error) and most return it; lookups return
 // a record position (0 = none). An open stamps the update mark, a close clears it: a file whose
 // mark is set was not closed and is refused (14, or 15 for the letter c) unless opened read-only.
+// An index whose key length, entry counts or byte counts do not fit the handler's nodes is refused
+// (23), as is a header claiming bytes beyond the end of the file.
 //
 // State (isam.cpp): the handler (initialised or not) with its table of file slots.
 #pragma once

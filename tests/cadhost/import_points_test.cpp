@@ -3,6 +3,7 @@
 #include "cadhost_run.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -82,6 +83,83 @@ TEST_F(ImportPoints, ColumnOrdersAndSeparators)
         CommandResult r = import("o.txt", "o.crd", bad);
         EXPECT_EQ(r.exitCode, 1) << bad;
         EXPECT_NE(r.output.find("nothing imported: column order '"), std::string::npos) << r.output;
+    }
+}
+
+// Whether output shows a message about one line of points (NAME:LINE:).
+bool reports_a_line(const std::string& output, const std::string& points)
+{
+    for (size_t at = output.find(points + ":"); at != std::string::npos; at = output.find(points + ":", at + 1))
+        if (at + points.size() + 1 < output.size() && std::isdigit(static_cast<unsigned char>(output[at + points.size() + 1])))
+            return true;
+    return false;
+}
+
+size_t occurrences(const std::string& output, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(ImportPoints, ColumnOrderThatDoesNotFitTheFileStopsWithOneMessage)
+{
+    const struct {
+        const char* order;
+        const char* text;
+        const char* misfit;
+    } cases[] = {
+        {"PNEZD", "1,TREE,5000,1000,100\n2,MH,5001,1001,101\n3,5002,1002,102,IP\n",
+         "the northing (column 2) is not a number on 2 of 3 lines"},
+        {"PNEZD", "1,5000,oak,1000,X\n2,5001,elm,1001,Y\n", "the easting (column 3) is not a number on 2 of 2 lines"},
+        {"PENZD", "1,1000,TREE,100,A\n2,1001,MH,101,B\n", "the northing (column 3) is not a number on 2 of 2 lines"},
+        {"PNEZ", "Point,Northing,Easting,Elevation,Description\n7,5010,1020,99.5,EP1\n8,5011,1021,99.6,EP2\n",
+         "2 of 2 lines have a fifth field, and the order has no description (D)"},
+        {"PNE", "7 5010 1020 99.5\n8 5011 1021 99.6\n9 5012 1022\n",
+         "2 of 3 lines have a fourth field, and the order has no description (D)"},
+    };
+    const std::string before = read_text(file("site.crd"));
+    for (const auto& c : cases) {
+        write_text(file("m.txt"), c.text);
+        CommandResult r = import("m.txt", "site.crd", c.order);
+        EXPECT_EQ(r.exitCode, 1) << c.order << r.output;
+        const std::string message = std::string("Error: nothing imported: column order '") + c.order +
+                                    "' does not fit m.txt: " + c.misfit + "; site.crd is left as it was";
+        EXPECT_EQ(occurrences(r.output, message), 1u) << message << "\n" << r.output;
+        EXPECT_FALSE(reports_a_line(r.output, "m.txt")) << "no message per line\n" << r.output;
+        EXPECT_TRUE(read_text(file("site.crd")) == before) << c.order << ": the coordinate file changed";
+        EXPECT_FALSE(std::filesystem::exists(file("site~import.crd")));
+    }
+}
+
+// site.crd holds northings of 4970 to 5170 and eastings of 1000 to 1354.
+TEST_F(ImportPoints, NorthingsAndEastingsThatLookSwappedAreWarnedAboutOnce)
+{
+    const struct {
+        const char* text;
+        const char* order;
+        const char* crd;
+        bool warned;
+    } cases[] = {
+        {"900,1100,5050,98,MH\n901,1110,5060,98,MH\n902,1120,5070,98,MH\n", "PNEZD", "site.crd", true},
+        {"900,1100,5050,98,MH\n901,1110,5060,98,MH\n902,1120,5070,98,MH\n", "PENZD", "site.crd", false},
+        {"900,1100,5050,98,MH\n901,1110,5060,98,MH\n902,1120,5070,98,MH\n", "PNEZD", "new.crd", false},
+        {"900,5400,1100,98,MH\n901,5410,1110,98,MH\n", "PNEZD", "site.crd", false},  // the next site north
+        {"900,5000,5000,98,MH\n", "PNEZD", "site.crd", false},                        // swapped, no better
+    };
+    const std::string site = read_text(file("site.crd"));
+    for (const auto& c : cases) {
+        write_text(file("site.crd"), site);
+        std::filesystem::remove(file("new.crd"));
+        write_text(file("s.txt"), c.text);
+        CommandResult r = import("s.txt", c.crd, c.order);
+        EXPECT_EQ(r.exitCode, 0) << c.order << r.output;
+        const std::string warning = std::string("Warning: the northings and eastings of s.txt look swapped against "
+                                                "the points of ") +
+                                    c.crd + ": check the column order '" + c.order + "'.";
+        EXPECT_EQ(occurrences(r.output, warning), c.warned ? 1u : 0u) << c.text << c.order << "\n" << r.output;
+        EXPECT_EQ(occurrences(r.output, "look swapped"), c.warned ? 1u : 0u) << r.output;
+        EXPECT_NE(r.output.find("Imported "), std::string::npos) << "a warning only\n" << r.output;
     }
 }
 

@@ -232,6 +232,51 @@ TEST_F(IsamTest, HeaderClaimingBytesBeyondTheFileIsRefused)
     EXPECT_EQ(read_text(data).size(), bytes.size()) << "nothing was written";
 }
 
+// Header sizes that do not fit a 1024-byte node would make node reads run past the node.
+TEST_F(IsamTest, IndexHeaderSizesThatDoNotFitTheNodeAreRefused)
+{
+    make_pair(64, 5);
+    ASSERT_EQ(isam::add_key(kIndex, key5(1).data(), 128, 0), 0);
+    isam::close_file(kData);
+    isam::close_file(kIndex);
+    const std::string sound = read_text(index);
+    struct Case {
+        size_t at;
+        uint16_t value;
+        int error;
+    };
+    const Case cases[] = {
+        {56, 0xFFFF, 23},  // entries per non-leaf
+        {56, 113, 23},     // one more than fits
+        {56, 2, 23},
+        {54, 113, 23},     // entries per leaf
+        {54, 111, 23},
+        {58, 0, 23},       // key length
+        {58, 6, 23},       // key length the entry counts were not made for
+        {58, 65, 45},
+        {50, 1011, 23},    // leaf bytes
+        {52, 1011, 23},    // non-leaf bytes
+        {2, 2048, 40},     // node size
+    };
+    const std::string damaged = (folder.path() / "D.IDX").string();
+    for (const Case& c : cases) {
+        std::string bytes = sound;
+        bytes[c.at] = static_cast<char>(c.value & 0xFF);
+        bytes[c.at + 1] = static_cast<char>(c.value >> 8);
+        write_text(damaged, bytes);
+        EXPECT_EQ(isam::open_file(kIndex, damaged.c_str(), 2), c.error) << "offset " << c.at << " value " << c.value;
+        EXPECT_EQ(read_text(damaged), bytes) << "a refused file is not written";
+        isam::close_file(kIndex);
+    }
+    // Smaller non-leaf counts than fit are sound: the sizes lie inside the node.
+    std::string bytes = sound;
+    bytes[56] = 50;
+    write_text(damaged, bytes);
+    ASSERT_EQ(isam::open_file(kIndex, damaged.c_str(), 2), 0);
+    char out[5];
+    EXPECT_EQ(isam::equal_key(kIndex, key5(1).data(), out), 128u);
+}
+
 TEST_F(IsamTest, FileLeftOpenIsRefusedButReadsReadOnly)
 {
     make_pair(64, 5);
