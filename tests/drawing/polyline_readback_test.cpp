@@ -42,6 +42,18 @@ protected:
     }
 };
 
+// A chain through the three points, in order.
+static VertexNode* chainOfThree(const double pts[3][3])
+{
+    VertexNode* head = nullptr;
+    for (int i = 2; i >= 0; --i) {
+        VertexNode* n = newVertex(pts[i]);
+        n->next = head;
+        head = n;
+    }
+    return head;
+}
+
 TEST_F(ReadbackTest, ClosedLightweightGivesEachVertexOnce)
 {
     lightweight({{{0, 0, 0}}, {{10, 0, 0.5}}, {{10, 10, 0}}}, true);
@@ -89,13 +101,8 @@ TEST_F(ReadbackTest, ArcsRefusedWhenAsked)
 
 TEST_F(ReadbackTest, ThreeDimensionalPolylineReadsItsElevations)
 {
-    VertexNode* head = nullptr;
     const double pts[3][3] = {{0, 0, 1}, {5, 0, 2}, {5, 5, 3}};
-    for (int i = 2; i >= 0; --i) {
-        VertexNode* n = newVertex(pts[i]);
-        n->next = head;
-        head = n;
-    }
+    VertexNode* head = chainOfThree(pts);
     PlineProps props;
     initPlineProps(&props);
     props.kind = 1;
@@ -123,12 +130,7 @@ TEST_F(ReadbackTest, TwoDimensionalPolylineKeepsItsFitAndLinetypeGeneration)
     const double pts[3][3] = {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.smooth) + " " + std::to_string(c.flags));
-        VertexNode* head = nullptr;
-        for (int i = 2; i >= 0; --i) {
-            VertexNode* n = newVertex(pts[i]);
-            n->next = head;
-            head = n;
-        }
+        VertexNode* head = chainOfThree(pts);
         PlineProps props;
         initPlineProps(&props);
         props.kind = 0;
