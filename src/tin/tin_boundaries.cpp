@@ -149,13 +149,6 @@ void fillFrameVertex(MtTIN& tin, const VertexNode* v)
         p->z = sum / sumW;
 }
 
-void removeFramePoints(MtTIN& tin)
-{
-    if (!tin.helperPoints) return;
-    for (int h = 1; h <= tin.points->count; ++h)
-        if (MtPoint* p = tin.Point(h); p && (p->flags & 2)) tin.DeletePoint(h);
-}
-
 }  // namespace
 
 int MtTIN::IsInsideChain(const VertexNode* chain)
@@ -248,7 +241,7 @@ int MtTIN::ApplyBoundaries(BoundaryPolygon* list, int firstEdge, int mode, int f
         EnsureOutline();
         for (BoundaryPolygon* q = list; q != nullptr; q = q->next)
             for (const VertexNode* v = q->chain; v != nullptr; v = v->next) fillFrameVertex(*this, v);
-        removeFramePoints(*this);
+        RemoveHelperPoints();
     }
     if (messageCallback) messageCallback("Adding inclusion/exclusion polylines...");
     IntersectInclusionPolylines(list, firstEdge, 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -120,4 +121,65 @@ TEST(TinBoundaries, OddRuleKeepsTheRingBetweenNestedInclusions)
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
     expectSoundStructure(tin);
     freePolygonList(&list);
+}
+
+// Data at z 5 on [0, 10] x [0, 10], triangulated with the frame kept (frame corners at z 0).
+void levelDataInFrame(MtTIN& tin)
+{
+    tin.quiet = 1;
+    for (double x = 0; x <= 10; x += 2.5)
+        for (double y = 0; y <= 10; y += 2.5) {
+            const double p[3] = {x, y, 5};
+            tin.AddPointXYZ(p);
+        }
+    ASSERT_EQ(tin.Triangulate(1, 1, 1, 0), 1);
+    ASSERT_EQ(tin.helperPoints, 1);
+}
+
+int framePoints(MtTIN& tin)
+{
+    int n = 0;
+    for (int h = 1; h <= tin.points->count; ++h)
+        if (MtPoint* p = tin.Point(h); p && (p->flags & 2)) ++n;
+    return n;
+}
+
+TEST(TinBoundaries, FillModeGivesBoundaryVerticesInTheFrameElevationsAndDropsTheFrame)
+{
+    struct Case {
+        int fillMode;
+        int frameLeft;
+        int helperPoints;
+    };
+    for (const Case c : {Case{0, 4, 1}, Case{1, 0, 0}}) {
+        SCOPED_TRACE(c.fillMode);
+        MtTIN tin;
+        levelDataInFrame(tin);
+        BoundaryPolygon* list = polygon(ring({{-2, -2}, {12, -2}, {12, 12}, {0, 10}}), 0);
+        tin.ApplyBoundaries(list, tin.triangles.count, 0, c.fillMode, nullptr);
+        EXPECT_EQ(framePoints(tin), c.frameLeft);
+        EXPECT_EQ(tin.helperPoints, c.helperPoints);
+        for (int h = 1; h <= tin.points->count; ++h)
+            if (MtPoint* p = tin.Point(h)) {
+                // Filled from data neighbours only: the frame corners' z 0 would pull it down (as it
+                // does the crossings on frame triangles without the fill).
+                if (c.fillMode == 1) {
+                    EXPECT_NEAR(p->z, 5, 1e-9) << p->x << ", " << p->y;
+                }
+            }
+        // One point at each boundary vertex; (0, 10) is a data point and gets no second one.
+        for (const auto& v : std::vector<std::array<double, 2>>{{-2, -2}, {12, -2}, {12, 12}, {0, 10}}) {
+            int at = 0;
+            for (int h = 1; h <= tin.points->count; ++h)
+                if (MtPoint* p = tin.Point(h); p && std::hypot(p->x - v[0], p->y - v[1]) < 1e-9) ++at;
+            EXPECT_EQ(at, 1) << v[0] << ", " << v[1];
+        }
+        if (c.fillMode == 1) {
+            // The TIN now spans the boundary polygon and all of it is inside.
+            const double polygonArea = 168.0;  // shoelace of the four vertices
+            EXPECT_NEAR(insidePlanArea(tin), polygonArea, 1e-6);
+        }
+        expectSoundStructure(tin);
+        freePolygonList(&list);
+    }
 }
