@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,39 @@ void addSegmentEdges(MtTIN& tin, const VertexNode* v, const VertexNode* next, Mt
     freeChain(section);
 }
 
+// 1 when a TIN point lies closer than reach to at in plan. The triangles that reach the square about
+// at are walked from t (which holds at) across their edges, so only the neighbourhood is read.
+bool pointNear(MtTIN& tin, int t, const double at[2], double reach)
+{
+    std::vector<int> stack{t};
+    std::unordered_set<int> seen{t};
+    while (!stack.empty()) {
+        MtTri* tri = tin.Triangle(stack.back());
+        stack.pop_back();
+        if (tri == nullptr) continue;
+        double lo[2] = {at[0] + reach, at[1] + reach}, hi[2] = {at[0] - reach, at[1] - reach};
+        bool whole = true;
+        for (int i = 1; i <= 3; ++i) {
+            MtPoint* c = tri->VertexObject(&tin, i);
+            if (c == nullptr) {
+                whole = false;
+                break;
+            }
+            if (std::hypot(c->x - at[0], c->y - at[1]) < reach) return true;
+            lo[0] = std::min(lo[0], c->x), lo[1] = std::min(lo[1], c->y);
+            hi[0] = std::max(hi[0], c->x), hi[1] = std::max(hi[1], c->y);
+        }
+        if (!whole || lo[0] > at[0] + reach || lo[1] > at[1] + reach || hi[0] < at[0] - reach ||
+            hi[1] < at[1] - reach)
+            continue;
+        for (int i = 1; i <= 3; ++i)
+            if (MtUniEdge* e = tri->EdgeObject(&tin, i))
+                for (int n : {e->posTri, -e->negTri})
+                    if (n > 0 && seen.insert(n).second) stack.push_back(n);
+    }
+    return false;
+}
+
 // A boundary vertex in a frame triangle becomes a point with an elevation weighted from its
 // neighbours; one without usable neighbours becomes a frame point.
 void fillFrameVertex(MtTIN& tin, const VertexNode* v)
@@ -126,8 +161,7 @@ void fillFrameVertex(MtTIN& tin, const VertexNode* v)
         if (c->flags & 2) frame = true;
     }
     if (!frame) return;
-    for (int h = 1; h <= tin.points->count; ++h)
-        if (MtPoint* p = tin.Point(h); p && std::hypot(p->x - at[0], p->y - at[1]) < 0.0001) return;
+    if (pointNear(tin, tin.TriangleAt(at, 0), at, 0.0001)) return;
     const int h = tin.AddPointXYZ(at);
     tin.InsertPointInTriangle(h, 0, 0);
     MtPoint* p = tin.Point(h);
