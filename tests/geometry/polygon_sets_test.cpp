@@ -37,6 +37,20 @@ TEST(PolygonSet, InclusionWithHole)
     EXPECT_FALSE(pointInPolygonSet(any, nullptr, 0, 1));
 }
 
+// The extents skip a record only when p lies beyond them in x and in y: a point just outside one
+// side is still on the boundary within the edge tolerance.
+TEST(PolygonSet, EdgeToleranceReachesJustOutsideTheExtents)
+{
+    OwnedList square(polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 0, true));
+    const double left[2] = {-0.5e-6, 5}, below[2] = {5, -0.5e-6}, corner[2] = {-0.5e-6, -0.5e-6},
+                 beyond[2] = {-2e-6, 5};
+    EXPECT_TRUE(pointInPolygonSet(left, square.get(), 0, 1));
+    EXPECT_TRUE(pointInPolygonSet(below, square.get(), 0, 1));
+    EXPECT_FALSE(pointInPolygonSet(left, square.get(), 0, 0));
+    EXPECT_FALSE(pointInPolygonSet(corner, square.get(), 0, 1));
+    EXPECT_FALSE(pointInPolygonSet(beyond, square.get(), 0, 1));
+}
+
 // The indexed test answers as the plain walk does, for straight and arc outlines.
 TEST(PolygonSet, ContainsSameWithAndWithoutIndex)
 {
