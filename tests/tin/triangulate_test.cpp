@@ -338,3 +338,38 @@ TEST(TinTriangulate, ResultCoversTheConvexHull)
     EXPECT_EQ(hullVertices(tin), static_cast<int>(k) - 1);
     expectCompleteTriangulation(tin);
 }
+
+// A point just inside the hull's bottom side makes a flat triangle whose huge circumcircle holds a
+// frame corner: the frame takes that sliver, and deleting the frame leaves a notch in the border.
+// The triangulation makes the sliver again (and swaps it to Delaunay), so the result covers the hull.
+TEST(TinTriangulate, FrameRemovalLeavesNoNotchInTheHull)
+{
+    const double pts[][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {50, 0.01}, {30, 60}, {70, 40}};
+    auto planArea = [](MtTIN& tin) {
+        double area3d, plan, slope, z;
+        EXPECT_EQ(MtTIN::SurfaceStatistics(&tin, nullptr, 0, &area3d, &plan, &slope, &z), 1);
+        return plan;
+    };
+    auto load = [&](MtTIN& tin) {
+        tin.quiet = 1;
+        for (const auto& p : pts) {
+            const double at[3] = {p[0], p[1], 0};
+            tin.AddPointXYZ(at);
+        }
+    };
+    MtTIN completed;
+    load(completed);
+    ASSERT_EQ(completed.Triangulate(1, 0, 1, 0), 1);
+    EXPECT_NEAR(planArea(completed), 100.0 * 100.0, 1e-9);
+    EXPECT_EQ(hullVertices(completed), 4);  // (50, 0.01) is no longer on the border
+    EXPECT_EQ(nonDelaunayEdges(completed), 0);
+    expectCompleteTriangulation(completed);
+
+    // The frame's corners deleted and nothing made again: the sliver of area 0.5 is missing.
+    MtTIN notched;
+    load(notched);
+    ASSERT_EQ(notched.Triangulate(1, 1, 1, 0), 1);
+    notched.RemoveHelperPoints();
+    EXPECT_NEAR(planArea(notched), 100.0 * 100.0 - 0.5, 1e-9);
+    expectSoundStructure(notched);
+}
