@@ -24,8 +24,18 @@ private:
     enum Child { LeftTop, LeftBottom, RightBottom, RightTop, ChildCount };
     int ChildOf(const QuadTreeBox& b) const;
 
+    // Which of the node's own boxes a search looks at: all of a short list; of a long one (boxes
+    // straddling the split lines) only those whose y, or x, range can reach the query.
+    template <typename F>
+    void ForOwn(double qlo, double qhi, double plo, double phi, F&& visit) const;
+    void SortOwn(int leafSize);
+
     double splitX_ = 0, splitY_ = 0;
     std::vector<const QuadTreeBox*> own_;
+    // A long own list is kept as two lists: across the x split sorted by ymin (tallest box
+    // acrossTall_), the others (across the y split only) sorted by xmin (widest acrossWide_).
+    std::vector<const QuadTreeBox*> acrossX_, acrossY_;
+    double acrossTall_ = 0, acrossWide_ = 0;
     std::unique_ptr<QuadNode> children_[ChildCount];
 };
 
@@ -161,15 +171,49 @@ void QuadNode::Build(std::vector<const QuadTreeBox*> items, int leafSize)
         children_[c] = std::make_unique<QuadNode>();
         children_[c]->Build(std::move(lists[c]), leafSize);
     }
+    SortOwn(leafSize);
+}
+
+void QuadNode::SortOwn(int leafSize)
+{
+    if (static_cast<int>(own_.size()) <= leafSize) return;
+    for (const QuadTreeBox* b : own_) {
+        if (b->xmax > splitX_ && b->xmin < splitX_) {
+            acrossX_.push_back(b);
+            acrossTall_ = std::max(acrossTall_, b->ymax - b->ymin);
+        } else {
+            acrossY_.push_back(b);
+            acrossWide_ = std::max(acrossWide_, b->xmax - b->xmin);
+        }
+    }
+    std::stable_sort(acrossX_.begin(), acrossX_.end(), [](auto a, auto b) { return a->ymin < b->ymin; });
+    std::stable_sort(acrossY_.begin(), acrossY_.end(), [](auto a, auto b) { return a->xmin < b->xmin; });
+    own_.clear();
+}
+
+// qlo..qhi: the range in y a box must reach, plo..phi the same in x.
+template <typename F>
+void QuadNode::ForOwn(double qlo, double qhi, double plo, double phi, F&& visit) const
+{
+    for (const QuadTreeBox* b : own_) visit(b);
+    auto from = [](const std::vector<const QuadTreeBox*>& list, double lo, bool byY) {
+        return std::lower_bound(list.begin(), list.end(), lo, [byY](const QuadTreeBox* b, double v) {
+            return (byY ? b->ymin : b->xmin) < v;
+        });
+    };
+    for (auto it = from(acrossX_, qlo - acrossTall_, true); it != acrossX_.end() && (*it)->ymin <= qhi; ++it)
+        visit(*it);
+    for (auto it = from(acrossY_, plo - acrossWide_, false); it != acrossY_.end() && (*it)->xmin <= phi; ++it)
+        visit(*it);
 }
 
 void QuadNode::Search(const double q[4], int result[], int* count, int max) const
 {
-    for (const QuadTreeBox* b : own_) {
-        if (!(q[0] <= b->xmax && b->xmin <= q[2] && q[1] <= b->ymax && b->ymin <= q[3])) continue;
+    ForOwn(q[1], q[3], q[0], q[2], [&](const QuadTreeBox* b) {
+        if (!(q[0] <= b->xmax && b->xmin <= q[2] && q[1] <= b->ymax && b->ymin <= q[3])) return;
         if (*count < max) result[(*count)++] = b->payload;
         else libraryPrint("\nQuadTree: out of result space\n");
-    }
+    });
     // Closed bounds: a child whose boxes may touch the split line is searched when the query
     // reaches the line.
     const bool left = q[0] <= splitX_, right = splitX_ <= q[2];
@@ -186,6 +230,11 @@ double QuadNode::Nearest(double x, double y, double bound, BoundedHeap& heap) co
         const double d = boxDistance(*b, x, y);
         if (d <= bound) bound = heap.Offer(b, d, bound);
     }
+    for (const auto* list : {&acrossX_, &acrossY_})
+        for (const QuadTreeBox* b : *list) {
+            const double d = boxDistance(*b, x, y);
+            if (d <= bound) bound = heap.Offer(b, d, bound);
+        }
     auto reach = [&](int c, bool inX, bool inY) {
         if (children_[c] && inX && inY) bound = children_[c]->Nearest(x, y, bound, heap);
     };
