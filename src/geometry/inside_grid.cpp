@@ -14,14 +14,15 @@ namespace {
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
-// Plan distance from q to segment a-b.
-double segmentDistance(const double q[2], const VertexNode* a)
+// Squared plan distance from q to segment a-b.
+double segmentDistanceSq(const double q[2], const VertexNode* a)
 {
     const double dx = a->next->x - a->x, dy = a->next->y - a->y;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((q[0] - a->x) * dx + (q[1] - a->y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(q[0] - (a->x + t * dx), q[1] - (a->y + t * dy));
+    const double ex = q[0] - (a->x + t * dx), ey = q[1] - (a->y + t * dy);
+    return ex * ex + ey * ey;
 }
 
 // Segments of the index whose boxes meet the box; the results stay valid until the next search.
@@ -49,6 +50,8 @@ bool InsideGrid::Build(const VertexNode* chain, const ChainSegmentIndex& index, 
                        const double max[3])
 {
     status_.clear();
+    cellStart_.clear();
+    cellSegments_.clear();
     const int n = index.Count();
     if (!chain || n < kFewestSegments || !index.Tree() || !index.Tree()->IsBuilt()) return false;
     const VertexNode* last = chain;
@@ -86,6 +89,42 @@ bool InsideGrid::Build(const VertexNode* chain, const ChainSegmentIndex& index, 
                 static_cast<signed char>(below % 2);
         }
     }
+    // Each segment in every cell it passes, with room for the clearance and the edge reach.
+    const double pad = 2 * std::max(kClear, EdgeReach());
+    const size_t cells = static_cast<size_t>(cols_) * static_cast<size_t>(rows_);
+    std::vector<int> firstCount(cells + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            cellStart_.assign(cells + 1, 0);
+            for (size_t c = 0; c < cells; ++c) cellStart_[c + 1] = cellStart_[c] + firstCount[c];
+            cellSegments_.assign(static_cast<size_t>(cellStart_[cells]), 0);
+            std::fill(firstCount.begin(), firstCount.end(), 0);
+        }
+        for (int i = 0; i < n; ++i) {
+            const VertexNode* s = index.Segment(i);
+            const double ax = s->x, ay = s->y, bx = s->next->x, by = s->next->y;
+            int r0, r1;
+            CellRange(std::min(ay, by) - pad, std::max(ay, by) + pad, y0_, h_, rows_, &r0, &r1);
+            for (int row = r0; row <= r1; ++row) {
+                // The segment's x over the row's band (widened by pad), clipped to the segment.
+                double xlo = std::min(ax, bx), xhi = std::max(ax, bx);
+                if (std::fabs(by - ay) > 0) {
+                    const double bandLo = y0_ + row * h_ - pad, bandHi = y0_ + (row + 1) * h_ + pad;
+                    const double t0 = std::clamp((bandLo - ay) / (by - ay), 0.0, 1.0);
+                    const double t1 = std::clamp((bandHi - ay) / (by - ay), 0.0, 1.0);
+                    const double xa = ax + (bx - ax) * t0, xb = ax + (bx - ax) * t1;
+                    xlo = std::min(xa, xb), xhi = std::max(xa, xb);
+                }
+                int c0, c1;
+                CellRange(xlo - pad, xhi + pad, x0_, w_, cols_, &c0, &c1);
+                for (int col = c0; col <= c1; ++col) {
+                    const size_t cell = static_cast<size_t>(row * cols_ + col);
+                    if (pass == 1) cellSegments_[static_cast<size_t>(cellStart_[cell] + firstCount[cell])] = i;
+                    ++firstCount[cell];
+                }
+            }
+        }
+    }
     for (int row = 0; row < rows_; ++row)
         for (int col = 0; col < cols_; ++col) {
             const double centre[2] = {x0_ + (col + 0.5) * w_, y0_ + (row + 0.5) * h_};
@@ -94,38 +133,61 @@ bool InsideGrid::Build(const VertexNode* chain, const ChainSegmentIndex& index, 
     return true;
 }
 
-int InsideGrid::CellStatus(const double p[2], double centre[2]) const
+void InsideGrid::CellRange(double lo, double hi, double origin, double step, int count, int* first, int* last) const
 {
-    const int col = std::clamp(static_cast<int>(std::floor((p[0] - x0_) / w_)), 0, cols_ - 1);
-    const int row = std::clamp(static_cast<int>(std::floor((p[1] - y0_) / h_)), 0, rows_ - 1);
+    *first = std::clamp(static_cast<int>(std::floor((lo - origin) / step)), 0, count - 1);
+    *last = std::clamp(static_cast<int>(std::floor((hi - origin) / step)), 0, count - 1);
+}
+
+int InsideGrid::CellStatus(const double p[2], double centre[2], int* cell) const
+{
+    int col, row;
+    CellRange(p[0], p[0], x0_, w_, cols_, &col, &col);
+    CellRange(p[1], p[1], y0_, h_, rows_, &row, &row);
     centre[0] = x0_ + (col + 0.5) * w_, centre[1] = y0_ + (row + 0.5) * h_;
-    return status_[static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col)];
+    *cell = row * cols_ + col;
+    return status_[static_cast<size_t>(*cell)];
+}
+
+void InsideGrid::Near(double xlo, double ylo, double xhi, double yhi, std::vector<int>& out) const
+{
+    out.clear();
+    int c0, c1, r0, r1;
+    CellRange(xlo, xhi, x0_, w_, cols_, &c0, &c1);
+    CellRange(ylo, yhi, y0_, h_, rows_, &r0, &r1);
+    for (int row = r0; row <= r1; ++row)
+        for (int col = c0; col <= c1; ++col) {
+            const size_t cell = static_cast<size_t>(row * cols_ + col);
+            out.insert(out.end(), cellSegments_.begin() + cellStart_[cell], cellSegments_.begin() + cellStart_[cell + 1]);
+        }
+    if (r0 != r1 || c0 != c1) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
 }
 
 bool InsideGrid::Clear(const double q[2], const ChainSegmentIndex& index) const
 {
-    int* hits = nullptr;
-    const int count = search(index, q[0] - kClear, q[1] - kClear, q[0] + kClear, q[1] + kClear, &hits);
-    for (int i = 0; i < count; ++i)
-        if (segmentDistance(q, index.Segment(hits[i])) < kClear) return false;
+    thread_local std::vector<int> near;
+    Near(q[0] - kClear, q[1] - kClear, q[0] + kClear, q[1] + kClear, near);
+    for (int i : near)
+        if (segmentDistanceSq(q, index.Segment(i)) < kClear * kClear) return false;
     return true;
 }
 
 // The parity of a clear point: its cell centre's, flipped by every segment that crosses the way to
-// the centre. A chain vertex on that way counts as lying on its negative side, so that a chain
-// passing through it is counted once and one touching it twice or not at all.
+// the centre (which stays in the cell). A chain vertex on that way counts as lying on its negative
+// side, so that a chain passing through it is counted once and one touching it twice or not at all.
 int InsideGrid::ClearParity(const double q[2], const ChainSegmentIndex& index) const
 {
     double c[2];
-    const int status = CellStatus(q, c);
+    int cell;
+    const int status = CellStatus(q, c, &cell);
     if (status < 0) return -1;
     const double cx = c[0] - q[0], cy = c[1] - q[1];
-    int* hits = nullptr;
-    const int count = search(index, std::min(q[0], c[0]), std::min(q[1], c[1]), std::max(q[0], c[0]),
-                             std::max(q[1], c[1]), &hits);
     int parity = status;
-    for (int i = 0; i < count; ++i) {
-        const VertexNode* s = index.Segment(hits[i]);
+    for (int k = cellStart_[static_cast<size_t>(cell)]; k < cellStart_[static_cast<size_t>(cell) + 1]; ++k) {
+        const VertexNode* s = index.Segment(cellSegments_[static_cast<size_t>(k)]);
         const double ax = s->x - q[0], ay = s->y - q[1], bx = s->next->x - q[0], by = s->next->y - q[1];
         const bool sideA = cross(cx, cy, ax, ay) > 0, sideB = cross(cx, cy, bx, by) > 0;
         if (sideA == sideB) continue;
@@ -147,11 +209,11 @@ int InsideGrid::Parity(const double p[2], const ChainSegmentIndex& index) const
         if (!Clear(left, index)) continue;
         const int base = ClearParity(left, index);
         if (base < 0) return -1;
-        int* hits = nullptr;
-        const int count = search(index, left[0], p[1] - 1e-6, p[0], p[1] + 1e-6, &hits);
+        thread_local std::vector<int> passed;
+        Near(left[0], p[1] - 1e-6, p[0], p[1] + 1e-6, passed);
         int parity = base;
-        for (int i = 0; i < count; ++i) {
-            const VertexNode* s = index.Segment(hits[i]);
+        for (int i : passed) {
+            const VertexNode* s = index.Segment(i);
             const double S[2] = {s->x, s->y}, E[2] = {s->next->x, s->next->y};
             double x;
             if (leftRayCrossing(S, E, p, &x) && x >= left[0]) parity ^= 1;

@@ -10,6 +10,7 @@
 #include "geometry/vertex_chain.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -103,12 +104,10 @@ int BoundaryPolygon::Contains(const double p[2], int edgeFlag) const
 int BoundaryPolygon::ContainsThroughGrid(const double p[2], int edgeFlag) const
 {
     const double reach = grid_->EdgeReach();
-    const double q[4] = {p[0] - reach, p[1] - reach, p[0] + reach, p[1] + reach};
-    int* hits = searchScratch(segIndex->Count());
-    int count = 0;
-    segIndex->Tree()->Search(q, hits, &count, segIndex->Count());
-    for (int i = 0; i < count; ++i) {
-        const VertexNode* s = segIndex->Segment(hits[i]);
+    thread_local std::vector<int> near;
+    grid_->Near(p[0] - reach, p[1] - reach, p[0] + reach, p[1] + reach, near);
+    for (int i : near) {
+        const VertexNode* s = segIndex->Segment(i);
         const double S[2] = {s->x, s->y}, E[2] = {s->next->x, s->next->y};
         if (samePoint2dEps(E, p) || samePoint2dEps(S, p) || onStraight(S, E, p, edgeFlag)) return 1;
     }
