@@ -3,6 +3,7 @@
 #include "tin/tin_services.h"
 
 #include "geometry/chain_passes.h"
+#include "geometry/quadtree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,11 +36,19 @@ int MtTIN::IntersectOutline(const double a[3], const double b[3], MtListLong* hu
         double best = kNoneSq;
         const VertexNode* from = nullptr;
         double found[3] = {0, 0, 0};
-        // Every segment of every outline polygon, each first tested by its box.
-        for (BoundaryPolygon* polygon = outline; polygon != nullptr; polygon = polygon->next)
-            for (const VertexNode* s = polygon->chain; s != nullptr && s->next != nullptr; s = s->next) {
+        // The segments of each outline polygon whose boxes meet the box of a-b, from its index.
+        QuadTreeBox box;
+        box.SetSegment(a[0], a[1], b[0], b[1], 0);
+        const double query[4] = {box.xmin, box.ymin, box.xmax, box.ymax};
+        for (BoundaryPolygon* polygon = outline; polygon != nullptr; polygon = polygon->next) {
+            const ChainSegmentIndex* index = polygon->segIndex;
+            if (index == nullptr || index->Tree() == nullptr || !index->Tree()->IsBuilt()) continue;
+            int* hits = searchScratch(index->Count());
+            int count = 0;
+            index->Tree()->Search(query, hits, &count, index->Count());
+            for (int i = 0; i < count; ++i) {
+                const VertexNode* s = index->Segment(hits[i]);
                 const double p[3] = {s->x, s->y, s->z}, q[3] = {s->next->x, s->next->y, s->next->z};
-                if (!boxesOverlap(p, q, a, b)) continue;
                 double o1[3], o2[3];
                 int r = segIntersect(p, q, a, b, o1, o2, kSegmentTol);
                 if (r != 1 && r != 2) continue;
@@ -51,6 +60,7 @@ int MtTIN::IntersectOutline(const double a[3], const double b[3], MtListLong* hu
                     std::copy(o1, o1 + 3, found);
                 }
             }
+        }
         if (from == nullptr) return 0;
         std::copy(found, found + 3, out);
         const double p[3] = {from->x, from->y, from->z}, q[3] = {from->next->x, from->next->y, from->next->z};
