@@ -4,6 +4,7 @@
 #include "geometry/polygon_sets.h"
 
 #include "geometry/arcs.h"
+#include "geometry/inside_grid.h"
 #include "geometry/primitives.h"
 #include "geometry/quadtree.h"
 #include "geometry/vertex_chain.h"
@@ -17,21 +18,27 @@ constexpr double kTol = 1e-6;
 
 // One straight segment against the leftward ray from p. 1 on the boundary (as the test counts
 // it), else 0 with the parity flipped when the segment crosses the ray.
-int straightAgainstRay(const double s[2], const double e[2], const double p[2], int edgeFlag, int* parity)
+// 1 when p lies on the straight segment as the test counts it: on a horizontal segment, or with
+// edgeFlag within 1e-6 of a segment that spans p's height. (Its ends are tested apart.)
+int onStraight(const double s[2], const double e[2], const double p[2], int edgeFlag)
 {
     const double* hi = s[1] >= e[1] ? s : e;
     const double* lo = hi == s ? e : s;
     if (std::fabs(hi[1] - lo[1]) < kTol && std::fabs(p[1] - lo[1]) < kTol && p[0] >= std::fmin(s[0], e[0]) &&
         p[0] <= std::fmax(s[0], e[0]))
         return 1;
-    if (lo[1] <= p[1] && p[1] < hi[1]) {
-        if (edgeFlag) {
-            double foot[3];
-            if (perpendicularFoot(lo, hi, p, foot) && samePoint2d(foot, p, kTol)) return 1;
-        }
-        const double x = lo[0] + (hi[0] - lo[0]) * (p[1] - lo[1]) / (hi[1] - lo[1]);
-        if (x < p[0]) *parity ^= 1;
+    if (edgeFlag && lo[1] <= p[1] && p[1] < hi[1]) {
+        double foot[3];
+        if (perpendicularFoot(lo, hi, p, foot) && samePoint2d(foot, p, kTol)) return 1;
     }
+    return 0;
+}
+
+int straightAgainstRay(const double s[2], const double e[2], const double p[2], int edgeFlag, int* parity)
+{
+    if (onStraight(s, e, p, edgeFlag)) return 1;
+    double x;
+    if (leftRayCrossing(s, e, p, &x)) *parity ^= 1;
     return 0;
 }
 
@@ -66,6 +73,7 @@ BoundaryPolygon::~BoundaryPolygon()
     delete owned;
     if (segIndex) segIndex->Clear();
     delete segIndex;
+    delete grid_;
 }
 
 void BoundaryPolygon::BuildIndex(VertexNode* forChain)
@@ -76,13 +84,35 @@ void BoundaryPolygon::BuildIndex(VertexNode* forChain)
     delete segIndex;
     segIndex = new ChainSegmentIndex;
     segIndex->Build(forChain, 100);
+    delete grid_;
+    grid_ = new InsideGrid;
+    if (!grid_->Build(forChain, *segIndex, min, max)) {
+        delete grid_;
+        grid_ = nullptr;
+    }
 }
 
 int BoundaryPolygon::Contains(const double p[2], int edgeFlag) const
 {
     if (!boundsValid || !segIndex || !segIndex->Tree() || !segIndex->Tree()->IsBuilt())
         return pointInChain(p, chain, edgeFlag);
-    return ContainsIndexed(p, edgeFlag);
+    return grid_ ? ContainsThroughGrid(p, edgeFlag) : ContainsIndexed(p, edgeFlag);
+}
+
+// The boundary answers from every segment that can count p as on it, then the parity from the
+// grid; the whole ray when the grid cannot tell.
+int BoundaryPolygon::ContainsThroughGrid(const double p[2], int edgeFlag) const
+{
+    const double reach = grid_->EdgeReach();
+    thread_local std::vector<int> near;
+    grid_->Near(p[0] - reach, p[1] - reach, p[0] + reach, p[1] + reach, near);
+    for (int i : near) {
+        const VertexNode* s = segIndex->Segment(i);
+        const double S[2] = {s->x, s->y}, E[2] = {s->next->x, s->next->y};
+        if (samePoint2dEps(E, p) || samePoint2dEps(S, p) || onStraight(S, E, p, edgeFlag)) return 1;
+    }
+    const int parity = grid_->Parity(p, *segIndex);
+    return parity >= 0 ? parity : ContainsIndexed(p, edgeFlag);
 }
 
 int BoundaryPolygon::ContainsIndexed(const double p[2], int edgeFlag) const
@@ -91,12 +121,12 @@ int BoundaryPolygon::ContainsIndexed(const double p[2], int edgeFlag) const
     QuadTreeBox ray;
     ray.SetSegment(p[0], p[1], far[0], far[1], 0);
     const double q[4] = {ray.xmin, ray.ymin, ray.xmax, ray.ymax};
-    std::vector<int> hits(static_cast<size_t>(segIndex->Count()));
+    int* hits = searchScratch(segIndex->Count());
     int count = 0;
-    segIndex->Tree()->Search(q, hits.data(), &count, segIndex->Count());
+    segIndex->Tree()->Search(q, hits, &count, segIndex->Count());
     int parity = 0;
     for (int i = 0; i < count; ++i) {
-        const VertexNode* s = segIndex->Segment(hits[static_cast<size_t>(i)]);
+        const VertexNode* s = segIndex->Segment(hits[i]);
         const double S[2] = {s->x, s->y}, E[2] = {s->next->x, s->next->y};
         if (samePoint2dEps(E, p) || samePoint2dEps(S, p)) return 1;
         const int on = s->bulge == 0.0 ? straightAgainstRay(S, E, p, edgeFlag, &parity)
@@ -128,8 +158,9 @@ bool pointInPolygonSet(const double p[2], BoundaryPolygon* list, int mode, int e
 {
     auto contains = [&](const BoundaryPolygon* r) {
         if (!r->chain) return false;
-        if (r->boundsValid &&
-            (p[0] < r->min[0] || p[0] > r->max[0] || p[1] < r->min[1] || p[1] > r->max[1]))
+        // Skipped only when p lies beyond the extents in x and in y: a point just outside one side
+        // may still be on the boundary within the edge tolerance.
+        if (r->boundsValid && (p[0] < r->min[0] || p[0] > r->max[0]) && (p[1] < r->min[1] || p[1] > r->max[1]))
             return false;
         return r->Contains(p, edgeFlag) != 0;
     };

@@ -8,6 +8,7 @@
 
 struct VertexNode;
 class ChainSegmentIndex;
+class InsideGrid;
 
 // Data a user of the polygon sets hangs on a record; deleted with the record.
 class PolygonAttachment {
@@ -23,7 +24,8 @@ public:
     BoundaryPolygon& operator=(const BoundaryPolygon&) = delete;
 
     // Extents into min/max (boundsValid 1) and a segment index (leaf size 100) of chain, which is
-    // normally the record's own chain and is not stored. A chain changed later needs a new index.
+    // normally the record's own chain and is not stored; for a large closed straight chain also a
+    // grid of inside parities (inside_grid.h). A chain changed later needs a new index.
     void BuildIndex(VertexNode* chain);
     // 1 when p is inside the chain (with edgeFlag also on its boundary), else 0; through the index
     // when it is built, by pointInChain otherwise.
@@ -31,6 +33,7 @@ public:
 
     VertexNode* chain = nullptr;  // owned; closed by its users
     int kind = 0;                 // 0 inclusion (the area counts), 1 exclusion (a hole)
+    int mark = 0;                 // set by users (the TIN leaves a marked record out); not read here
     qlString name;
     PolygonAttachment* owned = nullptr;
     double min[3] = {0, 0, 0};
@@ -42,6 +45,9 @@ public:
 
 private:
     int ContainsIndexed(const double p[2], int edgeFlag) const;
+    int ContainsThroughGrid(const double p[2], int edgeFlag) const;
+
+    InsideGrid* grid_ = nullptr;  // owned; built with the index for large closed straight chains
 };
 
 // New record with a copy of chain (copyChain mode 0; null stays null) and the kind.

@@ -9,7 +9,7 @@
 #include "geometry/primitives.h"
 #include "geometry/vertex_chain.h"
 
-#include "cadhost/console.h"
+#include "util/library_services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +24,18 @@ private:
     enum Child { LeftTop, LeftBottom, RightBottom, RightTop, ChildCount };
     int ChildOf(const QuadTreeBox& b) const;
 
+    // Which of the node's own boxes a search looks at: all of a short list; of a long one (boxes
+    // straddling the split lines) only those whose y, or x, range can reach the query.
+    template <typename F>
+    void ForOwn(double qlo, double qhi, double plo, double phi, F&& visit) const;
+    void SortOwn(int leafSize);
+
     double splitX_ = 0, splitY_ = 0;
     std::vector<const QuadTreeBox*> own_;
+    // A long own list is kept as two lists: across the x split sorted by ymin (tallest box
+    // acrossTall_), the others (across the y split only) sorted by xmin (widest acrossWide_).
+    std::vector<const QuadTreeBox*> acrossX_, acrossY_;
+    double acrossTall_ = 0, acrossWide_ = 0;
     std::unique_ptr<QuadNode> children_[ChildCount];
 };
 
@@ -161,15 +171,49 @@ void QuadNode::Build(std::vector<const QuadTreeBox*> items, int leafSize)
         children_[c] = std::make_unique<QuadNode>();
         children_[c]->Build(std::move(lists[c]), leafSize);
     }
+    SortOwn(leafSize);
+}
+
+void QuadNode::SortOwn(int leafSize)
+{
+    if (static_cast<int>(own_.size()) <= leafSize) return;
+    for (const QuadTreeBox* b : own_) {
+        if (b->xmax > splitX_ && b->xmin < splitX_) {
+            acrossX_.push_back(b);
+            acrossTall_ = std::max(acrossTall_, b->ymax - b->ymin);
+        } else {
+            acrossY_.push_back(b);
+            acrossWide_ = std::max(acrossWide_, b->xmax - b->xmin);
+        }
+    }
+    std::stable_sort(acrossX_.begin(), acrossX_.end(), [](auto a, auto b) { return a->ymin < b->ymin; });
+    std::stable_sort(acrossY_.begin(), acrossY_.end(), [](auto a, auto b) { return a->xmin < b->xmin; });
+    own_.clear();
+}
+
+// qlo..qhi: the range in y a box must reach, plo..phi the same in x.
+template <typename F>
+void QuadNode::ForOwn(double qlo, double qhi, double plo, double phi, F&& visit) const
+{
+    for (const QuadTreeBox* b : own_) visit(b);
+    auto from = [](const std::vector<const QuadTreeBox*>& list, double lo, bool byY) {
+        return std::lower_bound(list.begin(), list.end(), lo, [byY](const QuadTreeBox* b, double v) {
+            return (byY ? b->ymin : b->xmin) < v;
+        });
+    };
+    for (auto it = from(acrossX_, qlo - acrossTall_, true); it != acrossX_.end() && (*it)->ymin <= qhi; ++it)
+        visit(*it);
+    for (auto it = from(acrossY_, plo - acrossWide_, false); it != acrossY_.end() && (*it)->xmin <= phi; ++it)
+        visit(*it);
 }
 
 void QuadNode::Search(const double q[4], int result[], int* count, int max) const
 {
-    for (const QuadTreeBox* b : own_) {
-        if (!(q[0] <= b->xmax && b->xmin <= q[2] && q[1] <= b->ymax && b->ymin <= q[3])) continue;
+    ForOwn(q[1], q[3], q[0], q[2], [&](const QuadTreeBox* b) {
+        if (!(q[0] <= b->xmax && b->xmin <= q[2] && q[1] <= b->ymax && b->ymin <= q[3])) return;
         if (*count < max) result[(*count)++] = b->payload;
-        else acutPrintf("\nQuadTree: out of result space\n");
-    }
+        else libraryPrint("\nQuadTree: out of result space\n");
+    });
     // Closed bounds: a child whose boxes may touch the split line is searched when the query
     // reaches the line.
     const bool left = q[0] <= splitX_, right = splitX_ <= q[2];
@@ -186,6 +230,11 @@ double QuadNode::Nearest(double x, double y, double bound, BoundedHeap& heap) co
         const double d = boxDistance(*b, x, y);
         if (d <= bound) bound = heap.Offer(b, d, bound);
     }
+    for (const auto* list : {&acrossX_, &acrossY_})
+        for (const QuadTreeBox* b : *list) {
+            const double d = boxDistance(*b, x, y);
+            if (d <= bound) bound = heap.Offer(b, d, bound);
+        }
     auto reach = [&](int c, bool inX, bool inY) {
         if (children_[c] && inX && inY) bound = children_[c]->Nearest(x, y, bound, heap);
     };
@@ -266,6 +315,13 @@ void ChainSegmentIndex::Build(const VertexNode* chain, int leafSize)
     tree_->Build(boxes_.data(), n, leafSize);
 }
 
+int* searchScratch(int n)
+{
+    thread_local std::vector<int> room;
+    if (room.size() < static_cast<size_t>(std::max(n, 1))) room.resize(static_cast<size_t>(std::max(n, 1)));
+    return room.data();
+}
+
 int findChainCrossing(const VertexNode* a, const VertexNode* b, double out[3], const ChainSegmentIndex* indexOfB,
                       int skipZero)
 {
@@ -281,19 +337,19 @@ int findChainCrossing(const VertexNode* a, const VertexNode* b, double out[3], c
     } else if (chainCount(a) < 2 || !index->Tree() || !index->Tree()->IsBuilt()) {
         return 0;
     }
-    std::vector<int> hits(static_cast<size_t>(index->Count()));
+    int* hits = searchScratch(index->Count());
     for (const VertexNode* s = walked; s->next; s = s->next) {
         const VertexNode* e = s->next;
         QuadTreeBox box;
         box.SetSegment(s->x, s->y, e->x, e->y, 0);
         const double q[4] = {box.xmin, box.ymin, box.xmax, box.ymax};
         int count = 0;
-        index->Tree()->Search(q, hits.data(), &count, index->Count());
+        index->Tree()->Search(q, hits, &count, index->Count());
         const double S[3] = {s->x, s->y, s->z}, E[3] = {e->x, e->y, e->z};
         double best = 3.4028234663852886e+38, kept[3] = {0, 0, 0};
         bool have = false;
         for (int h = 0; h < count; ++h) {
-            const VertexNode* t = index->Segment(hits[static_cast<size_t>(h)]);
+            const VertexNode* t = index->Segment(hits[h]);
             const double T[3] = {t->x, t->y, t->z}, U[3] = {t->next->x, t->next->y, t->next->z};
             double x1[3], x2[3];
             if (segIntersect(T, U, S, E, x1, x2, kTol) < 1) continue;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -12,11 +14,11 @@ constexpr uint8_t kTemporaryMark = 64;
 
 // Copies of the records with mark 0, each chain draped on the TIN (z from the triangle under the
 // vertex, then x, y, z of a TIN point at the vertex).
-tingeo::BoundaryPolygon* drapedCopies(MtTIN& tin, tingeo::BoundaryPolygon* list);
+BoundaryPolygon* drapedCopies(MtTIN& tin, BoundaryPolygon* list);
 
 VertexNode* drapedChain(MtTIN& tin, const VertexNode* chain)
 {
-    VertexNode* copy = copyVertexChain(chain);
+    VertexNode* copy = copyChain(chain, 0);
     for (VertexNode* v = copy; v != nullptr; v = v->next) {
         const double at[3] = {v->x, v->y, v->z};
         const int t = tin.TriangleAt(at, 1);
@@ -27,14 +29,15 @@ VertexNode* drapedChain(MtTIN& tin, const VertexNode* chain)
     return copy;
 }
 
-tingeo::BoundaryPolygon* drapedCopies(MtTIN& tin, tingeo::BoundaryPolygon* list)
+BoundaryPolygon* drapedCopies(MtTIN& tin, BoundaryPolygon* list)
 {
-    tingeo::BoundaryPolygon* head = nullptr;
-    for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next) {
+    BoundaryPolygon* head = nullptr;
+    for (BoundaryPolygon* q = list; q != nullptr; q = q->next) {
         if (q->mark != 0) continue;
-        tingeo::BoundaryPolygon* copy = tingeo::newBoundaryPolygon(drapedChain(tin, q->chain), q->kind);
-        if (copy == nullptr) continue;
+        BoundaryPolygon* copy = newBoundaryPolygon(nullptr, 0);
+        copy->kind = q->kind;
         copy->mark = q->mark;
+        copy->chain = drapedChain(tin, q->chain);
         copy->next = head;
         head = copy;
     }
@@ -108,7 +111,40 @@ void addSegmentEdges(MtTIN& tin, const VertexNode* v, const VertexNode* next, Mt
         previous = h;
         if (MtPoint* p = tin.Point(h)) previousAt[0] = p->x, previousAt[1] = p->y, previousAt[2] = p->z;
     }
-    tingeo::freeNodes(section);
+    freeChain(section);
+}
+
+// 1 when a TIN point lies closer than reach to at in plan. The triangles that reach the square about
+// at are walked from t (which holds at) across their edges, so only the neighbourhood is read.
+bool pointNear(MtTIN& tin, int t, const double at[2], double reach)
+{
+    std::vector<int> stack{t};
+    std::unordered_set<int> seen{t};
+    while (!stack.empty()) {
+        MtTri* tri = tin.Triangle(stack.back());
+        stack.pop_back();
+        if (tri == nullptr) continue;
+        double lo[2] = {at[0] + reach, at[1] + reach}, hi[2] = {at[0] - reach, at[1] - reach};
+        bool whole = true;
+        for (int i = 1; i <= 3; ++i) {
+            MtPoint* c = tri->VertexObject(&tin, i);
+            if (c == nullptr) {
+                whole = false;
+                break;
+            }
+            if (std::hypot(c->x - at[0], c->y - at[1]) < reach) return true;
+            lo[0] = std::min(lo[0], c->x), lo[1] = std::min(lo[1], c->y);
+            hi[0] = std::max(hi[0], c->x), hi[1] = std::max(hi[1], c->y);
+        }
+        if (!whole || lo[0] > at[0] + reach || lo[1] > at[1] + reach || hi[0] < at[0] - reach ||
+            hi[1] < at[1] - reach)
+            continue;
+        for (int i = 1; i <= 3; ++i)
+            if (MtUniEdge* e = tri->EdgeObject(&tin, i))
+                for (int n : {e->posTri, -e->negTri})
+                    if (n > 0 && seen.insert(n).second) stack.push_back(n);
+    }
+    return false;
 }
 
 // A boundary vertex in a frame triangle becomes a point with an elevation weighted from its
@@ -125,8 +161,7 @@ void fillFrameVertex(MtTIN& tin, const VertexNode* v)
         if (c->flags & 2) frame = true;
     }
     if (!frame) return;
-    for (int h = 1; h <= tin.points->count; ++h)
-        if (MtPoint* p = tin.Point(h); p && std::hypot(p->x - at[0], p->y - at[1]) < 0.0001) return;
+    if (pointNear(tin, tin.TriangleAt(at, 0), at, 0.0001)) return;
     const int h = tin.AddPointXYZ(at);
     tin.InsertPointInTriangle(h, 0, 0);
     MtPoint* p = tin.Point(h);
@@ -148,13 +183,6 @@ void fillFrameVertex(MtTIN& tin, const VertexNode* v)
         p->z = sum / sumW;
 }
 
-void removeFramePoints(MtTIN& tin)
-{
-    if (!tin.helperPoints) return;
-    for (int h = 1; h <= tin.points->count; ++h)
-        if (MtPoint* p = tin.Point(h); p && (p->flags & 2)) tin.DeletePoint(h);
-}
-
 }  // namespace
 
 int MtTIN::IsInsideChain(const VertexNode* chain)
@@ -174,16 +202,16 @@ int MtTIN::IsInsideChain(const VertexNode* chain)
         if (MtUniEdge* e = Edge(h); e && edgeMidpoint(*this, e, s) && tester.Test(s, 1) != 0) result = 0;
     for (int h = 1; h <= triangles.count && result; ++h)
         if (MtTri* t = Triangle(h); t && triangleCentroid(*this, t, s) && tester.Test(s, 1) != 0) result = 0;
-    tingeo::freeNodes(draped);
+    freeChain(draped);
     return result;
 }
 
-void MtTIN::MarkByBoundaries(tingeo::BoundaryPolygon* list, int mode)
+void MtTIN::MarkByBoundaries(BoundaryPolygon* list, int mode)
 {
     InsiderHelper exclusion(0), inclusion(mode);
     EnsureOutline();
-    tingeo::BoundaryPolygon* draped = drapedCopies(*this, list);
-    for (tingeo::BoundaryPolygon* q = draped; q != nullptr; q = q->next)
+    BoundaryPolygon* draped = drapedCopies(*this, list);
+    for (BoundaryPolygon* q = draped; q != nullptr; q = q->next)
         (q->kind == 1 ? exclusion : inclusion).AddPolygon(q->chain, 1, 1);
     setTesterExtents(*this, exclusion);
     setTesterExtents(*this, inclusion);
@@ -198,10 +226,10 @@ void MtTIN::MarkByBoundaries(tingeo::BoundaryPolygon* list, int mode)
         if (MtUniEdge* e = Edge(h)) e->inside = edgeMidpoint(*this, e, s) ? verdict.Flag(s, 0) : 0;
     for (int h = 1; h <= triangles.count; ++h)
         if (MtTri* t = Triangle(h)) t->inside = triangleCentroid(*this, t, s) ? verdict.Flag(s, 0) : 0;
-    tingeo::freePolygonList(&draped);
+    freePolygonList(&draped);
 }
 
-int MtTIN::IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstEdge, int drape)
+int MtTIN::IntersectInclusionPolylines(BoundaryPolygon* list, int firstEdge, int drape)
 {
     if (list == nullptr) return 0;
     AnalyzeStructure(0);
@@ -210,11 +238,11 @@ int MtTIN::IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstE
         if (MtUniEdge* e = Edge(h)) e->breakFlags |= kTemporaryMark;
     const int oldCount = points->count;
     int n = 0;
-    for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next) ++n;
+    for (BoundaryPolygon* q = list; q != nullptr; q = q->next) ++n;
     if (!quiet) tinProgressStart("Intersecting inclusion polylines ...", 0, n);
     int i = 0;
     MtListLong scratch(2);
-    for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next, ++i) {
+    for (BoundaryPolygon* q = list; q != nullptr; q = q->next, ++i) {
         if (!quiet) tinProgressPos(i);
         if (drape) DrapeChain(q->chain);
         if (IsInsideChain(q->chain)) continue;
@@ -240,14 +268,14 @@ int MtTIN::IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstE
     return 1;
 }
 
-int MtTIN::ApplyBoundaries(tingeo::BoundaryPolygon* list, int firstEdge, int mode, int fillMode, const char*)
+int MtTIN::ApplyBoundaries(BoundaryPolygon* list, int firstEdge, int mode, int fillMode, const char*)
 {
     if (fillMode != 0) {
         AnalyzeStructure(0);
         EnsureOutline();
-        for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next)
+        for (BoundaryPolygon* q = list; q != nullptr; q = q->next)
             for (const VertexNode* v = q->chain; v != nullptr; v = v->next) fillFrameVertex(*this, v);
-        removeFramePoints(*this);
+        RemoveHelperPoints();
     }
     if (messageCallback) messageCallback("Adding inclusion/exclusion polylines...");
     IntersectInclusionPolylines(list, firstEdge, 0);

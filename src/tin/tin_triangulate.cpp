@@ -3,6 +3,9 @@
 #include "tin/mt_tin.h"
 #include "tin/tin_services.h"
 
+#include "geometry/quadtree.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -118,6 +121,15 @@ void MtTIN::CompleteConvexHull(int noSwap)
     for (int h = 1; h <= points->count; ++h)
         if (next[h] > 0) pending.push_back(h);
     border = pending;
+    // The border points in a tree: a sliver looks only at those in its box.
+    std::vector<QuadTreeBox> boxes(border.size());
+    for (size_t i = 0; i < border.size(); ++i) {
+        MtPoint* pv = Point(border[i]);
+        boxes[i].SetPoint(pv->x, pv->y, border[i]);
+    }
+    QuadTree borderTree;
+    borderTree.Build(boxes.data(), static_cast<int>(boxes.size()), 100);
+    const int borderCount = static_cast<int>(border.size());
     while (!pending.empty()) {
         int q = pending.back();
         pending.pop_back();
@@ -125,14 +137,19 @@ void MtTIN::CompleteConvexHull(int noSwap)
         if (p <= 0 || r <= 0 || p == r || next[p] != q || prev[r] != q) continue;
         MtPoint *pp = Point(p), *pq = Point(q), *pr = Point(r);
         if (pp == nullptr || pq == nullptr || pr == nullptr) continue;
-        if (tingeo::triangleArea2d(pp->x, pp->y, pq->x, pq->y, pr->x, pr->y) >= -tolerance * tolerance) continue;
+        if (triangleArea2d(pp->x, pp->y, pq->x, pq->y, pr->x, pr->y) >= -tolerance * tolerance) continue;
         // The sliver lies outside the TIN unless the border reaches into it.
         bool reached = false;
-        for (int v : border) {
+        const double box[4] = {std::min({pp->x, pq->x, pr->x}) - tolerance, std::min({pp->y, pq->y, pr->y}) - tolerance,
+                               std::max({pp->x, pq->x, pr->x}) + tolerance, std::max({pp->y, pq->y, pr->y}) + tolerance};
+        int* near = searchScratch(borderCount);
+        int count = 0;
+        borderTree.Search(box, near, &count, borderCount);
+        for (int i = 0; i < count && !reached; ++i) {
+            const int v = near[i];
             if (v == p || v == q || v == r || next[v] == 0) continue;
             MtPoint* pv = Point(v);
-            reached = reached || tingeo::pointInTriangle(pv->x, pv->y, pp->x, pp->y, pq->x, pq->y, pr->x, pr->y,
-                                                         tolerance);
+            reached = pointInTriangle(pv->x, pv->y, pp->x, pp->y, pq->x, pq->y, pr->x, pr->y, tolerance);
         }
         if (reached) continue;
         int ePQ = FindEdge(p, q), eQR = FindEdge(q, r);

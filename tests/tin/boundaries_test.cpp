@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -24,7 +25,7 @@ TEST(TinBoundaries, HoleIsCutOutOfTheOutline)
     MtTIN tin;
     VertexNode* outline = ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     triangulateOutline(tin, outline);
-    tingeo::BoundaryPolygon* list =
+    BoundaryPolygon* list =
         polygon(outline, 0, polygon(ring({{2, 2}, {6, 2}, {4, 6}}), 1));
     EXPECT_EQ(tin.ApplyBoundaries(list, tin.triangles.count, 0, 0, nullptr), 1);
     EXPECT_NEAR(insidePlanArea(tin), 100.0 - 8.0, 1e-9);
@@ -34,7 +35,7 @@ TEST(TinBoundaries, HoleIsCutOutOfTheOutline)
     EXPECT_TRUE(trianglesContaining(tin, 4, 3.5).empty());
     EXPECT_FALSE(trianglesContaining(tin, 1, 1).empty());
     EXPECT_FALSE(trianglesContaining(tin, 8, 8).empty());
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
 }
 
 TEST(TinBoundaries, InclusionCutsAConcaveShape)
@@ -43,14 +44,14 @@ TEST(TinBoundaries, InclusionCutsAConcaveShape)
     MtTIN tin;
     VertexNode* outline = ring({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}});
     triangulateOutline(tin, outline);
-    tingeo::BoundaryPolygon* list = polygon(outline, 0);
+    BoundaryPolygon* list = polygon(outline, 0);
     tin.ApplyBoundaries(list, tin.triangles.count, 0, 0, nullptr);
     EXPECT_NEAR(insidePlanArea(tin), 100.0 - 36.0, 1e-9);
     for (int h = 1; h <= tin.points->count; ++h)
         if (MtPoint* p = tin.Point(h)) {
             EXPECT_EQ(p->state, 1) << "boundary points stay inside";
         }
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
 }
 
 TEST(TinBoundaries, ModesAndEnclosingPolygons)
@@ -61,25 +62,25 @@ TEST(TinBoundaries, ModesAndEnclosingPolygons)
     const int points = tin.points->count;
 
     // An inclusion that encloses the whole TIN: nothing added, everything inside.
-    tingeo::BoundaryPolygon* around = polygon(ring({{-5, -5}, {15, -5}, {15, 15}, {-5, 15}}), 0);
+    BoundaryPolygon* around = polygon(ring({{-5, -5}, {15, -5}, {15, 15}, {-5, 15}}), 0);
     EXPECT_EQ(tin.IsInsideChain(around->chain), 1);
     tin.ApplyBoundaries(around, tin.triangles.count, 0, 0, nullptr);
     EXPECT_EQ(tin.points->count, points);
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
-    tingeo::freePolygonList(&around);
+    freePolygonList(&around);
 
     // Only an exclusion covering everything: mode 0 marks all outside, mode 1 leaves all inside.
-    tingeo::BoundaryPolygon* cover = polygon(ring({{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}), 1);
+    BoundaryPolygon* cover = polygon(ring({{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}), 1);
     tin.MarkByBoundaries(cover, 0);
     EXPECT_NEAR(insidePlanArea(tin), 0.0, 1e-9);
     tin.MarkByBoundaries(cover, 1);
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
-    tingeo::freePolygonList(&cover);
+    freePolygonList(&cover);
 
     tin.MarkByBoundaries(nullptr, 0);
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
     EXPECT_EQ(tin.IsInsideChain(nullptr), 0);
-    tingeo::freeNodes(outline);
+    freeChain(outline);
 }
 
 TEST(InsiderHelperTest, CacheAnswersAsThePolygonsDo)
@@ -104,7 +105,7 @@ TEST(InsiderHelperTest, CacheAnswersAsThePolygonsDo)
         }
     InsiderHelper empty(0);
     EXPECT_EQ(empty.Test(one, 1), 2);
-    tingeo::freeNodes(shape);
+    freeChain(shape);
 }
 
 TEST(TinBoundaries, OddRuleKeepsTheRingBetweenNestedInclusions)
@@ -112,12 +113,73 @@ TEST(TinBoundaries, OddRuleKeepsTheRingBetweenNestedInclusions)
     MtTIN tin;
     VertexNode* outline = ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     triangulateOutline(tin, outline);
-    tingeo::BoundaryPolygon* list = polygon(outline, 0, polygon(ring({{3, 3}, {7, 3}, {7, 7}, {3, 7}}), 0));
+    BoundaryPolygon* list = polygon(outline, 0, polygon(ring({{3, 3}, {7, 3}, {7, 7}, {3, 7}}), 0));
     tin.ApplyBoundaries(list, tin.triangles.count, 1, 0, nullptr);
     EXPECT_NEAR(insidePlanArea(tin), 100.0 - 16.0, 1e-9);
     // Mode 0: the union of the two, everything.
     tin.MarkByBoundaries(list, 0);
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
     expectSoundStructure(tin);
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
+}
+
+// Data at z 5 on [0, 10] x [0, 10], triangulated with the frame kept (frame corners at z 0).
+void levelDataInFrame(MtTIN& tin)
+{
+    tin.quiet = 1;
+    for (double x = 0; x <= 10; x += 2.5)
+        for (double y = 0; y <= 10; y += 2.5) {
+            const double p[3] = {x, y, 5};
+            tin.AddPointXYZ(p);
+        }
+    ASSERT_EQ(tin.Triangulate(1, 1, 1, 0), 1);
+    ASSERT_EQ(tin.helperPoints, 1);
+}
+
+int framePoints(MtTIN& tin)
+{
+    int n = 0;
+    for (int h = 1; h <= tin.points->count; ++h)
+        if (MtPoint* p = tin.Point(h); p && (p->flags & 2)) ++n;
+    return n;
+}
+
+TEST(TinBoundaries, FillModeGivesBoundaryVerticesInTheFrameElevationsAndDropsTheFrame)
+{
+    struct Case {
+        int fillMode;
+        int frameLeft;
+        int helperPoints;
+    };
+    for (const Case c : {Case{0, 4, 1}, Case{1, 0, 0}}) {
+        SCOPED_TRACE(c.fillMode);
+        MtTIN tin;
+        levelDataInFrame(tin);
+        BoundaryPolygon* list = polygon(ring({{-2, -2}, {12, -2}, {12, 12}, {0, 10}}), 0);
+        tin.ApplyBoundaries(list, tin.triangles.count, 0, c.fillMode, nullptr);
+        EXPECT_EQ(framePoints(tin), c.frameLeft);
+        EXPECT_EQ(tin.helperPoints, c.helperPoints);
+        for (int h = 1; h <= tin.points->count; ++h)
+            if (MtPoint* p = tin.Point(h)) {
+                // Filled from data neighbours only: the frame corners' z 0 would pull it down (as it
+                // does the crossings on frame triangles without the fill).
+                if (c.fillMode == 1) {
+                    EXPECT_NEAR(p->z, 5, 1e-9) << p->x << ", " << p->y;
+                }
+            }
+        // One point at each boundary vertex; (0, 10) is a data point and gets no second one.
+        for (const auto& v : std::vector<std::array<double, 2>>{{-2, -2}, {12, -2}, {12, 12}, {0, 10}}) {
+            int at = 0;
+            for (int h = 1; h <= tin.points->count; ++h)
+                if (MtPoint* p = tin.Point(h); p && std::hypot(p->x - v[0], p->y - v[1]) < 1e-9) ++at;
+            EXPECT_EQ(at, 1) << v[0] << ", " << v[1];
+        }
+        if (c.fillMode == 1) {
+            // The TIN now spans the boundary polygon and all of it is inside.
+            const double polygonArea = 168.0;  // shoelace of the four vertices
+            EXPECT_NEAR(insidePlanArea(tin), polygonArea, 1e-6);
+        }
+        expectSoundStructure(tin);
+        freePolygonList(&list);
+    }
 }

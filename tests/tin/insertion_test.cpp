@@ -175,3 +175,45 @@ TEST(TinInsertion, SwapOntoACrossingBreaklineWithoutTheCircleTest)
     EXPECT_NE(tin.Edge(cross)->negTri, 0);
     expectSoundStructure(tin);
 }
+
+namespace {
+
+// Swaps reached beyond depth 100 are dropped, not checked later.
+class DroppedDeepSwaps : public MtTIN {
+public:
+    int CheckSwapEdge(int e, int depth) override { return depth > 100 ? 0 : MtTIN::CheckSwapEdge(e, depth); }
+};
+
+}  // namespace
+
+// The centre of many points on a circle lies in every circumcircle of their triangles: its
+// insertion swaps every diagonal in one cascade far deeper than 100. Edges reached beyond that depth
+// are checked once the cascade is done; dropped, they would stay non-Delaunay.
+TEST(TinInsertion, SwapsBeyondTheDepthLimitAreCheckedAfterwards)
+{
+    const int n = 600;
+    std::vector<std::array<double, 3>> circle;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        circle.push_back({100 * std::cos(a), 100 * std::sin(a), 0});
+    }
+    const std::array<double, 3> centre = {0.3, 0.2, 0};
+    auto run = [&](MtTIN& tin) {
+        addFrame(tin, -200, -200, 400);
+        insertAll(tin, circle);
+        insertAll(tin, {centre});
+    };
+    MtTIN kept;
+    run(kept);
+    EXPECT_EQ(nonDelaunayEdges(kept), 0);
+    const MtPoint* c = kept.Point(kept.points->count);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->edges.count, n);  // joined to every point of the circle
+    expectSoundStructure(kept);
+
+    DroppedDeepSwaps dropped;
+    run(dropped);
+    EXPECT_GT(nonDelaunayEdges(dropped), 0);
+    EXPECT_LT(dropped.Point(dropped.points->count)->edges.count, n);
+    expectSoundStructure(dropped);
+}
