@@ -40,28 +40,21 @@ void raise(const double p[3], double h, double out[3])
     out[0] = p[0], out[1] = p[1], out[2] = p[2] + h;
 }
 
-// A copy of the chain as a TIN polygon of the kind.
-tingeo::BoundaryPolygon* tin_polygon(const VertexNode* chain, int kind, tingeo::BoundaryPolygon* next)
-{
-    tingeo::BoundaryPolygon* p = tingeo::newBoundaryPolygon(copyChain(chain, 0), kind);
-    if (p) p->next = next;
-    return p;
-}
-
 // The 3D-face road through a TIN: the closed chain as a breakline, triangulated, clipped by the
 // outline (inclusion) and the holes (exclusions), the outside deleted.
-std::unique_ptr<MtTIN> triangulate_outline(VertexNode* chain, const BoundaryPolygon* holes)
+std::unique_ptr<MtTIN> triangulate_outline(VertexNode* chain, BoundaryPolygon* holes)
 {
     auto tin = std::make_unique<MtTIN>();
     tin->quiet = 1;
     tin->AddBreakline(chain);
     tin->Triangulate(1, 0, 1, 0);
-    tingeo::BoundaryPolygon* list = nullptr;
-    for (const BoundaryPolygon* h = holes; h; h = h->next) list = tin_polygon(h->chain, 1, list);
-    list = tin_polygon(chain, 0, list);
-    tin->ApplyBoundaries(list, tin->triangles.count, 0, 0, nullptr);
+    BoundaryPolygon outline;  // borrows the chain and the holes for the call
+    outline.chain = chain;
+    outline.next = holes;
+    tin->ApplyBoundaries(&outline, tin->triangles.count, 0, 0, nullptr);
+    outline.chain = nullptr;
+    outline.next = nullptr;
     tin->DeleteTrianglesByFlag(0, 1, 0);
-    tingeo::freePolygonList(&list);
     return tin;
 }
 
@@ -226,8 +219,8 @@ void Face3DMesh::AddHole(const VertexNode* outline)
 {
     BoundaryPolygon* hole = newBoundaryPolygon(outline, 1);
     if (!hole) return;
-    hole->next = holes;
-    holes = hole;
+    (lastHole ? lastHole->next : holes) = hole;
+    lastHole = hole;
 }
 
 void Face3DMesh::SetHole(const char* holePoint, Face3DBase* mesh)

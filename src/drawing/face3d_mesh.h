@@ -69,7 +69,8 @@ public:
 
     qlString layer;
     int colour;
-    BoundaryPolygon* holes = nullptr;   // owned
+    BoundaryPolygon* holes = nullptr;     // owned, in the order added
+    BoundaryPolygon* lastHole = nullptr;  // the last record of holes
     qlString meshName;
 
 protected:

@@ -9,7 +9,6 @@
 #include "geometry/vertex_chain.h"
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -91,12 +90,12 @@ int BoundaryPolygon::ContainsIndexed(const double p[2], int edgeFlag) const
     QuadTreeBox ray;
     ray.SetSegment(p[0], p[1], far[0], far[1], 0);
     const double q[4] = {ray.xmin, ray.ymin, ray.xmax, ray.ymax};
-    std::vector<int> hits(static_cast<size_t>(segIndex->Count()));
+    int* hits = searchScratch(segIndex->Count());
     int count = 0;
-    segIndex->Tree()->Search(q, hits.data(), &count, segIndex->Count());
+    segIndex->Tree()->Search(q, hits, &count, segIndex->Count());
     int parity = 0;
     for (int i = 0; i < count; ++i) {
-        const VertexNode* s = segIndex->Segment(hits[static_cast<size_t>(i)]);
+        const VertexNode* s = segIndex->Segment(hits[i]);
         const double S[2] = {s->x, s->y}, E[2] = {s->next->x, s->next->y};
         if (samePoint2dEps(E, p) || samePoint2dEps(S, p)) return 1;
         const int on = s->bulge == 0.0 ? straightAgainstRay(S, E, p, edgeFlag, &parity)
@@ -128,8 +127,9 @@ bool pointInPolygonSet(const double p[2], BoundaryPolygon* list, int mode, int e
 {
     auto contains = [&](const BoundaryPolygon* r) {
         if (!r->chain) return false;
-        if (r->boundsValid &&
-            (p[0] < r->min[0] || p[0] > r->max[0] || p[1] < r->min[1] || p[1] > r->max[1]))
+        // Skipped only when p lies beyond the extents in x and in y: a point just outside one side
+        // may still be on the boundary within the edge tolerance.
+        if (r->boundsValid && (p[0] < r->min[0] || p[0] > r->max[0]) && (p[1] < r->min[1] || p[1] > r->max[1]))
             return false;
         return r->Contains(p, edgeFlag) != 0;
     };

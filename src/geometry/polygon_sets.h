@@ -31,6 +31,7 @@ public:
 
     VertexNode* chain = nullptr;  // owned; closed by its users
     int kind = 0;                 // 0 inclusion (the area counts), 1 exclusion (a hole)
+    int mark = 0;                 // set by users (the TIN leaves a marked record out); not read here
     qlString name;
     PolygonAttachment* owned = nullptr;
     double min[3] = {0, 0, 0};

@@ -9,7 +9,7 @@
 #include "geometry/primitives.h"
 #include "geometry/vertex_chain.h"
 
-#include "cadhost/console.h"
+#include "util/library_services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,7 +168,7 @@ void QuadNode::Search(const double q[4], int result[], int* count, int max) cons
     for (const QuadTreeBox* b : own_) {
         if (!(q[0] <= b->xmax && b->xmin <= q[2] && q[1] <= b->ymax && b->ymin <= q[3])) continue;
         if (*count < max) result[(*count)++] = b->payload;
-        else acutPrintf("\nQuadTree: out of result space\n");
+        else libraryPrint("\nQuadTree: out of result space\n");
     }
     // Closed bounds: a child whose boxes may touch the split line is searched when the query
     // reaches the line.
@@ -266,6 +266,13 @@ void ChainSegmentIndex::Build(const VertexNode* chain, int leafSize)
     tree_->Build(boxes_.data(), n, leafSize);
 }
 
+int* searchScratch(int n)
+{
+    thread_local std::vector<int> room;
+    if (room.size() < static_cast<size_t>(std::max(n, 1))) room.resize(static_cast<size_t>(std::max(n, 1)));
+    return room.data();
+}
+
 int findChainCrossing(const VertexNode* a, const VertexNode* b, double out[3], const ChainSegmentIndex* indexOfB,
                       int skipZero)
 {
@@ -281,19 +288,19 @@ int findChainCrossing(const VertexNode* a, const VertexNode* b, double out[3], c
     } else if (chainCount(a) < 2 || !index->Tree() || !index->Tree()->IsBuilt()) {
         return 0;
     }
-    std::vector<int> hits(static_cast<size_t>(index->Count()));
+    int* hits = searchScratch(index->Count());
     for (const VertexNode* s = walked; s->next; s = s->next) {
         const VertexNode* e = s->next;
         QuadTreeBox box;
         box.SetSegment(s->x, s->y, e->x, e->y, 0);
         const double q[4] = {box.xmin, box.ymin, box.xmax, box.ymax};
         int count = 0;
-        index->Tree()->Search(q, hits.data(), &count, index->Count());
+        index->Tree()->Search(q, hits, &count, index->Count());
         const double S[3] = {s->x, s->y, s->z}, E[3] = {e->x, e->y, e->z};
         double best = 3.4028234663852886e+38, kept[3] = {0, 0, 0};
         bool have = false;
         for (int h = 0; h < count; ++h) {
-            const VertexNode* t = index->Segment(hits[static_cast<size_t>(h)]);
+            const VertexNode* t = index->Segment(hits[h]);
             const double T[3] = {t->x, t->y, t->z}, U[3] = {t->next->x, t->next->y, t->next->z};
             double x1[3], x2[3];
             if (segIntersect(T, U, S, E, x1, x2, kTol) < 1) continue;

@@ -74,6 +74,9 @@ private:
     std::vector<const VertexNode*> segments_;
 };
 
+// Room for n search results, kept per thread (it only grows), for a search that may hit every box.
+int* searchScratch(int n);
+
 // 1 and the crossing of a with b on the earliest walked segment (nearest its start) in out, z from
 // a; 0 when they do not cross. Without indexOfB the chain with more segments is indexed and the
 // other walked; with it a is walked. skipZero: a crossing right at a segment's start is not taken.

@@ -1,6 +1,7 @@
-// Hands the TIN library the host's services when the module is loaded. Built into the module,
-// not into the TIN library, so that the library itself needs no host.
+// Hands the TIN library and the geometry library (with the string class) the host's services when
+// the module is loaded. Built into the module, not into those libraries, so that they need no host.
 #include "tin/tin_services.h"
+#include "util/library_services.h"
 #include "util/message_box.h"
 #include "util/progress.h"
 
@@ -16,6 +17,7 @@ struct HostLink {
     {
         setTinServices({hostPrint, user_break, progress_meter_start, progress_meter_pos, progress_meter_end,
                         hostMessageBox, nullptr});
+        setLibraryServices({hostPrint, hostMessageBox});
     }
 };
 

@@ -1,62 +1,28 @@
 #include "tin/insider_helper.h"
 #include "tin/cell_grid.h"
 
+#include "geometry/primitives.h"
+#include "geometry/quadtree.h"
+
 #include <cmath>
-#include <cstdlib>
-
-VertexNode* copyVertexChain(const VertexNode* head)
-{
-    VertexNode* first = nullptr;
-    VertexNode* last = nullptr;
-    for (const VertexNode* v = head; v != nullptr; v = v->next) {
-        const double at[3] = {v->x, v->y, v->z};
-        VertexNode* n = tingeo::newNode(at);
-        if (n == nullptr) return tingeo::freeNodes(first);
-        n->bulge = v->bulge;
-        n->flag = v->flag;
-        n->keep = 1;
-        if (last) {
-            last->next = n;
-            n->back = last;
-        } else {
-            first = n;
-        }
-        last = n;
-    }
-    return first;
-}
-
-int chainsCross(const VertexNode* a, const VertexNode* b)
-{
-    double out1[3], out2[3];
-    for (const VertexNode* s = a; s != nullptr && s->next != nullptr; s = s->next) {
-        const double p[3] = {s->x, s->y, s->z}, q[3] = {s->next->x, s->next->y, s->next->z};
-        for (const VertexNode* t = b; t != nullptr && t->next != nullptr; t = t->next) {
-            const double c[3] = {t->x, t->y, t->z}, d[3] = {t->next->x, t->next->y, t->next->z};
-            if (tingeo::segIntersect(p, q, c, d, out1, out2, 1e-6) != 0) return 1;
-        }
-    }
-    return 0;
-}
 
 InsiderHelper::InsiderHelper(int testMode) : mode(testMode) {}
 
 InsiderHelper::~InsiderHelper()
 {
-    tingeo::freePolygonList(&polygons);
+    freePolygonList(&polygons);
     ClearCache();
 }
 
 void InsiderHelper::AddPolygon(const VertexNode* chain, int inclusion, int defer)
 {
     if (chain == nullptr) return;
-    tingeo::BoundaryPolygon* polygon = tingeo::newBoundaryPolygon(copyVertexChain(chain), inclusion ? 0 : 1);
-    if (polygon == nullptr) return;
+    BoundaryPolygon* polygon = newBoundaryPolygon(chain, inclusion ? 0 : 1);
     polygon->next = polygons;
     polygons = polygon;
-    vertexTotal += tingeo::countNodes(polygon->chain);
+    vertexTotal += chainCount(polygon->chain);
     ++polygonCount;
-    tingeo::buildIndex(polygon);
+    polygon->BuildIndex(polygon->chain);
     bool changed = false;
     if (!extentsValid) {
         for (int i = 0; i < 3; ++i) minimum[i] = polygon->min[i], maximum[i] = polygon->max[i];
@@ -84,14 +50,14 @@ void InsiderHelper::ClearCache() { CellGrid_Free(&cache); }
 
 char InsiderHelper::ClassifyCell(const VertexNode* square)
 {
-    for (const tingeo::BoundaryPolygon* q = polygons; q != nullptr; q = q->next)
-        if (q->chain && chainsCross(square, q->chain)) return '2';
+    for (const BoundaryPolygon* q = polygons; q != nullptr; q = q->next)
+        if (double at[3]; q->chain && findChainCrossing(square, q->chain, at, q->segIndex, 0)) return '2';
     const double corner[2] = {square->x, square->y};
-    if (tingeo::pointInPolygonSet(corner, polygons, mode, 1) == 1) return '1';
-    for (const tingeo::BoundaryPolygon* q = polygons; q != nullptr; q = q->next) {
+    if (pointInPolygonSet(corner, polygons, mode, 1) == 1) return '1';
+    for (const BoundaryPolygon* q = polygons; q != nullptr; q = q->next) {
         if (!q->chain) continue;
         const double first[2] = {q->chain->x, q->chain->y};
-        if (tingeo::pointInChain(first, square, 1)) return '2';
+        if (pointInChain(first, square, 1)) return '2';
     }
     return '0';
 }
@@ -121,7 +87,7 @@ void InsiderHelper::BuildCache()
             for (int k = 0; k <= 4; ++k) {
                 const int* c = corners[k % 4];
                 const double at[3] = {cache->x0 + c[0] * cache->dx, cache->y0 + c[1] * cache->dy, 0.0};
-                VertexNode* n = tingeo::newNode(at);
+                VertexNode* n = newVertex(at);
                 if (n == nullptr) break;
                 if (last) last->next = n, n->back = last;
                 else square = n;
@@ -130,7 +96,7 @@ void InsiderHelper::BuildCache()
             GridCell cell = CellGrid_Get(cache, CellGrid_NodeIndex(cache, col, row));
             cell.state = ClassifyCell(square);
             CellGrid_Set(cache, CellGrid_NodeIndex(cache, col, row), cell);
-            tingeo::freeNodes(square);
+            freeChain(square);
         }
 }
 
@@ -147,5 +113,5 @@ int InsiderHelper::Test(const double p[2], int edgeInside)
         }
     }
     if (polygons == nullptr) return 2;
-    return tingeo::pointInPolygonSet(p, polygons, mode, edgeInside) == 1 ? 0 : 1;
+    return pointInPolygonSet(p, polygons, mode, edgeInside) == 1 ? 0 : 1;
 }

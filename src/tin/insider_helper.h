@@ -6,7 +6,8 @@
 // tests make it worth it); Test; destroy (the polygon copies and the cache go with it).
 #pragma once
 
-#include "tin/tin_geometry.h"
+#include "geometry/polygon_sets.h"
+#include "geometry/vertex_chain.h"
 
 struct CellGrid;
 
@@ -25,7 +26,7 @@ public:
     int Test(const double p[2], int edgeInside);
 
     int mode;
-    tingeo::BoundaryPolygon* polygons = nullptr;  // owned copies
+    BoundaryPolygon* polygons = nullptr;  // owned copies
     CellGrid* cache = nullptr;
     int cols = 20, rows = 20;
     int vertexTotal = 0;
@@ -40,8 +41,3 @@ private:
     void ClearCache();
     char ClassifyCell(const VertexNode* square);
 };
-
-// A copy of the chain (x, y, z, bulge and flags); null for null or when memory runs out.
-VertexNode* copyVertexChain(const VertexNode* head);
-// 1 when a segment of chain a crosses or touches a segment of chain b (in plan, within 1e-6).
-int chainsCross(const VertexNode* a, const VertexNode* b);

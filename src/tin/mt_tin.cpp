@@ -37,7 +37,7 @@ MtTIN::~MtTIN()
     DropOutline();
 }
 
-void MtTIN::DropOutline() { tingeo::freePolygonList(&outline); }
+void MtTIN::DropOutline() { freePolygonList(&outline); }
 
 int MtTIN::OwnedMemory()
 {

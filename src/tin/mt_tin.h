@@ -13,7 +13,9 @@
 #include "tin/mt_list_long.h"
 #include "tin/mt_list_long_ex.h"
 #include "tin/mt_topo.h"
-#include "tin/tin_geometry.h"
+#include "geometry/polygon_sets.h"
+#include "geometry/primitives.h"
+#include "geometry/vertex_chain.h"
 
 #include <vector>
 
@@ -54,7 +56,7 @@ public:
     // A duplicate (the caller's) clipped by the boundary list: the boundary step is run on it with
     // this TIN's edge translated into the copy, so its elements carry inside flags; nothing is
     // deleted. With a null list the copy has no triangles and everything is inside.
-    virtual MtTIN* Copy(tingeo::BoundaryPolygon* list, int edge, int mode);
+    virtual MtTIN* Copy(BoundaryPolygon* list, int edge, int mode);
     // Moves every point and the offset; the point index is rebuilt now or before the next query;
     // the outline and the locator TIN are dropped.
     virtual void Translate(const double delta[3], int rebuildNow);
@@ -146,22 +148,22 @@ public:
     virtual VertexNode* FlatEdgeSegment(int e);
     virtual VertexNode* FlatEdgeSegment2(int e);
     // One polygon per edge of the point that has a segment, in the order of its edges; null if none.
-    virtual tingeo::BoundaryPolygon* FlatSegmentsAtPoint(int h);
+    virtual BoundaryPolygon* FlatSegmentsAtPoint(int h);
     // Deletes the frame corners (points with flags bit 2) when helperPoints is set.
     virtual void RemoveHelperPoints();
 
     // ---- structure analysis and outline ----
     virtual void AnalyzeStructure(int fill);
-    virtual tingeo::BoundaryPolygon* BuildOutline(int keepAll, int report);
+    virtual BoundaryPolygon* BuildOutline(int keepAll, int report);
     virtual void EnsureOutline();
 
     // ---- inclusion and exclusion boundaries (tin_boundaries.cpp) ----
     // Makes the boundary segments part of the triangulation and marks every point, edge and
     // triangle inside (1) or outside (0); removes nothing. Always 1.
-    virtual int ApplyBoundaries(tingeo::BoundaryPolygon* list, int firstEdge, int mode, int fillMode,
+    virtual int ApplyBoundaries(BoundaryPolygon* list, int firstEdge, int mode, int fillMode,
                                 const char* companionPath);
-    virtual int IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstEdge, int drape);
-    virtual void MarkByBoundaries(tingeo::BoundaryPolygon* list, int mode);
+    virtual int IntersectInclusionPolylines(BoundaryPolygon* list, int firstEdge, int drape);
+    virtual void MarkByBoundaries(BoundaryPolygon* list, int mode);
     // 1 when every point, edge midpoint and triangle centroid lies inside the closed chain.
     virtual int IsInsideChain(const VertexNode* chain);
 
@@ -174,7 +176,7 @@ public:
     // Plan and surface area, mean slope (rise over run) and mean elevation of the inside
     // triangles of plan area above 1e-6; 1 when they have a plan area, else 0 (outputs untouched).
     // With a boundary list they are taken on tin's Copy (list, its last edge, mode), deleted after.
-    static int SurfaceStatistics(MtTIN* tin, tingeo::BoundaryPolygon* list, int mode, double* area3d,
+    static int SurfaceStatistics(MtTIN* tin, BoundaryPolygon* list, int mode, double* area3d,
                                  double* planArea, double* meanSlope, double* meanZ);
 
     MtPoint* Point(int h) { return static_cast<MtPoint*>(points->At(h)); }
@@ -190,7 +192,7 @@ public:
     MtSetLongEx edgeSet{3};
     MtList revisions{3};
     MtPoint* workPoint = nullptr;              // probe for searches by position; never indexed
-    tingeo::BoundaryPolygon* outline = nullptr;  // owned; dropped whenever triangles change
+    BoundaryPolygon* outline = nullptr;  // owned; dropped whenever triangles change
     double outlineMin[3] = {0, 0, 0};
     double outlineMax[3] = {0, 0, 0};
     MtTIN* locator = nullptr;                  // coarse locator TIN, owned; its points' link = our points

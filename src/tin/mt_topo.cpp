@@ -3,7 +3,7 @@
 #include "tin/mt_topo.h"
 #include "tin/mt_allocator.h"
 #include "tin/mt_kdtree.h"
-#include "tin/tin_geometry.h"
+#include "geometry/vertex_chain.h"
 #include "tin/tin_services.h"
 
 #include <cstdlib>
@@ -234,7 +234,7 @@ void MtBasicModel::FreeTriangle(MtTri* triangle) { FreePooled(triangle, triangle
 VertexNode* pushPointVertex(VertexNode* chain, MtPoint* point, double bulge)
 {
     const double p[3] = {point->x, point->y, point->z};
-    VertexNode* node = tingeo::newNode(p);
+    VertexNode* node = newVertex(p);
     if (node == nullptr) return chain;
     node->bulge = bulge;
     node->next = chain;

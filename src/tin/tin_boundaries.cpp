@@ -12,11 +12,11 @@ constexpr uint8_t kTemporaryMark = 64;
 
 // Copies of the records with mark 0, each chain draped on the TIN (z from the triangle under the
 // vertex, then x, y, z of a TIN point at the vertex).
-tingeo::BoundaryPolygon* drapedCopies(MtTIN& tin, tingeo::BoundaryPolygon* list);
+BoundaryPolygon* drapedCopies(MtTIN& tin, BoundaryPolygon* list);
 
 VertexNode* drapedChain(MtTIN& tin, const VertexNode* chain)
 {
-    VertexNode* copy = copyVertexChain(chain);
+    VertexNode* copy = copyChain(chain, 0);
     for (VertexNode* v = copy; v != nullptr; v = v->next) {
         const double at[3] = {v->x, v->y, v->z};
         const int t = tin.TriangleAt(at, 1);
@@ -27,14 +27,15 @@ VertexNode* drapedChain(MtTIN& tin, const VertexNode* chain)
     return copy;
 }
 
-tingeo::BoundaryPolygon* drapedCopies(MtTIN& tin, tingeo::BoundaryPolygon* list)
+BoundaryPolygon* drapedCopies(MtTIN& tin, BoundaryPolygon* list)
 {
-    tingeo::BoundaryPolygon* head = nullptr;
-    for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next) {
+    BoundaryPolygon* head = nullptr;
+    for (BoundaryPolygon* q = list; q != nullptr; q = q->next) {
         if (q->mark != 0) continue;
-        tingeo::BoundaryPolygon* copy = tingeo::newBoundaryPolygon(drapedChain(tin, q->chain), q->kind);
-        if (copy == nullptr) continue;
+        BoundaryPolygon* copy = newBoundaryPolygon(nullptr, 0);
+        copy->kind = q->kind;
         copy->mark = q->mark;
+        copy->chain = drapedChain(tin, q->chain);
         copy->next = head;
         head = copy;
     }
@@ -108,7 +109,7 @@ void addSegmentEdges(MtTIN& tin, const VertexNode* v, const VertexNode* next, Mt
         previous = h;
         if (MtPoint* p = tin.Point(h)) previousAt[0] = p->x, previousAt[1] = p->y, previousAt[2] = p->z;
     }
-    tingeo::freeNodes(section);
+    freeChain(section);
 }
 
 // A boundary vertex in a frame triangle becomes a point with an elevation weighted from its
@@ -174,16 +175,16 @@ int MtTIN::IsInsideChain(const VertexNode* chain)
         if (MtUniEdge* e = Edge(h); e && edgeMidpoint(*this, e, s) && tester.Test(s, 1) != 0) result = 0;
     for (int h = 1; h <= triangles.count && result; ++h)
         if (MtTri* t = Triangle(h); t && triangleCentroid(*this, t, s) && tester.Test(s, 1) != 0) result = 0;
-    tingeo::freeNodes(draped);
+    freeChain(draped);
     return result;
 }
 
-void MtTIN::MarkByBoundaries(tingeo::BoundaryPolygon* list, int mode)
+void MtTIN::MarkByBoundaries(BoundaryPolygon* list, int mode)
 {
     InsiderHelper exclusion(0), inclusion(mode);
     EnsureOutline();
-    tingeo::BoundaryPolygon* draped = drapedCopies(*this, list);
-    for (tingeo::BoundaryPolygon* q = draped; q != nullptr; q = q->next)
+    BoundaryPolygon* draped = drapedCopies(*this, list);
+    for (BoundaryPolygon* q = draped; q != nullptr; q = q->next)
         (q->kind == 1 ? exclusion : inclusion).AddPolygon(q->chain, 1, 1);
     setTesterExtents(*this, exclusion);
     setTesterExtents(*this, inclusion);
@@ -198,10 +199,10 @@ void MtTIN::MarkByBoundaries(tingeo::BoundaryPolygon* list, int mode)
         if (MtUniEdge* e = Edge(h)) e->inside = edgeMidpoint(*this, e, s) ? verdict.Flag(s, 0) : 0;
     for (int h = 1; h <= triangles.count; ++h)
         if (MtTri* t = Triangle(h)) t->inside = triangleCentroid(*this, t, s) ? verdict.Flag(s, 0) : 0;
-    tingeo::freePolygonList(&draped);
+    freePolygonList(&draped);
 }
 
-int MtTIN::IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstEdge, int drape)
+int MtTIN::IntersectInclusionPolylines(BoundaryPolygon* list, int firstEdge, int drape)
 {
     if (list == nullptr) return 0;
     AnalyzeStructure(0);
@@ -210,11 +211,11 @@ int MtTIN::IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstE
         if (MtUniEdge* e = Edge(h)) e->breakFlags |= kTemporaryMark;
     const int oldCount = points->count;
     int n = 0;
-    for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next) ++n;
+    for (BoundaryPolygon* q = list; q != nullptr; q = q->next) ++n;
     if (!quiet) tinProgressStart("Intersecting inclusion polylines ...", 0, n);
     int i = 0;
     MtListLong scratch(2);
-    for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next, ++i) {
+    for (BoundaryPolygon* q = list; q != nullptr; q = q->next, ++i) {
         if (!quiet) tinProgressPos(i);
         if (drape) DrapeChain(q->chain);
         if (IsInsideChain(q->chain)) continue;
@@ -240,12 +241,12 @@ int MtTIN::IntersectInclusionPolylines(tingeo::BoundaryPolygon* list, int firstE
     return 1;
 }
 
-int MtTIN::ApplyBoundaries(tingeo::BoundaryPolygon* list, int firstEdge, int mode, int fillMode, const char*)
+int MtTIN::ApplyBoundaries(BoundaryPolygon* list, int firstEdge, int mode, int fillMode, const char*)
 {
     if (fillMode != 0) {
         AnalyzeStructure(0);
         EnsureOutline();
-        for (tingeo::BoundaryPolygon* q = list; q != nullptr; q = q->next)
+        for (BoundaryPolygon* q = list; q != nullptr; q = q->next)
             for (const VertexNode* v = q->chain; v != nullptr; v = v->next) fillFrameVertex(*this, v);
         removeFramePoints(*this);
     }

@@ -136,12 +136,12 @@ int MtTIN::InsertBreaklineSegment(int e, int noSwap, int takeCrossedZ)
             pos(pc, cPos);
             pos(pd, dPos);
             // Elevation of the meeting point along v-b.
-            int r = tingeo::segIntersect(vPos, bPos, cPos, dPos, out, other, kSegmentTol);
+            int r = segIntersect(vPos, bPos, cPos, dPos, out, other, kSegmentTol);
             if (r == 0) continue;
             hit = true;
             if (r != 1) continue;
-            if (tingeo::samePoint2d(out, vPos, tolerance)) continue;
-            int w = tingeo::samePoint2d(out, cPos, tolerance) ? c : tingeo::samePoint2d(out, dPos, tolerance) ? d : 0;
+            if (samePoint2d(out, vPos, tolerance)) continue;
+            int w = samePoint2d(out, cPos, tolerance) ? c : samePoint2d(out, dPos, tolerance) ? d : 0;
             if (w != 0) {
                 atVertex = true;
                 MtPoint* pw = Point(w);
@@ -152,13 +152,13 @@ int MtTIN::InsertBreaklineSegment(int e, int noSwap, int takeCrossedZ)
                 }
                 if (std::fabs(out[2] - pw->z) > 10.0 * tolerance)
                     ReportBarrier("t-intersect", out, out[2] - pw->z, pw->z, pv, pb, pc, pd);
-                if (tingeo::pointInsideSegment(vPos, bPos, out, tolerance)) return SplitBreakline(e, v, w, b, -2);
+                if (pointInsideSegment(vPos, bPos, out, tolerance)) return SplitBreakline(e, v, w, b, -2);
                 continue;
             }
-            if (tingeo::pointInsideSegment(cPos, dPos, out, tolerance)) {
+            if (pointInsideSegment(cPos, dPos, out, tolerance)) {
                 if (candidate->breakFlags) {
-                    double zH = pc->z + (pd->z - pc->z) * std::sqrt(tingeo::dist2dSq(cPos, out)) /
-                                            std::sqrt(tingeo::dist2dSq(cPos, dPos));
+                    double zH = pc->z + (pd->z - pc->z) * std::sqrt(dist2dSq(cPos, out)) /
+                                            std::sqrt(dist2dSq(cPos, dPos));
                     if (takeCrossedZ) out[2] = zH;
                     if (std::fabs(out[2] - zH) > 10.0 * tolerance) {
                         ReportBarrier("cross_barrier", out, out[2] - zH, zH, pv, pb, pc, pd);
@@ -166,7 +166,7 @@ int MtTIN::InsertBreaklineSegment(int e, int noSwap, int takeCrossedZ)
                         hit = false;
                         break;
                     }
-                    if (tingeo::pointInsideSegment(vPos, bPos, out, tolerance)) {
+                    if (pointInsideSegment(vPos, bPos, out, tolerance)) {
                         int crossing = AddPointXYZ(out);
                         if (crossing != v && crossing != b) return SplitBreakline(e, v, crossing, b, -1);
                     }
@@ -177,7 +177,7 @@ int MtTIN::InsertBreaklineSegment(int e, int noSwap, int takeCrossedZ)
                 presentEdge = h;
                 presentTriangle = next;
                 atVertex = false;
-                bool cLeft = tingeo::triangleArea2d(pa->x, pa->y, pb->x, pb->y, pc->x, pc->y) > 0.0;
+                bool cLeft = triangleArea2d(pa->x, pa->y, pb->x, pb->y, pc->x, pc->y) > 0.0;
                 appendOnce(&left, cLeft ? c : d);
                 appendOnce(&right, cLeft ? d : c);
                 crossed.Append(h);
@@ -260,16 +260,16 @@ void MtTIN::FillQuadrilateral(MtListLong* ring)
     double c[5][3];
     for (int i = 1; i <= 4; ++i) pos(p[i], c[i]);
     double out[3], other[3];
-    int r = tingeo::segIntersect(c[1], c[3], c[2], c[4], out, other, kSegmentTol);
+    int r = segIntersect(c[1], c[3], c[2], c[4], out, other, kSegmentTol);
     int k = 0;
     if (r != 0) {
         for (int i = 1; i <= 4 && k == 0; ++i)
-            if (tingeo::samePoint2d(c[i], out, tolerance)) k = i;
+            if (samePoint2d(c[i], out, tolerance)) k = i;
         if (k == 0) {
-            if (!tingeo::pointInsideSegment(c[1], c[3], out, tolerance))
-                k = tingeo::dist2dSq(c[3], out) <= tingeo::dist2dSq(c[1], out) ? 3 : 1;
-            if (!tingeo::pointInsideSegment(c[2], c[4], out, tolerance))
-                k = tingeo::dist2dSq(c[4], out) <= tingeo::dist2dSq(c[2], out) ? 4 : 2;
+            if (!pointInsideSegment(c[1], c[3], out, tolerance))
+                k = dist2dSq(c[3], out) <= dist2dSq(c[1], out) ? 3 : 1;
+            if (!pointInsideSegment(c[2], c[4], out, tolerance))
+                k = dist2dSq(c[4], out) <= dist2dSq(c[2], out) ? 4 : 2;
         }
     } else {
         double lo[2] = {c[1][0], c[1][1]}, hi[2] = {c[1][0], c[1][1]};

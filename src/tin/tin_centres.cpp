@@ -36,7 +36,7 @@ MtPoint* MtTIN::CentreOf(int t, bool flatRule)
     const double a[3] = {v[0]->x, v[0]->y, v[0]->z}, b[3] = {v[1]->x, v[1]->y, v[1]->z},
                  c[3] = {v[2]->x, v[2]->y, v[2]->z};
     double centre[3];
-    if (!tingeo::triangleCircumcenter(a, b, c, centre)) return nullptr;
+    if (!triangleCircumcenter(a, b, c, centre)) return nullptr;
     if (flatRule && flatTriangle(v)) return nullptr;
     return NewPoint(centre[0], centre[1], centre[2]);
 }
@@ -56,8 +56,8 @@ VertexNode* MtTIN::SegmentAcross(int e, bool flatRule)
         return nullptr;
     }
     const double from[3] = {p->x, p->y, p->z}, to[3] = {q->x, q->y, q->z};
-    VertexNode* first = tingeo::newNode(from);
-    if (first != nullptr) first->next = tingeo::newNode(to);
+    VertexNode* first = newVertex(from);
+    if (first != nullptr) first->next = newVertex(to);
     FreePoint(p);
     FreePoint(q);
     return first;
@@ -66,16 +66,17 @@ VertexNode* MtTIN::SegmentAcross(int e, bool flatRule)
 VertexNode* MtTIN::FlatEdgeSegment(int e) { return SegmentAcross(e, true); }
 VertexNode* MtTIN::FlatEdgeSegment2(int e) { return SegmentAcross(e, false); }
 
-tingeo::BoundaryPolygon* MtTIN::FlatSegmentsAtPoint(int h)
+BoundaryPolygon* MtTIN::FlatSegmentsAtPoint(int h)
 {
     MtPoint* p = Point(h);
     if (p == nullptr || p->edges.Count() == 0) return nullptr;
-    tingeo::BoundaryPolygon* list = nullptr;
+    BoundaryPolygon* list = nullptr;
     for (int i = p->edges.count; i >= 1; --i) {
         int e = p->edges.Get(i);
         VertexNode* chain = e != 0 ? FlatEdgeSegment2(e) : nullptr;
         if (chain == nullptr) continue;
-        tingeo::BoundaryPolygon* polygon = tingeo::newBoundaryPolygon(chain, 0);
+        BoundaryPolygon* polygon = newBoundaryPolygon(nullptr, 0);
+        polygon->chain = chain;
         polygon->next = list;
         list = polygon;
     }

@@ -47,7 +47,7 @@ void checkTriangle(MtTIN* tin, int h, MtTri* t)
         tinPrintf("triangle refers to missing node\n");
         return;
     }
-    double a = tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
+    double a = triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
     if (a < 0.0) tinPrintf("Triangle %d is flipped\n", h);
     if (a >= tin->tolerance) return;
     double d12 = planDistance(c[0], c[1]), d23 = planDistance(c[1], c[2]), d31 = planDistance(c[2], c[0]);
@@ -84,7 +84,7 @@ void MtTIN::CompareTins(MtTIN* a, MtTIN* b)
         if (q == nullptr) continue;
         q->flags = 0;
         const double pp[2] = {p->x, p->y}, pq[2] = {q->x, q->y};
-        if (tingeo::samePoint2d(pp, pq, b->tolerance) && std::fabs(p->z - q->z) < b->tolerance) {
+        if (samePoint2d(pp, pq, b->tolerance) && std::fabs(p->z - q->z) < b->tolerance) {
             p->flags = q->flags = 1;
             p->link = q;
             q->link = p;
@@ -144,7 +144,7 @@ void MtTIN::CompareTins(MtTIN* a, MtTIN* b)
         if (MtTri* t = a->Triangle(h); t != nullptr && t->selected == kUndecided) t->selected = 0;
 }
 
-int MtTIN::SurfaceStatistics(MtTIN* tin, tingeo::BoundaryPolygon* list, int mode, double* area3d,
+int MtTIN::SurfaceStatistics(MtTIN* tin, BoundaryPolygon* list, int mode, double* area3d,
                              double* planArea, double* meanSlope, double* meanZ)
 {
     if (list == nullptr) return InsideStatistics(tin, area3d, planArea, meanSlope, meanZ);
@@ -161,11 +161,11 @@ int MtTIN::InsideStatistics(MtTIN* tin, double* area3d, double* planArea, double
         if (t == nullptr || t->inside != 1) continue;
         MtPoint* c[3];
         if (!tin->ResolveCorners(h, c)) continue;
-        double p = tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
+        double p = triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
         if (p <= 1e-6) continue;
         const double a[3] = {c[0]->x, c[0]->y, c[0]->z}, b[3] = {c[1]->x, c[1]->y, c[1]->z},
                      d[3] = {c[2]->x, c[2]->y, c[2]->z};
-        double s = std::fabs(tingeo::triangleArea3d(a, b, d));
+        double s = std::fabs(triangleArea3d(a, b, d));
         double cosine = std::min(p / s, 1.0);
         sumZ += (c[0]->z + c[1]->z + c[2]->z) * p * 0.3333333333333333;
         sumSlope += std::sqrt(1.0 - cosine * cosine) / cosine * p;

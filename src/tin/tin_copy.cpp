@@ -30,7 +30,7 @@ MtTIN* MtTIN::Duplicate()
     return copy;
 }
 
-MtTIN* MtTIN::Copy(tingeo::BoundaryPolygon* list, int edge, int mode)
+MtTIN* MtTIN::Copy(BoundaryPolygon* list, int edge, int mode)
 {
     if (messageCallback) messageCallback("Creating a copy of TIN...");
     MtTIN* copy = Duplicate();

@@ -24,15 +24,15 @@ bool MtTIN::PointOnEdge(MtPoint* p, MtUniEdge* edge)
     MtPoint* b = Point(edge->Higher());
     if (a == nullptr || b == nullptr) return false;
     const double pa[2] = {a->x, a->y}, pb[2] = {b->x, b->y}, pp[2] = {p->x, p->y};
-    double l2 = tingeo::dist2dSq(pa, pb);
+    double l2 = dist2dSq(pa, pb);
     if (l2 > 1.0) {
-        double da2 = tingeo::dist2dSq(pp, pa), db2 = tingeo::dist2dSq(pp, pb);
+        double da2 = dist2dSq(pp, pa), db2 = dist2dSq(pp, pb);
         double x = (2.0 * std::sqrt(da2 * db2) + da2 + db2 - l2) / l2;
         return std::fabs(x) < tolerance * tolerance;
     }
     double foot[3];
-    tingeo::perpendicularFoot(pa, pb, pp, foot);
-    return tingeo::pointOnSegment(pa, pb, foot, tolerance, 0) && tingeo::dist2dSq(pp, foot) < tolerance * tolerance;
+    perpendicularFoot(pa, pb, pp, foot);
+    return pointOnSegment(pa, pb, foot, tolerance, 0) && dist2dSq(pp, foot) < tolerance * tolerance;
 }
 
 // Collects the edges point h lies on, starting from triangle t. False with *isVertex set when h
@@ -211,9 +211,9 @@ int16_t MtTIN::SwapTest(MtPoint* p1, MtPoint* p2, MtPoint* p3, MtPoint* p4)
     const double a[3] = {p1->x, p1->y, p1->z}, c[3] = {p3->x, p3->y, p3->z};
     const double b[3] = {p2->x, p2->y, p2->z}, d[3] = {p4->x, p4->y, p4->z};
     double cross[3], other[3];
-    if (tingeo::segIntersect(a, c, b, d, cross, other, kSwapTol) == 0) return 0;
-    if (!tingeo::pointInsideSegment(a, c, cross, tolerance)) return 0;
-    bool left = tingeo::triangleArea2d(p1->x, p1->y, p3->x, p3->y, p2->x, p2->y) > 0.0;
+    if (segIntersect(a, c, b, d, cross, other, kSwapTol) == 0) return 0;
+    if (!pointInsideSegment(a, c, cross, tolerance)) return 0;
+    bool left = triangleArea2d(p1->x, p1->y, p3->x, p3->y, p2->x, p2->y) > 0.0;
     MtPoint* pa = left ? p2 : p4;
     MtPoint* pb = left ? p4 : p2;
     double ax = pa->x - p1->x, ay = pa->y - p1->y, bx = pb->x - p1->x, by = pb->y - p1->y;
@@ -329,8 +329,8 @@ bool MtTIN::CrossesAsBreakline(int cd, MtPoint* pa, MtPoint* pb, MtPoint* pc, Mt
     const double A[3] = {pa->x, pa->y, pa->z}, B[3] = {pb->x, pb->y, pb->z};
     const double C[3] = {pc->x, pc->y, pc->z}, D[3] = {pd->x, pd->y, pd->z};
     double cross[3], other[3];
-    return tingeo::segIntersect(A, B, C, D, cross, other, kSwapTol) != 0 &&
-           tingeo::pointInsideSegment(A, B, cross, tolerance);
+    return segIntersect(A, B, C, D, cross, other, kSwapTol) != 0 &&
+           pointInsideSegment(A, B, cross, tolerance);
 }
 
 int MtTIN::CheckSwapEdgeAt(int e, int depth)

@@ -34,9 +34,9 @@ int MtTIN::PointInTriangle(int t, const double p[3], int closeTest, int anyEdge)
     if (closeTest)
         for (MtPoint* v : c) {
             const double at[2] = {v->x, v->y};
-            if (tingeo::samePoint2d(p, at, tolerance)) return 1;
+            if (samePoint2d(p, at, tolerance)) return 1;
         }
-    if (tingeo::pointInTriangle(p[0], p[1], c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y, tolerance)) return 1;
+    if (pointInTriangle(p[0], p[1], c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y, tolerance)) return 1;
     if (!closeTest) return 0;
     MtTri* triangle = Triangle(t);
     for (int i = 1; i <= 3; ++i) {
@@ -46,7 +46,7 @@ int MtTIN::PointInTriangle(int t, const double p[3], int closeTest, int anyEdge)
         MtPoint* b = Point(edge->p2);
         if (a == nullptr || b == nullptr) continue;
         const double pa[2] = {a->x, a->y}, pb[2] = {b->x, b->y};
-        if (tingeo::pointOnSegment(pa, pb, p, tolerance, 0)) return 1;
+        if (pointOnSegment(pa, pb, p, tolerance, 0)) return 1;
     }
     return 0;
 }
@@ -63,7 +63,7 @@ int MtTIN::WalkToTriangle(MtPoint* start, const double p[3], int closeTest)
     MtPoint* at = start;
     while (at != nullptr) {
         const double here[2] = {at->x, at->y};
-        if (tingeo::samePoint2d(here, p, kWalkSameTol)) {
+        if (samePoint2d(here, p, kWalkSameTol)) {
             std::vector<int> met;
             for (int i = 1; i <= at->edges.count; ++i) {
                 MtUniEdge* edge = Edge(at->edges.Get(i));
@@ -183,9 +183,9 @@ int MtTIN::TriangleAt(const double p[3], int closeTest)
             int r = WalkToTriangle(v, p, closeTest);
             if (r != -1) return r;
         }
-        if (i == n - 1 && outline != nullptr && !tingeo::pointInPolygonSet(p, outline, 1, 1)) return -1;
+        if (i == n - 1 && outline != nullptr && !pointInPolygonSet(p, outline, 1, 1)) return -1;
     }
-    if (work.Count() == 0 && outline != nullptr && !tingeo::pointInPolygonSet(p, outline, 1, 1)) return -1;
+    if (work.Count() == 0 && outline != nullptr && !pointInPolygonSet(p, outline, 1, 1)) return -1;
     for (int t = triangles.count; t >= 1; --t)
         if (Triangle(t) != nullptr && PointInTriangle(t, p, closeTest, 0)) return PushWork(t);
     return -1;
@@ -214,7 +214,7 @@ double MtTIN::ElevationInTriangle(int t, const double p[3])
     if (!ResolveCorners(t, c)) return kTinNoElevation;
     for (MtPoint* v : c) {
         const double at[2] = {v->x, v->y};
-        if (tingeo::samePoint2d(p, at, tolerance)) return v->z;
+        if (samePoint2d(p, at, tolerance)) return v->z;
     }
     const MtPoint& a = *c[0];
     double ux = c[1]->x - a.x, uy = c[1]->y - a.y, uz = c[1]->z - a.z;
@@ -227,7 +227,7 @@ double MtTIN::ElevationInTriangle(int t, const double p[3])
         const MtPoint* f = c[i];
         const MtPoint* s = c[(i + 1) % 3];
         const double pf[2] = {f->x, f->y}, ps[2] = {s->x, s->y};
-        if (tingeo::pointOnSegment(pf, ps, p, tolerance, 0)) return ElevationAlongEdge(f, s, p);
+        if (pointOnSegment(pf, ps, p, tolerance, 0)) return ElevationAlongEdge(f, s, p);
     }
     return kTinNoElevation;
 }
@@ -316,7 +316,7 @@ int MtTIN::NormalAtPoint(int h, double n[3])
         if (!ResolveCorners(t, c) || !TriangleNormal(t, m)) continue;
         const double a[3] = {c[0]->x, c[0]->y, c[0]->z}, b[3] = {c[1]->x, c[1]->y, c[1]->z},
                      d[3] = {c[2]->x, c[2]->y, c[2]->z};
-        double area = tingeo::triangleArea3d(a, b, d);
+        double area = triangleArea3d(a, b, d);
         for (int k = 0; k < 3; ++k) n[k] += m[k] * area;
     }
     double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
@@ -341,7 +341,7 @@ double MtTIN::SlopeAtPoint(int h)
         if (m[2] == 0.0) continue;
         const double a[3] = {c[0]->x, c[0]->y, c[0]->z}, b[3] = {c[1]->x, c[1]->y, c[1]->z},
                      d[3] = {c[2]->x, c[2]->y, c[2]->z};
-        double area = tingeo::triangleArea3d(a, b, d);
+        double area = triangleArea3d(a, b, d);
         double slope = std::sqrt(sq(m[0] / std::fabs(m[2])) + sq(m[1] / std::fabs(m[2])));
         sum += slope * area;
         areaSum += area;

@@ -2,6 +2,8 @@
 #include "tin/mt_tin.h"
 #include "tin/tin_services.h"
 
+#include "geometry/chain_passes.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,8 +17,8 @@ constexpr int32_t kTracedMark = 98765432;
 bool MtTIN::LoopRunsCounterClockwise(MtShape* shape)
 {
     VertexNode* chain = ShapeToChain(shape);
-    bool ccw = tingeo::chainOrientation(chain) == -1;
-    tingeo::freeNodes(chain);
+    bool ccw = chainOrientation(chain, 0) == -1;
+    freeChain(chain);
     return ccw;
 }
 
@@ -56,7 +58,7 @@ void MtTIN::AnalyzeStructure(int)
     if (!quiet) tinProgressEnd();
 }
 
-tingeo::BoundaryPolygon* MtTIN::BuildOutline(int keepAll, int report)
+BoundaryPolygon* MtTIN::BuildOutline(int keepAll, int report)
 {
     if (triangles.count == 0) return nullptr;
     for (int i = 1; i <= edges->count; ++i) {
@@ -67,7 +69,7 @@ tingeo::BoundaryPolygon* MtTIN::BuildOutline(int keepAll, int report)
         else edge->flags &= static_cast<uint8_t>(~3u);
     }
     bool failed = false;
-    tingeo::BoundaryPolygon* list = nullptr;
+    BoundaryPolygon* list = nullptr;
     for (int i = 1; i <= edges->count; ++i) {
         for (int side : {1, 0}) {
             MtUniEdge* edge = Edge(i);
@@ -87,13 +89,14 @@ tingeo::BoundaryPolygon* MtTIN::BuildOutline(int keepAll, int report)
                 int32_t& emptySide = signedHandle >= 0 ? border->posTri : border->negTri;
                 if (emptySide == 0) emptySide = kTracedMark;
             }
-            int orientation = tingeo::chainOrientation(chain);
+            int orientation = chainOrientation(chain, 0);
             if (orientation == 1 || keepAll) {
-                tingeo::BoundaryPolygon* polygon = tingeo::newBoundaryPolygon(chain, orientation == 1 ? 1 : 0);
+                BoundaryPolygon* polygon = newBoundaryPolygon(nullptr, orientation == 1 ? 1 : 0);
+                polygon->chain = chain;
                 polygon->next = list;
                 list = polygon;
             } else {
-                tingeo::freeNodes(chain);
+                freeChain(chain);
             }
             loop->Release();
         }
@@ -115,10 +118,10 @@ void MtTIN::EnsureOutline()
     if (outline != nullptr) return;
     outline = BuildOutline(1, 0);
     bool seeded = false;
-    for (tingeo::BoundaryPolygon* polygon = outline; polygon != nullptr; polygon = polygon->next) {
+    for (BoundaryPolygon* polygon = outline; polygon != nullptr; polygon = polygon->next) {
         polygon->kind = polygon->kind == 0 ? 1 : 0;
         if (polygon->chain == nullptr) continue;
-        tingeo::buildIndex(polygon);
+        polygon->BuildIndex(polygon->chain);
         for (VertexNode* v = polygon->chain; v != nullptr; v = v->next) {
             if (!seeded) {
                 outlineMin[0] = outlineMax[0] = v->x;

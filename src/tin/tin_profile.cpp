@@ -2,6 +2,8 @@
 #include "tin/mt_tin.h"
 #include "tin/tin_services.h"
 
+#include "geometry/chain_passes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,7 +14,7 @@ constexpr double kSegmentTol = 1e-6;
 constexpr double kNoneSq = 98765432.1 * 98765432.1;
 constexpr int kStuckSteps = 20;
 
-double distSq(const double a[2], const double b[2]) { return tingeo::dist2dSq(a, b); }
+double distSq(const double a[2], const double b[2]) { return dist2dSq(a, b); }
 
 void addOnce(MtListLong* list, int v)
 {
@@ -34,12 +36,12 @@ int MtTIN::IntersectOutline(const double a[3], const double b[3], MtListLong* hu
         const VertexNode* from = nullptr;
         double found[3] = {0, 0, 0};
         // Every segment of every outline polygon, each first tested by its box.
-        for (tingeo::BoundaryPolygon* polygon = outline; polygon != nullptr; polygon = polygon->next)
+        for (BoundaryPolygon* polygon = outline; polygon != nullptr; polygon = polygon->next)
             for (const VertexNode* s = polygon->chain; s != nullptr && s->next != nullptr; s = s->next) {
                 const double p[3] = {s->x, s->y, s->z}, q[3] = {s->next->x, s->next->y, s->next->z};
                 if (!boxesOverlap(p, q, a, b)) continue;
                 double o1[3], o2[3];
-                int r = tingeo::segIntersect(p, q, a, b, o1, o2, kSegmentTol);
+                int r = segIntersect(p, q, a, b, o1, o2, kSegmentTol);
                 if (r != 1 && r != 2) continue;
                 double d = distSq(a, o1);
                 if (skipStart && d <= 1e-12) continue;
@@ -69,7 +71,7 @@ int MtTIN::IntersectOutline(const double a[3], const double b[3], MtListLong* hu
         const double p[3] = {pp->x, pp->y, pp->z}, q[3] = {pq->x, pq->y, pq->z};
         if (!boxesOverlap(p, q, a, b)) continue;
         double o1[3], o2[3];
-        int r = tingeo::segIntersect(p, q, a, b, o1, o2, kSegmentTol);
+        int r = segIntersect(p, q, a, b, o1, o2, kSegmentTol);
         if (r != 1 && r != 2) continue;
         for (double* o : {r == 2 ? o2 : nullptr, o1}) {
             if (o == nullptr) continue;
@@ -88,7 +90,7 @@ int MtTIN::IntersectOutline(const double a[3], const double b[3], MtListLong* hu
 VertexNode* MtTIN::Profile(const double a[3], const double b[3], VertexNode* chain, MtListLong* hullEdges, int weed)
 {
     auto emit = [&chain](const double at[3]) {
-        if (VertexNode* n = tingeo::newNode(at)) {
+        if (VertexNode* n = newVertex(at)) {
             n->next = chain;
             chain = n;
         }
@@ -147,7 +149,7 @@ VertexNode* MtTIN::Profile(const double a[3], const double b[3], VertexNode* cha
         double nearest = 0;
         for (MtPoint* k : corner) {
             const double at[2] = {k->x, k->y};
-            if (!tingeo::samePoint2d(c, at, tolerance)) continue;
+            if (!samePoint2d(c, at, tolerance)) continue;
             double d = distSq(c, at);
             if (v == nullptr || d < nearest) {
                 v = k;
@@ -197,7 +199,7 @@ VertexNode* MtTIN::Profile(const double a[3], const double b[3], VertexNode* cha
                     MtPoint* p = corner[k];
                     MtPoint* q = corner[(k + 1) % 3];
                     const double pa[2] = {p->x, p->y}, pb[2] = {q->x, q->y};
-                    if (tingeo::pointOnSegment(pa, pb, c, tolerance, 0)) currentEdge = FindEdge(p->id, q->id);
+                    if (pointOnSegment(pa, pb, c, tolerance, 0)) currentEdge = FindEdge(p->id, q->id);
                 }
                 if (MtUniEdge* side = currentEdge > 0 ? Edge(currentEdge) : nullptr) {
                     addEdgesOf(std::abs(side->negTri), side->id);
@@ -216,7 +218,7 @@ VertexNode* MtTIN::Profile(const double a[3], const double b[3], VertexNode* cha
             if (pp == nullptr || pq == nullptr) continue;
             const double p[3] = {pp->x, pp->y, pp->z}, q[3] = {pq->x, pq->y, pq->z};
             double o1[3], o2[3];
-            int r = tingeo::segIntersect(p, q, c, b, o1, o2, kSegmentTol);
+            int r = segIntersect(p, q, c, b, o1, o2, kSegmentTol);
             if (r != 1 && r != 2) continue;
             for (double* o : {r == 2 ? o2 : nullptr, o1}) {
                 if (o == nullptr) continue;
@@ -239,7 +241,7 @@ VertexNode* MtTIN::Profile(const double a[3], const double b[3], VertexNode* cha
                 MtPoint* p = Point(pointsNear.Get(i));
                 if (p == nullptr) continue;
                 const double at[2] = {p->x, p->y};
-                if (distSq(at, c) < tolerance * tolerance || !tingeo::pointOnSegment(c, b, at, tolerance, 0)) continue;
+                if (distSq(at, c) < tolerance * tolerance || !pointOnSegment(c, b, at, tolerance, 0)) continue;
                 if (distSq(at, b) < nearestToB) {
                     nearestToB = distSq(at, b);
                     onTheWay = p;
@@ -271,7 +273,7 @@ VertexNode* MtTIN::Profile(const double a[3], const double b[3], VertexNode* cha
         nextKnown = t != 0;
         if (!step(bestAt, "Error: Unable to tarnex profile from TIN at %f,%f\n")) break;
     }
-    if (weed) tingeo::weedNodes(chain, 1e-6);
+    if (weed) weedChain(chain, 1e-6);
     return chain;
 }
 
@@ -282,8 +284,8 @@ VertexNode* MtTIN::ProfileResampled(const VertexNode* chain)
     VertexNode* joined = nullptr;
     for (const VertexNode* n = chain; n->next != nullptr; n = n->next) {
         const double from[3] = {n->x, n->y, n->z}, to[3] = {n->next->x, n->next->y, n->next->z};
-        joined = tingeo::appendNodes(joined, Profile(to, from, nullptr, &hull, 0));
+        joined = appendChain(joined, Profile(to, from, nullptr, &hull, 0));
     }
-    tingeo::removeCollinearNodes(joined, 1e-6);
+    removeCollinearVertices(joined, 1e-6, 1);
     return joined;
 }

@@ -69,7 +69,7 @@ int MtTIN::AddTriangleFromEdges(int e1, int e2, int e3, int reuse, int orient)
         MtPoint* s[3];
         for (int i = 0; i < 3; ++i) s[i] = Point(walkOf(edge[i], e[i]).start);
         if (s[0] != nullptr && s[1] != nullptr && s[2] != nullptr &&
-            tingeo::triangleArea2d(s[0]->x, s[0]->y, s[1]->x, s[1]->y, s[2]->x, s[2]->y) < 0.0) {
+            triangleArea2d(s[0]->x, s[0]->y, s[1]->x, s[1]->y, s[2]->x, s[2]->y) < 0.0) {
             e[0] = -e[0];
             std::swap(edge[1], edge[2]);
             int second = -e[2], third = -e[1];
@@ -97,7 +97,7 @@ int MtTIN::AddTriangleFromEdges(int e1, int e2, int e3, int reuse, int orient)
 int MtTIN::AddTriangleXYZ(const double u[3], const double v[3], const double w[3], int reuse)
 {
     int pa = AddPointXYZ(u);
-    bool ccw = tingeo::triangleArea2d(u[0], u[1], v[0], v[1], w[0], w[1]) > 0.0;
+    bool ccw = triangleArea2d(u[0], u[1], v[0], v[1], w[0], w[1]) > 0.0;
     int pb = AddPointXYZ(ccw ? v : w);
     int pc = AddPointXYZ(ccw ? w : v);
     if (pa == 0 || pb == 0 || pc == 0) return 0;
@@ -275,7 +275,7 @@ MtShape* MtTIN::TraceShape(int edge, int side, int mode)
                 int t = std::abs(next->posTri) != 0 ? std::abs(next->posTri) : std::abs(next->negTri);
                 MtPoint* c[3];
                 if (Triangle(t) != nullptr && ResolveCorners(t, c)) {
-                    double area = tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
+                    double area = triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
                     tinPrintf("Error in TIN: Found and removed an offending triangle %d (area %f)\n", t, area);
                     DeleteTriangle(t, 1);
                 }
@@ -349,5 +349,5 @@ VertexNode* MtTIN::ShapeToChain(MtShape* shape)
         push(first);
         push(last);
     }
-    return tingeo::reverseNodes(chain);
+    return reverseChain(chain);
 }

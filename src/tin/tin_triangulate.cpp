@@ -125,13 +125,13 @@ void MtTIN::CompleteConvexHull(int noSwap)
         if (p <= 0 || r <= 0 || p == r || next[p] != q || prev[r] != q) continue;
         MtPoint *pp = Point(p), *pq = Point(q), *pr = Point(r);
         if (pp == nullptr || pq == nullptr || pr == nullptr) continue;
-        if (tingeo::triangleArea2d(pp->x, pp->y, pq->x, pq->y, pr->x, pr->y) >= -tolerance * tolerance) continue;
+        if (triangleArea2d(pp->x, pp->y, pq->x, pq->y, pr->x, pr->y) >= -tolerance * tolerance) continue;
         // The sliver lies outside the TIN unless the border reaches into it.
         bool reached = false;
         for (int v : border) {
             if (v == p || v == q || v == r || next[v] == 0) continue;
             MtPoint* pv = Point(v);
-            reached = reached || tingeo::pointInTriangle(pv->x, pv->y, pp->x, pp->y, pq->x, pq->y, pr->x, pr->y,
+            reached = reached || pointInTriangle(pv->x, pv->y, pp->x, pp->y, pq->x, pq->y, pr->x, pr->y,
                                                          tolerance);
         }
         if (reached) continue;

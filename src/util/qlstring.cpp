@@ -1,7 +1,7 @@
 // qlString: heap text with the module's capacity rule.
 #include "util/qlstring.h"
 
-#include "util/message_box.h"
+#include "util/library_services.h"
 
 #include <sqlite3.h>
 
@@ -194,7 +194,7 @@ int qlString::operator!=(const char* text) const { return !(*this == text); }
 char& qlString::operator[](int index)
 {
     if (index < 0 || index >= capacity) {
-        message_box("bad index passed to qlString::operator[]");
+        libraryMessageBox("bad index passed to qlString::operator[]");
         OwnBuffer();
         return buffer[0];
     }

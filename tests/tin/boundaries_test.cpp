@@ -24,7 +24,7 @@ TEST(TinBoundaries, HoleIsCutOutOfTheOutline)
     MtTIN tin;
     VertexNode* outline = ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     triangulateOutline(tin, outline);
-    tingeo::BoundaryPolygon* list =
+    BoundaryPolygon* list =
         polygon(outline, 0, polygon(ring({{2, 2}, {6, 2}, {4, 6}}), 1));
     EXPECT_EQ(tin.ApplyBoundaries(list, tin.triangles.count, 0, 0, nullptr), 1);
     EXPECT_NEAR(insidePlanArea(tin), 100.0 - 8.0, 1e-9);
@@ -34,7 +34,7 @@ TEST(TinBoundaries, HoleIsCutOutOfTheOutline)
     EXPECT_TRUE(trianglesContaining(tin, 4, 3.5).empty());
     EXPECT_FALSE(trianglesContaining(tin, 1, 1).empty());
     EXPECT_FALSE(trianglesContaining(tin, 8, 8).empty());
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
 }
 
 TEST(TinBoundaries, InclusionCutsAConcaveShape)
@@ -43,14 +43,14 @@ TEST(TinBoundaries, InclusionCutsAConcaveShape)
     MtTIN tin;
     VertexNode* outline = ring({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}});
     triangulateOutline(tin, outline);
-    tingeo::BoundaryPolygon* list = polygon(outline, 0);
+    BoundaryPolygon* list = polygon(outline, 0);
     tin.ApplyBoundaries(list, tin.triangles.count, 0, 0, nullptr);
     EXPECT_NEAR(insidePlanArea(tin), 100.0 - 36.0, 1e-9);
     for (int h = 1; h <= tin.points->count; ++h)
         if (MtPoint* p = tin.Point(h)) {
             EXPECT_EQ(p->state, 1) << "boundary points stay inside";
         }
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
 }
 
 TEST(TinBoundaries, ModesAndEnclosingPolygons)
@@ -61,25 +61,25 @@ TEST(TinBoundaries, ModesAndEnclosingPolygons)
     const int points = tin.points->count;
 
     // An inclusion that encloses the whole TIN: nothing added, everything inside.
-    tingeo::BoundaryPolygon* around = polygon(ring({{-5, -5}, {15, -5}, {15, 15}, {-5, 15}}), 0);
+    BoundaryPolygon* around = polygon(ring({{-5, -5}, {15, -5}, {15, 15}, {-5, 15}}), 0);
     EXPECT_EQ(tin.IsInsideChain(around->chain), 1);
     tin.ApplyBoundaries(around, tin.triangles.count, 0, 0, nullptr);
     EXPECT_EQ(tin.points->count, points);
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
-    tingeo::freePolygonList(&around);
+    freePolygonList(&around);
 
     // Only an exclusion covering everything: mode 0 marks all outside, mode 1 leaves all inside.
-    tingeo::BoundaryPolygon* cover = polygon(ring({{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}), 1);
+    BoundaryPolygon* cover = polygon(ring({{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}), 1);
     tin.MarkByBoundaries(cover, 0);
     EXPECT_NEAR(insidePlanArea(tin), 0.0, 1e-9);
     tin.MarkByBoundaries(cover, 1);
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
-    tingeo::freePolygonList(&cover);
+    freePolygonList(&cover);
 
     tin.MarkByBoundaries(nullptr, 0);
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
     EXPECT_EQ(tin.IsInsideChain(nullptr), 0);
-    tingeo::freeNodes(outline);
+    freeChain(outline);
 }
 
 TEST(InsiderHelperTest, CacheAnswersAsThePolygonsDo)
@@ -104,7 +104,7 @@ TEST(InsiderHelperTest, CacheAnswersAsThePolygonsDo)
         }
     InsiderHelper empty(0);
     EXPECT_EQ(empty.Test(one, 1), 2);
-    tingeo::freeNodes(shape);
+    freeChain(shape);
 }
 
 TEST(TinBoundaries, OddRuleKeepsTheRingBetweenNestedInclusions)
@@ -112,12 +112,12 @@ TEST(TinBoundaries, OddRuleKeepsTheRingBetweenNestedInclusions)
     MtTIN tin;
     VertexNode* outline = ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     triangulateOutline(tin, outline);
-    tingeo::BoundaryPolygon* list = polygon(outline, 0, polygon(ring({{3, 3}, {7, 3}, {7, 7}, {3, 7}}), 0));
+    BoundaryPolygon* list = polygon(outline, 0, polygon(ring({{3, 3}, {7, 3}, {7, 7}, {3, 7}}), 0));
     tin.ApplyBoundaries(list, tin.triangles.count, 1, 0, nullptr);
     EXPECT_NEAR(insidePlanArea(tin), 100.0 - 16.0, 1e-9);
     // Mode 0: the union of the two, everything.
     tin.MarkByBoundaries(list, 0);
     EXPECT_NEAR(insidePlanArea(tin), 100.0, 1e-9);
     expectSoundStructure(tin);
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
 }

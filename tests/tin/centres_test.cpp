@@ -5,6 +5,10 @@
 #include <array>
 #include <cmath>
 
+// Circumcentres come from crossing perpendicular bisectors drawn about 1e8 long, which leaves a few
+// 1e-9 of rounding.
+constexpr double kCentreTol = 1e-7;
+
 TEST(TinCentres, LevelTriangleHasItsCircumcentreAtItsElevation)
 {
     MtTIN tin;
@@ -12,8 +16,8 @@ TEST(TinCentres, LevelTriangleHasItsCircumcentreAtItsElevation)
     int t = tin.AddTriangleXYZ(a, b, c, 0);
     MtPoint* centre = tin.FlatTriangleCentre(t);
     ASSERT_NE(centre, nullptr);
-    EXPECT_NEAR(centre->x, 2, 1e-12);
-    EXPECT_NEAR(centre->y, 2, 1e-12);
+    EXPECT_NEAR(centre->x, 2, kCentreTol);
+    EXPECT_NEAR(centre->y, 2, kCentreTol);
     EXPECT_EQ(centre->z, 10);
     EXPECT_EQ(tin.FindPointObject(centre), 0);  // not entered in the TIN
     tin.FreePoint(centre);
@@ -46,14 +50,14 @@ TEST(TinCentres, SegmentsAcrossEdges)
     int diagonal = tin.FindEdge(1, 3);
     VertexNode* segment = tin.FlatEdgeSegment(diagonal);
     ASSERT_NE(segment, nullptr);
-    EXPECT_EQ(tingeo::countNodes(segment), 2);
-    EXPECT_NEAR(segment->x, 5, 1e-12);  // both centres at the square's middle
-    tingeo::freeNodes(segment);
+    EXPECT_EQ(chainCount(segment), 2);
+    EXPECT_NEAR(segment->x, 5, kCentreTol);  // both centres at the square's middle
+    freeChain(segment);
     EXPECT_EQ(tin.FlatEdgeSegment(tin.FindEdge(1, 2)), nullptr);  // a border edge
-    tingeo::BoundaryPolygon* list = tin.FlatSegmentsAtPoint(1);
+    BoundaryPolygon* list = tin.FlatSegmentsAtPoint(1);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->next, nullptr);  // only the diagonal has triangles on both sides
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
     const double lone[3] = {50, 50, 0};
     EXPECT_EQ(tin.FlatSegmentsAtPoint(tin.AddPointXYZ(lone)), nullptr);
 }

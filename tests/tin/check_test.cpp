@@ -114,7 +114,7 @@ TEST(TinCheck, StatisticsOverABoundaryList)
     auto square = [](double lo, double hi) { return ring({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}); };
     struct Case {
         const char* what;
-        tingeo::BoundaryPolygon* list;
+        BoundaryPolygon* list;
         int mode;
         double plan, meanZ;
     };
@@ -135,8 +135,8 @@ TEST(TinCheck, StatisticsOverABoundaryList)
         EXPECT_NEAR(area3d, c.plan * std::sqrt(1.25), 1e-9) << c.what;
         EXPECT_NEAR(slope, 0.5, 1e-9) << c.what;
         EXPECT_NEAR(z, c.meanZ, 1e-9) << c.what;
-        tingeo::BoundaryPolygon* list = c.list;
-        tingeo::freePolygonList(&list);
+        BoundaryPolygon* list = c.list;
+        freePolygonList(&list);
     }
     // The source is measured, never clipped.
     EXPECT_EQ(liveTriangles(tin), triangles);
@@ -152,7 +152,7 @@ TEST(TinCheck, StatisticsOverABoundaryOffTheTinOrOnAnEmptyTinAreNone)
     CapturedOutput out;
     MtTIN tin;
     buildTriangulatedPlane(tin, 4, 1.0);
-    tingeo::BoundaryPolygon* list = polygon(ring({{20, 20}, {30, 20}, {30, 30}, {20, 30}}), 0);
+    BoundaryPolygon* list = polygon(ring({{20, 20}, {30, 20}, {30, 30}, {20, 30}}), 0);
     double area3d = -1, plan = -1, slope = -1, z = -1;
     EXPECT_EQ(MtTIN::SurfaceStatistics(&tin, list, 0, &area3d, &plan, &slope, &z), 0);
     EXPECT_EQ(plan, -1);
@@ -160,6 +160,6 @@ TEST(TinCheck, StatisticsOverABoundaryOffTheTinOrOnAnEmptyTinAreNone)
     MtTIN empty;
     EXPECT_EQ(MtTIN::SurfaceStatistics(&empty, list, 0, &area3d, &plan, &slope, &z), 0);
     EXPECT_EQ(plan, -1);
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
     expectSoundStructure(tin);
 }

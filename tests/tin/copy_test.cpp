@@ -15,7 +15,7 @@ VertexNode* chainOf(const std::vector<std::array<double, 3>>& vertices)
 {
     VertexNode* head = nullptr;
     for (auto it = vertices.rbegin(); it != vertices.rend(); ++it) {
-        VertexNode* n = tingeo::newNode(it->data());
+        VertexNode* n = newVertex(it->data());
         n->next = head;
         head = n;
     }
@@ -116,7 +116,7 @@ TEST(TinCopy, VertexChainsAsPointsAndEdges)
         tin.AddVertexChain(chain, c.closed, c.joined);
         EXPECT_EQ(tin.points->Count(), 4);
         EXPECT_EQ(tin.edges->Count(), c.edges) << c.closed << c.joined;
-        tingeo::freeNodes(chain);
+        freeChain(chain);
         expectSoundStructure(tin);
     }
     std::vector<std::array<double, 3>> open = {{0, 0, 1}, {10, 0, 2}, {10, 10, 3}};
@@ -125,7 +125,7 @@ TEST(TinCopy, VertexChainsAsPointsAndEdges)
     tin.AddVertexChain(chain, 1, 1);
     EXPECT_EQ(tin.edges->Count(), 3);  // the closing edge added
     tin.AddVertexChain(nullptr, 1, 1);
-    tingeo::freeNodes(chain);
+    freeChain(chain);
 }
 
 TEST(TinCopy, CopyWithoutBoundariesHasEverythingInsideAndNoTriangles)
@@ -158,7 +158,7 @@ TEST(TinCopy, CopyClipsWithTheBoundaryEdgesForcedIn)
     MtTIN tin;
     buildTriangulatedPlane(tin, 10, 0.5);
     const int triangles = liveTriangles(tin), points = tin.points->Count();
-    tingeo::BoundaryPolygon* list = polygon(ring({{2.5, 2.5}, {6.5, 2.5}, {6.5, 6.5}, {2.5, 6.5}}), 0);
+    BoundaryPolygon* list = polygon(ring({{2.5, 2.5}, {6.5, 2.5}, {6.5, 6.5}, {2.5, 6.5}}), 0);
     std::unique_ptr<MtTIN> copy(tin.Copy(list, tin.LastEdgeHandle(), 0));
     EXPECT_NEAR(insidePlanArea(*copy), 16.0, 1e-9);
     int boundaryEdges = 0;
@@ -169,7 +169,7 @@ TEST(TinCopy, CopyClipsWithTheBoundaryEdgesForcedIn)
         }
     EXPECT_GE(boundaryEdges, 20);
     expectSoundStructure(*copy);
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
     // The source is not clipped.
     EXPECT_EQ(liveTriangles(tin), triangles);
     EXPECT_EQ(tin.points->Count(), points);
@@ -197,7 +197,7 @@ struct RecordingTin : MtTIN {
         }
         return copy;
     }
-    int ApplyBoundaries(tingeo::BoundaryPolygon* list, int firstEdge, int mode, int fillMode,
+    int ApplyBoundaries(BoundaryPolygon* list, int firstEdge, int mode, int fillMode,
                         const char* companionPath) override
     {
         handedEdge = firstEdge;

@@ -200,14 +200,14 @@ TEST(TinSurface, DrapeStopsAtTheFirstVertexOutside)
     const double a[3] = {0, 0, 5}, b[3] = {10, 0, 5}, c[3] = {0, 10, 5};
     tin.AddTriangleXYZ(a, b, c, 0);
     const double p1[3] = {1, 1, 0}, p2[3] = {50, 50, 0}, p3[3] = {2, 2, 0};
-    VertexNode* chain = tingeo::newNode(p1);
-    chain->next = tingeo::newNode(p2);
-    chain->next->next = tingeo::newNode(p3);
+    VertexNode* chain = newVertex(p1);
+    chain->next = newVertex(p2);
+    chain->next->next = newVertex(p3);
     EXPECT_EQ(tin.DrapeChain(chain), 0);
     EXPECT_EQ(chain->z, 5);
     EXPECT_EQ(chain->next->next->z, 0);
     EXPECT_EQ(tin.DrapeChain(nullptr), 1);
-    tingeo::freeNodes(chain);
+    freeChain(chain);
 }
 
 TEST(TinSurface, VerticesAndNeighbours)
@@ -219,7 +219,7 @@ TEST(TinSurface, VerticesAndNeighbours)
     int v1, v2, v3;
     ASSERT_EQ(tin.TriangleVertices(t1, &v1, &v2, &v3), 1);
     MtPoint *p1 = tin.Point(v1), *p2 = tin.Point(v2), *p3 = tin.Point(v3);
-    EXPECT_GT(tingeo::triangleArea2d(p1->x, p1->y, p2->x, p2->y, p3->x, p3->y), 0);
+    EXPECT_GT(triangleArea2d(p1->x, p1->y, p2->x, p2->y, p3->x, p3->y), 0);
     v1 = 42;
     EXPECT_EQ(tin.TriangleVertices(99, &v1, &v2, &v3), 0);
     EXPECT_EQ(v1, 42);

@@ -1,5 +1,7 @@
 #include "tin_support.h"
 
+#include "geometry/chain_passes.h"
+
 #include "tin/tin_services.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ void copyEdges(MtTIN& source, MtTIN& target)
         if (MtUniEdge* edge = source.Edge(e)) target.AddEdge(edge->p1, edge->p2, 0);
 }
 
-int polygons(tingeo::BoundaryPolygon* list, int kind)
+int polygons(BoundaryPolygon* list, int kind)
 {
     int n = 0;
     for (; list != nullptr; list = list->next) n += list->kind == kind;
@@ -107,13 +109,13 @@ TEST(TinOutline, OneTriangleHasAnOutlineOfThreeEdges)
     MtTIN tin;
     const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, c[3] = {0, 10, 0};
     tin.AddTriangleXYZ(a, b, c, 0);
-    tingeo::BoundaryPolygon* list = tin.BuildOutline(1, 0);
+    BoundaryPolygon* list = tin.BuildOutline(1, 0);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->next, nullptr);
     EXPECT_EQ(list->kind, 1);
-    EXPECT_EQ(tingeo::countNodes(list->chain), 4);
-    EXPECT_EQ(tingeo::chainOrientation(list->chain), 1);
-    tingeo::freePolygonList(&list);
+    EXPECT_EQ(chainCount(list->chain), 4);
+    EXPECT_EQ(chainOrientation(list->chain, 0), 1);
+    freePolygonList(&list);
     for (int e = 1; e <= 3; ++e) EXPECT_EQ(tin.Edge(e)->posTri == 0 || tin.Edge(e)->negTri == 0, true);
     tin.EnsureOutline();
     ASSERT_NE(tin.outline, nullptr);
@@ -152,7 +154,7 @@ TEST(TinOutline, BareEdgesAreDeletedAndTheOutlineDroppedWhenTrianglesChange)
     tin.EnsureOutline();
     EXPECT_EQ(tin.Edge(bare), nullptr);
     ASSERT_NE(tin.outline, nullptr);
-    EXPECT_EQ(tingeo::countNodes(tin.outline->chain), 4);
+    EXPECT_EQ(chainCount(tin.outline->chain), 4);
     tin.DeleteTriangle(1, 0);
     EXPECT_EQ(tin.outline, nullptr);
     expectSoundStructure(tin);
@@ -166,12 +168,12 @@ TEST(TinOutline, TrianglesTouchingAtAVertexGiveOneLoopThroughIt)
     const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, c[3] = {5, 5, 0}, d[3] = {0, 10, 0}, e[3] = {10, 10, 0};
     tin.AddTriangleXYZ(a, b, c, 0);
     tin.AddTriangleXYZ(c, e, d, 0);
-    tingeo::BoundaryPolygon* list = tin.BuildOutline(1, 1);
+    BoundaryPolygon* list = tin.BuildOutline(1, 1);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->next, nullptr);
     EXPECT_EQ(list->kind, 1);
-    EXPECT_EQ(tingeo::countNodes(list->chain), 7);  // six border edges, the pinch vertex twice
+    EXPECT_EQ(chainCount(list->chain), 7);  // six border edges, the pinch vertex twice
     EXPECT_EQ(out.text(), "");
-    tingeo::freePolygonList(&list);
+    freePolygonList(&list);
     expectSoundStructure(tin);
 }

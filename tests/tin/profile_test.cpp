@@ -42,7 +42,7 @@ TEST(TinProfile, SegmentInsideOneTriangle)
     EXPECT_NEAR(nodes[0][0], 8, 1e-9);  // b first: the chain is built head first
     EXPECT_NEAR(nodes[0][2], 0.8 + 0.15, 1e-9);
     EXPECT_NEAR(nodes[1][2], 0.6 + 0.1, 1e-9);
-    tingeo::freeNodes(profile);
+    freeChain(profile);
     const double c[3] = {6 + 1e-7, 2, 0};
     EXPECT_EQ(tin.Profile(a, c, nullptr, &hull, 0), nullptr);
 }
@@ -59,7 +59,7 @@ TEST(TinProfile, AcrossTheGridEveryVertexIsOnTheSurface)
     for (const auto& n : nodes) EXPECT_NEAR(n[2], n[0] / 10 + n[1] / 20, 1e-9);
     EXPECT_NEAR(nodes.front()[0], 37, 1e-9);
     EXPECT_NEAR(nodes.back()[0], 1, 1e-9);
-    tingeo::freeNodes(profile);
+    freeChain(profile);
 }
 
 TEST(TinProfile, ThroughATinPoint)
@@ -72,7 +72,7 @@ TEST(TinProfile, ThroughATinPoint)
     bool found = false;
     for (const auto& n : nodesOf(profile)) found = found || (std::fabs(n[0] - 10) < 1e-9 && std::fabs(n[1] - 20) < 1e-9);
     EXPECT_TRUE(found);
-    tingeo::freeNodes(profile);
+    freeChain(profile);
 }
 
 TEST(TinProfile, LeavingAndComingBack)
@@ -97,12 +97,12 @@ TEST(TinProfile, LeavingAndComingBack)
     EXPECT_GE(atExit, 1);
     EXPECT_EQ(atEntry, 2);  // the re-entry point, from the hull and then on the surface
     EXPECT_NEAR(nodes.front()[0], 35, 1e-9);
-    tingeo::freeNodes(profile);
+    freeChain(profile);
     profile = tin.Profile(a, b, nullptr, &hull, 1);
     atEntry = 0;
     for (const auto& n : nodesOf(profile)) atEntry += std::fabs(n[0] - 30) < 1e-9;
     EXPECT_EQ(atEntry, 1);
-    tingeo::freeNodes(profile);
+    freeChain(profile);
 }
 
 TEST(TinProfile, OffTheTinStartsWithItsOwnStart)
@@ -117,7 +117,7 @@ TEST(TinProfile, OffTheTinStartsWithItsOwnStart)
     ASSERT_GE(nodes.size(), 3u);
     EXPECT_EQ(nodes.back()[0], -10);
     EXPECT_EQ(nodes.back()[2], 7);
-    tingeo::freeNodes(profile);
+    freeChain(profile);
     double out[3];
     EXPECT_GT(tin.IntersectOutline(a, b, &hull, out, 0), 0);
     EXPECT_NEAR(out[0], 0, 1e-9);
@@ -143,15 +143,15 @@ TEST(TinProfile, ResampledChainKeepsOnlyWhereTheSlopeChanges)
     MtTIN tin;
     tiltedGrid(tin);
     const double p1[3] = {6, 2, 0}, p2[3] = {7, 2.5, 0}, p3[3] = {8, 3, 0};
-    VertexNode* chain = tingeo::newNode(p1);
-    chain->next = tingeo::newNode(p2);
-    chain->next->next = tingeo::newNode(p3);
+    VertexNode* chain = newVertex(p1);
+    chain->next = newVertex(p2);
+    chain->next->next = newVertex(p3);
     VertexNode* draped = tin.ProfileResampled(chain);
     auto nodes = nodesOf(draped);
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_NEAR(nodes[0][0], 6, 1e-9);
     EXPECT_NEAR(nodes[1][0], 8, 1e-9);
-    tingeo::freeNodes(draped);
+    freeChain(draped);
     EXPECT_EQ(tin.ProfileResampled(chain->next->next), nullptr);
-    tingeo::freeNodes(chain);
+    freeChain(chain);
 }

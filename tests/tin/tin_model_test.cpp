@@ -12,11 +12,11 @@ VertexNode* chainOf(std::initializer_list<std::vector<double>> vertices)
 {
     VertexNode* head = nullptr;
     for (const auto& v : vertices) {
-        VertexNode* n = tingeo::newNode(v.data());
+        VertexNode* n = newVertex(v.data());
         n->next = head;
         head = n;
     }
-    return tingeo::reverseNodes(head);
+    return reverseChain(head);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ TEST(MtTIN, ClosedBreaklineMakesARingOnce)
     EXPECT_EQ(tin.AddBreakline(ring), 3);
     EXPECT_EQ(tin.points->Count(), 3);
     EXPECT_EQ(tin.edges->Count(), 3);
-    tingeo::freeNodes(ring);
+    freeChain(ring);
     expectSoundStructure(tin);
 }
 
@@ -58,7 +58,7 @@ TEST(MtTIN, BreaklineThroughAVerticalPair)
     EXPECT_NE(out.text().find("vertical edge of length 5.000000"), std::string::npos);
     EXPECT_EQ(tin.AddBreakline(nullptr), 0);
     EXPECT_EQ(tin.AddBreakline(line->next->next), 0);  // one vertex
-    tingeo::freeNodes(line);
+    freeChain(line);
     expectSoundStructure(tin);
 }
 

@@ -121,7 +121,7 @@ std::vector<std::string> structureFaults(MtTIN& tin)
             faults.push_back(line("triangle corners do not resolve:", t));
             continue;
         }
-        if (tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y) <= 0.0)
+        if (triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y) <= 0.0)
             faults.push_back(line("triangle not counter-clockwise:", t));
     }
     return faults;
@@ -176,10 +176,10 @@ std::vector<int> trianglesContaining(MtTIN& tin, double x, double y)
     for (int t = 1; t <= tin.triangles.count; ++t) {
         MtPoint* c[3];
         if (!cornersOf(tin, t, c)) continue;
-        double area = tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
-        double a1 = tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, x, y);
-        double a2 = tingeo::triangleArea2d(c[1]->x, c[1]->y, c[2]->x, c[2]->y, x, y);
-        double a3 = tingeo::triangleArea2d(c[2]->x, c[2]->y, c[0]->x, c[0]->y, x, y);
+        double area = triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
+        double a1 = triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, x, y);
+        double a2 = triangleArea2d(c[1]->x, c[1]->y, c[2]->x, c[2]->y, x, y);
+        double a3 = triangleArea2d(c[2]->x, c[2]->y, c[0]->x, c[0]->y, x, y);
         double slack = -1e-9 * std::fabs(area);
         if (a1 >= slack && a2 >= slack && a3 >= slack) found.push_back(t);
     }
@@ -213,7 +213,7 @@ VertexNode* ring(std::initializer_list<std::pair<double, double>> xy)
     VertexNode* last = nullptr;
     auto append = [&](double x, double y) {
         const double at[3] = {x, y, 0};
-        VertexNode* n = tingeo::newNode(at);
+        VertexNode* n = newVertex(at);
         if (last) last->next = n;
         else head = n;
         last = n;
@@ -223,9 +223,10 @@ VertexNode* ring(std::initializer_list<std::pair<double, double>> xy)
     return head;
 }
 
-tingeo::BoundaryPolygon* polygon(VertexNode* chain, int kind, tingeo::BoundaryPolygon* next)
+BoundaryPolygon* polygon(VertexNode* chain, int kind, BoundaryPolygon* next)
 {
-    tingeo::BoundaryPolygon* p = tingeo::newBoundaryPolygon(chain, kind);
+    BoundaryPolygon* p = newBoundaryPolygon(nullptr, kind);
+    p->chain = chain;
     p->next = next;
     return p;
 }
@@ -237,7 +238,7 @@ double insidePlanArea(MtTIN& tin)
         MtPoint* c[3];
         if (!tin.Triangle(t) || !cornersOf(tin, t, c)) continue;
         if (tin.Triangle(t)->inside)
-            area += tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
+            area += triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
     }
     return area;
 }

@@ -60,7 +60,7 @@ int liveTriangles(MtTIN& tin);
 VertexNode* ring(std::initializer_list<std::pair<double, double>> xy);
 
 // A boundary record of the kind over the chain (taken over), put in front of next.
-tingeo::BoundaryPolygon* polygon(VertexNode* chain, int kind, tingeo::BoundaryPolygon* next = nullptr);
+BoundaryPolygon* polygon(VertexNode* chain, int kind, BoundaryPolygon* next = nullptr);
 
 // Plan area of the triangles marked inside.
 double insidePlanArea(MtTIN& tin);

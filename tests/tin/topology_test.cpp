@@ -130,5 +130,5 @@ TEST(PushPointVertex, PutsTheNodeInFront)
     EXPECT_EQ(chain->x, 4);
     EXPECT_EQ(chain->bulge, 0.5);
     EXPECT_EQ(chain->next->z, 3);
-    tingeo::freeNodes(chain);
+    freeChain(chain);
 }

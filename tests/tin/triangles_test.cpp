@@ -1,5 +1,7 @@
 #include "tin_support.h"
 
+#include "geometry/chain_passes.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,7 +21,7 @@ double signedArea(MtTIN& tin, int t)
 {
     MtPoint* c[3];
     if (!cornersOf(tin, t, c)) return 0.0;
-    return tingeo::triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
+    return triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y);
 }
 
 }  // namespace
@@ -191,11 +193,11 @@ TEST(TinTriangles, TracingALoneQuadrilateral)
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->ring.Count(), 4);
     VertexNode* chain = tin.ShapeToChain(shape);
-    EXPECT_EQ(tingeo::countNodes(chain), 5);
-    EXPECT_EQ(tingeo::chainOrientation(chain), -1);  // the bounded face, counter-clockwise
+    EXPECT_EQ(chainCount(chain), 5);
+    EXPECT_EQ(chainOrientation(chain, 0), -1);  // the bounded face, counter-clockwise
     tin.OrientShapeEdges(shape);
     for (int e = 1; e <= 4; ++e) EXPECT_NE(tin.Edge(e)->flags & 3, 0) << e;
-    tingeo::freeNodes(chain);
+    freeChain(chain);
     shape->Release();
 }
 
@@ -249,7 +251,7 @@ TEST(TinTriangles, RingOfThreeEdgesGivesAClosedChain)
     std::vector<double> z;
     for (VertexNode* v = chain; v != nullptr; v = v->next) z.push_back(v->z);
     EXPECT_EQ(z, (std::vector<double>{1, 2, 3, 1}));
-    tingeo::freeNodes(chain);
+    freeChain(chain);
     EXPECT_EQ(tin.ShapeToChain(nullptr), nullptr);
 }
 

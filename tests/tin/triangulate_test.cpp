@@ -17,7 +17,7 @@ namespace {
 int hullVertices(MtTIN& tin)
 {
     int n = 0;
-    for (tingeo::BoundaryPolygon* p = tin.outline; p != nullptr; p = p->next) n += tingeo::countNodes(p->chain) - 1;
+    for (BoundaryPolygon* p = tin.outline; p != nullptr; p = p->next) n += chainCount(p->chain) - 1;
     return n;
 }
 
@@ -47,8 +47,8 @@ void expectCompleteTriangulation(MtTIN& tin)
 VertexNode* segmentChain(double x1, double y1, double z1, double x2, double y2, double z2)
 {
     const double a[3] = {x1, y1, z1}, b[3] = {x2, y2, z2};
-    VertexNode* head = tingeo::newNode(a);
-    head->next = tingeo::newNode(b);
+    VertexNode* head = newVertex(a);
+    head->next = newVertex(b);
     return head;
 }
 
@@ -57,7 +57,7 @@ void addSegment(MtTIN& tin, double x1, double y1, double z1, double x2, double y
 {
     VertexNode* line = segmentChain(x1, y1, z1, x2, y2, z2);
     tin.AddBreakline(line);
-    tingeo::freeNodes(line);
+    freeChain(line);
 }
 
 }  // namespace
@@ -155,13 +155,13 @@ TEST(TinTriangulate, ClosedFigureKeepsItsRing)
     const double ring[5][3] = {{0, 0, 1}, {20, 0, 2}, {20, 10, 3}, {10, 4, 2}, {0, 10, 1}};
     VertexNode* chain = nullptr;
     for (int i = 4; i >= -1; --i) {
-        VertexNode* n = tingeo::newNode(ring[(i + 5) % 5]);
+        VertexNode* n = newVertex(ring[(i + 5) % 5]);
         n->next = chain;
         chain = n;
     }
-    chain = tingeo::reverseNodes(tingeo::reverseNodes(chain));
+    chain = reverseChain(reverseChain(chain));
     EXPECT_EQ(tin.AddBreakline(chain), 5);
-    tingeo::freeNodes(chain);
+    freeChain(chain);
     EXPECT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
     for (int i = 0; i < 5; ++i) {
         int e = tin.FindEdge(tin.FindPoint(ring[i]), tin.FindPoint(ring[(i + 1) % 5]));
