@@ -157,15 +157,46 @@ Expansion<Out> product(const Expansion<A>& e, const Expansion<B>& f)
 
 double signOf(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
 
+// The determinants from the coordinate differences held in expansions of at most D components
+// (1 where every difference was exact, as between nearby survey coordinates).
+template <int D>
+double orient2dOf(const Expansion<D>& acx, const Expansion<D>& acy, const Expansion<D>& bcx, const Expansion<D>& bcy)
+{
+    return sum<4 * D * D>(product<2 * D * D>(acx, bcy), negated<2 * D * D>(product<2 * D * D>(acy, bcx))).estimate();
+}
+
+template <int D>
+double incircleOf(const Expansion<D> (&d)[6])
+{
+    constexpr int P = 2 * D * D, M = 2 * P, T = 2 * M * M;
+    const Expansion<D>&adx = d[0], &ady = d[1], &bdx = d[2], &bdy = d[3], &cdx = d[4], &cdy = d[5];
+    auto minor = [](const Expansion<D>& px, const Expansion<D>& py, const Expansion<D>& qx, const Expansion<D>& qy) {
+        return sum<M>(product<P>(px, qy), negated<P>(product<P>(qx, py)));
+    };
+    auto lift = [](const Expansion<D>& x, const Expansion<D>& y) { return sum<M>(product<P>(x, x), product<P>(y, y)); };
+    const Expansion<T> ta = product<T>(lift(adx, ady), minor(bdx, bdy, cdx, cdy));
+    const Expansion<T> tb = product<T>(lift(bdx, bdy), minor(cdx, cdy, adx, ady));
+    const Expansion<T> tc = product<T>(lift(cdx, cdy), minor(adx, ady, bdx, bdy));
+    return sum<3 * T>(sum<2 * T>(ta, tb), tc).estimate();
+}
+
+Expansion<1> single(const Expansion<2>& e)
+{
+    Expansion<1> h;
+    h.c[0] = e.c[0];
+    h.n = 1;
+    return h;
+}
+
 }  // namespace
 
 double orient2dExact(const double a[2], const double b[2], const double c[2])
 {
-    const Expansion<2> acx = difference(a[0], c[0]), acy = difference(a[1], c[1]);
-    const Expansion<2> bcx = difference(b[0], c[0]), bcy = difference(b[1], c[1]);
-    const Expansion<8> left = product<8>(acx, bcy);
-    const Expansion<8> right = product<8>(acy, bcx);
-    return sum<16>(left, negated<8>(right)).estimate();
+    const Expansion<2> d[4] = {difference(a[0], c[0]), difference(a[1], c[1]), difference(b[0], c[0]),
+                               difference(b[1], c[1])};
+    if (d[0].n == 1 && d[1].n == 1 && d[2].n == 1 && d[3].n == 1)
+        return orient2dOf<1>(single(d[0]), single(d[1]), single(d[2]), single(d[3]));
+    return orient2dOf<2>(d[0], d[1], d[2], d[3]);
 }
 
 double orient2d(const double a[2], const double b[2], const double c[2])
@@ -190,19 +221,16 @@ double orient2d(const double a[2], const double b[2], const double c[2])
 
 double incircleExact(const double a[2], const double b[2], const double c[2], const double d[2])
 {
-    const Expansion<2> adx = difference(a[0], d[0]), ady = difference(a[1], d[1]);
-    const Expansion<2> bdx = difference(b[0], d[0]), bdy = difference(b[1], d[1]);
-    const Expansion<2> cdx = difference(c[0], d[0]), cdy = difference(c[1], d[1]);
-    auto minor = [](const Expansion<2>& px, const Expansion<2>& py, const Expansion<2>& qx, const Expansion<2>& qy) {
-        return sum<16>(product<8>(px, qy), negated<8>(product<8>(qx, py)));
-    };
-    auto lift = [](const Expansion<2>& x, const Expansion<2>& y) {
-        return sum<16>(product<8>(x, x), product<8>(y, y));
-    };
-    const Expansion<512> ta = product<512>(lift(adx, ady), minor(bdx, bdy, cdx, cdy));
-    const Expansion<512> tb = product<512>(lift(bdx, bdy), minor(cdx, cdy, adx, ady));
-    const Expansion<512> tc = product<512>(lift(cdx, cdy), minor(adx, ady, bdx, bdy));
-    return sum<1536>(sum<1024>(ta, tb), tc).estimate();
+    const Expansion<2> diff[6] = {difference(a[0], d[0]), difference(a[1], d[1]), difference(b[0], d[0]),
+                                  difference(b[1], d[1]), difference(c[0], d[0]), difference(c[1], d[1])};
+    bool exact = true;
+    for (const Expansion<2>& e : diff) exact = exact && e.n == 1;
+    if (exact) {
+        const Expansion<1> one[6] = {single(diff[0]), single(diff[1]), single(diff[2]),
+                                     single(diff[3]), single(diff[4]), single(diff[5])};
+        return incircleOf<1>(one);
+    }
+    return incircleOf<2>(diff);
 }
 
 double incircle(const double a[2], const double b[2], const double c[2], const double d[2])

@@ -20,6 +20,7 @@
 #include <vector>
 
 class MtDiagnosticSink;
+class TinKernel;
 
 constexpr double kTinNoElevation = -98765432.1;
 
@@ -221,6 +222,11 @@ private:
     void Say(const char* format, const char* text);
     int FirstBreaklinePass(int noSwap, int* count);
     void CompleteConvexHull(int noSwap);
+    struct KernelPoints;
+    int TriangulateByKernel(int insertBreaklines, int pointCount);
+    int MakeLocatorTin(int step, int insertFirst, int onlyInserted, int noSwap);
+    int ForceBreaklines(TinKernel& kernel, KernelPoints& map);
+    double MakeKernelElements(TinKernel& kernel, KernelPoints& map);
     MtPoint* CentreOf(int t, bool flatRule);
     VertexNode* SegmentAcross(int e, bool flatRule);
     bool FindEdgesUnder(int h, int t, int acceptVertex, MtListLong* onEdge, bool* isVertex);

@@ -152,7 +152,7 @@ void TinKernel::spatialOrder(std::vector<int>& order) const
     for (int i = 0; i < count_; ++i) order[i] = keyed[i].second;
 }
 
-int TinKernel::triangulate()
+int TinKernel::triangulate(const std::function<bool(int)>& progress)
 {
     std::vector<int> order;
     spatialOrder(order);
@@ -175,6 +175,7 @@ int TinKernel::triangulate()
         const int i = order[k];
         if (i == first || i == second || i == third) continue;
         inserted += insertPoint(i, last_);
+        if (progress && (k + 1) % 10000 == 0 && !progress(k + 1)) return -1;
     }
     return inserted;
 }
@@ -273,7 +274,7 @@ int TinKernel::triangleAround(int vertex, int other) const
     do {
         const int i = v_[3 * t] == vertex ? 0 : (v_[3 * t + 1] == vertex ? 1 : 2);
         const int u = v_[3 * t + next3(i)], w = v_[3 * t + prev3(i)];
-        if (u == other || w == other) return t;
+        if (!ghost(t) && (u == other || w == other)) return t;
         if (!ghost(t) && orient2d(p(vertex), p(u), p(other)) >= 0 && orient2d(p(vertex), p(w), p(other)) <= 0)
             return t;
         t = n_[3 * t + next3(i)];  // the next triangle around vertex, across vertex-w
@@ -296,15 +297,17 @@ int TinKernel::splitConstraint(int u, int w, double x, double y)
     return index;
 }
 
-int TinKernel::insertConstraintSplitting(int a, int b, const std::function<bool(const Crossing&)>& allow)
+int TinKernel::insertConstraintSplitting(int a, int b, const std::function<bool(const Crossing&)>& allow,
+                                         std::vector<int>* through)
 {
     std::vector<int> ends{b};  // the ends still to reach from a, the nearest last
     for (int guard = 0; !ends.empty(); ++guard) {
         const int e = ends.back();
-        const int r = insertConstraint(a, e);
+        const int r = insertConstraint(a, e, through);
         if (r == kInserted) {
             a = e;
             ends.pop_back();
+            if (through != nullptr && !ends.empty()) through->push_back(e);
             continue;
         }
         if (r != kCrossesConstraint || guard > count_ || !allow(crossing_)) return r;
@@ -315,7 +318,7 @@ int TinKernel::insertConstraintSplitting(int a, int b, const std::function<bool(
     return kInserted;
 }
 
-int TinKernel::insertConstraint(int a, int b)
+int TinKernel::insertConstraint(int a, int b, std::vector<int>* through)
 {
     if (a < 0 || b < 0 || a >= count_ || b >= count_ || vt_[a] == kNone || vt_[b] == kNone || a == b)
         return kBadEnds;
@@ -323,6 +326,7 @@ int TinKernel::insertConstraint(int a, int b)
         const int reached = insertSegment(a, b);
         if (reached < 0) return kCrossesConstraint;
         a = reached;
+        if (through != nullptr && a != b) through->push_back(a);
     }
     return kInserted;
 }

@@ -37,12 +37,14 @@ public:
         double x = 0, y = 0;
     };
 
-    // Inserts every point; answers the number inserted (the others coincide with one of them).
-    int triangulate();
+    // Inserts every point; answers the number inserted (the others coincide with one of them), or
+    // -1 when progress, called after every 10000 points with the count so far, answers false.
+    int triangulate(const std::function<bool(int)>& progress = {});
     // Makes the segment between points a and b (inserted ones) a constraint, split at every
     // vertex on it. kCrossesConstraint: it crosses a constraint between other points and was not
     // inserted beyond the last vertex it reached; lastCrossing says where.
-    int insertConstraint(int a, int b);
+    // through, when given, gets the vertices the constraint passes between a and b, in order.
+    int insertConstraint(int a, int b, std::vector<int>* through = nullptr);
     const Crossing& lastCrossing() const { return crossing_; }
     // Adds the point (x, y) on the constraint u-w, which it splits into two constraints; the point
     // must lie on the segment's interior within rounding (a crossing point). Answers its index,
@@ -50,7 +52,8 @@ public:
     int splitConstraint(int u, int w, double x, double y);
     // insertConstraint, where each crossing that allow accepts splits the crossed constraint and
     // the segment goes on through the crossing point.
-    int insertConstraintSplitting(int a, int b, const std::function<bool(const Crossing&)>& allow);
+    int insertConstraintSplitting(int a, int b, const std::function<bool(const Crossing&)>& allow,
+                                  std::vector<int>* through = nullptr);
     int pointCount() const { return count_; }
     const double* point(int i) const { return p(i); }
 

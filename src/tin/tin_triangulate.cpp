@@ -27,6 +27,11 @@ void MtTIN::Say(const char* format, const char* text)
 int MtTIN::BuildLocatorTin(int step, int insertFirst, int onlyInserted, int noSwap)
 {
     if (points->count <= step * step) return step * step;
+    return MakeLocatorTin(step, insertFirst, onlyInserted, noSwap);
+}
+
+int MtTIN::MakeLocatorTin(int step, int insertFirst, int onlyInserted, int noSwap)
+{
     delete locator;
     locator = new MtTIN;
     for (int h = 1; h <= points->count; h += step) {
@@ -202,6 +207,8 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
         if (!quiet) Say("\r%s", "The data can not be triagulated");
         return 0;
     }
+    // Every caller's road: the kernel decides by exact predicates and needs no frame.
+    if (!keepFrame && !noSwap) return TriangulateByKernel(insertBreaklines, pointCount);
 
     const double corners[4][3] = {{minX - 10 * dx, minY - 10 * dy, 0},
                                   {maxX + 10 * dx, minY - 10 * dy, 0},

@@ -210,9 +210,10 @@ struct RecordingTin : MtTIN {
 
 TEST(TinCopy, CopyHandsOnItsOwnHandleOfTheEdge)
 {
-    // The frame's removal leaves gaps in the edge handles, so handles differ in the copy.
+    // A deleted edge leaves a gap in the edge handles, so handles differ in the copy.
     RecordingTin tin;
     buildTriangulatedPlane(tin, 6, 1.0);
+    tin.DeleteEdge(5);
     const int last = tin.LastEdgeHandle();
     ASSERT_GT(last, tin.edges->Count());
     int deleted = 0, middle = 0;

@@ -269,6 +269,18 @@ TEST(TinKernel, ManyRandomCrossingConstraintsLeaveNoHole)
     EXPECT_EQ(s.solid, 2 * k.pointCount() - 2 - s.ghosts);
 }
 
+TEST(TinKernel, ARingWithHullEdgesBecomesConstraints)
+{
+    // Hull edges already are edges; a ring through an inner vertex is not convex.
+    const Points xy = {0, 0, 20, 0, 20, 10, 10, 4, 0, 10};
+    TinKernel k(xy.data(), 5, 1e-6);
+    ASSERT_EQ(k.triangulate(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(k.insertConstraint(i, (i + 1) % 5), TinKernel::kInserted) << i;
+    EXPECT_EQ(std::string(k.check()), "");
+    const EdgeSet edges = constrainedEdges(k);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(constraintPresent(edges, xy, i, (i + 1) % 5)) << i;
+}
+
 TEST(TinKernel, CrossingAConstraintIsRefused)
 {
     const Points xy = {0, 0, 10, 0, 10, 10, 0, 10, 5, -1, 5, 11};

@@ -1,0 +1,242 @@
+// MtTIN: triangulation through the compact kernel (exact predicates, no frame), its breaklines
+// forced in with the crossing and T-intersection rules of the incremental road, and the TIN's
+// edges and triangles made from it in one pass in the kernel's spatial order.
+#include "tin/mt_tin.h"
+#include "tin/tin_kernel.h"
+#include "tin/tin_services.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kWarningPauseMs = 500;
+
+// Elevation at the plan position q along the segment a-b, by plan distance from a.
+double elevationAlong(const MtPoint* a, const MtPoint* b, double qx, double qy)
+{
+    const double length = std::hypot(b->x - a->x, b->y - a->y);
+    if (length == 0) return a->z;
+    return a->z + (b->z - a->z) * std::hypot(qx - a->x, qy - a->y) / length;
+}
+
+}  // namespace
+
+// Kernel index -> point handle, and back; new points of split breaklines are appended.
+struct MtTIN::KernelPoints {
+    std::vector<int> handle;
+    std::vector<int> index;
+};
+
+int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount)
+{
+    KernelPoints map;
+    map.index.assign(points->count + 1, -1);
+    std::vector<double> xy;
+    xy.reserve(2 * static_cast<size_t>(pointCount));
+    for (int h = 1; h <= points->count; ++h) {
+        MtPoint* p = Point(h);
+        if (p == nullptr) continue;
+        map.index[h] = static_cast<int>(map.handle.size());
+        map.handle.push_back(h);
+        xy.push_back(p->x);
+        xy.push_back(p->y);
+    }
+    TinKernel kernel(xy.data(), static_cast<int>(map.handle.size()), tolerance);
+    std::vector<double>().swap(xy);
+
+    crossingBreaklines = 0;
+    failedBreaklines = 0;
+    helperPoints = 0;
+    triangles.EnsureQueue(2);
+    if (!quiet) tinPrintf("\nInserting points...");
+    char text[96];
+    const int inserted = kernel.triangulate([this, &text](int count) {
+        if (tinUserBreak()) {
+            tinPrintf("\nFunction cancelled at user request.");
+            return false;
+        }
+        if (!quiet) {
+            std::snprintf(text, sizeof text, "Inserted %d points", count);
+            Say("\r%s", text);
+        }
+        return true;
+    });
+    if (inserted < 0) return 0;
+    if (!quiet) {
+        std::snprintf(text, sizeof text, "Inserted %d points", pointCount);
+        if (messageCallback != nullptr) messageCallback(text);
+        tinPrintf("\r%s\n", text);
+    }
+    bool queueMadeHere = !edges->HasQueue();
+    edges->EnsureQueue(2);
+    int breaklines = insertBreaklines == 1 ? ForceBreaklines(kernel, map) : 0;
+    if (breaklines != 0 && !quiet) {
+        std::snprintf(text, sizeof text, "Inserted %d breakline segments", breaklines);
+        Say("\r%s", text);
+    }
+    const double hullArea = MakeKernelElements(kernel, map);
+    if (queueMadeHere) edges->DropQueue();
+
+    if (breaklines != 0 && !quiet) {
+        std::snprintf(text, sizeof text, "Inserted %d breakline segments", breaklines);
+        if (messageCallback != nullptr) messageCallback(text);
+        tinPrintf("\r%s\n", text);
+        auto warn = [this](const char* t) {
+            tinPrintf("%s\n", t);
+            if (messageCallback != nullptr) {
+                messageCallback(t);
+                tinPause(kWarningPauseMs);
+            }
+        };
+        if (failedBreaklines) {
+            std::snprintf(text, sizeof text, "Warning: Failed to insert %d breakline(s)", failedBreaklines);
+            warn(text);
+        }
+        if (crossingBreaklines) {
+            std::snprintf(text, sizeof text, "Warning: Found %d crossing breakline(s)", crossingBreaklines);
+            warn(text);
+        }
+    }
+    if (!quiet && hullArea > 0) {
+        double area3d = 0, resultArea = 0, slope = 0, meanZ = 0;
+        SurfaceStatistics(this, nullptr, 0, &area3d, &resultArea, &slope, &meanZ);
+        if (std::fabs(hullArea - resultArea) / hullArea * 100.0 > 1e-6)
+            tinPrintf("Warning: The resulting triangulation appears to have gaps (%f vs %f).\n", hullArea, resultArea);
+    }
+    EnsureOutline();
+    // The coarse locator of point queries, from every 50th point, above 2500 points with the four
+    // frame corners of the incremental road counted.
+    if (points->count + 4 > 50 * 50) MakeLocatorTin(50, 0, 1, 0);
+    return 1;
+}
+
+// Forces every breakline edge into the kernel in handle order; answers how many were tried.
+int MtTIN::ForceBreaklines(TinKernel& kernel, KernelPoints& map)
+{
+    std::vector<int> listed;
+    for (int e = 1; e <= edges->count; ++e)
+        if (MtUniEdge* edge = Edge(e); edge != nullptr && edge->breakFlags) listed.push_back(e);
+    auto kernelIndex = [&](int h) {
+        const int i = h >= 1 && h < static_cast<int>(map.index.size()) ? map.index[h] : -1;
+        return i >= 0 && kernel.duplicateOf(i) != TinKernel::kNone ? kernel.duplicateOf(i) : i;
+    };
+    std::vector<int> through;
+    for (int e : listed) {
+        MtUniEdge* edge = Edge(e);
+        if (edge == nullptr) continue;
+        MtPoint* pa = Point(edge->Lower());
+        MtPoint* pb = Point(edge->Higher());
+        const int a = kernelIndex(edge->Lower()), b = kernelIndex(edge->Higher());
+        if (pa == nullptr || pb == nullptr || a < 0 || b < 0 || a == b) {
+            ++failedBreaklines;
+            DeleteEdge(e);
+            continue;
+        }
+        // A crossing at the same elevation gets a point; at another elevation it is reported and
+        // the segment goes no further.
+        double crossingZ = 0;
+        auto allow = [&](const TinKernel::Crossing& c) {
+            MtPoint* pu = Point(map.handle[c.u]);
+            MtPoint* pw = Point(map.handle[c.w]);
+            const double zSegment = elevationAlong(pa, pb, c.x, c.y);
+            const double zCrossed = elevationAlong(pu, pw, c.x, c.y);
+            if (std::fabs(zSegment - zCrossed) > 10 * tolerance) {
+                const double at[3] = {c.x, c.y, zSegment};
+                ReportBarrier("cross_barrier", at, zSegment - zCrossed, zCrossed, pa, pb,
+                              pu->id < pw->id ? pu : pw, pu->id < pw->id ? pw : pu);
+                ++crossingBreaklines;
+                return false;
+            }
+            crossingZ = zSegment;
+            return true;
+        };
+        through.clear();
+        const int before = kernel.pointCount();
+        const int r = kernel.insertConstraintSplitting(a, b, allow, &through);
+        for (int i = static_cast<int>(map.handle.size()); i < kernel.pointCount(); ++i) {
+            const double at[3] = {kernel.point(i)[0], kernel.point(i)[1], crossingZ};
+            map.handle.push_back(AddPointXYZ(at));
+        }
+        // A vertex on the segment at another elevation than the segment's is a T-intersection.
+        for (int v : through) {
+            if (v >= before) continue;
+            MtPoint* pv = Point(map.handle[v]);
+            const double z = elevationAlong(pa, pb, pv->x, pv->y);
+            if (std::fabs(z - pv->z) > 10 * tolerance) {
+                const double at[3] = {pv->x, pv->y, z};
+                ReportBarrier("t-intersect", at, z - pv->z, pv->z, pa, pb, pv, pv);
+            }
+        }
+        if (r != TinKernel::kInserted) {
+            ++failedBreaklines;
+            DeleteEdge(e);
+        }
+    }
+    return static_cast<int>(listed.size());
+}
+
+// The TIN's edges and triangles from the kernel's; answers the plan area of the kernel's hull.
+double MtTIN::MakeKernelElements(TinKernel& kernel, KernelPoints& map)
+{
+    const int slots = kernel.triangleSlots();
+    std::vector<int> edgeOf(3 * static_cast<size_t>(slots), 0);
+    double area = 0;
+    for (int t = 0; t < slots; ++t) {
+        if (!kernel.alive(t) || kernel.ghost(t)) continue;
+        int corner[3];
+        MtPoint* p[3];
+        for (int i = 0; i < 3; ++i) {
+            corner[i] = map.handle[kernel.vertex(t, i)];
+            p[i] = Point(corner[i]);
+        }
+        area += ((p[1]->x - p[0]->x) * (p[2]->y - p[0]->y) - (p[2]->x - p[0]->x) * (p[1]->y - p[0]->y)) / 2;
+        for (int i = 0; i < 3; ++i) {
+            if (edgeOf[3 * t + i] != 0) continue;
+            const int from = corner[(i + 1) % 3], to = corner[(i + 2) % 3];
+            int h = FindEdge(from, to);
+            if (h == 0) {
+                MtUniEdge* edge = NewEdge(from, to, 0.0);
+                h = AddEdgeObject(edge);
+                if (h == 0) {
+                    FreeEdge(edge);
+                    continue;
+                }
+            }
+            MtUniEdge* edge = Edge(h);
+            if (kernel.constrained(t, i)) {
+                if (!edge->breakFlags) edge->breakFlags = 2;
+                edge->flags |= 0x20;
+            }
+            edgeOf[3 * t + i] = h;
+            const int nb = kernel.neighbour(t, i);
+            for (int j = 0; j < 3; ++j)
+                if (kernel.neighbour(nb, j) == t) edgeOf[3 * nb + j] = h;
+        }
+        // Walk v0 -> v1 -> v2: the edges opposite corners 2, 0 and 1, + where the walk runs from
+        // the lower handle to the higher.
+        int walk[3];
+        const int opposite[3] = {2, 0, 1};
+        bool complete = true;
+        for (int k = 0; k < 3; ++k) {
+            const int h = edgeOf[3 * t + opposite[k]];
+            complete = complete && h != 0;
+            walk[k] = corner[k] < corner[(k + 1) % 3] ? h : -h;
+        }
+        if (!complete) continue;
+        const int tri = AddTriangleObject(NewTriangle(walk[0], walk[1], walk[2]), 1);
+        for (MtPoint* v : p) {
+            v->flags |= 4;
+            v->triangle = tri;
+        }
+    }
+    // Breaklines that are no edge of the result (split at vertices or crossings) give way to
+    // their pieces.
+    for (int e = 1; e <= edges->count; ++e) {
+        MtUniEdge* edge = Edge(e);
+        if (edge != nullptr && edge->breakFlags && !(edge->flags & 0x20) && edge->posTri == 0 && edge->negTri == 0)
+            DeleteEdge(e);
+    }
+    return area;
+}
