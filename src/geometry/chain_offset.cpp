@@ -493,6 +493,7 @@ private:
     double PieceDistance(const std::deque<Seg>& segs);
     int File(Piece piece);
     void FileEnds(int id);
+    bool HasTwin(const Piece& piece);
     bool SplitAtCrossings(const Piece& fresh);
     std::vector<Piece> CutAt(const Piece& piece, std::vector<double> stations);
     void RefileParts(const Piece& piece, const std::vector<double>& stations);
@@ -570,6 +571,7 @@ int Offsetter::File(Piece piece)
     if (piece.segs.empty() || piece.len <= kTol) return -1;
     const int id = static_cast<int>(pieces_.size());
     piece.accepted = PieceDistance(piece.segs) >= dist_ - kKeepTol;
+    if (piece.accepted && HasTwin(piece)) return -1;
     piece.order = piece.accepted ? --headOrder_ : ++tailOrder_;
     pieces_.push_back(std::move(piece));
     merged_.push_back(id);
@@ -586,6 +588,44 @@ int Offsetter::File(Piece piece)
         }
     }
     return id;
+}
+
+// The point halfway along the piece.
+void pieceMiddle(const Piece& piece, double out[3])
+{
+    double left = piece.len / 2;
+    for (const Seg& g : piece.segs) {
+        const double len = segLength(g);
+        if (left <= len) {
+            segPointAt(g, left, out);
+            return;
+        }
+        left -= len;
+    }
+    copy3(piece.End(), out);
+}
+
+// True when an accepted piece lies on the same course as the piece (either way round): the parts
+// of two corners that overlap.
+bool Offsetter::HasTwin(const Piece& piece)
+{
+    if (piece.segs.size() > 4) return false;
+    const double* s = piece.Start();
+    const double lo[2] = {s[0] - kTol, s[1] - kTol}, hi[2] = {s[0] + kTol, s[1] + kTol};
+    ends_.Query(lo, hi, found_);
+    double mid[3];
+    pieceMiddle(piece, mid);
+    for (int f : found_) {
+        const Piece& other = At(Root(f));
+        if (!other.alive || !other.accepted || other.segs.size() > 4 || std::fabs(other.len - piece.len) > kTol) continue;
+        const bool same = dist2d(other.Start(), s) < kTol && dist2d(other.End(), piece.End()) < kTol;
+        const bool reversed = dist2d(other.End(), s) < kTol && dist2d(other.Start(), piece.End()) < kTol;
+        if (!same && !reversed) continue;
+        double otherMid[3];
+        pieceMiddle(other, otherMid);
+        if (dist2d(mid, otherMid) < kTol) return true;
+    }
+    return false;
 }
 
 void Offsetter::FileEnds(int id)
@@ -609,7 +649,11 @@ std::vector<Piece> Offsetter::CutAt(const Piece& piece, std::vector<double> stat
         copy3(g.s, from);
         while (!stop && next < stations.size() && stations[next] < at + len - kTol) {
             const double t = stations[next++] - at;
-            if (t <= t0 + kTol) continue;
+            if (t <= t0 + kTol) {
+                // A cut at a vertex: the part so far ends there.
+                if (t0 == 0 && !parts.back().segs.empty()) parts.emplace_back();
+                continue;
+            }
             double cutAt[3];
             segPointAt(g, t, cutAt);
             parts.back().segs.push_back(segPart(g, t0, t, from, cutAt));
@@ -976,7 +1020,7 @@ void Offsetter::CloseLoop(int id, const VertexNode* work)
 
 // Of the accepted pieces: for an open chain the longest open one, else the longest closed one; for
 // a closed chain the longest closed one when none is open, else, once the longest open one is
-// closed, the one whose area is nearest to the chain's.
+// closed, the closed one whose area is nearest to the chain's (the open one when none is closed).
 const Piece* Offsetter::Result(const VertexNode* work)
 {
     auto longest = [&](bool open) {
@@ -999,12 +1043,13 @@ const Piece* Offsetter::Result(const VertexNode* work)
     double bestDiff = kFarAway;
     std::vector<const Piece*> accepted;
     for (const Piece& p : pieces_)
-        if (p.alive && p.accepted && !p.segs.empty()) accepted.push_back(&p);
+        if (p.alive && p.accepted && !p.segs.empty() && !p.Open(kTol)) accepted.push_back(&p);
     std::sort(accepted.begin(), accepted.end(), [](const Piece* a, const Piece* b) { return a->order < b->order; });
     for (const Piece* p : accepted) {
         const double diff = std::fabs(pieceArea(p->segs) - area);
         if (diff < bestDiff) bestDiff = diff, best = p;
     }
+    if (!best) best = &At(Root(open));  // it could not be closed
     return best;
 }
 
