@@ -25,9 +25,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
+#include <limits>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -369,9 +368,11 @@ double arcSegmentArea(const Seg& g)
     return g.Turn() * 0.5 * g.r * g.r * (sweep - std::sin(sweep));
 }
 
+using Segs = std::vector<Seg>;
+
 // A piece of offset linework in one of the working lists.
 struct Piece {
-    std::deque<Seg> segs;
+    Segs segs;
     double len = 0;
     bool alive = true;
     bool accepted = false;
@@ -388,7 +389,7 @@ struct Piece {
 };
 
 // Absolute area of the piece read as closed, arcs exact.
-double pieceArea(const std::deque<Seg>& segs)
+double pieceArea(const Segs& segs)
 {
     double twice = 0, arcs = 0;
     for (const Seg& g : segs) {
@@ -400,10 +401,11 @@ double pieceArea(const std::deque<Seg>& segs)
 }
 
 // A hashed grid of boxes, each filed under every cell it meets (boxes meeting too many cells are
-// kept apart and always answered). Entries are never removed: readers check what they get.
+// kept apart and always answered). Entries are never removed: readers check what they get. The
+// cells are an open-addressed table whose slots head lists of entries in one array.
 class BoxGrid {
 public:
-    explicit BoxGrid(double cell) : cell_(cell > 0 ? cell : 1.0) {}
+    explicit BoxGrid(double cell) : cell_(cell > 0 ? cell : 1.0) { Clear(); }
     void Insert(int id, const double lo[2], const double hi[2])
     {
         const long long x0 = Cell(lo[0]), y0 = Cell(lo[1]), x1 = Cell(hi[0]), y1 = Cell(hi[1]);
@@ -412,7 +414,11 @@ public:
             return;
         }
         for (long long x = x0; x <= x1; ++x)
-            for (long long y = y0; y <= y1; ++y) cells_[Key(x, y)].push_back(id);
+            for (long long y = y0; y <= y1; ++y) {
+                const size_t slot = Slot(Key(x, y), true);
+                entries_.push_back({id, heads_[slot]});
+                heads_[slot] = static_cast<int>(entries_.size() - 1);
+            }
     }
     // The ids filed in the cells that the box meets (an id once per call).
     void Query(const double lo[2], const double hi[2], std::vector<int>& out)
@@ -428,29 +434,75 @@ public:
         for (int id : large_) take(id);
         const long long x0 = Cell(lo[0]), y0 = Cell(lo[1]), x1 = Cell(hi[0]), y1 = Cell(hi[1]);
         if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
-            for (const auto& [key, ids] : cells_)
-                for (int id : ids) take(id);
+            for (const Entry& e : entries_) take(e.id);
             return;
         }
         for (long long x = x0; x <= x1; ++x)
             for (long long y = y0; y <= y1; ++y) {
-                auto it = cells_.find(Key(x, y));
-                if (it != cells_.end())
-                    for (int id : it->second) take(id);
+                const size_t slot = Slot(Key(x, y), false);
+                if (keys_[slot] == kEmpty) continue;
+                for (int e = heads_[slot]; e >= 0; e = entries_[static_cast<size_t>(e)].next)
+                    take(entries_[static_cast<size_t>(e)].id);
             }
     }
     void Clear()
     {
-        cells_.clear();
+        keys_.assign(1024, kEmpty);
+        heads_.assign(1024, -1);
+        used_ = 0;
+        entries_.clear();
         large_.clear();
     }
 
 private:
+    struct Entry {
+        int id;
+        int next;
+    };
     static constexpr long long kMaxCells = 4096;
-    long long Cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+    static constexpr long long kEmpty = std::numeric_limits<long long>::min();
+    long long Cell(double v) const
+    {
+        const double c = std::floor(v / cell_);
+        return static_cast<long long>(std::clamp(c, -1e9, 1e9));
+    }
     static long long Key(long long x, long long y) { return (x << 32) ^ (y & 0xffffffffLL); }
+    static size_t Hash(long long key)
+    {
+        unsigned long long z = static_cast<unsigned long long>(key) + 0x9e3779b97f4a7c15ULL;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return static_cast<size_t>(z ^ (z >> 31));
+    }
+    // The slot of the key: its own, or (create) a new one, else the empty slot where it would be.
+    size_t Slot(long long key, bool create)
+    {
+        if (create && (used_ + 1) * 2 > keys_.size()) Grow();
+        const size_t mask = keys_.size() - 1;
+        size_t i = Hash(key) & mask;
+        while (keys_[i] != kEmpty && keys_[i] != key) i = (i + 1) & mask;
+        if (create && keys_[i] == kEmpty) keys_[i] = key, ++used_;
+        return i;
+    }
+    void Grow()
+    {
+        std::vector<long long> keys(keys_.size() * 2, kEmpty);
+        std::vector<int> heads(keys.size(), -1);
+        const size_t mask = keys.size() - 1;
+        for (size_t j = 0; j < keys_.size(); ++j) {
+            if (keys_[j] == kEmpty) continue;
+            size_t i = Hash(keys_[j]) & mask;
+            while (keys[i] != kEmpty) i = (i + 1) & mask;
+            keys[i] = keys_[j], heads[i] = heads_[j];
+        }
+        keys_.swap(keys);
+        heads_.swap(heads);
+    }
     double cell_;
-    std::unordered_map<long long, std::vector<int>> cells_;
+    std::vector<long long> keys_;
+    std::vector<int> heads_;
+    size_t used_ = 0;
+    std::vector<Entry> entries_;
     std::vector<int> large_;
     std::vector<unsigned> seen_;
     unsigned stamp_ = 0;
@@ -467,6 +519,12 @@ public:
         : chain_(chain), closed_(closed), dist_(dist), side_(side), mitre_(mitre), index_(chain),
           pending_(CellSize(chain, dist)), ends_(dist * 0.1)
     {
+        boxes_.reserve(chain.size());
+        for (const Seg& g : chain) {
+            double lo[2], hi[2];
+            tightBox(g, lo, hi);
+            boxes_.push_back({lo[0], lo[1], hi[0], hi[1]});
+        }
     }
 
     void Build();
@@ -490,9 +548,10 @@ private:
     }
     Piece& At(int id) { return pieces_[static_cast<size_t>(id)]; }
 
-    double PieceDistance(const std::deque<Seg>& segs);
+    bool KeepsDistance(const Segs& segs);
     int File(Piece piece);
     void FileEnds(int id);
+    void FileEnd(int id, const double* p);
     bool HasTwin(const Piece& piece);
     bool SplitAtCrossings(const Piece& fresh);
     std::vector<Piece> CutAt(const Piece& piece, std::vector<double> stations);
@@ -519,17 +578,21 @@ private:
     std::vector<int> dirty_;   // accepted pieces to merge
     std::vector<int> recent_;  // the last accepted pieces filed
     std::vector<int> found_;
+    std::vector<std::array<double, 4>> boxes_;  // plan boxes of the chain's segments
+    std::vector<std::array<double, 2>> samples_;
     long headOrder_ = 0, tailOrder_ = 0;
 };
 
-// Smallest plan distance from the piece's vertices and sample points to the chain; only chain
-// segments within twice the reach (1.2 * dist) count, kFarAway when there are none.
-double Offsetter::PieceDistance(const std::deque<Seg>& segs)
+// Whether the piece keeps its distance from the chain: the smallest plan distance from its vertices
+// and sample points (the middle of a straight segment, a quarter, a half and three quarters of an
+// arc) to the chain is not below dist. Only chain segments within twice the reach (1.2 * dist) of
+// a point count; with none near, the point is far enough.
+bool Offsetter::KeepsDistance(const Segs& segs)
 {
-    std::vector<std::array<double, 3>> samples;
+    samples_.clear();
     double lo[2] = {kFarAway, kFarAway}, hi[2] = {-kFarAway, -kFarAway};
     auto add = [&](const double p[3]) {
-        samples.push_back({p[0], p[1], p[2]});
+        samples_.push_back({p[0], p[1]});
         for (int i = 0; i < 2; ++i) lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
     };
     for (const Seg& g : segs) {
@@ -547,20 +610,18 @@ double Offsetter::PieceDistance(const std::deque<Seg>& segs)
         }
     }
     if (!segs.empty()) add(segs.back().e);
-    const double reach2 = 2 * 1.2 * dist_;
+    const double reach2 = 2 * 1.2 * dist_, limit = dist_ - kKeepTol;
     const std::vector<int>& near = index_.Near(lo[0] - reach2, lo[1] - reach2, hi[0] + reach2, hi[1] + reach2);
-    double best = kFarAway;
-    for (const auto& p : samples) {
-        for (int i : near) {
-            const Seg& g = chain_[static_cast<size_t>(i)];
-            double glo[2], ghi[2];
-            tightBox(g, glo, ghi);
-            if (p[0] < glo[0] - reach2 || p[0] > ghi[0] + reach2 || p[1] < glo[1] - reach2 || p[1] > ghi[1] + reach2)
+    for (int i : near) {
+        const Seg& g = chain_[static_cast<size_t>(i)];
+        const std::array<double, 4>& box = boxes_[static_cast<size_t>(i)];
+        for (const auto& p : samples_) {
+            if (p[0] < box[0] - reach2 || p[0] > box[2] + reach2 || p[1] < box[1] - reach2 || p[1] > box[3] + reach2)
                 continue;
-            best = std::min(best, distanceToSeg(g, p.data()));
+            if (distanceToSeg(g, p.data()) < limit) return false;
         }
     }
-    return best;
+    return true;
 }
 
 // Files the piece: at the head of the accepted list when it keeps its distance from the chain
@@ -570,7 +631,7 @@ int Offsetter::File(Piece piece)
     piece.Measure();
     if (piece.segs.empty() || piece.len <= kTol) return -1;
     const int id = static_cast<int>(pieces_.size());
-    piece.accepted = PieceDistance(piece.segs) >= dist_ - kKeepTol;
+    piece.accepted = KeepsDistance(piece.segs);
     if (piece.accepted && HasTwin(piece)) return -1;
     piece.order = piece.accepted ? --headOrder_ : ++tailOrder_;
     pieces_.push_back(std::move(piece));
@@ -630,7 +691,13 @@ bool Offsetter::HasTwin(const Piece& piece)
 
 void Offsetter::FileEnds(int id)
 {
-    for (const double* p : {At(id).Start(), At(id).End()}) ends_.Insert(id, p, p);
+    FileEnd(id, At(id).Start());
+    FileEnd(id, At(id).End());
+}
+
+void Offsetter::FileEnd(int id, const double* p)
+{
+    ends_.Insert(id, p, p);
 }
 
 // The piece cut at the stations (sorted, inside it); parts of no length are left out. A user break
@@ -679,7 +746,7 @@ void Offsetter::RefileParts(const Piece& piece, const std::vector<double>& stati
 }
 
 // Every crossing of segment lists a and b, as stations along each.
-void crossStations(const std::deque<Seg>& a, const std::deque<Seg>& b, std::vector<double>& onA,
+void crossStations(const Segs& a, const Segs& b, std::vector<double>& onA,
                    std::vector<double>& onB)
 {
     double atA = 0;
@@ -744,7 +811,11 @@ void Offsetter::FileCorner(const std::vector<Seg>& corner)
     if (!SplitAtCrossings(c)) File(std::move(c));
 }
 
-// Accepted pieces that reach x beyond three quarters of their length end there.
+// Accepted pieces that reach x beyond three quarters of their length end there. Only the pieces
+// filed last are looked at, and of each only its last kTailLook segments: the crossing of two
+// consecutive pieces lies on the end of the accepted linework just filed.
+constexpr size_t kTailLook = 64;
+
 void Offsetter::TrimAcceptedThrough(const double x[3])
 {
     std::vector<int> done;
@@ -754,7 +825,8 @@ void Offsetter::TrimAcceptedThrough(const double x[3])
         if (!piece.alive || !piece.accepted || std::find(done.begin(), done.end(), id) != done.end()) continue;
         done.push_back(id);
         double fromEnd = 0;
-        for (size_t k = piece.segs.size(); k-- > 0 && fromEnd <= 0.25 * piece.len;) {
+        const size_t stop = piece.segs.size() > kTailLook ? piece.segs.size() - kTailLook : 0;
+        for (size_t k = piece.segs.size(); k-- > stop && fromEnd <= 0.25 * piece.len;) {
             Seg& g = piece.segs[k];
             const double len = segLength(g);
             if (distanceToSeg(g, x) < kTol) {
@@ -762,9 +834,9 @@ void Offsetter::TrimAcceptedThrough(const double x[3])
                 if (fromEnd + len - t <= 0.25 * piece.len) {
                     g = segPart(g, 0, t, nullptr, x);
                     piece.segs.resize(k + 1);
+                    piece.len -= fromEnd + len - segLength(g);
                     if (segLength(g) <= kTol && piece.segs.size() > 1) piece.segs.pop_back();
-                    piece.Measure();
-                    FileEnds(id);
+                    FileEnd(id, piece.End());
                     dirty_.push_back(id);
                 }
                 break;
@@ -839,23 +911,30 @@ void Offsetter::Join(int a, int b, double tol)
     Seg& last = atEnd ? keep->segs.back() : other->segs.back();
     Seg& first = atEnd ? other->segs.front() : keep->segs.front();
     std::optional<Seg> gap;
+    const double before = segLength(last) + segLength(first);
     if (dist2dSq(last.e, first.s) >= kTolSq && !trimAtMutualCrossing(last, first)) {
         if (dist2d(last.e, first.s) <= kTol) copy3(last.e, first.s);
         else gap = makeSeg(last.e, first.s, 0);
     }
+    const double len = keep->len + other->len + segLength(last) + segLength(first) - before +
+                       (gap ? segLength(*gap) : 0.0);
     if (atEnd) {
         if (gap) keep->segs.push_back(*gap);
         for (const Seg& g : other->segs) keep->segs.push_back(g);
     } else {
-        if (gap) keep->segs.push_front(*gap);
-        for (auto it = other->segs.rbegin(); it != other->segs.rend(); ++it) keep->segs.push_front(*it);
+        Segs joined;
+        joined.reserve(other->segs.size() + keep->segs.size() + 1);
+        joined.insert(joined.end(), other->segs.begin(), other->segs.end());
+        if (gap) joined.push_back(*gap);
+        joined.insert(joined.end(), keep->segs.begin(), keep->segs.end());
+        keep->segs.swap(joined);
     }
     keep->order = std::min(keep->order, other->order);
-    keep->Measure();
+    keep->len = len;
     other->alive = false;
     other->segs.clear();
     merged_[static_cast<size_t>(otherId)] = keepId;
-    FileEnds(keepId);
+    FileEnd(keepId, atEnd ? keep->End() : keep->Start());  // the end that moved
     dirty_.push_back(keepId);
 }
 
@@ -912,7 +991,7 @@ void Offsetter::SplitAtVertexCircles()
     for (size_t k = 0; k < count; ++k) {
         const double* v = k < chain_.size() ? chain_[k].s : chain_.back().e;
         const double east[3] = {v[0] + dist_, v[1], 0}, west[3] = {v[0] - dist_, v[1], 0};
-        const std::deque<Seg> circle = {makeSeg(east, west, 1.0), makeSeg(west, east, 1.0)};
+        const Segs circle = {makeSeg(east, west, 1.0), makeSeg(west, east, 1.0)};
         const double lo[2] = {v[0] - dist_, v[1] - dist_}, hi[2] = {v[0] + dist_, v[1] + dist_};
         pending_.Query(lo, hi, found_);
         std::vector<int> candidates;
@@ -1037,7 +1116,7 @@ const Piece* Offsetter::Result(const VertexNode* work)
     if (!closed_) return open >= 0 ? &At(open) : closedPiece >= 0 ? &At(closedPiece) : nullptr;
     if (open < 0) return closedPiece >= 0 ? &At(closedPiece) : nullptr;
     CloseLoop(open, work);
-    std::deque<Seg> whole(chain_.begin(), chain_.end());
+    Segs whole(chain_.begin(), chain_.end());
     const double area = pieceArea(whole);
     const Piece* best = nullptr;
     double bestDiff = kFarAway;
