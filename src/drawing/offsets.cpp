@@ -15,6 +15,7 @@
 #include "geometry/chain_offset.h"
 #include "geometry/primitives.h"
 #include "geometry/quadtree.h"
+#include "util/unit_text.h"
 
 #include "cadhost/geometry.h"
 
@@ -456,4 +457,51 @@ VertexNode* offset_vertex_chain(VertexNode* chain, double d, double dz, double f
     for (VertexNode* seg : segs) freeChain(seg);
     cut_crossings(out, d);
     return out;
+}
+
+double side_of_field_point(const double p[2], const FieldPoint* a, const FieldPoint* fallback)
+{
+    if (!p || !a) return 1.0;
+    const FieldPoint* b = a->next ? a->next : fallback;
+    if (!b) return 1.0;
+    const double dx = b->x - a->x, dy = b->y - a->y;
+    double len = std::hypot(dx, dy);
+    if (len == 0) len = 1e-7;
+    const double left = (dx * (p[1] - a->y) - dy * (p[0] - a->x)) / len;
+    return left >= 0 ? 1.0 : -1.0;
+}
+
+FieldPoint* reverse_field_points(FieldPoint* head)
+{
+    FieldPoint* reversed = nullptr;
+    while (head) {
+        FieldPoint* next = head->next;
+        head->next = reversed;
+        reversed = head;
+        head = next;
+    }
+    return reversed;
+}
+
+double tangent_arc_bulge(double pt[3], const FieldPoint* a, const FieldPoint* b)
+{
+    if (!pt || !a || !b) return 0;
+    const double cx = b->x - a->x, cy = b->y - a->y;
+    const double tx = a->x - pt[0], ty = a->y - pt[1];
+    if (std::hypot(cx, cy) < 1e-6 || std::hypot(tx, ty) == 0) return 0;
+    // The centre: on the normal at a and on the perpendicular bisector of the chord.
+    const ads_point pa = {a->x, a->y, 0}, pb = {b->x, b->y, 0};
+    const ads_point normalEnd = {a->x - ty, a->y + tx, 0};
+    const ads_point mid = {(a->x + b->x) / 2, (a->y + b->y) / 2, 0}, midEnd = {mid[0] - cy, mid[1] + cx, 0};
+    ads_point centre = {0, 0, 0};
+    if (acdbInters(pa, normalEnd, mid, midEnd, 0, centre) != RTNORM) return 0;
+    // Where the tangent at a meets the tangent at b.
+    const ads_point from = {pt[0], pt[1], 0};
+    const ads_point tangentEnd = {b->x - (b->y - centre[1]), b->y + (b->x - centre[0]), 0};
+    ads_point meet = {0, 0, 0};
+    const double p0[2] = {pt[0], pt[1]}, p1[2] = {a->x, a->y}, q[2] = {b->x, b->y};
+    const double side = side_of_line(p0, p1, q);  // +1: b lies right, the arc turns clockwise
+    if (acdbInters(from, pa, pb, tangentEnd, 0, meet) == RTNORM) pt[0] = meet[0], pt[1] = meet[1];
+    const double turn = std::fabs(std::atan2(tx * cy - ty * cx, tx * cx + ty * cy));  // tangent to chord
+    return -side * std::tan(turn / 2);
 }
