@@ -549,7 +549,7 @@ private:
     Piece& At(int id) { return pieces_[static_cast<size_t>(id)]; }
 
     bool KeepsDistance(const Segs& segs);
-    int File(Piece piece);
+    int File(Piece piece, bool part = false);
     void FileEnds(int id);
     void FileEnd(int id, const double* p);
     bool HasTwin(const Piece& piece);
@@ -625,14 +625,15 @@ bool Offsetter::KeepsDistance(const Segs& segs)
 }
 
 // Files the piece: at the head of the accepted list when it keeps its distance from the chain
-// (a mitre's corner point lies farther), else at the end of the pending list. Its id.
-int Offsetter::File(Piece piece)
+// (a mitre's corner point lies farther), else at the end of the pending list. A part of a cut
+// piece that lies on an accepted piece's course (overlapping corners) is dropped. Its id.
+int Offsetter::File(Piece piece, bool part)
 {
     piece.Measure();
     if (piece.segs.empty() || piece.len <= kTol) return -1;
     const int id = static_cast<int>(pieces_.size());
     piece.accepted = KeepsDistance(piece.segs);
-    if (piece.accepted && HasTwin(piece)) return -1;
+    if (part && piece.accepted && HasTwin(piece)) return -1;
     piece.order = piece.accepted ? --headOrder_ : ++tailOrder_;
     pieces_.push_back(std::move(piece));
     merged_.push_back(id);
@@ -742,7 +743,7 @@ std::vector<Piece> Offsetter::CutAt(const Piece& piece, std::vector<double> stat
 
 void Offsetter::RefileParts(const Piece& piece, const std::vector<double>& stations)
 {
-    for (Piece& part : CutAt(piece, stations)) File(std::move(part));
+    for (Piece& part : CutAt(piece, stations)) File(std::move(part), true);
 }
 
 // Every crossing of segment lists a and b, as stations along each.
@@ -771,10 +772,8 @@ void keepInner(std::vector<double>& stations, double len)
 
 // The new piece against the pending pieces: each pending piece it crosses is cut there and its parts
 // refiled, and so is the new piece. True when the new piece was cut.
-bool Offsetter::SplitAtCrossings(const Piece& freshIn)
+bool Offsetter::SplitAtCrossings(const Piece& fresh)
 {
-    Piece fresh = freshIn;
-    fresh.Measure();
     double lo[2] = {kFarAway, kFarAway}, hi[2] = {-kFarAway, -kFarAway};
     for (const Seg& g : fresh.segs) {
         double glo[2], ghi[2];
@@ -808,6 +807,7 @@ void Offsetter::FileCorner(const std::vector<Seg>& corner)
     if (corner.empty()) return;
     Piece c;
     c.segs.assign(corner.begin(), corner.end());
+    c.Measure();
     if (!SplitAtCrossings(c)) File(std::move(c));
 }
 
@@ -1022,15 +1022,14 @@ void Offsetter::Build()
         if (!o || segLength(*o) <= kTol) continue;
         Piece fresh;
         fresh.segs.push_back(*o);
+        fresh.Measure();
         if (SplitAtCrossings(fresh)) {
             prev = *o;
         } else {
             // Every piece gets its corner, also a short one that comes too close: the corner
             // that follows it may still hold a part that keeps the distance.
             if (prev) JoinCorner(*prev, *o, g.s);
-            Piece copy;
-            copy.segs.push_back(*o);
-            File(std::move(copy));
+            File(std::move(fresh));
             prev = *o;
         }
         Merge(kTol);

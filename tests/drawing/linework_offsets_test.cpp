@@ -4,6 +4,7 @@
 
 #include "drawing/offsets.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,6 +91,30 @@ TEST_F(OffsetsTest, TwoDimensionalOffsetsFollowTheFigureAndOvAloneDrawsNothing)
             EXPECT_NEAR(v.back()[0], 20, 1e-9);
             EXPECT_EQ(points_of(polys[k + 1]), "1-3");
         }
+    }
+}
+
+// A closed 2D square of 10 (counter-clockwise: the left is its inside) offset by 6: inward there is
+// no offset, so none is drawn; outward it is.
+TEST_F(OffsetsTest, TwoDimensionalOffsetThatCannotBeFormedIsNotDrawn)
+{
+    struct Case {
+        const char* code;
+        size_t offsets;
+    } cases[] = {{"OFL6", 0}, {"OFB6", 1}, {"OH6", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        fresh_drawing();
+        FieldCodeDef* pad = def("PAD", 2, "V-PAD");
+        add(pad, {{"1", 0, 0, 0, 2, 1, c.code}, {"2", 10, 0, 0, 2}, {"3", 10, 10, 0, 2}, {"4", 0, 10, 0, -1, 0}});
+        run();
+        const auto polys = of_type("LWPOLYLINE");
+        ASSERT_EQ(polys.size(), c.offsets + 1);
+        for (size_t k = 1; k < polys.size(); ++k)
+            for (const Vertex3& p : vertices(polys[k])) {
+                const double dx = std::max({-p[0], p[0] - 10, 0.0}), dy = std::max({-p[1], p[1] - 10, 0.0});
+                EXPECT_NEAR(std::hypot(dx, dy), 6, 1e-9) << p[0] << "," << p[1];
+            }
     }
 }
 
