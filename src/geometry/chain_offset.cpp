@@ -1029,6 +1029,7 @@ void Offsetter::Build()
             // Every piece gets its corner, also a short one that comes too close: the corner
             // that follows it may still hold a part that keeps the distance.
             if (prev) JoinCorner(*prev, *o, g.s);
+            fresh.segs.front() = *o;  // as the corner trimmed it
             File(std::move(fresh));
             prev = *o;
         }

@@ -3,6 +3,7 @@
 #include "geometry/primitives.h"
 
 #include "chain_builder.h"
+#include "util/progress.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -373,6 +374,25 @@ TEST(OffsetChain, FiguresKeepTheirDistanceAtEveryOffset)
                     }
                 }
     }
+}
+
+// A user break stops the cutting of pieces: what comes back is built from the pieces as they are,
+// and still keeps its distance.
+TEST(OffsetChain, UserBreakStopsTheCuttingOnly)
+{
+    OwnedChain notch(build_chain({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 2}, {4, 2}, {4, 10}, {0, 10}, {0, 0}}));
+    set_user_break();
+    for (int side : {0, 1}) {
+        OwnedChain o(offsetChain(notch.get(), 1.5, side, 0, 1, 0));
+        if (side == 1) {
+            ASSERT_TRUE(o);  // outward the pieces that stay need no cutting
+        }
+        if (o) expectAtDistance(o.get(), notch.get(), 1.5);
+    }
+    clear_user_break();
+    OwnedChain whole(offsetChain(notch.get(), 1.5, 1, 0, 1, 0));
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(chainIsClosed(whole.get()));
 }
 
 }  // namespace
