@@ -610,13 +610,15 @@ bool Offsetter::KeepsDistance(const Segs& segs)
         }
     }
     if (!segs.empty()) add(segs.back().e);
-    const double reach2 = 2 * 1.2 * dist_, limit = dist_ - kKeepTol;
-    const std::vector<int>& near = index_.Near(lo[0] - reach2, lo[1] - reach2, hi[0] + reach2, hi[1] + reach2);
+    // Only a segment nearer than dist can make a point fail; the reach of 2.4 * dist that decides
+    // which segments count lies beyond that.
+    const double limit = dist_ - kKeepTol;
+    const std::vector<int>& near = index_.Near(lo[0] - limit, lo[1] - limit, hi[0] + limit, hi[1] + limit);
     for (int i : near) {
         const Seg& g = chain_[static_cast<size_t>(i)];
         const std::array<double, 4>& box = boxes_[static_cast<size_t>(i)];
         for (const auto& p : samples_) {
-            if (p[0] < box[0] - reach2 || p[0] > box[2] + reach2 || p[1] < box[1] - reach2 || p[1] > box[3] + reach2)
+            if (p[0] <= box[0] - limit || p[0] >= box[2] + limit || p[1] <= box[1] - limit || p[1] >= box[3] + limit)
                 continue;
             if (distanceToSeg(g, p.data()) < limit) return false;
         }
