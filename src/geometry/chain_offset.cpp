@@ -466,7 +466,10 @@ private:
         const double c = std::floor(v / cell_);
         return static_cast<long long>(std::clamp(c, -1e9, 1e9));
     }
-    static long long Key(long long x, long long y) { return (x << 32) ^ (y & 0xffffffffLL); }
+    static long long Key(long long x, long long y)
+    {
+        return static_cast<long long>((static_cast<unsigned long long>(x) << 32) ^ (static_cast<unsigned long long>(y) & 0xffffffffULL));
+    }
     static size_t Hash(long long key)
     {
         unsigned long long z = static_cast<unsigned long long>(key) + 0x9e3779b97f4a7c15ULL;
@@ -509,7 +512,6 @@ private:
 };
 
 constexpr double kKeepTol = 9.999999999999999e-06;
-constexpr double kFarAway = 98765432.1;
 
 // The working state of one offset: the chain (shifted to its first vertex), its segment index, and
 // the accepted and pending pieces.
@@ -590,7 +592,7 @@ private:
 bool Offsetter::KeepsDistance(const Segs& segs)
 {
     samples_.clear();
-    double lo[2] = {kFarAway, kFarAway}, hi[2] = {-kFarAway, -kFarAway};
+    double lo[2] = {kNoValue, kNoValue}, hi[2] = {-kNoValue, -kNoValue};
     auto add = [&](const double p[3]) {
         samples_.push_back({p[0], p[1]});
         for (int i = 0; i < 2; ++i) lo[i] = std::min(lo[i], p[i]), hi[i] = std::max(hi[i], p[i]);
@@ -776,7 +778,7 @@ void keepInner(std::vector<double>& stations, double len)
 // refiled, and so is the new piece. True when the new piece was cut.
 bool Offsetter::SplitAtCrossings(const Piece& fresh)
 {
-    double lo[2] = {kFarAway, kFarAway}, hi[2] = {-kFarAway, -kFarAway};
+    double lo[2] = {kNoValue, kNoValue}, hi[2] = {-kNoValue, -kNoValue};
     for (const Seg& g : fresh.segs) {
         double glo[2], ghi[2];
         tightBox(g, glo, ghi);
@@ -1001,7 +1003,7 @@ void Offsetter::SplitAtVertexCircles()
             if (At(id).alive && !At(id).accepted) candidates.push_back(id);
         std::sort(candidates.begin(), candidates.end(), [&](int a, int b) { return At(a).order < At(b).order; });
         for (int id : candidates) {
-            double nearest = kFarAway;
+            double nearest = kNoValue;
             for (const Seg& g : At(id).segs) nearest = std::min(nearest, distanceToSeg(g, v));
             if (nearest * nearest > dist_ * dist_) continue;
             std::vector<double> onPiece, onCircle;
@@ -1118,10 +1120,9 @@ const Piece* Offsetter::Result(const VertexNode* work)
     if (!closed_) return open >= 0 ? &At(open) : closedPiece >= 0 ? &At(closedPiece) : nullptr;
     if (open < 0) return closedPiece >= 0 ? &At(closedPiece) : nullptr;
     CloseLoop(open, work);
-    Segs whole(chain_.begin(), chain_.end());
-    const double area = pieceArea(whole);
+    const double area = pieceArea(chain_);
     const Piece* best = nullptr;
-    double bestDiff = kFarAway;
+    double bestDiff = kNoValue;
     std::vector<const Piece*> accepted;
     for (const Piece& p : pieces_)
         if (p.alive && p.accepted && !p.segs.empty() && !p.Open(kTol)) accepted.push_back(&p);
