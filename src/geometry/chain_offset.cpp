@@ -468,7 +468,8 @@ private:
     }
     static long long Key(long long x, long long y)
     {
-        return static_cast<long long>((static_cast<unsigned long long>(x) << 32) ^ (static_cast<unsigned long long>(y) & 0xffffffffULL));
+        const unsigned long long ux = static_cast<unsigned long long>(x), uy = static_cast<unsigned long long>(y);
+        return static_cast<long long>((ux << 32) ^ (uy & 0xffffffffULL));
     }
     static size_t Hash(long long key)
     {
@@ -683,7 +684,8 @@ bool Offsetter::HasTwin(const Piece& piece)
     pieceMiddle(piece, mid);
     for (int f : found_) {
         const Piece& other = At(Root(f));
-        if (!other.alive || !other.accepted || other.segs.size() > 4 || std::fabs(other.len - piece.len) > kTol) continue;
+        if (!other.alive || !other.accepted || other.segs.size() > 4) continue;
+        if (std::fabs(other.len - piece.len) > kTol) continue;
         const bool same = dist2d(other.Start(), s) < kTol && dist2d(other.End(), piece.End()) < kTol;
         const bool reversed = dist2d(other.End(), s) < kTol && dist2d(other.Start(), piece.End()) < kTol;
         if (!same && !reversed) continue;
@@ -907,7 +909,8 @@ void Offsetter::Join(int a, int b, double tol)
     if (other->len > keep->len) std::swap(keep, other), std::swap(keepId, otherId);
     // Which ends meet: reverse the other piece so that end meets start.
     const bool atEnd = dist2d(keep->End(), other->Start()) < tol || dist2d(keep->End(), other->End()) < tol;
-    const bool otherFlip = atEnd ? dist2d(keep->End(), other->Start()) >= tol : dist2d(keep->Start(), other->End()) >= tol;
+    const bool otherFlip =
+        atEnd ? dist2d(keep->End(), other->Start()) >= tol : dist2d(keep->Start(), other->End()) >= tol;
     if (otherFlip) {
         std::reverse(other->segs.begin(), other->segs.end());
         for (Seg& g : other->segs) g = reversedSeg(g);

@@ -333,7 +333,8 @@ TEST_F(OffsetsTest, ThreeDimensionalOffsetKeepsNoLaterCrossing)
         if (!moved) {
             ++checked;
             for (VertexNode* a = out; a->next && a->next->next; a = a->next)
-                EXPECT_EQ(first_crossing_segment(a, a->next->next), nullptr) << "case " << t << " at " << a->x << "," << a->y;
+                EXPECT_EQ(first_crossing_segment(a, a->next->next), nullptr)
+                    << "case " << t << " at " << a->x << "," << a->y;
         }
         freeChain(out);
     }

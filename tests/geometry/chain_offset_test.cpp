@@ -84,7 +84,8 @@ std::vector<std::pair<double, double>> samples(const VertexNode* c, int perSegme
             }
             double cx, cy, r;
             arcCentre(s, &cx, &cy, &r);
-            const double a = std::atan2(s.ay - cy, s.ax - cx) + (s.bulge > 0 ? 1 : -1) * 4 * std::atan(std::fabs(s.bulge)) * f;
+            const double sweep = (s.bulge > 0 ? 1 : -1) * 4 * std::atan(std::fabs(s.bulge));
+            const double a = std::atan2(s.ay - cy, s.ax - cx) + sweep * f;
             out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
         }
     }
@@ -125,8 +126,9 @@ bool crossesItself(const VertexNode* c)
             const double o3 = orient(q.first, q.second, e.first, e.second, a.first, a.second);
             const double o4 = orient(q.first, q.second, e.first, e.second, b.first, b.second);
             const double eps = 1e-9;
-            if (((o1 > eps && o2 < -eps) || (o1 < -eps && o2 > eps)) && ((o3 > eps && o4 < -eps) || (o3 < -eps && o4 > eps)))
-                return true;
+            const bool apart1 = (o1 > eps && o2 < -eps) || (o1 < -eps && o2 > eps);
+            const bool apart2 = (o3 > eps && o4 < -eps) || (o3 < -eps && o4 > eps);
+            if (apart1 && apart2) return true;
         }
     return false;
 }
@@ -323,7 +325,8 @@ TEST(OffsetChain, RandomStraightChainsKeepTheirDistance)
 }
 
 // A table of figures offset to both sides, from 0.1 to beyond the figure's size, with arc and mitred
-// corners: what comes back keeps its distance from the chain and does not cross itself; a closed
+// corners, with and without the loop removal: what comes back keeps its distance from the chain
+// and does not cross itself; a closed
 // figure gives a closed offset; outward (the right of a counter-clockwise figure) there always is
 // one; a small distance always gives one.
 TEST(OffsetChain, FiguresKeepTheirDistanceAtEveryOffset)
@@ -351,7 +354,8 @@ TEST(OffsetChain, FiguresKeepTheirDistanceAtEveryOffset)
         {"U", build_chain({{0, 10}, {0, 0}, {4, 0}, {4, 10}}), false},
         {"spiral", spiral(), false},
         {"zig-zag", build_chain({{0, 0}, {2, 3}, {4, 0}, {6, 3}, {8, 0}, {10, 3}}), false},
-        {"arcs", build_chain({{0, 0, 0, 0.5}, {10, 0}, {20, 0}, {20, 10, 0, -0.3}, {15, 12}, {16, 11}, {25, 20}}), false},
+        {"arcs", build_chain({{0, 0, 0, 0.5}, {10, 0}, {20, 0}, {20, 10, 0, -0.3}, {15, 12}, {16, 11}, {25, 20}}),
+         false},
         {"stadium", build_chain({{0, 0}, {10, 0, 0, 1}, {10, 4}, {0, 4, 0, 1}, {0, 0}}), true},
         {"circle", build_chain({{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0}}), true},
         {"notch", build_chain({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 2}, {4, 2}, {4, 10}, {0, 10}, {0, 0}}), true},
@@ -360,19 +364,21 @@ TEST(OffsetChain, FiguresKeepTheirDistanceAtEveryOffset)
         OwnedChain chain(f.chain);
         for (double dist : {0.1, 0.5, 1.5, 3.0, 6.0, 30.0})
             for (int side : {0, 1})
-                for (int mitre : {0, 1}) {
-                    SCOPED_TRACE(testing::Message() << f.name << " dist " << dist << " side " << side << " mitre " << mitre);
-                    OwnedChain o(offsetChain(chain.get(), dist, side, mitre, 1, 0));
-                    if (dist == 0.1 || (f.closedCcw && side == 1)) {
-                        EXPECT_TRUE(o);
+                for (int mitre : {0, 1})
+                    for (int mode : {0, 1}) {
+                        SCOPED_TRACE(testing::Message() << f.name << " dist " << dist << " side " << side
+                                                        << " mitre " << mitre << " mode " << mode);
+                        OwnedChain o(offsetChain(chain.get(), dist, side, mitre, mode, 0));
+                        if (dist == 0.1 || (f.closedCcw && side == 1)) {
+                            EXPECT_TRUE(o);
+                        }
+                        if (!o) continue;
+                        expectAtDistance(o.get(), chain.get(), dist, mitre == 1);
+                        EXPECT_FALSE(crossesItself(o.get()));
+                        if (f.closedCcw) {
+                            EXPECT_TRUE(chainIsClosed(o.get()));
+                        }
                     }
-                    if (!o) continue;
-                    expectAtDistance(o.get(), chain.get(), dist, mitre == 1);
-                    EXPECT_FALSE(crossesItself(o.get()));
-                    if (f.closedCcw) {
-                        EXPECT_TRUE(chainIsClosed(o.get()));
-                    }
-                }
     }
 }
 
