@@ -327,10 +327,49 @@ bool trimAtMutualCrossing(Seg& p, Seg& n)
     return true;
 }
 
-// Sharp corner: p's last direction forward and n's first backward, each by at most dist * 100 and
-// its own segment's length, until they meet.
+// The segment g continued beyond its end (forward) or before its start by len, along its line or
+// its circle (less than a full turn); z of the end it starts from.
+Seg extension(const Seg& g, double len, bool forward)
+{
+    const double* from = forward ? g.e : g.s;
+    double to[3] = {from[0], from[1], from[2]};
+    if (!g.IsArc()) {
+        double dir[2];
+        segTangentAt(g, forward ? segLength(g) : 0, dir);
+        const double sign = forward ? 1.0 : -1.0;
+        to[0] += sign * dir[0] * len, to[1] += sign * dir[1] * len;
+        return forward ? makeSeg(from, to, 0) : makeSeg(to, from, 0);
+    }
+    const double turned = std::min(len / g.r, kGeomTwoPi * 0.99);
+    const double a = std::atan2(from[1] - g.c[1], from[0] - g.c[0]) + (forward ? 1 : -1) * g.Turn() * turned;
+    to[0] = g.c[0] + g.r * std::cos(a), to[1] = g.c[1] + g.r * std::sin(a);
+    Seg ext = g;
+    copy3(forward ? from : to, ext.s);
+    copy3(forward ? to : from, ext.e);
+    ext.bulge = g.Turn() * std::tan(turned / 4);
+    return ext;
+}
+
+// Sharp corner: p's last segment forward and n's first backward (straight along their direction,
+// arcs along their circle), each by at most dist * 100 and its own segment's length, until they
+// meet. The corner's point gets its z by station between the two ends.
 bool mitreCorner(const Seg& p, const Seg& n, double dist, std::vector<Seg>& corner)
 {
+    const double reachP = std::min(dist * 100, segLength(p)), reachN = std::min(dist * 100, segLength(n));
+    if (p.IsArc() || n.IsArc()) {
+        const Seg ahead = extension(p, reachP, true), behind = extension(n, reachN, false);
+        const double lenBehind = segLength(behind);
+        const Crossing* best = nullptr;
+        const std::vector<Crossing> xs = crossings(ahead, behind);
+        for (const Crossing& c : xs)
+            if (!best || c.ta + (lenBehind - c.tb) < best->ta + (lenBehind - best->tb)) best = &c;
+        if (!best) return false;
+        const double a = best->ta, b = lenBehind - best->tb, total = a + b;
+        const double x[3] = {best->p[0], best->p[1], total > 0 ? p.e[2] + (n.s[2] - p.e[2]) * a / total : p.e[2]};
+        if (a > kTol) corner.push_back(segPart(ahead, 0, a, p.e, x));
+        if (b > kTol) corner.push_back(segPart(behind, best->tb, lenBehind, x, n.s));
+        return true;
+    }
     double dp[2], dn[2];
     segTangentAt(p, segLength(p), dp);
     segTangentAt(n, 0, dn);
@@ -341,9 +380,7 @@ bool mitreCorner(const Seg& p, const Seg& n, double dist, std::vector<Seg>& corn
     if (!lp.Intersect(ln, x)) return false;
     const double ahead = (x[0] - p.e[0]) * dp[0] + (x[1] - p.e[1]) * dp[1];
     const double behind = (n.s[0] - x[0]) * dn[0] + (n.s[1] - x[1]) * dn[1];
-    if (ahead < -kTol || behind < -kTol) return false;
-    if (ahead > std::min(dist * 100, segLength(p)) || behind > std::min(dist * 100, segLength(n))) return false;
-    // z by station between the two ends
+    if (ahead < -kTol || behind < -kTol || ahead > reachP || behind > reachN) return false;
     const double total = ahead + behind;
     x[2] = total > 0 ? p.e[2] + (n.s[2] - p.e[2]) * ahead / total : p.e[2];
     if (dist2dSq(p.e, x) >= kTolSq) corner.push_back(makeSeg(p.e, x, 0));

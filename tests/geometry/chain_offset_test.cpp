@@ -324,6 +324,27 @@ TEST(OffsetChain, RandomStraightChainsKeepTheirDistance)
     }
 }
 
+// A clockwise half circle over (0, 0)-(10, 0) about (5, 0), then east: offset 1 to the right, the
+// mitre continues the arc's offset (radius 4) until it meets the line's offset y = -1.
+TEST(OffsetChain, MitreFollowsTheArcsCircle)
+{
+    OwnedChain c(build_chain({{0, 0, 0, -1}, {10, 0}, {20, 0}}));
+    OwnedChain o(offsetChain(c.get(), 1, 1, 1, 1, 0));
+    ASSERT_TRUE(o);
+    const std::vector<Vtx> v = vertices_of(o.get());
+    // The offset arc, its continuation as the corner, the corner's straight leg, the line.
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_NEAR(v[0].x, 1, 1e-12);
+    EXPECT_NEAR(v[1].x, 9, 1e-12);
+    EXPECT_LT(v[1].bulge, 0.0);
+    EXPECT_NEAR(v[2].x, 5 + std::sqrt(15.0), 1e-9);  // on the circle of radius 4 about (5, 0)
+    EXPECT_NEAR(v[2].y, -1, 1e-9);
+    EXPECT_EQ(v[2].bulge, 0.0);
+    EXPECT_NEAR(v[3].x, 10, 1e-12);
+    EXPECT_NEAR(v[4].x, 20, 1e-12);
+    expectAtDistance(o.get(), c.get(), 1, true);
+}
+
 // A table of figures offset to both sides, from 0.1 to beyond the figure's size, with arc and mitred
 // corners, with and without the loop removal: what comes back keeps its distance from the chain
 // and does not cross itself; a closed
