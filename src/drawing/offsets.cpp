@@ -14,9 +14,12 @@
 #include "geometry/bezier_curve.h"
 #include "geometry/chain_offset.h"
 #include "geometry/primitives.h"
+#include "geometry/quadtree.h"
+#include "util/unit_text.h"
 
 #include "cadhost/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -168,19 +171,52 @@ VertexNode* join_corners(const std::vector<VertexNode*>& segs, bool closed)
     return head;
 }
 
-// The last start from b on from which a segment crossing a->a.next is found.
-VertexNode* last_crossing(VertexNode* a, VertexNode* b)
-{
-    VertexNode* found = nullptr;
-    VertexNode* start = b;
-    while (start && start->next) {
-        VertexNode* hit = first_crossing_segment(a, start);
-        if (!hit) break;
-        found = hit;
-        start = hit->next;
+// The segments of the offset list in a quadtree, to find the crossings of a segment among the later
+// ones without walking them all. Segment i starts at nodes[i]; a node's spare1 holds its place in
+// the list (a corner node put in takes the place of the node it replaces), so that only segments
+// after a given node are taken. Segments behind the walk may change or go; the ones ahead never do.
+class LaterSegments {
+public:
+    explicit LaterSegments(VertexNode* head)
+    {
+        for (VertexNode* n = head; n; n = n->next) {
+            n->spare1 = static_cast<int>(nodes_.size());
+            nodes_.push_back(n);
+        }
+        std::vector<QuadTreeBox> boxes(nodes_.size() > 1 ? nodes_.size() - 1 : 0);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            boxes[i].SetSegment(nodes_[i]->x, nodes_[i]->y, nodes_[i + 1]->x, nodes_[i + 1]->y, static_cast<int>(i));
+        tree_.Build(boxes.data(), static_cast<int>(boxes.size()), 100);
+        hits_.resize(boxes.size());
     }
-    return found;
-}
+    // The last segment from b on that crosses a->a.next (as first_crossing_segment tests it); null
+    // when none.
+    VertexNode* LastCrossing(VertexNode* a, VertexNode* b)
+    {
+        if (!a || !a->next || !b || !b->next) return nullptr;
+        const double q[4] = {std::min(a->x, a->next->x) - 1e-6, std::min(a->y, a->next->y) - 1e-6,
+                             std::max(a->x, a->next->x) + 1e-6, std::max(a->y, a->next->y) + 1e-6};
+        int count = 0;
+        tree_.Search(q, hits_.data(), &count, static_cast<int>(hits_.size()));
+        const double a0[3] = {a->x, a->y, 0}, a1[3] = {a->next->x, a->next->y, 0};
+        int best = -1;
+        for (int h = 0; h < count; ++h) {
+            const int i = hits_[static_cast<size_t>(h)];
+            if (i < b->spare1 || i <= best) continue;
+            const VertexNode* s = nodes_[static_cast<size_t>(i)];
+            if (!s->next) continue;
+            const double s0[3] = {s->x, s->y, 0}, s1[3] = {s->next->x, s->next->y, 0};
+            double o1[3], o2[3];
+            if (segIntersect(a0, a1, s0, s1, o1, o2, 1e-9) == 1) best = i;
+        }
+        return best < 0 ? nullptr : nodes_[static_cast<size_t>(best)];
+    }
+
+private:
+    std::vector<VertexNode*> nodes_;
+    QuadTree tree_;
+    std::vector<int> hits_;
+};
 
 // Step 5: later segments that cross a segment are cut out; within the first |d| of the chain the
 // two crossing segments are only moved to the crossing.
@@ -188,11 +224,12 @@ void cut_crossings(VertexNode* head, double d)
 {
     double run = 0;
     bool passed = false;
+    LaterSegments later(head);
     VertexNode* p = head;
     VertexNode* q = p ? p->next : nullptr;
     while (p && q) {
         run += std::sqrt(plan_dist2(p, q));
-        VertexNode* x = q->next ? last_crossing(p, q->next) : nullptr;
+        VertexNode* x = q->next ? later.LastCrossing(p, q->next) : nullptr;
         VertexNode* until = q->next;
         if (x) {
             VertexNode* c = segment_corner(p, x, 1);
@@ -202,6 +239,7 @@ void cut_crossings(VertexNode* head, double d)
                     p->x = xNext->x = c->x, p->y = xNext->y = c->y, p->z = xNext->z = c->z;
                     freeChain(c);
                 } else {
+                    c->spare1 = x->spare1;
                     x->next = nullptr;
                     freeChain(p->next);
                     p->next = c;
@@ -419,4 +457,51 @@ VertexNode* offset_vertex_chain(VertexNode* chain, double d, double dz, double f
     for (VertexNode* seg : segs) freeChain(seg);
     cut_crossings(out, d);
     return out;
+}
+
+double side_of_field_point(const double p[2], const FieldPoint* a, const FieldPoint* fallback)
+{
+    if (!p || !a) return 1.0;
+    const FieldPoint* b = a->next ? a->next : fallback;
+    if (!b) return 1.0;
+    const double dx = b->x - a->x, dy = b->y - a->y;
+    double len = std::hypot(dx, dy);
+    if (len == 0) len = 1e-7;
+    const double left = (dx * (p[1] - a->y) - dy * (p[0] - a->x)) / len;
+    return left >= 0 ? 1.0 : -1.0;
+}
+
+FieldPoint* reverse_field_points(FieldPoint* head)
+{
+    FieldPoint* reversed = nullptr;
+    while (head) {
+        FieldPoint* next = head->next;
+        head->next = reversed;
+        reversed = head;
+        head = next;
+    }
+    return reversed;
+}
+
+double tangent_arc_bulge(double pt[3], const FieldPoint* a, const FieldPoint* b)
+{
+    if (!pt || !a || !b) return 0;
+    const double cx = b->x - a->x, cy = b->y - a->y;
+    const double tx = a->x - pt[0], ty = a->y - pt[1];
+    if (std::hypot(cx, cy) < 1e-6 || std::hypot(tx, ty) == 0) return 0;
+    // The centre: on the normal at a and on the perpendicular bisector of the chord.
+    const ads_point pa = {a->x, a->y, 0}, pb = {b->x, b->y, 0};
+    const ads_point normalEnd = {a->x - ty, a->y + tx, 0};
+    const ads_point mid = {(a->x + b->x) / 2, (a->y + b->y) / 2, 0}, midEnd = {mid[0] - cy, mid[1] + cx, 0};
+    ads_point centre = {0, 0, 0};
+    if (acdbInters(pa, normalEnd, mid, midEnd, 0, centre) != RTNORM) return 0;
+    // Where the tangent at a meets the tangent at b.
+    const ads_point from = {pt[0], pt[1], 0};
+    const ads_point tangentEnd = {b->x - (b->y - centre[1]), b->y + (b->x - centre[0]), 0};
+    ads_point meet = {0, 0, 0};
+    const double p0[2] = {pt[0], pt[1]}, p1[2] = {a->x, a->y}, q[2] = {b->x, b->y};
+    const double side = side_of_line(p0, p1, q);  // +1: b lies right, the arc turns clockwise
+    if (acdbInters(from, pa, pb, tangentEnd, 0, meet) == RTNORM) pt[0] = meet[0], pt[1] = meet[1];
+    const double turn = std::fabs(std::atan2(tx * cy - ty * cx, tx * cx + ty * cy));  // tangent to chord
+    return -side * std::tan(turn / 2);
 }

@@ -13,6 +13,7 @@
 #include "geometry/vertex_chain.h"
 
 struct FieldCodeDef;
+struct FieldPoint;
 class EntityRecordList;
 class PointNumberList;
 
@@ -53,3 +54,14 @@ VertexNode* segment_corner(const VertexNode* a0, const VertexNode* b0, int inter
 // Unlinks and frees middle nodes lying within sqrt(tol2) of the 3-D line of their neighbours,
 // passing until nothing goes; returns head.
 VertexNode* remove_collinear_3d(VertexNode* head, double tol2);
+
+// Helpers of the same unit that nothing in the module calls.
+// +1.0 when p lies on the left of or on the line from field point a to its successor (to fallback
+// when a has none), else -1.0; a line of no length is taken as 1e-7 long.
+double side_of_field_point(const double p[2], const FieldPoint* a, const FieldPoint* fallback);
+// Reverses the field-point list in place; returns the new head.
+FieldPoint* reverse_field_points(FieldPoint* head);
+// The bulge of the arc from a to b that leaves a along the direction from pt to a; pt is moved to
+// where the arc's tangents at a and b meet. 0 (pt unchanged) for a chord below 1e-6 or no arc (b
+// straight ahead or behind).
+double tangent_arc_bulge(double pt[3], const FieldPoint* a, const FieldPoint* b);

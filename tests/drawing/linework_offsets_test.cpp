@@ -4,9 +4,12 @@
 
 #include "drawing/offsets.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 class OffsetsTest : public FigureTest {};
 
@@ -88,6 +91,30 @@ TEST_F(OffsetsTest, TwoDimensionalOffsetsFollowTheFigureAndOvAloneDrawsNothing)
             EXPECT_NEAR(v.back()[0], 20, 1e-9);
             EXPECT_EQ(points_of(polys[k + 1]), "1-3");
         }
+    }
+}
+
+// A closed 2D square of 10 (counter-clockwise: the left is its inside) offset by 6: inward there is
+// no offset, so none is drawn; outward it is.
+TEST_F(OffsetsTest, TwoDimensionalOffsetThatCannotBeFormedIsNotDrawn)
+{
+    struct Case {
+        const char* code;
+        size_t offsets;
+    } cases[] = {{"OFL6", 0}, {"OFB6", 1}, {"OH6", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        fresh_drawing();
+        FieldCodeDef* pad = def("PAD", 2, "V-PAD");
+        add(pad, {{"1", 0, 0, 0, 2, 1, c.code}, {"2", 10, 0, 0, 2}, {"3", 10, 10, 0, 2}, {"4", 0, 10, 0, -1, 0}});
+        run();
+        const auto polys = of_type("LWPOLYLINE");
+        ASSERT_EQ(polys.size(), c.offsets + 1);
+        for (size_t k = 1; k < polys.size(); ++k)
+            for (const Vertex3& p : vertices(polys[k])) {
+                const double dx = std::max({-p[0], p[0] - 10, 0.0}), dy = std::max({-p[1], p[1] - 10, 0.0});
+                EXPECT_NEAR(std::hypot(dx, dy), 6, 1e-9) << p[0] << "," << p[1];
+            }
     }
 }
 
@@ -277,6 +304,103 @@ TEST_F(OffsetsTest, InwardOffsetOfAHairpinGivesFinitePointsNearIt)
         EXPECT_LT(std::fabs(n->x), 100);
     }
     freeChain(out);
+}
+
+// Random zig-zags crossing themselves, offset to either side: no segment of the offset is crossed
+// by any later one that is not its neighbour, as the last crossing of each segment was cut out.
+// Offsets whose first stretch had crossing segments moved together (two nodes then share a point
+// and the loop between them stays) are left out.
+TEST_F(OffsetsTest, ThreeDimensionalOffsetKeepsNoLaterCrossing)
+{
+    PlineProps props;
+    initPlineProps(&props);
+    unsigned seed = 5;
+    auto rnd = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 8) & 0xffff) / 65535.0;
+    };
+    int checked = 0;
+    for (int t = 0; t < 40; ++t) {
+        std::vector<Vertex3> pts;
+        for (int i = 0; i < 30 + t; ++i) pts.push_back({i * 2.0 + rnd() * 6, rnd() * 10, rnd()});
+        Chain in(pts);
+        const double d = (t % 2 ? 1 : -1) * (0.5 + rnd() * 2);
+        VertexNode* out = offset_vertex_chain(in.head, d, 0, 1.0, 0, &props);
+        ASSERT_NE(out, nullptr);
+        bool moved = false;
+        for (VertexNode* a = out; a && !moved; a = a->next)
+            for (VertexNode* b = a->next; b && !moved; b = b->next) moved = a->x == b->x && a->y == b->y;
+        if (!moved) {
+            ++checked;
+            for (VertexNode* a = out; a->next && a->next->next; a = a->next)
+                EXPECT_EQ(first_crossing_segment(a, a->next->next), nullptr)
+                    << "case " << t << " at " << a->x << "," << a->y;
+        }
+        freeChain(out);
+    }
+    EXPECT_GE(checked, 20);
+}
+
+TEST_F(OffsetsTest, FieldPointSideReversalAndTangentArc)
+{
+    FieldPoint a{}, b{}, c{};
+    a.x = 0, a.y = 0, b.x = 10, b.y = 0, c.x = 10, c.y = 10;
+    a.next = &b;
+    struct Side {
+        double x, y;
+        const FieldPoint* from;
+        const FieldPoint* fallback;
+        double want;
+    } sides[] = {
+        {5, 1, &a, nullptr, 1.0},   // left of a -> b
+        {5, 0, &a, nullptr, 1.0},   // on it
+        {5, -1, &a, nullptr, -1.0}, // right
+        {20, 5, &b, &c, -1.0},      // b has no successor: the line b -> fallback (north); east is right
+        {0, 5, &b, &c, 1.0},
+        {3, 3, &b, &b, 1.0},        // a line of no length
+    };
+    for (const Side& k : sides) {
+        const double p[2] = {k.x, k.y};
+        EXPECT_EQ(side_of_field_point(p, k.from, k.fallback), k.want) << k.x << "," << k.y;
+    }
+
+    b.next = &c;
+    EXPECT_EQ(reverse_field_points(&a), &c);
+    EXPECT_EQ(c.next, &b);
+    EXPECT_EQ(b.next, &a);
+    EXPECT_EQ(a.next, nullptr);
+    EXPECT_EQ(reverse_field_points(nullptr), nullptr);
+
+    // Leaving a = (0, 0) eastward (from pt = (-10, 0)): to (10, 10) a quarter circle about (0, 10)
+    // turning left, to (10, -10) one turning right; pt goes to where the tangents meet.
+    struct Arc {
+        double bx, by, bulge, meetX, meetY;
+    } arcs[] = {
+        {10, 10, std::tan(kPi / 8), 10, 0},
+        {10, -10, -std::tan(kPi / 8), 10, 0},
+        {0, 20, 1.0, kNoValue, kNoValue},  // a half circle: its tangents never meet
+        {20, 0, 0.0, -10, 0},              // straight ahead: no arc, pt stays
+        {1e-7, 0, 0.0, -10, 0},            // no chord
+    };
+    for (const Arc& k : arcs) {
+        FieldPoint from{}, to{};
+        to.x = k.bx, to.y = k.by;
+        double pt[3] = {-10, 0, 0};
+        const double bulge = tangent_arc_bulge(pt, &from, &to);
+        EXPECT_NEAR(bulge, k.bulge, 1e-12) << k.bx << "," << k.by;
+        if (k.meetX != kNoValue) {
+            EXPECT_NEAR(pt[0], k.meetX, 1e-9);
+            EXPECT_NEAR(pt[1], k.meetY, 1e-9);
+        }
+        if (bulge == 0.0) continue;
+        // The arc of that bulge leaves a tangent to the x axis: its centre lies on the y axis, as
+        // far from a as from b.
+        const double chord = std::hypot(k.bx, k.by), r = chord * (1 + bulge * bulge) / (4 * std::fabs(bulge));
+        const double h = chord * (1 - bulge * bulge) / (4 * bulge);
+        const double cx = k.bx / 2 - k.by / chord * h, cy = k.by / 2 + k.bx / chord * h;
+        EXPECT_NEAR(cx, 0, 1e-9);
+        EXPECT_NEAR(std::fabs(cy), r, 1e-9);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "geometry/primitives.h"
 
 #include "chain_builder.h"
+#include "util/progress.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -18,15 +19,118 @@ bool hasVertex(const VertexNode* c, double x, double y)
     return false;
 }
 
-// Every point of the offset (vertices and arc middles) lies dist from the chain.
-void expectAtDistance(const VertexNode* offset, const VertexNode* chain, double dist)
+// ---- brute-force checks, independent of the library's chain passes ----
+
+struct TestSeg {
+    double ax, ay, bx, by, bulge;
+};
+
+std::vector<TestSeg> segments(const VertexNode* c)
 {
-    const double len = chainLength(offset);
-    for (int i = 0; i <= 200; ++i) {
-        double p[3], out[2];
-        ASSERT_EQ(pointAtDistance(offset, len * i / 200, p, nullptr), 1);
-        EXPECT_NEAR(std::sqrt(closestPointOnChain(p, chain, nullptr, out)), dist, 1e-6) << p[0] << "," << p[1];
+    std::vector<TestSeg> out;
+    for (; c && c->next; c = c->next) out.push_back({c->x, c->y, c->next->x, c->next->y, c->bulge});
+    return out;
+}
+
+// Centre and radius of an arc segment from its bulge.
+void arcCentre(const TestSeg& s, double* cx, double* cy, double* r)
+{
+    const double dx = s.bx - s.ax, dy = s.by - s.ay, chord = std::hypot(dx, dy);
+    *r = chord * (1 + s.bulge * s.bulge) / (4 * std::fabs(s.bulge));
+    const double h = chord * (1 - s.bulge * s.bulge) / (4 * s.bulge);  // along the chord's left normal
+    *cx = (s.ax + s.bx) / 2 - dy / chord * h;
+    *cy = (s.ay + s.by) / 2 + dx / chord * h;
+}
+
+double pointDistance(double px, double py, const TestSeg& s)
+{
+    const double toA = std::hypot(px - s.ax, py - s.ay), toB = std::hypot(px - s.bx, py - s.by);
+    if (s.bulge == 0) {
+        const double dx = s.bx - s.ax, dy = s.by - s.ay, l2 = dx * dx + dy * dy;
+        if (l2 == 0) return toA;
+        const double t = ((px - s.ax) * dx + (py - s.ay) * dy) / l2;
+        if (t <= 0 || t >= 1) return std::min(toA, toB);
+        return std::hypot(px - (s.ax + t * dx), py - (s.ay + t * dy));
     }
+    double cx, cy, r;
+    arcCentre(s, &cx, &cy, &r);
+    const double sweep = 4 * std::atan(std::fabs(s.bulge));
+    double turned = std::atan2(py - cy, px - cx) - std::atan2(s.ay - cy, s.ax - cx);
+    if (s.bulge < 0) turned = -turned;
+    while (turned < 0) turned += 2 * kPi;
+    while (turned >= 2 * kPi) turned -= 2 * kPi;
+    if (turned <= sweep) return std::fabs(std::hypot(px - cx, py - cy) - r);
+    return std::min(toA, toB);
+}
+
+double chainDistance(double px, double py, const VertexNode* chain)
+{
+    double best = 1e300;
+    for (const TestSeg& s : segments(chain)) best = std::min(best, pointDistance(px, py, s));
+    return best;
+}
+
+// Vertices of the chain and points along each segment (arcs at their own circle).
+std::vector<std::pair<double, double>> samples(const VertexNode* c, int perSegment, int perLine)
+{
+    std::vector<std::pair<double, double>> out;
+    for (const TestSeg& s : segments(c)) {
+        const int count = s.bulge == 0 ? perLine : perSegment;
+        for (int i = 0; i < count; ++i) {
+            const double f = static_cast<double>(i) / count;
+            if (s.bulge == 0) {
+                out.push_back({s.ax + (s.bx - s.ax) * f, s.ay + (s.by - s.ay) * f});
+                continue;
+            }
+            double cx, cy, r;
+            arcCentre(s, &cx, &cy, &r);
+            const double sweep = (s.bulge > 0 ? 1 : -1) * 4 * std::atan(std::fabs(s.bulge));
+            const double a = std::atan2(s.ay - cy, s.ax - cx) + sweep * f;
+            out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+        }
+    }
+    for (; c && c->next; c = c->next) {}
+    if (c) out.push_back({c->x, c->y});
+    return out;
+}
+
+// Every vertex and point of the offset lies dist from the chain; a mitre's corner points lie
+// farther (never nearer).
+void expectAtDistance(const VertexNode* offset, const VertexNode* chain, double dist, bool mitred = false)
+{
+    for (const auto& [x, y] : samples(offset, 16, 16)) {
+        const double d = chainDistance(x, y, chain);
+        if (mitred) EXPECT_GE(d, dist - 1e-6) << x << "," << y;
+        else EXPECT_NEAR(d, dist, 1e-6) << x << "," << y;
+    }
+}
+
+double orient(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// True when the chain (arcs as fine chords) crosses itself: two chords that are not neighbours
+// meet at a point inside both.
+bool crossesItself(const VertexNode* c)
+{
+    const std::vector<std::pair<double, double>> p = samples(c, 32, 1);
+    const size_t n = p.size();
+    const bool closed = n > 2 && std::hypot(p[0].first - p[n - 1].first, p[0].second - p[n - 1].second) < 1e-9;
+    for (size_t i = 0; i + 1 < n; ++i)
+        for (size_t j = i + 2; j + 1 < n; ++j) {
+            if (closed && i == 0 && j == n - 2) continue;
+            const auto &a = p[i], &b = p[i + 1], &q = p[j], &e = p[j + 1];
+            const double o1 = orient(a.first, a.second, b.first, b.second, q.first, q.second);
+            const double o2 = orient(a.first, a.second, b.first, b.second, e.first, e.second);
+            const double o3 = orient(q.first, q.second, e.first, e.second, a.first, a.second);
+            const double o4 = orient(q.first, q.second, e.first, e.second, b.first, b.second);
+            const double eps = 1e-9;
+            const bool apart1 = (o1 > eps && o2 < -eps) || (o1 < -eps && o2 > eps);
+            const bool apart2 = (o3 > eps && o4 < -eps) || (o3 < -eps && o4 > eps);
+            if (apart1 && apart2) return true;
+        }
+    return false;
 }
 
 TEST(OffsetChain, SideConvention)
@@ -115,24 +219,21 @@ TEST(OffsetChain, LoopAtAStepIsRemoved)
     EXPECT_EQ(chainCount(copy.get()), chainCount(o.get()));
 }
 
-TEST(OffsetChain, NarrowUOffsetInwardLosesItsLoop)
+TEST(OffsetChain, NoPieceKeepsItsDistance)
 {
-    // Inner width 4, offset 3 to the inside: the pieces of the two sides and the bottom cross and
-    // would form a loop through (3, 0) and (0, 3).
+    // Inner width 4 offset 3 inward, a square of 10 offset 6 inward: every piece comes nearer to
+    // the chain than the distance, so there is no offset.
     OwnedChain u(build_chain({{0, 10}, {0, 0}, {4, 0}, {4, 10}}));
-    OwnedChain o(offsetChain(u.get(), 3, 0, 0, 1, 0));
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->x, 3.0);
-    EXPECT_EQ(o->y, 10.0);
-    EXPECT_NEAR(o->next->x, 3, 1e-12);
-    EXPECT_NEAR(o->next->y, 3, 1e-12);
-    for (const VertexNode* n = o.get(); n; n = n->next) {
-        EXPECT_FALSE(std::fabs(n->x - 3) < 1e-9 && std::fabs(n->y) < 1e-9);
-        EXPECT_FALSE(std::fabs(n->x) < 1e-9 && std::fabs(n->y - 3) < 1e-9);
+    OwnedChain sq(build_chain({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    for (int mitre : {0, 1}) {
+        EXPECT_EQ(offsetChain(u.get(), 3, 0, mitre, 1, 0), nullptr) << mitre;
+        EXPECT_EQ(offsetChain(sq.get(), 6, 0, mitre, 1, 0), nullptr) << mitre;
+        EXPECT_EQ(offsetChain(sq.get(), 6, 0, mitre, 0, 0), nullptr) << mitre;
     }
-    OwnedChain copy(copyChain(o.get(), 1));
-    removeSelfLoops(copy.get());
-    EXPECT_EQ(chainCount(copy.get()), chainCount(o.get()));
+    // Outward they stay.
+    OwnedChain outU(offsetChain(u.get(), 3, 1, 0, 1, 0));
+    ASSERT_TRUE(outU);
+    expectAtDistance(outU.get(), u.get(), 3);
 }
 
 TEST(OffsetChain, ArcsStayArcsAndCollapseTowardTheCentre)
@@ -221,6 +322,104 @@ TEST(OffsetChain, RandomStraightChainsKeepTheirDistance)
         EXPECT_EQ(chainIsClosed(o.get()), closed);
         expectAtDistance(o.get(), c.get(), d);
     }
+}
+
+// A clockwise half circle over (0, 0)-(10, 0) about (5, 0), then east: offset 1 to the right, the
+// mitre continues the arc's offset (radius 4) until it meets the line's offset y = -1.
+TEST(OffsetChain, MitreFollowsTheArcsCircle)
+{
+    OwnedChain c(build_chain({{0, 0, 0, -1}, {10, 0}, {20, 0}}));
+    OwnedChain o(offsetChain(c.get(), 1, 1, 1, 1, 0));
+    ASSERT_TRUE(o);
+    const std::vector<Vtx> v = vertices_of(o.get());
+    // The offset arc, its continuation as the corner, the corner's straight leg, the line.
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_NEAR(v[0].x, 1, 1e-12);
+    EXPECT_NEAR(v[1].x, 9, 1e-12);
+    EXPECT_LT(v[1].bulge, 0.0);
+    EXPECT_NEAR(v[2].x, 5 + std::sqrt(15.0), 1e-9);  // on the circle of radius 4 about (5, 0)
+    EXPECT_NEAR(v[2].y, -1, 1e-9);
+    EXPECT_EQ(v[2].bulge, 0.0);
+    EXPECT_NEAR(v[3].x, 10, 1e-12);
+    EXPECT_NEAR(v[4].x, 20, 1e-12);
+    expectAtDistance(o.get(), c.get(), 1, true);
+}
+
+// A table of figures offset to both sides, from 0.1 to beyond the figure's size, with arc and mitred
+// corners, with and without the loop removal: what comes back keeps its distance from the chain
+// and does not cross itself; a closed
+// figure gives a closed offset; outward (the right of a counter-clockwise figure) there always is
+// one; a small distance always gives one.
+TEST(OffsetChain, FiguresKeepTheirDistanceAtEveryOffset)
+{
+    auto spiral = [] {
+        VertexNode* head = nullptr;
+        VertexNode* tail = nullptr;
+        for (int i = 0; i <= 60; ++i) {
+            const double a = i * 0.25, r = 1 + 0.6 * a;
+            const double p[3] = {r * std::cos(a), r * std::sin(a), 0};
+            VertexNode* v = newVertex(p);
+            if (!tail) head = v;
+            else tail->next = v;
+            tail = v;
+        }
+        return head;
+    };
+    struct Figure {
+        const char* name;
+        VertexNode* chain;
+        bool closedCcw;  // closed and counter-clockwise: side 1 is its outside
+    };
+    const Figure figures[] = {
+        {"square", build_chain({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}), true},
+        {"U", build_chain({{0, 10}, {0, 0}, {4, 0}, {4, 10}}), false},
+        {"spiral", spiral(), false},
+        {"zig-zag", build_chain({{0, 0}, {2, 3}, {4, 0}, {6, 3}, {8, 0}, {10, 3}}), false},
+        {"arcs", build_chain({{0, 0, 0, 0.5}, {10, 0}, {20, 0}, {20, 10, 0, -0.3}, {15, 12}, {16, 11}, {25, 20}}),
+         false},
+        {"stadium", build_chain({{0, 0}, {10, 0, 0, 1}, {10, 4}, {0, 4, 0, 1}, {0, 0}}), true},
+        {"circle", build_chain({{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0}}), true},
+        {"notch", build_chain({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 2}, {4, 2}, {4, 10}, {0, 10}, {0, 0}}), true},
+    };
+    for (const Figure& f : figures) {
+        OwnedChain chain(f.chain);
+        for (double dist : {0.1, 0.5, 1.5, 3.0, 6.0, 30.0})
+            for (int side : {0, 1})
+                for (int mitre : {0, 1})
+                    for (int mode : {0, 1}) {
+                        SCOPED_TRACE(testing::Message() << f.name << " dist " << dist << " side " << side
+                                                        << " mitre " << mitre << " mode " << mode);
+                        OwnedChain o(offsetChain(chain.get(), dist, side, mitre, mode, 0));
+                        if (dist == 0.1 || (f.closedCcw && side == 1)) {
+                            EXPECT_TRUE(o);
+                        }
+                        if (!o) continue;
+                        expectAtDistance(o.get(), chain.get(), dist, mitre == 1);
+                        EXPECT_FALSE(crossesItself(o.get()));
+                        if (f.closedCcw) {
+                            EXPECT_TRUE(chainIsClosed(o.get()));
+                        }
+                    }
+    }
+}
+
+// A user break stops the cutting of pieces: what comes back is built from the pieces as they are,
+// and still keeps its distance.
+TEST(OffsetChain, UserBreakStopsTheCuttingOnly)
+{
+    OwnedChain notch(build_chain({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 2}, {4, 2}, {4, 10}, {0, 10}, {0, 0}}));
+    set_user_break();
+    for (int side : {0, 1}) {
+        OwnedChain o(offsetChain(notch.get(), 1.5, side, 0, 1, 0));
+        if (side == 1) {
+            ASSERT_TRUE(o);  // outward the pieces that stay need no cutting
+        }
+        if (o) expectAtDistance(o.get(), notch.get(), 1.5);
+    }
+    clear_user_break();
+    OwnedChain whole(offsetChain(notch.get(), 1.5, 1, 0, 1, 0));
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(chainIsClosed(whole.get()));
 }
 
 }  // namespace
