@@ -69,7 +69,7 @@ struct DefSpec {
     int color;
     const char* companions;
     const char* attributes[4];
-    double lineSpacing;  // 0: the definition's default
+    double lineSpacing;  // 0: the definition's defaults; else also a quarter of it as the line text size
 };
 
 const DefSpec kDefs[] = {
@@ -125,7 +125,7 @@ bool write_definitions(const std::string& path, const DefSpec (&defs)[N])
         d->textSize = 0.08;
         d->color = s.color;
         bounded_copy(d->companionCodes, s.companions);
-        if (s.lineSpacing > 0) d->lineSpacing = s.lineSpacing;
+        if (s.lineSpacing > 0) d->lineSpacing = s.lineSpacing, d->lineTextSize = s.lineSpacing / 4.0;
         for (int i = 0; i < 4; i += 2)
             if (s.attributes[i]) d->AddAttribute(s.attributes[i], s.attributes[i + 1]);
         *tail = d;
