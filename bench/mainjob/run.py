@@ -207,7 +207,8 @@ def main():
         seen, wall, cpu, rss, rc, end = run_job(args.bin, folder, args.timeout)
         dxf = os.path.join(folder, "survey.dxf")
         if rc is None:
-            print(f"{n}: the main job was stopped after {wall:.0f} s", file=sys.stderr)
+            reached = ", ".join(f"{k} at {v:.1f} s" for k, v in sorted(seen.items(), key=lambda kv: kv[1]) if k != "end")
+            print(f"{n}: the main job was stopped after {wall:.0f} s (markers seen: {reached or 'none'})", file=sys.stderr)
             failed = True
             continue
         if rc != 0 or not os.path.exists(dxf):
