@@ -50,13 +50,14 @@ def load_reference(path):
     return ref
 
 
-def save_reference(ref, path, kind):
+def save_reference(ref, path, kind, curve_mode):
     with open(path, "w") as f:
         if kind == "plain":
             f.write("# SHA-256 of survey.dxf per size (make_survey seed 21), from the main job before its optimisations\n")
             f.write("# (1000000, which that job could not finish: from the job before its compact storage)\n")
         else:
-            f.write(f"# SHA-256 of survey.dxf per size (make_survey --kind {kind}, seed 21), recorded by run.py --record\n")
+            mode = f" --curve-mode {curve_mode}" if kind == "features" else ""
+            f.write(f"# SHA-256 of survey.dxf per size (make_survey --kind {kind}{mode}, seed 21), recorded by run.py --record\n")
         for n in sorted(ref):
             f.write(f"{ref[n]}  {n}\n")
 
@@ -236,7 +237,7 @@ def main():
         rows.append(dict(n=n, entities=entity_count(dxf), wall=wall, cpu=cpu, rss=rss, phases=phases(seen, end),
                          cat=cat, ez=ez, check=check))
     if args.record:
-        save_reference(ref, ref_path, args.kind)
+        save_reference(ref, ref_path, args.kind, args.curve_mode)
     print_table(rows)
     return 1 if failed else 0
 
