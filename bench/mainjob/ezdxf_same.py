@@ -95,9 +95,15 @@ def make(doc, msp, entity):
             e.add_attrib(s.get(2, ""), s.get(1, ""), point(s), dxfattribs={
                 "layer": s.get(8, "0"), "height": num(s, 40, 1.0), "rotation": num(s, 50)})
     elif kind == "LWPOLYLINE":
-        xs = [float(v) for c, v in tags if c == 10]
-        ys = [float(v) for c, v in tags if c == 20]
-        e = msp.add_lwpolyline(list(zip(xs, ys)), close=int(a.get(70, 0)) & 1 == 1,
+        vertices = []
+        for c, v in tags:
+            if c == 10:
+                vertices.append([float(v), 0.0, 0.0])
+            elif c == 20 and vertices:
+                vertices[-1][1] = float(v)
+            elif c == 42 and vertices:
+                vertices[-1][2] = float(v)
+        e = msp.add_lwpolyline(vertices, format="xyb", close=int(a.get(70, 0)) & 1 == 1,
                                dxfattribs=dict(common, elevation=num(a, 38)))
     elif kind == "POLYLINE":
         vertices = [point(main_attribs(sub)[0]) for _, sub in subs]
@@ -108,6 +114,11 @@ def make(doc, msp, entity):
             e = msp.add_polyline2d(vertices, close=closed, dxfattribs=common)
     elif kind == "CIRCLE":
         e = msp.add_circle(point(a), num(a, 40, 1.0), dxfattribs=common)
+    elif kind == "ELLIPSE":
+        e = msp.add_ellipse(point(a), point(a, 11), num(a, 40, 1.0), num(a, 41), num(a, 42, 6.283185307179586),
+                            dxfattribs=common)
+    elif kind == "3DFACE":
+        e = msp.add_3dface([point(a), point(a, 11), point(a, 12), point(a, 13)], dxfattribs=common)
     else:
         return 0
     for app, values in xdata:

@@ -1,7 +1,7 @@
 """Times the main job (read, draw and save as DXF) on synthetic surveys of growing size.
 
 Usage: run.py [--sizes 1000,10000,100000] [--bin build/release/bin] [--maker MAKE_SURVEY]
-              [--work build/bench] [--no-ezdxf] [--record]
+              [--work build/bench] [--no-ezdxf] [--record] [--kind KIND] [--curve-mode N] [--timeout S]
 
 Per size: make_survey writes the survey; cadhost runs its start.lsp and saves survey.dxf under
 /usr/bin/time -v (wall clock, user + system time, peak resident memory); the phases are taken from the moments the
@@ -10,14 +10,21 @@ reads the coordinate file; ezdxf writes the same entities (bench/mainjob/ezdxf_s
 compared by its SHA-256 with reference.sha256 beside this script (the output before the
 optimisations); --record writes the checksums of this run there instead. Exit 1 when a drawing
 differs from its reference or a job fails.
+
+--kind chooses make_survey's survey (plain, features, line2d, line3d, face-star, face-strip; see
+make_survey.cpp); the other kinds have references of their own (reference-KIND.sha256, the feature
+survey's with its curve mode: reference-features-c1.sha256), and drawing_check.py checks what the
+feature and FACE3D surveys drew (column "check"). --timeout stops a job after that many seconds.
 """
 import argparse
 import hashlib
 import math
 import os
 import re
+import signal
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,20 +33,31 @@ REFERENCE = os.path.join(HERE, "reference.sha256")
 MARKERS = {"points": b"Drawing points ...", "linework": b"Drawing linework ...", "end": b"<Selection set"}
 
 
-def load_reference():
+def reference_path(kind, curve_mode):
+    if kind == "plain":
+        return REFERENCE
+    name = f"features-c{curve_mode}" if kind == "features" else kind
+    return os.path.join(HERE, f"reference-{name}.sha256")
+
+
+def load_reference(path):
     ref = {}
-    if os.path.exists(REFERENCE):
-        for line in open(REFERENCE):
+    if os.path.exists(path):
+        for line in open(path):
             parts = line.split()
             if len(parts) == 2 and not line.startswith("#"):
                 ref[int(parts[1])] = parts[0]
     return ref
 
 
-def save_reference(ref):
-    with open(REFERENCE, "w") as f:
-        f.write("# SHA-256 of survey.dxf per size (make_survey seed 21), from the main job before its optimisations\n")
-        f.write("# (1000000, which that job could not finish: from the job before its compact storage)\n")
+def save_reference(ref, path, kind, curve_mode):
+    with open(path, "w") as f:
+        if kind == "plain":
+            f.write("# SHA-256 of survey.dxf per size (make_survey seed 21), from the main job before its optimisations\n")
+            f.write("# (1000000, which that job could not finish: from the job before its compact storage)\n")
+        else:
+            mode = f" --curve-mode {curve_mode}" if kind == "features" else ""
+            f.write(f"# SHA-256 of survey.dxf per size (make_survey --kind {kind}{mode}, seed 21), recorded by run.py --record\n")
         for n in sorted(ref):
             f.write(f"{ref[n]}  {n}\n")
 
@@ -52,15 +70,25 @@ def sha256(path):
     return h.hexdigest()
 
 
-def run_job(bindir, folder):
-    """Runs the main job; the times of the markers (seconds from the start), wall, peak MB, rc."""
+def run_job(bindir, folder, timeout=None):
+    """Runs the main job; the times of the markers (seconds from the start), wall, peak MB, rc
+    (None when stopped after timeout seconds)."""
     timefile = os.path.join(folder, "time.txt")
     cmd = ["/usr/bin/time", "-v", "-o", timefile, os.path.join(bindir, "cadhost"),
            "--module", os.path.join(bindir, "tarnex.arx"), "--module", os.path.join(bindir, "companions.arx"),
            "--save", "survey.dxf", "start.lsp"]
     seen = {}
     start = time.monotonic()
-    proc = subprocess.Popen(cmd, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(cmd, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+    stopped = []
+
+    def stop():
+        stopped.append(True)
+        os.killpg(proc.pid, signal.SIGKILL)
+
+    timer = threading.Timer(timeout, stop) if timeout else None
+    if timer:
+        timer.start()
     tail = b""
     fd = proc.stdout.fileno()
     while True:
@@ -75,6 +103,10 @@ def run_job(bindir, folder):
         tail = window[-64:]
     rc = proc.wait()
     end = time.monotonic() - start
+    if timer:
+        timer.cancel()
+    if stopped:
+        return seen, end, None, None, None, end
     text = open(timefile).read()
     wall = parse_wall(re.search(r"Elapsed \(wall clock\) time.*: (\S+)", text).group(1))
     rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024.0
@@ -129,6 +161,21 @@ def ezdxf_seconds(folder):
     return float(m.group(1)) if m else None
 
 
+def drawing_check(kind, folder, n):
+    """drawing_check.py's verdict on the drawing of a feature or FACE3D survey; None for the other kinds."""
+    if kind == "features":
+        extra = str(n)
+    elif kind.startswith("face-"):
+        extra = "ring.txt"
+    else:
+        return None
+    out = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "drawing_check.py"), "features" if kind == "features"
+                          else "face", "survey.dxf", extra], cwd=folder, capture_output=True, text=True)
+    for line in out.stdout.splitlines():
+        print(f"{n}: {line}")
+    return "ok" if out.returncode == 0 else "FAILED"
+
+
 def fmt(v, form=".2f"):
     return "-" if v is None else format(v, form)
 
@@ -141,19 +188,30 @@ def main():
     ap.add_argument("--work", default=os.path.join(ROOT, "build", "bench"))
     ap.add_argument("--no-ezdxf", action="store_true")
     ap.add_argument("--record", action="store_true")
+    ap.add_argument("--kind", default="plain",
+                    choices=["plain", "features", "line2d", "line3d", "face-star", "face-strip"])
+    ap.add_argument("--curve-mode", default="1", choices=["1", "2"])
+    ap.add_argument("--timeout", type=float, default=None)
     args = ap.parse_args()
     args.bin, args.work = os.path.abspath(args.bin), os.path.abspath(args.work)
     if args.maker:
         args.maker = os.path.abspath(args.maker)
     sizes = [int(s) for s in args.sizes.split(",")]
-    ref = load_reference()
+    ref_path = reference_path(args.kind, args.curve_mode)
+    ref = load_reference(ref_path)
     rows, failed = [], False
     for n in sizes:
         folder = os.path.join(args.work, str(n))
         subprocess.run(["rm", "-rf", folder], check=True)
-        subprocess.run([args.maker or os.path.join(args.bin, "make_survey"), str(n), folder], check=True)
-        seen, wall, cpu, rss, rc, end = run_job(args.bin, folder)
+        kind = [] if args.kind == "plain" else ["--kind", args.kind, "--curve-mode", args.curve_mode]
+        subprocess.run([args.maker or os.path.join(args.bin, "make_survey")] + kind + [str(n), folder], check=True)
+        seen, wall, cpu, rss, rc, end = run_job(args.bin, folder, args.timeout)
         dxf = os.path.join(folder, "survey.dxf")
+        if rc is None:
+            reached = ", ".join(f"{k} at {v:.1f} s" for k, v in sorted(seen.items(), key=lambda kv: kv[1]) if k != "end")
+            print(f"{n}: the main job was stopped after {wall:.0f} s (markers seen: {reached or 'none'})", file=sys.stderr)
+            failed = True
+            continue
         if rc != 0 or not os.path.exists(dxf):
             print(f"{n}: the main job failed (exit {rc})", file=sys.stderr)
             failed = True
@@ -171,10 +229,15 @@ def main():
             failed = True
         cat = time_cat(os.path.join(folder, "survey.crd"))
         ez = None if args.no_ezdxf else ezdxf_seconds(folder)
+        verdict = drawing_check(args.kind, folder, n)
+        if verdict == "FAILED":
+            failed = True
+        if verdict:
+            check += f", check {verdict}"
         rows.append(dict(n=n, entities=entity_count(dxf), wall=wall, cpu=cpu, rss=rss, phases=phases(seen, end),
                          cat=cat, ez=ez, check=check))
     if args.record:
-        save_reference(ref)
+        save_reference(ref, ref_path, args.kind, args.curve_mode)
     print_table(rows)
     return 1 if failed else 0
 

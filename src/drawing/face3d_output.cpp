@@ -11,6 +11,8 @@
 #include "cadhost/dbentities.h"
 #include "cadhost/selection.h"
 
+#include <cmath>
+
 namespace {
 
 void transform_point(const Matrix4& m, double& x, double& y, double& z)
@@ -137,21 +139,36 @@ int FacePlaneFrame::FromRing(const VertexNode* ring, int clockwise)
 {
     if (chainCount(ring) < 3) return 0;
     const MxVector3 o{ring->x, ring->y, ring->z};
-    double best = 1e-6;
-    MxVector3 bi, bj;
-    bool found = false;
-    for (const VertexNode* i = ring->next; i; i = i->next)
-        for (const VertexNode* j = i->next; j; j = j->next) {
-            const MxVector3 a = MxVector3{i->x, i->y, i->z} - o, b = MxVector3{j->x, j->y, j->z} - o;
-            const MxVector3 n = a ^ b;
-            if (n * n > best) best = n * n, bi = a, bj = b, found = true;
-        }
-    if (!found) return 0;
-    unitize(bi);
-    unitize(bj);
-    MxVector3 z = bi ^ bj;
+    // Newell's normal, summed from O: the cross products of consecutive vertices (O itself and
+    // a closing copy of it add nothing); and the vertex farthest from O.
+    MxVector3 normal, previous, far;
+    double farSq = 0;
+    for (const VertexNode* v = ring->next; v; v = v->next) {
+        const MxVector3 a = MxVector3{v->x, v->y, v->z} - o;
+        normal = normal + (previous ^ a);
+        previous = a;
+        if (a * a > farSq) farSq = a * a, far = a;
+    }
+    // The ring spans a plane when a vertex stands off the line from O to the farthest one.
+    MxVector3 span;
+    double spanSq = 1e-6;
+    for (const VertexNode* v = ring->next; v; v = v->next) {
+        const MxVector3 n = far ^ (MxVector3{v->x, v->y, v->z} - o);
+        if (n * n > spanSq) spanSq = n * n, span = n;
+    }
+    if (spanSq == 1e-6) return 0;
+    // A ring whose parts cancel (a figure eight) encloses no area: its plane is that of the span.
+    const double normalSq = normal * normal;
+    if (normalSq <= 1e-6 || normalSq <= 1e-12 * spanSq) normal = span;
+    MxVector3 z = normal;
     unitize(z);
-    const MxVector3 x = bj ^ z, y = bj;
+    // y: the world axis least along the normal, moved into the plane, so that a ring in a plane
+    // of the world axes keeps its coordinates exactly (first Y, then X, then Z on equal terms).
+    const double ax = std::fabs(z.x), ay = std::fabs(z.y), az = std::fabs(z.z);
+    const MxVector3 axis = ay <= ax && ay <= az ? MxVector3{0, 1, 0} : ax <= az ? MxVector3{1, 0, 0} : MxVector3{0, 0, 1};
+    MxVector3 y = axis - z * (axis * z);
+    unitize(y);
+    const MxVector3 x = y ^ z;
     const double xa[3] = {x.x, x.y, x.z}, ya[3] = {y.x, y.y, y.z}, origin[3] = {o.x, o.y, o.z};
     double za[3] = {z.x, z.y, z.z};
     if (!SetAxes(xa, ya, za, origin)) return 0;

@@ -46,8 +46,12 @@ public:
 
     // 1, or 0 when toPlane is singular.
     int SetAxes(const double x[3], const double y[3], const double z[3], const double origin[3]);
-    // The frame of the ring's plane, in which the ring runs clockwise (clockwise 1) or not: 1, or 0
-    // for fewer than three vertices or vertices on one line.
+    // The frame of the ring's plane in one walk: origin the first vertex, z the ring's normal by
+    // Newell's method (the plane through the first, the farthest and the most distant vertex off
+    // their line when the ring encloses no area), y the world axis least along z moved into the
+    // plane (a ring in a plane of the world axes keeps its coordinates exactly), x = y x z; z is
+    // turned round when the ring's orientation in the frame does not match clockwise. 1, or 0 for
+    // fewer than three vertices or vertices on one line.
     int FromRing(const VertexNode* ring, int clockwise);
     void ChainToPlane(VertexNode* chain);
     void PolygonsToPlane(BoundaryPolygon* list);
