@@ -2,6 +2,7 @@
 #include "label_placement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -26,15 +27,15 @@ const std::vector<Offset>& offsets()
 {
     static const std::vector<Offset> table = [] {
         std::vector<Offset> out;
-        double inner = -1.0;
+        double inner2 = -1.0;  // the squared reach of the rings before
         for (const Ring& r : kRings) {
             const int n = static_cast<int>(std::floor(r.reach / r.step));
             for (int i = -n; i <= n; ++i)
                 for (int j = -n; j <= n; ++j) {
                     const double u = i * r.step, v = j * r.step, d2 = u * u + v * v;
-                    if (d2 <= r.reach * r.reach && d2 > inner * inner) out.push_back({u, v, d2});
+                    if (d2 <= r.reach * r.reach && d2 > inner2) out.push_back({u, v, d2});
                 }
-            inner = r.reach;
+            inner2 = r.reach * r.reach;
         }
         std::sort(out.begin(), out.end(), [](const Offset& a, const Offset& b) {
             if (a.d2 != b.d2) return a.d2 < b.d2;
@@ -44,6 +45,11 @@ const std::vector<Offset>& offsets()
         return out;
     }();
     return table;
+}
+
+inline bool overlap(const PlacementBox& a, const PlacementBox& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
 bool finite_box(const PlacementBox& b)
@@ -260,20 +266,35 @@ private:
         grid_.ForEachNear(b, [&](uint32_t item) {
             if (item == self || stamp_[item] == stampNow_) return true;
             stamp_[item] = stampNow_;
-            if (!boxes_overlap(boxes_[item], b)) return true;
+            if (!overlap(boxes_[item], b)) return true;
             if (count++ == 0 && first) *first = item;
             return !(first && count >= 2);
         });
         return count;
     }
+    // Whether label i's box at offset k is free. The boxes that blocked the last tries are tested
+    // first: neighbouring offsets are mostly blocked by the same few boxes.
     bool Free(size_t i, size_t k)
     {
         const PlacementBox b = BoxAt(i, k);
-        return grid_.ForEachNear(b, [&](uint32_t item) { return item == Item(i) || !boxes_overlap(boxes_[item], b); });
+        for (uint32_t item : recent_)
+            if (item != Item(i) && overlap(boxes_[item], b)) return false;
+        uint32_t blocker = 0;
+        const bool free = grid_.ForEachNear(b, [&](uint32_t item) {
+            if (item == Item(i) || !overlap(boxes_[item], b)) return true;
+            blocker = item;
+            return false;
+        });
+        if (!free) {
+            recent_[recentNext_] = blocker;
+            recentNext_ = (recentNext_ + 1) % kRecent;
+        }
+        return free;
     }
     // The first free offset before limit (label i out of the grid), or kNone.
     size_t NearestFree(size_t i, size_t limit)
     {
+        recent_.fill(Item(i));
         for (size_t k = 0; k < limit; ++k)
             if (Free(i, k)) return k;
         return kNone;
@@ -316,7 +337,11 @@ private:
             const size_t jNow = at_[j];
             Take(j);
             Put(i, k);
-            const size_t jNew = NearestFree(j, offsets().size());
+            // j may go only as far as keeps the exchange a gain.
+            const double budget = (Cost(i, now) + Cost(j, jNow) - Cost(i, k)) / (labels_[j].unit * labels_[j].unit);
+            const auto end = std::lower_bound(offsets().begin(), offsets().end(), budget,
+                                              [](const Offset& o, double b) { return o.d2 < b; });
+            const size_t jNew = NearestFree(j, static_cast<size_t>(end - offsets().begin()));
             if (jNew != kNone && Cost(i, k) + Cost(j, jNew) < Cost(i, now) + Cost(j, jNow)) {
                 Put(j, jNew);
                 return true;
@@ -336,14 +361,14 @@ private:
     std::vector<char> usable_;
     std::vector<uint32_t> stamp_;
     uint32_t stampNow_ = 0;
+    static constexpr size_t kRecent = 8;
+    std::array<uint32_t, kRecent> recent_{};  // the last blockers (the label itself where none)
+    size_t recentNext_ = 0;
 };
 
 }  // namespace
 
-bool boxes_overlap(const PlacementBox& a, const PlacementBox& b)
-{
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
+bool boxes_overlap(const PlacementBox& a, const PlacementBox& b) { return overlap(a, b); }
 
 PlacementResult place_labels(const std::vector<PlacementBox>& fixed, const std::vector<PlacementLabel>& labels)
 {

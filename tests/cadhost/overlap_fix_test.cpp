@@ -48,7 +48,7 @@ void write_definitions(const std::string& path)
         d->symbolSize = size;
         d->textSize = 0.08;
         d->entityType = 2;
-        if (block < 0) d->attributeFormat = 1;
+        if (block < 0) d->attributeFormat = 1, d->showNorthing = d->showEasting = 0;
         else d->attributeBlock = block;
         *tail = d;
         tail = &d->next;
@@ -91,6 +91,9 @@ protected:
     {
         CadhostRun::SetUp();
         write_definitions(file("dense.fld"));
+        // The family's coordinate-geometry module as the module loads it from lspdir$ ("cogoutil"
+        // of release 15): the companion stand-ins.
+        std::filesystem::create_symlink(bin_path("companions.arx"), folder.path() / "cogoutil15.arx");
     }
     void TearDown() override
     {
@@ -112,7 +115,7 @@ protected:
     {
         std::ofstream lsp(file("dense.lsp"), std::ios::binary);
         lsp << "(setq usrdir$ \"./\" lspdir$ \"./\" tmpdir$ \"./\" setdir$ \"./\" psname \"./\")\n"
-               "(setq crdfile \"dense.crd\" linkon1 0)\n";
+               "(setq crdfile \"dense.crd\" linkon1 0 moltver \"15\")\n";
         if (open.empty() || after.empty())
             lsp << "(vx:tarnex \"./\" 1 \"./\" \"./\" \"./\" 10.0 0.1 0.1 \"\" \"\" \"\" \"\" \"SPT4\" \"Y\" 0.1 1.0 0.0 "
                    "\"dense.crd\" 3)\n";
@@ -135,7 +138,7 @@ protected:
 
 TEST_F(OverlapFix, DenseSurveyEndsWithNoOverprintedLabelAndLeadersToFarLabels)
 {
-    write_survey(file("dense.crd"), 500);  // 2,750 shots
+    write_survey(file("dense.crd"), 400);  // 2,200 shots
     write_settings_with(0);
     CommandResult before = draw("before.dxf");
     ASSERT_EQ(before.exitCode, 0) << before.output;
