@@ -14,7 +14,7 @@
 //
 // Label boxes: the host's text box (acedTextBox) gives the text's height and its number of
 // characters; the box kept clear is one text height wide per character (times the width factor)
-// and reaches a third of the height below the baseline, which covers what other programs draw
+// and reaches 0.35 of the height below the baseline, which covers what other programs draw
 // with proportional fonts for the digits, capitals and words of survey labels.
 #include "companions.h"
 #include "label_placement.h"
@@ -42,7 +42,7 @@ namespace {
 
 constexpr short kFixOverlaps = 61;
 constexpr double kPointMarker = 0.25;     // half side of the box kept clear at a point, in label heights
-constexpr double kBelowBaseline = 1.0 / 3.0;  // of the text height
+constexpr double kBelowBaseline = 0.35;  // of the text height
 constexpr double kMtextLineSpacing = 5.0 / 3.0;
 constexpr double kSamePoint = 1e-6;       // entities of one point lie this close together
 
@@ -159,34 +159,36 @@ PlacementBox turned_box(double ax, double ay, double angle, double x0, double y0
     return b;
 }
 
-// The box kept clear for a TEXT or ATTRIB, and its height; false for an empty text.
-bool text_clearance(const resbuf* data, bool attribute, PlacementBox* box, double* height)
+// The box kept clear for a TEXT or ATTRIB, the host's own box of it (the leaders' target: within
+// what other programs draw) and its height; false for an empty text.
+bool text_clearance(const resbuf* data, bool attribute, PlacementBox* box, PlacementBox* core, double* height)
 {
     ads_point lo, hi;
     if (acedTextBox(data, lo, hi) != RTNORM) return false;
-    const double h = hi[1], width = (hi[0] - lo[0]) / cadhost::kTextAdvance;
+    const double h = hi[1], hostWidth = hi[0] - lo[0], width = hostWidth / cadhost::kTextAdvance;
     if (!(h > 1e-9) || !(width > 1e-9)) return false;
     const resbuf* p10 = group(data, 10);
     const resbuf* p11 = group(data, 11);
     if (!p10) return false;
     const int hj = group_short(data, 72, 0), vj = group_short(data, attribute ? 74 : 73, 0);
     double angle = group_real(data, 50, 0.0);
-    double ax = p10->resval.rpoint[0], ay = p10->resval.rpoint[1], x0 = 0.0, w = width;
-    double y0 = -kBelowBaseline * h, y1 = h;
+    double ax = p10->resval.rpoint[0], ay = p10->resval.rpoint[1], x0 = 0.0, w = width, cw = hostWidth, cx0 = 0.0;
+    double y0 = -kBelowBaseline * h, y1 = h, cy0 = 0.0;
     if ((hj == 3 || hj == 5) && p11) {  // aligned or fitted between its two points
         const double dx = p11->resval.rpoint[0] - ax, dy = p11->resval.rpoint[1] - ay;
-        if (std::hypot(dx, dy) > 1e-9) w = std::hypot(dx, dy), angle = std::atan2(dy, dx);
+        if (std::hypot(dx, dy) > 1e-9) w = cw = std::hypot(dx, dy), angle = std::atan2(dy, dx);
     } else if ((hj != 0 || vj != 0) && p11) {
         ax = p11->resval.rpoint[0], ay = p11->resval.rpoint[1];
-        if (hj == 1 || hj == 4) x0 = -w / 2;
-        else if (hj == 2) x0 = -w;
+        if (hj == 1 || hj == 4) x0 = -w / 2, cx0 = -cw / 2;
+        else if (hj == 2) x0 = -w, cx0 = -cw;
         double shift = 0.0;
         if (hj == 4 || vj == 2) shift = -h / 2;
         else if (vj == 1) shift = kBelowBaseline * h;
         else if (vj == 3) shift = -h;
-        y0 += shift, y1 += shift;
+        y0 += shift, y1 += shift, cy0 += shift;
     }
     *box = turned_box(ax, ay, angle, x0, y0, x0 + w, y1);
+    *core = turned_box(ax, ay, angle, cx0, cy0, cx0 + cw, cy0 + h);
     *height = h;
     return true;
 }
@@ -237,6 +239,7 @@ struct Label {
     bool attribute = false;
     std::string layer;
     PlacementBox box;        // where it is now
+    PlacementBox core;       // the host's box of its text, where it is now
     double height = 0;
     double homeDx = 0, homeDy = 0;  // where it is now less its place
     Tag tag;                 // a label text's TARNEX data
@@ -335,7 +338,7 @@ public:
                 ++moved;
             }
             if (std::hypot(r.dx[k], r.dy[k]) > l.height) {
-                std::string handle = DrawLeader(l, shifted_box(moving[k].home, r.dx[k], r.dy[k]));
+                std::string handle = DrawLeader(l, shifted_box(l.core, dx, dy));
                 if (!handle.empty()) {
                     ++leaders;
                     if (l.attribute) drawn[l.point].push_back(handle);
@@ -419,9 +422,10 @@ private:
             Label l;
             ads_name_set(ent, l.ent);
             l.layer = group_text(data, 8);
-            const bool ok = type == "TEXT" ? text_clearance(data, false, &l.box, &l.height)
+            const bool ok = type == "TEXT" ? text_clearance(data, false, &l.box, &l.core, &l.height)
                                            : mtext_clearance(data, &l.box, &l.height);
             if (!ok) return;
+            if (type == "MTEXT") l.core = l.box;
             l.tag = tag;
             texts_.push_back(l);
             textAt_.push_back({at->resval.rpoint[0], at->resval.rpoint[1]});
@@ -436,7 +440,7 @@ private:
         l.attribute = true;
         l.point = insertPoint_;
         l.layer = group_text(data, 8);
-        if (!text_clearance(data, true, &l.box, &l.height)) return;
+        if (!text_clearance(data, true, &l.box, &l.core, &l.height)) return;
         auto place = insertPlaces_->find(group_text(data, 2));
         const double* anchor = anchor_of(data, true);
         if (place != insertPlaces_->end() && anchor) {
