@@ -10,7 +10,8 @@
 // moved farther than its text height gets a leader: a LINE on the label's layer from its point to
 // the nearest side of the label's box, listed in the point block's MTLEADER data (a label text's
 // leader carries the text's TARNEX data instead). A point block's attributes are moved from their
-// places in the block definition, so running the fix again replaces the leaders it drew.
+// places in the block definition, so running the fix again replaces the leaders it drew for them;
+// a label text starts from where it stands.
 //
 // Label boxes: the host's text box (acedTextBox) gives the text's height and its number of
 // characters; the box kept clear is one text height wide per character (times the width factor)
