@@ -164,10 +164,12 @@ TEST_F(OverlapFix, DenseSurveyEndsWithNoOverprintedLabelAndLeadersToFarLabels)
     // leader from its first place.
     CommandResult same = check("before.dxf", "twice.dxf");
     std::istringstream faults(same.output);
-    for (std::string line; std::getline(faults, line);)
-        if (line.rfind("FAIL ", 0) == 0)
-            EXPECT_TRUE(std::regex_search(line, std::regex("^FAIL label \\('[0-9]+', '[A-Z#]+=.*without a leader$")))
-                << line;
+    const std::regex textWithoutLeader("^FAIL label \\('[0-9]+', '[A-Z#]+=.*without a leader$");
+    for (std::string line; std::getline(faults, line);) {
+        if (line.rfind("FAIL ", 0) == 0) {
+            EXPECT_TRUE(std::regex_search(line, textWithoutLeader)) << line;
+        }
+    }
     auto lines = [](const std::string& dxf) {
         std::istringstream in(dxf);
         size_t n = 0;
@@ -198,9 +200,13 @@ TEST_F(OverlapFix, LabelsOutsideTheRangeStayAndAreKeptClearOf)
         if (line.rfind("FAIL ", 0) != 0 && line.rfind("MOVED ", 0) != 0) continue;
         const bool moved = line.rfind("MOVED ", 0) == 0;
         int names = 0;
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), name); it != std::sregex_iterator(); ++it, ++names)
-            if (moved) EXPECT_LE(std::stol((*it)[1]), 100) << line;
-            else EXPECT_GT(std::stol((*it)[1]), 100) << line;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), name); it != std::sregex_iterator(); ++it, ++names) {
+            if (moved) {
+                EXPECT_LE(std::stol((*it)[1]), 100) << line;
+            } else {
+                EXPECT_GT(std::stol((*it)[1]), 100) << line;
+            }
+        }
         EXPECT_GT(names, 0) << line;
     }
     EXPECT_GT(count_of(r.output, "moved"), 0) << r.output;
