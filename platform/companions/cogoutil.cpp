@@ -328,6 +328,7 @@ public:
                               l.height});
         }
         EraseOldLeaders();
+        acdbRegApp("MTLEADER");  // RTERROR when registered already
         const PlacementResult r = place_labels(fixed, moving);
         size_t moved = 0, leaders = 0;
         std::vector<std::vector<std::string>> drawn(points_.size());
@@ -519,7 +520,6 @@ private:
     void WriteLeaderList(const Point& p, const std::vector<std::string>& handles)
     {
         if (handles.empty() && p.leaderHandles.empty()) return;
-        acdbRegApp("MTLEADER");
         resbuf* list = acutBuildList(-1, p.block, -3, 1001, "MTLEADER", 0);
         resbuf* tail = list;
         while (tail && tail->rbnext) tail = tail->rbnext;
@@ -574,6 +574,8 @@ int cogoutil()
             survey.Fix();
         } catch (const std::exception& e) {
             acutPrintf("\nvx:cogoutil: the overlap fix stopped: %s", e.what());
+        } catch (...) {
+            acutPrintf("\nvx:cogoutil: the overlap fix stopped.");
         }
     }
     acedRetT();

@@ -189,19 +189,14 @@ public:
         for (size_t i : order) Take(i);
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return contest[a] < contest[b]; });
 
-        std::vector<size_t> unplaced;
+        // A label without a free offset is left out of the grid: it stays at home, is reported,
+        // and the others do not keep clear of it.
         for (size_t i : order) {
             const size_t k = NearestFree(i, offsets().size());
-            if (k == kNone) {
-                unplaced.push_back(i);
-                continue;
-            }
-            Put(i, k);
+            if (k != kNone) Put(i, k);
         }
         for (int pass = 0; pass < kPasses; ++pass)
             if (!Improve(order)) break;
-        // Labels without a free offset stay at home, where the others already avoid nothing of
-        // them: they are reported, not placed.
         PlacementResult r;
         r.dx.assign(n, 0.0);
         r.dy.assign(n, 0.0);
