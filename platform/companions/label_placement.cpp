@@ -16,6 +16,7 @@ struct Ring {
 constexpr Ring kRings[] = {{2.0, 0.25}, {8.0, 0.5}, {20.0, 1.0}, {kMaxShiftUnits, 2.0}};
 constexpr int kPasses = 4;           // passes of the local search
 constexpr int kEjectionTries = 6;    // offsets held by one other label tried per label and pass
+constexpr size_t kEjectionScan = 256;  // nearest offsets looked at for them
 constexpr long kMostCellsPerBox = 64;  // a box over more cells is kept in the list of large boxes
 constexpr double kMostCell = 1.0e15;   // cell numbers beyond this make a box large as well
 
@@ -324,7 +325,7 @@ private:
         const size_t now = at_[i];
         int tries = 0;
         Take(i);
-        for (size_t k = 0; k < now && tries < kEjectionTries; ++k) {
+        for (size_t k = 0; k < now && k < kEjectionScan && tries < kEjectionTries; ++k) {
             uint32_t other = 0;
             if (Conflicts(Item(i), BoxAt(i, k), &other) != 1 || other < fixed_.size()) continue;
             ++tries;
