@@ -10,8 +10,8 @@
 // placed greedily, the least contested first, each at the nearest candidate offset that is free of
 // the fixed boxes and of the labels placed before it. A bounded local search then lowers the sum
 // of squared shifts: a label takes a nearer free offset, or takes a nearer offset held by exactly
-// one other label, which moves to its own nearest free offset, when that lowers the two labels'
-// squared shifts together. Overlap stays a hard rule throughout. Conflicts are found through a
+// one other label (among its 256 nearest offsets), which moves to its own nearest free offset,
+// when that lowers the two labels' squared shifts together. Overlap stays a hard rule throughout. Conflicts are found through a
 // hashed grid of cells about the size of a median label, so the work grows with the number of
 // labels and the number of candidates tried, never with pairs of labels.
 #pragma once
