@@ -12,6 +12,7 @@
 #include "engine/fieldpoint.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"
+#include "util/lisp_vars.h"
 #include "host/pending.h"
 
 #include "cadhost/adscodes.h"
@@ -58,7 +59,14 @@ void run_dialog_loop(EntityRecordList* list)
 // "vx:cogoutil" with (user folder, 61, rons) when "cogoutil" loads; its answer is not examined.
 void fix_overlaps_now()
 {
-    if (!arx_load("cogoutil")) return;
+    if (!arx_load("cogoutil")) {
+        char name[64] = "cogoutil";
+        arx_version_suffix(name, sizeof name);
+        acutPrintf("\nThe overlap fix needs the coordinate-geometry module %s in the program folder; it could not "
+                   "be loaded, so the labels stay as drawn.",
+                   name);
+        return;
+    }
     resbuf* args = acutBuildList(RTSTR, "vx:cogoutil", RTSTR, usrdir, RTSHORT, kCogoFixOverlaps, RTSTR,
                                  rons.buffer, 0);
     if (args) {

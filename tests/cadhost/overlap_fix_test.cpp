@@ -219,3 +219,16 @@ TEST_F(OverlapFix, LabelsOutsideTheRangeStayAndAreKeptClearOf)
 }
 
 }  // namespace
+
+TEST_F(OverlapFix, WithoutTheCoordinateGeometryModuleTheRunSaysSo)
+{
+    std::filesystem::remove(folder.path() / "cogoutil15.arx");
+    write_survey(file("dense.crd"), 10);
+    write_settings_with(1);
+    CommandResult r = draw("after.dxf");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("The overlap fix needs the coordinate-geometry module cogoutil15.arx in the program "
+                            "folder; it could not be loaded, so the labels stay as drawn."),
+              std::string::npos)
+        << r.output;
+}
