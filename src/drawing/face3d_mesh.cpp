@@ -16,6 +16,7 @@
 
 #include <strings.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,44 @@ void raise(const double p[3], double h, double out[3])
     out[0] = p[0], out[1] = p[1], out[2] = p[2] + h;
 }
 
+// The triangle across edge e from triangle t, or 0.
+int triangle_across(MtUniEdge* e, int t)
+{
+    const int pos = std::abs(e->posTri), neg = std::abs(e->negTri);
+    return pos == t ? neg : pos;
+}
+
+// Keeps inside only the triangles that lie an odd number of breaklines (the outline and the holes
+// forced in) away from the hull: slivers along the outline, whose centres lie on it within the
+// boundary test's tolerance, are decided by the topology, exactly. Triangles are only taken out.
+void keep_inside_by_parity(MtTIN& tin)
+{
+    std::vector<signed char> parity(tin.triangles.count + 1, -1);
+    std::vector<int> queue;
+    for (int h = 1; h <= tin.edges->count; ++h) {
+        MtUniEdge* e = tin.Edge(h);
+        if (e == nullptr || (e->posTri != 0) == (e->negTri != 0)) continue;
+        const int t = std::abs(e->posTri != 0 ? e->posTri : e->negTri);
+        if (t <= 0 || t > tin.triangles.count || parity[t] >= 0) continue;
+        parity[t] = e->breakFlags ? 1 : 0;
+        queue.push_back(t);
+    }
+    for (size_t k = 0; k < queue.size(); ++k) {
+        const int t = queue[k];
+        MtTri* tri = tin.Triangle(t);
+        for (int signedEdge : {tri->e1, tri->e2, tri->e3}) {
+            MtUniEdge* e = tin.Edge(std::abs(signedEdge));
+            if (e == nullptr) continue;
+            const int u = triangle_across(e, t);
+            if (u <= 0 || u > tin.triangles.count || parity[u] >= 0 || tin.Triangle(u) == nullptr) continue;
+            parity[u] = static_cast<signed char>(parity[t] ^ (e->breakFlags ? 1 : 0));
+            queue.push_back(u);
+        }
+    }
+    for (int t = 1; t <= tin.triangles.count; ++t)
+        if (MtTri* tri = tin.Triangle(t); tri != nullptr && parity[t] == 0) tri->inside = 0;
+}
+
 // The 3D-face road through a TIN: the closed chain as a breakline, triangulated, clipped by the
 // outline (inclusion) and the holes (exclusions), the outside deleted.
 std::unique_ptr<MtTIN> triangulate_outline(VertexNode* chain, BoundaryPolygon* holes)
@@ -54,6 +93,7 @@ std::unique_ptr<MtTIN> triangulate_outline(VertexNode* chain, BoundaryPolygon* h
     tin->ApplyBoundaries(&outline, tin->triangles.count, 0, 0, nullptr);
     outline.chain = nullptr;
     outline.next = nullptr;
+    keep_inside_by_parity(*tin);
     tin->DeleteTrianglesByFlag(0, 1, 0);
     return tin;
 }

@@ -111,6 +111,40 @@ TEST_F(FacesTest, VerticalFaceIsTriangulatedInTheWallPlane)
     EXPECT_NEAR(total_area(fs), 12.0, 1e-9);
 }
 
+// A star of 4,000 corners on two radii in turn, rounded to millimetres: along the inner circle three
+// corners in a row are nearly collinear, and a sliver between them has its centre on the outline.
+// Its inside is decided by the outline's edges, so the faces cover the polygon exactly once.
+TEST_F(FacesTest, StarOfManyCornersGivesOneFaceEachLessTwo)
+{
+    const int n = 4000;
+    MeshList list;
+    list.StartFace("1", "PAD", "FACES", 3);
+    std::vector<P3> ring;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * i / n, r = i % 2 ? 0.6 * 100 : 100;
+        ring.push_back({std::round((50000 + r * std::cos(t)) * 1000) / 1000,
+                        std::round((50000 + r * std::sin(t)) * 1000) / 1000, 100 + 2 * std::sin(i * 0.01)});
+        list.AddPoint(ring.back().data(), std::to_string(i + 1).c_str());
+    }
+    list.DrawAll(nullptr);
+    const std::vector<Face> fs = faces();
+    EXPECT_EQ(fs.size(), static_cast<size_t>(n - 2));
+    double polygon = 0, covered = 0;
+    int flat = 0;
+    for (int i = 0; i < n; ++i) {
+        const P3 &a = ring[i], &b = ring[(i + 1) % n];
+        polygon += ((a[0] - 50000) * (b[1] - 50000) - (b[0] - 50000) * (a[1] - 50000)) / 2;
+    }
+    for (const Face& f : fs) {
+        const double plan = ((f.c[1][0] - f.c[0][0]) * (f.c[2][1] - f.c[0][1]) -
+                             (f.c[2][0] - f.c[0][0]) * (f.c[1][1] - f.c[0][1])) / 2;
+        flat += plan == 0;
+        covered += std::fabs(plan);
+    }
+    EXPECT_EQ(flat, 0);
+    EXPECT_NEAR(covered, std::fabs(polygon), 1e-6 * std::fabs(polygon));
+}
+
 TEST_F(FacesTest, HoleOfTheActiveFaceIsLeftUndrawn)
 {
     // FACE3D on 1-5, HOLE3D on 6-8 without a target while the FACE3D is active.
