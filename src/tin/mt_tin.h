@@ -220,6 +220,7 @@ private:
     int AddFillTriangle(int e1, int e2, int e3);
     void ReportUnfilledCavity(int p);
     void Say(const char* format, const char* text);
+    void SayBreaklineResults(int breaklines);
     int FirstBreaklinePass(int noSwap, int* count);
     void CompleteConvexHull(int noSwap);
     struct KernelPoints;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kWarningPauseMs = 500;
-
 // Elevation at the plan position q along the segment a-b, by plan distance from a.
 double elevationAlong(const MtPoint* a, const MtPoint* b, double qx, double qy)
 {
@@ -79,26 +77,7 @@ int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount)
     const double hullArea = MakeKernelElements(kernel, map);
     if (queueMadeHere) edges->DropQueue();
 
-    if (breaklines != 0 && !quiet) {
-        std::snprintf(text, sizeof text, "Inserted %d breakline segments", breaklines);
-        if (messageCallback != nullptr) messageCallback(text);
-        tinPrintf("\r%s\n", text);
-        auto warn = [this](const char* t) {
-            tinPrintf("%s\n", t);
-            if (messageCallback != nullptr) {
-                messageCallback(t);
-                tinPause(kWarningPauseMs);
-            }
-        };
-        if (failedBreaklines) {
-            std::snprintf(text, sizeof text, "Warning: Failed to insert %d breakline(s)", failedBreaklines);
-            warn(text);
-        }
-        if (crossingBreaklines) {
-            std::snprintf(text, sizeof text, "Warning: Found %d crossing breakline(s)", crossingBreaklines);
-            warn(text);
-        }
-    }
+    SayBreaklineResults(breaklines);
     if (!quiet && hullArea > 0) {
         double area3d = 0, resultArea = 0, slope = 0, meanZ = 0;
         SurfaceStatistics(this, nullptr, 0, &area3d, &resultArea, &slope, &meanZ);

@@ -24,6 +24,31 @@ void MtTIN::Say(const char* format, const char* text)
     if (messageCallback != nullptr) messageCallback(text);
 }
 
+// The count of breakline segments and, with it, the warnings of failed and crossing ones.
+void MtTIN::SayBreaklineResults(int breaklines)
+{
+    if (breaklines == 0 || quiet) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "Inserted %d breakline segments", breaklines);
+    if (messageCallback != nullptr) messageCallback(text);
+    tinPrintf("\r%s\n", text);
+    auto warn = [this](const char* t) {
+        tinPrintf("%s\n", t);
+        if (messageCallback != nullptr) {
+            messageCallback(t);
+            tinPause(kWarningPauseMs);
+        }
+    };
+    if (failedBreaklines) {
+        std::snprintf(text, sizeof text, "Warning: Failed to insert %d breakline(s)", failedBreaklines);
+        warn(text);
+    }
+    if (crossingBreaklines) {
+        std::snprintf(text, sizeof text, "Warning: Found %d crossing breakline(s)", crossingBreaklines);
+        warn(text);
+    }
+}
+
 int MtTIN::BuildLocatorTin(int step, int insertFirst, int onlyInserted, int noSwap)
 {
     if (points->count <= step * step) return step * step;
@@ -260,26 +285,7 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
     if (queueMadeHere) edges->DropQueue();
     if (r == -1) return 0;
 
-    if (breaklines != 0 && !quiet) {
-        std::snprintf(text, sizeof text, "Inserted %d breakline segments", breaklines);
-        if (messageCallback != nullptr) messageCallback(text);
-        tinPrintf("\r%s\n", text);
-        auto warn = [this](const char* t) {
-            tinPrintf("%s\n", t);
-            if (messageCallback != nullptr) {
-                messageCallback(t);
-                tinPause(kWarningPauseMs);
-            }
-        };
-        if (failedBreaklines) {
-            std::snprintf(text, sizeof text, "Warning: Failed to insert %d breakline(s)", failedBreaklines);
-            warn(text);
-        }
-        if (crossingBreaklines) {
-            std::snprintf(text, sizeof text, "Warning: Found %d crossing breakline(s)", crossingBreaklines);
-            warn(text);
-        }
-    }
+    SayBreaklineResults(breaklines);
     double resultArea = 0;
     if (!quiet) SurfaceStatistics(this, nullptr, 0, &area3d, &resultArea, &slope, &meanZ);
     if (!quiet && std::fabs(frameArea - resultArea) / frameArea * 100.0 > 1e-6)
