@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 
@@ -111,38 +112,58 @@ TEST_F(FacesTest, VerticalFaceIsTriangulatedInTheWallPlane)
     EXPECT_NEAR(total_area(fs), 12.0, 1e-9);
 }
 
-// A star of 4,000 corners on two radii in turn, rounded to millimetres: along the inner circle three
-// corners in a row are nearly collinear, and a sliver between them has its centre on the outline.
-// Its inside is decided by the outline's edges, so the faces cover the polygon exactly once.
-TEST_F(FacesTest, StarOfManyCornersGivesOneFaceEachLessTwo)
+// Figures of 4,000 corners rounded to millimetres, each drawn as one FACE3D: a star on two radii in
+// turn (along the inner circle three corners in a row are nearly collinear, and a sliver between
+// them has its centre on the outline) and a long wavy strip out along one edge and back along the
+// other. The faces cover the polygon exactly once: n - 2 of them, none flat, their plan area the
+// polygon's.
+TEST_F(FacesTest, LargeFiguresGiveOneFaceEachLessTwo)
 {
     const int n = 4000;
-    MeshList list;
-    list.StartFace("1", "PAD", "FACES", 3);
-    std::vector<P3> ring;
-    for (int i = 0; i < n; ++i) {
+    auto star = [](int i) {
         const double t = 2 * M_PI * i / n, r = i % 2 ? 0.6 * 100 : 100;
-        ring.push_back({std::round((50000 + r * std::cos(t)) * 1000) / 1000,
-                        std::round((50000 + r * std::sin(t)) * 1000) / 1000, 100 + 2 * std::sin(i * 0.01)});
-        list.AddPoint(ring.back().data(), std::to_string(i + 1).c_str());
+        return P3{50000 + r * std::cos(t), 50000 + r * std::sin(t), 100 + 2 * std::sin(i * 0.01)};
+    };
+    auto strip = [](int i) {
+        const int half = n / 2;
+        const bool back = i >= half;
+        const double along = back ? n - 1 - i : i;
+        return P3{50000 + along, 50000 + 20 * std::sin(along / 16) + (back ? 5 : 0), 100 + 2 * std::sin(i * 0.01)};
+    };
+    for (const auto& [name, corner] : {std::pair<const char*, std::function<P3(int)>>{"star", star}, {"strip", strip}}) {
+        SCOPED_TRACE(name);
+        for (uint64_t h : handles()) {
+            ads_name e;
+            name_of(h, e);
+            acdbEntDel(e);
+        }
+        MeshList list;
+        list.StartFace("1", "PAD", "FACES", 3);
+        std::vector<P3> ring;
+        for (int i = 0; i < n; ++i) {
+            P3 p = corner(i);
+            for (int k = 0; k < 2; ++k) p[k] = std::round(p[k] * 1000) / 1000;
+            ring.push_back(p);
+            list.AddPoint(p.data(), std::to_string(i + 1).c_str());
+        }
+        list.DrawAll(nullptr);
+        const std::vector<Face> fs = faces();
+        EXPECT_EQ(fs.size(), static_cast<size_t>(n - 2));
+        double polygon = 0, covered = 0;
+        int flat = 0;
+        for (int i = 0; i < n; ++i) {
+            const P3 &a = ring[i], &b = ring[(i + 1) % n];
+            polygon += ((a[0] - 50000) * (b[1] - 50000) - (b[0] - 50000) * (a[1] - 50000)) / 2;
+        }
+        for (const Face& f : fs) {
+            const double plan = ((f.c[1][0] - f.c[0][0]) * (f.c[2][1] - f.c[0][1]) -
+                                 (f.c[2][0] - f.c[0][0]) * (f.c[1][1] - f.c[0][1])) / 2;
+            flat += plan == 0;
+            covered += std::fabs(plan);
+        }
+        EXPECT_EQ(flat, 0);
+        EXPECT_NEAR(covered, std::fabs(polygon), 1e-6 * std::fabs(polygon));
     }
-    list.DrawAll(nullptr);
-    const std::vector<Face> fs = faces();
-    EXPECT_EQ(fs.size(), static_cast<size_t>(n - 2));
-    double polygon = 0, covered = 0;
-    int flat = 0;
-    for (int i = 0; i < n; ++i) {
-        const P3 &a = ring[i], &b = ring[(i + 1) % n];
-        polygon += ((a[0] - 50000) * (b[1] - 50000) - (b[0] - 50000) * (a[1] - 50000)) / 2;
-    }
-    for (const Face& f : fs) {
-        const double plan = ((f.c[1][0] - f.c[0][0]) * (f.c[2][1] - f.c[0][1]) -
-                             (f.c[2][0] - f.c[0][0]) * (f.c[1][1] - f.c[0][1])) / 2;
-        flat += plan == 0;
-        covered += std::fabs(plan);
-    }
-    EXPECT_EQ(flat, 0);
-    EXPECT_NEAR(covered, std::fabs(polygon), 1e-6 * std::fabs(polygon));
 }
 
 TEST_F(FacesTest, HoleOfTheActiveFaceIsLeftUndrawn)
