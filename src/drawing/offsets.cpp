@@ -2,6 +2,7 @@
 //
 // State: none.
 #include "drawing/offsets.h"
+#include "util/linked_list.h"
 #include "drawing/drawing_services.h"
 #include "drawing/linework.h"
 #include "drawing/linework_makers.h"
@@ -471,17 +472,7 @@ double side_of_field_point(const double p[2], const FieldPoint* a, const FieldPo
     return left >= 0 ? 1.0 : -1.0;
 }
 
-FieldPoint* reverse_field_points(FieldPoint* head)
-{
-    FieldPoint* reversed = nullptr;
-    while (head) {
-        FieldPoint* next = head->next;
-        head->next = reversed;
-        reversed = head;
-        head = next;
-    }
-    return reversed;
-}
+FieldPoint* reverse_field_points(FieldPoint* head) { return reverse_links(head); }
 
 double tangent_arc_bulge(double pt[3], const FieldPoint* a, const FieldPoint* b)
 {

@@ -1,5 +1,6 @@
 // Polylines read back through the object interface of the drawing.
 #include "drawing/polyline_readback.h"
+#include "util/linked_list.h"
 #include "drawing/entity_utils.h"
 #include "drawing/layers_styles.h"
 #include "geometry/primitives.h"
@@ -164,17 +165,7 @@ void clean_chain(VertexNode* head)
 
 }  // namespace
 
-VertexNode* reverse_vertex_chain(VertexNode* head)
-{
-    VertexNode* prev = nullptr;
-    while (head) {
-        VertexNode* next = head->next;
-        head->next = prev;
-        prev = head;
-        head = next;
-    }
-    return prev;
-}
+VertexNode* reverse_vertex_chain(VertexNode* head) { return reverse_links(head); }
 
 VertexNode* read_polyline_vertices(const ads_name entity, int allowArcs, int* closed, char* handle, int checkSpace)
 {

@@ -30,41 +30,46 @@ std::string plural(int n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-void print_figures()
+// "heading: item, item, ...." on a line of its own, each item's text made by text(key, value).
+template <typename Map, typename Text>
+void print_list(const char* heading, const Map& items, Text text)
 {
-    std::string line = "\nFigures drawn:";
-    if (run_report.figuresByCode.empty()) line += " none";
+    std::string line = heading;
     const char* sep = " ";
-    for (const auto& [code, n] : run_report.figuresByCode) {
-        line += sep + code + " " + std::to_string(n);
+    for (const auto& [key, value] : items) {
+        line += sep + text(key, value);
         sep = ", ";
     }
     acutPrintf("%s.", line.c_str());
+}
+
+void print_figures()
+{
+    if (run_report.figuresByCode.empty()) {
+        acutPrintf("%s.", "\nFigures drawn: none");
+        return;
+    }
+    print_list("\nFigures drawn:", run_report.figuresByCode,
+               [](const std::string& code, int n) { return code + " " + std::to_string(n); });
 }
 
 void print_undefined_codes()
 {
     if (run_report.undefinedCodes.empty()) return;
-    std::string line = "\nCodes the table does not define:";
-    const char* sep = " ";
-    for (const auto& [code, u] : run_report.undefinedCodes) {
-        line += sep + code + " (" + plural(u.points, "point", "points") + ", first " + u.firstPoint + ")";
-        sep = ", ";
-    }
-    acutPrintf("%s.", line.c_str());
+    print_list("\nCodes the table does not define:", run_report.undefinedCodes, [](const std::string& code, const auto& u) {
+        return code + " (" + plural(u.points, "point", "points") + ", first " + u.firstPoint + ")";
+    });
 }
 
 void print_unanswered()
 {
     if (run_report.unanswered.empty()) return;
-    std::string line = "\nQuestions nobody answered, taken with their defaults:";
-    const char* sep = " ";
-    for (const auto& [title, n] : run_report.unanswered) {
-        line += sep + ("\"" + title + "\" ") + plural(n, "time", "times");
-        if (const char* setting = setting_deciding(title)) line += std::string(" (setting ") + setting + ")";
-        sep = ", ";
-    }
-    acutPrintf("%s.", line.c_str());
+    print_list("\nQuestions nobody answered, taken with their defaults:", run_report.unanswered,
+               [](const std::string& title, int n) {
+                   std::string item = "\"" + title + "\" " + plural(n, "time", "times");
+                   if (const char* setting = setting_deciding(title)) item += std::string(" (setting ") + setting + ")";
+                   return item;
+               });
 }
 
 }  // namespace
