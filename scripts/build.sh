@@ -9,4 +9,4 @@ case "$kind" in
   *) echo "build: unknown configuration $kind" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$kind" "${flags[@]}" >/dev/null
-cmake --build "$root/build/$kind" -j "$(nproc)"
+cmake --build "$root/build/$kind" -j "${JOBS:-$(nproc)}"
