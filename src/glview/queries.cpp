@@ -178,11 +178,10 @@ double Point3D::DistanceTo(const Triangle3D& t) const
     const Plane3D plane(t.a, t.b, t.c);
     const Vector3D n(plane.a, plane.b, plane.c);
     if (n.LengthSquared() == 0) return edgeDistance<Point3D, Triangle3D, Segment3D>(*this, t);
-    const double h = SignedDistanceTo(plane);
-    const Point3D q = ProjectOnto(plane);
-    if (insidePlanarTriangle(q, t, n)) return h;
-    const double e = edgeDistance<Point3D, Triangle3D, Segment3D>(q, t);
-    return std::sqrt(e * e + h * h);
+    if (insidePlanarTriangle(ProjectOnto(plane), t, n)) return SignedDistanceTo(plane);
+    // sqrt (e*e + h*h) is this point's own distance to the nearest edge; measured from here it stays
+    // right for a thin triangle whose computed normal has lost its direction.
+    return edgeDistance<Point3D, Triangle3D, Segment3D>(*this, t);
 }
 
 ReferenceCountedPointer Point3D::ProjectInto(const Triangle3D& t) const
