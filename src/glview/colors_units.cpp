@@ -17,7 +17,10 @@ constexpr int kFormatCapacity = 16;      // "%+.32767f" and its terminator fit
 float fromByte(int v) { return static_cast<float>(v & 255) * kByteScale; }
 int toByte(float component) { return static_cast<int>(component * 255.0); }
 
-double hundredthsOfDay(const TimeStamp& t) { return (t.hours * 60 + t.minutes) * 6000 + t.seconds * 100 + t.hundredths; }
+double hundredthsOfDay(const TimeStamp& t)
+{
+    return (t.hours * 60 + t.minutes) * 6000 + t.seconds * 100 + t.hundredths;
+}
 
 // Prints with the format into the fixed buffer, or whole into the string when it does not fit.
 template <class V>

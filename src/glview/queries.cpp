@@ -204,11 +204,13 @@ ReferenceCountedPointer::ReferenceCountedPointer(BaseObject* object)
 {
 }
 
-ReferenceCountedPointer::ReferenceCountedPointer(const Point2D& p) : ReferenceCountedPointer(new TypedObject<Point2D>(p))
+ReferenceCountedPointer::ReferenceCountedPointer(const Point2D& p)
+    : ReferenceCountedPointer(new TypedObject<Point2D>(p))
 {
 }
 
-ReferenceCountedPointer::ReferenceCountedPointer(const Point3D& p) : ReferenceCountedPointer(new TypedObject<Point3D>(p))
+ReferenceCountedPointer::ReferenceCountedPointer(const Point3D& p)
+    : ReferenceCountedPointer(new TypedObject<Point3D>(p))
 {
 }
 

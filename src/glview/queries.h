@@ -17,7 +17,10 @@ struct Interval {
     double upper;
 
     // Swaps the bounds when b < a - t.
-    constexpr Interval(double a, double b) : lower(b < a - GeomTolerance ? b : a), upper(b < a - GeomTolerance ? a : b) {}
+    constexpr Interval(double a, double b)
+        : lower(b < a - GeomTolerance ? b : a), upper(b < a - GeomTolerance ? a : b)
+    {
+    }
 
     bool Contains(double x) const;  // within t of [lower, upper]
     // Moves lower down to v when v < lower - t, otherwise upper up to v when v > upper + t.

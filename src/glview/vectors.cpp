@@ -460,7 +460,8 @@ Point3D operator*(const Point3D& p, const Matrix4x4& m)
 
 Vector3D operator*(const Vector3D& v, const Matrix4x4& m)
 {
-    return {m.At(0, 0) * v.x + m.At(0, 1) * v.y + m.At(0, 2) * v.z, m.At(1, 0) * v.x + m.At(1, 1) * v.y + m.At(1, 2) * v.z,
+    return {m.At(0, 0) * v.x + m.At(0, 1) * v.y + m.At(0, 2) * v.z,
+            m.At(1, 0) * v.x + m.At(1, 1) * v.y + m.At(1, 2) * v.z,
             m.At(2, 0) * v.x + m.At(2, 1) * v.y + m.At(2, 2) * v.z};
 }
 

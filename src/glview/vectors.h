@@ -123,8 +123,8 @@ struct Point3D {
     Point3D ProjectOnto(const Plane3D& plane) const;
     // With h the signed distance to the triangle's plane and q the projection onto it: h when q lies
     // inside or on the triangle, else sqrt (e*e + h*h) with e the distance from q to the nearest edge
-    // or vertex (not signed; computed as this point's own distance to that edge). A triangle without a plane (a point or a line) gives the distance to
-    // its nearest edge.
+    // or vertex (not signed; computed as this point's own distance to that edge). A triangle without
+    // a plane (a point or a line) gives the distance to its nearest edge.
     double DistanceTo(const Triangle3D& triangle) const;
     // A handle to q when q lies inside or on the triangle, else the empty handle; for a triangle
     // without a plane a handle to this point when it lies on the triangle within the tolerance.

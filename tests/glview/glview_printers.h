@@ -23,7 +23,10 @@ struct Random {
     explicit Random(unsigned seed) : engine(seed) {}
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine); }
     QLNGL::Point2D Point2(double range) { return {Uniform(-range, range), Uniform(-range, range)}; }
-    QLNGL::Point3D Point3(double range) { return {Uniform(-range, range), Uniform(-range, range), Uniform(-range, range)}; }
+    QLNGL::Point3D Point3(double range)
+    {
+        return {Uniform(-range, range), Uniform(-range, range), Uniform(-range, range)};
+    }
 };
 
 // Exact component comparisons, where the tolerant == of the library would hide a difference.

@@ -93,7 +93,8 @@ TEST(GlviewInterval, BoundSettersRefuseNegativeLengthsWhenChecked)
         {false, -1, false, "", 0, -1},           {false, 7, true, "", 0, 7},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.lowerBound ? "lower " : "upper ") + std::to_string(c.v) + (c.check ? " checked" : ""));
+        SCOPED_TRACE(std::string(c.lowerBound ? "lower " : "upper ") + std::to_string(c.v) +
+                     (c.check ? " checked" : ""));
         Interval i = Interval::Unit;
         EXPECT_EQ(thrownText([&] {
                       if (c.lowerBound)
@@ -311,7 +312,8 @@ double sampledDistance(const P& p, const P& a, const P& b, const P& c, int n)
 {
     double best = std::numeric_limits<double>::infinity();
     for (int i = 0; i <= n; ++i)
-        for (int j = 0; i + j <= n; ++j) best = std::min(best, p.Distance(a + (b - a) * (double(i) / n) + (c - a) * (double(j) / n)));
+        for (int j = 0; i + j <= n; ++j)
+            best = std::min(best, p.Distance(a + (b - a) * (double(i) / n) + (c - a) * (double(j) / n)));
     return best;
 }
 
