@@ -57,6 +57,17 @@ TEST_F(ReportScript, OtherKindsAndAMissingInput)
     const CommandResult leica = run("leica " + crd + " " + fld + " " + ini);
     ASSERT_EQ(leica.exitCode, 0) << leica.output;
     EXPECT_EQ(leica.output.rfind("CURB,Curb\nGUT,Gutter\nEP,Edge of pavement\n", 0), 0u) << leica.output;
+    const CommandResult codes = run("codes " + crd + " " + fld + " " + ini);
+    ASSERT_EQ(codes.exitCode, 0) << codes.output;
+    // code 7, full name 15, symbol 7, sizes 5, entity 8, layer 10, tie 5, linetype 10, description 11;
+    // width 6 (2D polylines only), hard 5 (3D only), smooth 7, separate 9, distinct.
+    EXPECT_NE(codes.output.find("\n--- Transportation ---\n"
+                                "CURB    Curb                     0.10  0.08 2DPline  V-CURB     Open  continuous "
+                                "Top back of 0.0        No     NONE     No\n"
+                                "GUT     Gutter                   0.10  0.08 3DPline  V-CURB     Open  continuous "
+                                "Flow line o       Yes  No     NONE     No\n"),
+              std::string::npos)
+        << codes.output;
     const CommandResult ranges = run("ranges " + crd + " " + fld + " " + ini);
     EXPECT_NE(ranges.output.find("\nMH     Sanitary manhole        179-182\n"), std::string::npos) << ranges.output;
     const CommandResult points = run("points " + crd + " " + fld + " " + ini);
