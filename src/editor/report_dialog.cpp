@@ -3,7 +3,7 @@
 
 #include "dialogs/pop_dialog.h"
 #include "drawing/draw_options_dialog.h"
-#include "editor/code_table_driver.h"
+#include "editor/code_table_driver.h"  // editor_state
 #include "editor/edit_dialog.h"
 #include "editor/editor_state.h"
 #include "editor/report_library.h"
@@ -19,8 +19,8 @@
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 

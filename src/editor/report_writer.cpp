@@ -40,17 +40,9 @@ void append_format(std::string& out, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
+    qlString text;
+    if (text.FormatV(format, args) && text.buffer) out += text.buffer;
     va_end(args);
-    if (n > 0) {
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(n) + 1);
-        std::vsnprintf(&out[at], static_cast<size_t>(n) + 1, format, again);
-        out.resize(at + static_cast<size_t>(n));
-    }
-    va_end(again);
 }
 
 std::string padded(const std::string& text, size_t width)
@@ -330,11 +322,11 @@ int write_report_file(const ReportOptions& o, const char* range)
     if (o.is_distinct == 1 && o.is_def != 1) {
         try {
             sorted.reserve(static_cast<size_t>(std::max(num_pnts, 0)));
+            for (FieldPoint* p = pt_root; p; p = p->next) sorted.push_back(p);
         } catch (const std::bad_alloc&) {
             acutPrintf("\nERROR:  In 'tarnex', malloc failed for pt_array.");
             return 0;
         }
-        for (FieldPoint* p = pt_root; p; p = p->next) sorted.push_back(p);
         if (static_cast<int>(sorted.size()) != num_pnts) {
             acutPrintf("\nError 2: Disagreement between 'count' and 'num_pnts'.");
             num_pnts = static_cast<int>(sorted.size());

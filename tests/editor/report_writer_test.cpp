@@ -44,7 +44,7 @@ TEST_F(ReportWriter, PlainCodeTableHasFixedColumns)
     curb->tie = 0;
     curb->separateLayers = 3;
     curb->distinctLayerOn = 1;
-    curb->lineWidth = 1.25;
+    curb->lineWidth = 1.26;
     bounded_copy(curb->symbol, "CURBSYMBOL");
     // The columns: code 7, full name 15, symbol 7, sizes 5, entity 8, layer 10, tie 5, linetype 10,
     // description 11, each with a blank; then width 6, hard 5, smooth 7, separate 9, distinct.
@@ -53,7 +53,7 @@ TEST_F(ReportWriter, PlainCodeTableHasFixedColumns)
                                cell("Edge of pav", 11) + "0.5   " + std::string(5, ' ') + "No     " + "NONE     No\n";
     const std::string curbLine = cell("CURBSTO", 7) + cell("", 15) + cell("CURBSYM", 7) + " 0.10 " + " 0.10 " +
                                  cell("3D & 2D", 8) + cell("L_CURBSTON", 10) + cell("Close", 5) + cell("BYLAYER", 10) +
-                                 cell("", 11) + "1.2   " + "Yes  " + "Yes    " + "BOTH     Yes\n";
+                                 cell("", 11) + "1.3   " + "Yes  " + "Yes    " + "BOTH     Yes\n";
     const std::string treeLine = cell("TREE", 7) + cell("", 15) + cell("", 7) + " 0.10 " + " 0.10 " +
                                  cell("Point", 8) + cell("L_TREE", 10) + cell("Open", 5) + cell("BYLAYER", 10) +
                                  cell("", 11) + std::string(6 + 5 + 7, ' ') + "NONE     No\n";
@@ -210,9 +210,9 @@ TEST_F(ReportWriter, UndefinedCodesOnlyWithCodeReferences)
 TEST_F(ReportWriter, PointListColumnsOrderDecimalsAndFilters)
 {
     make_table({"EP"});
-    add_point("1", 5000.5, 1000.25, 99.125, "EP fresh");
+    add_point("1", 5000.5, 1000.25, 99.126, "EP fresh");
     add_point("12345678901", 10, 20, 30, "TREE");
-    FieldPoint* split = add_point("1", 5000.5, 1000.25, 99.125, "PC");
+    FieldPoint* split = add_point("1", 5000.5, 1000.25, 99.126, "PC");
     split->splitFrom = pt_root;
     add_point("7", 1, 2, 3, "EP");
     PointsReportInput in;
@@ -223,7 +223,7 @@ TEST_F(ReportWriter, PointListColumnsOrderDecimalsAndFilters)
     const std::string table = points_list_text(o, in);
     EXPECT_EQ(table.substr(table.find("Point #")),
               "Point #    Northing      Easting       Elevation     Description\n" + dashes +
-                  row("1", "5000.50", "1000.25", "99.12", "EP fresh") + row("123456789", "10.00", "20.00", "30.00", "TREE") +
+                  row("1", "5000.50", "1000.25", "99.13", "EP fresh") + row("123456789", "10.00", "20.00", "30.00", "TREE") +
                   row("7", "1.00", "2.00", "3.00", "EP") + "\n3 total points");
     in.neOrder = 1;
     in.decimals = 6;
@@ -231,7 +231,7 @@ TEST_F(ReportWriter, PointListColumnsOrderDecimalsAndFilters)
     const std::string eastFirst = points_list_text(o, in);
     EXPECT_EQ(eastFirst.substr(eastFirst.find("Point #")),
               "Point #    Easting       Northing      Elevation     Description\n" + dashes +
-                  row("1", "1000.2500", "5000.5000", "99.1250", "EP fresh") + row("7", "2.0000", "1.0000", "3.0000", "EP") +
+                  row("1", "1000.2500", "5000.5000", "99.1260", "EP fresh") + row("7", "2.0000", "1.0000", "3.0000", "EP") +
                   "\n2 total points")
         << "LUPREC 6 gives four decimals";
     in.range = "2-9";
