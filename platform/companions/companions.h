@@ -38,8 +38,12 @@ int crdedit();
 // "vx:cogoutil" (usrdir option range): also prints the call on the command line (cogoutil.cpp).
 int cogoutil();
 int tplmake();
+// The report viewers (report_companions.cpp): "vx:mtedit" (file usrdir) names the report and, when
+// reports are shown, prints its text; "vx:gis_smart_prompting" (23 file) prints the links it got.
 int mtedit();
 int gis_smart_prompting();
+// True when cadhost runs with --show-reports (CADHOST_SHOW_REPORTS set) or its output is a terminal.
+bool reports_shown();
 int molt_convert_ldd_fld();
 // The point-database companions "moltdb" and "c3dutil" (point_databases.cpp).
 int molt_open_zak_db();

@@ -1,8 +1,8 @@
 // Stand-ins of the companions whose answer the module does not read: each records its call and
 // answers nil, or fails when "vx:companion_fail" names it.
 //   "vx:openhelp" usrdir (for "vx:crdedit" see crdedit.cpp, for "vx:cogoutil" cogoutil.cpp)
-//   "vx:tplmake" usrdir 1 lspdir tmpdir tmpdir template new metric 1 | "vx:mtedit" file usrdir
-//   "vx:gis_smart_prompting" 23 file
+//   "vx:tplmake" usrdir 1 lspdir tmpdir tmpdir template new metric 1
+//   (for "vx:mtedit" and "vx:gis_smart_prompting" see report_companions.cpp)
 //   "vx:molt_convert_ldd_fld" usrdir symbols database output: also writes an empty output file
 #include "companions.h"
 
@@ -31,8 +31,6 @@ int record_only(const char* function)
 
 int openhelp() { return record_only("vx:openhelp"); }
 int tplmake() { return record_only("vx:tplmake"); }
-int mtedit() { return record_only("vx:mtedit"); }
-int gis_smart_prompting() { return record_only("vx:gis_smart_prompting"); }
 
 int molt_convert_ldd_fld()
 {

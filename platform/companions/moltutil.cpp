@@ -2,6 +2,7 @@
 //   57, 59            start and end of a symbol check: nil
 //   58 symbol         (1) when the symbol's drawing is found in the symbol folders, else (0)
 //   8 program-folder  the symbol the user chooses: nil (no choice without a person)
+//   113 text          the report library's message: printed, nil
 //   any other option  nil
 // Symbol folders: every folder of the host's support path and its "symbols" subfolder. A symbol
 // is a block name or a path, with or without ".dwg"/".dxf"; its drawing is NAME.dxf, the name
@@ -9,6 +10,7 @@
 #include "companions.h"
 
 #include "cadhost/adscodes.h"
+#include "cadhost/console.h"
 #include "cadhost/lisp.h"
 #include "cadhost/support.h"
 
@@ -24,6 +26,7 @@ constexpr int kStartSymbolCheck = 57;
 constexpr int kCheckSymbol = 58;
 constexpr int kChooseSymbol = 8;
 constexpr int kEndSymbolCheck = 59;
+constexpr int kReportMessage = 113;
 
 std::string lower(std::string s)
 {
@@ -91,6 +94,11 @@ int moltutil()
     if (!integer_of(optionArg, &option)) option = -1;
     switch (option) {
     case kCheckSymbol: answer_symbol_check(optionArg->rbnext); break;
+    case kReportMessage:
+        if (const resbuf* text = optionArg->rbnext; text && text->restype == RTSTR && text->resval.rstring)
+            acutPrintf("\nvx:moltutil 113: %s", text->resval.rstring);
+        acedRetNil();
+        break;
     case kStartSymbolCheck:
     case kEndSymbolCheck:
     case kChooseSymbol:

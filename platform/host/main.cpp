@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@ struct Options {
     std::string answers;
     bool strictAnswers = false;
     bool quiet = false;
+    bool showReports = false;  // --show-reports
     bool help = false;
     bool version = false;
     std::string openDxf;     // --open
@@ -57,6 +59,8 @@ const char* kHelp =
     "                       without an error, else nothing is written\n"
     "  --quiet              leave the echo of commands off standard output\n"
     "  --transcript FILE    write the whole command line (command echo included) to FILE\n"
+    "  --show-reports       the report viewer prints each report's text, not only its path\n"
+    "                       (as it does when standard output is a terminal)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -76,7 +80,7 @@ void usage()
 {
     cadhost::flush_console();
     std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] [--open FILE.dxf] "
-                         "[--save FILE.dxf] [--quiet] [--transcript FILE] SCRIPT.lsp\n"
+                         "[--save FILE.dxf] [--quiet] [--show-reports] [--transcript FILE] SCRIPT.lsp\n"
                          "       cadhost --help | --version\n");
 }
 
@@ -110,6 +114,8 @@ bool parse(int argc, char** argv, Options& o)
             o.strictAnswers = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--show-reports") {
+            o.showReports = true;
         } else if (a == "--help") {
             o.help = true;
         } else if (a == "--version") {
@@ -228,6 +234,7 @@ bool load_modules(const Options& o)
 bool set_up_console(const Options& o)
 {
     cadhost::set_quiet(o.quiet);
+    if (o.showReports) setenv("CADHOST_SHOW_REPORTS", "1", 1);  // read by the report viewer stand-in
     if (o.transcript.empty()) return true;
     std::string error;
     if (cadhost::open_transcript_file(o.transcript, &error)) return true;

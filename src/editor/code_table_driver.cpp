@@ -8,6 +8,7 @@
 #include "editor/editor_state.h"
 #include "editor/load_data_file.h"
 #include "editor/main_dialog.h"
+#include "editor/report_dialog.h"
 #include "engine/codetable.h"
 #include "engine/fieldpoint.h"
 #include "engine/settings.h"
@@ -47,6 +48,9 @@ void run_dialog_loop(EntityRecordList* list)
         const int done = run_main_dialog();
         if (done == kEditorOpenDialog) {
             editor_state = state_after_drawing(kModeDialog, draw_tarnex(kModeDialog, list));
+        } else if (done == kEditorReport) {
+            report_codes_points(nullptr);
+            editor_state = kEditorOpenDialog;
         } else if (done == kEditorEditPoints) {
             run_crd_editor();
             editor_state = kEditorOpenDialog;

@@ -38,7 +38,12 @@ int later_unit(const char* what)
 }
 
 int settings_cb(CWnd*, char*, int) { return later_unit("The Code Table Settings dialog"); }
-int print_cb(CWnd*, char*, int) { return later_unit("The report of codes and points"); }
+// The driver runs the report once the dialog has ended with kEditorReport.
+int print_cb(CWnd* dialog, char*, int)
+{
+    if (EZDialog* d = DialogOf(dialog)) d->DoneDialog(kEditorReport);
+    return 0;
+}
 int crd_to_defs_cb(CWnd*, char*, int) { return later_unit("Code Table by CRD"); }
 // Every row is selected: the selection has no fixed capacity.
 int select_all_cb(CWnd* dialog, char*, int)

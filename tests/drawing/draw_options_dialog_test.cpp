@@ -249,14 +249,16 @@ TEST_F(DrawOptions, PointGroupsComeFromThePointGroupManager)
     EXPECT_STREQ(rons.buffer, "4-6,9") << "the group turned into point numbers";
 }
 
-TEST_F(DrawOptions, ReportSaysItIsMissingAndEditEndsTheDialog)
+TEST_F(DrawOptions, ReportAndEditEndTheDialog)
 {
-    load_answer_script("type rons 2-8\nclick print\nexpect tile rons 2-8\nclick edit\nexpect done 2\n");
-    EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsEditCodes);
+    load_answer_script("type rons 2-8\nclick print\nexpect done " + std::to_string(kOptionsReport) + "\n");
+    EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsReport);
     expect_answer_script_done();
-    EXPECT_TRUE(printed("The code and point report is not available")) << cadhost::transcript();
     EXPECT_STREQ(rons.buffer, "2-8") << "the buttons store the tiles first";
     EXPECT_TRUE(settings_written());
+    load_answer_script("click edit\nexpect done 2\n");
+    EXPECT_EQ(run_draw_options_dialog(kModeDialog), kOptionsEditCodes);
+    expect_answer_script_done();
 }
 
 TEST_F(DrawOptions, SetChoosesAndLoadsAnotherDefinitionFile)
