@@ -106,11 +106,11 @@ void pick_symbol()
     acedInvoke(args, &result);
     const resbuf* v = first_value(result);
     if (edit_def && v && v->restype == RTSTR && v->resval.rstring) {
-        if (std::strlen(v->resval.rstring) < sizeof edit_def->symbol)
+        if (std::strlen(v->resval.rstring) < static_cast<size_t>(kPickedSymbolSize))
             bounded_copy(edit_def->symbol, v->resval.rstring);
         else
             acutPrintf("\nThe symbol name chosen is longer than %d characters; the symbol is not changed.\n",
-                       static_cast<int>(sizeof edit_def->symbol) - 1);
+                       kPickedSymbolSize - 1);
     }
     acutRelRb(result);
     acutRelRb(args);

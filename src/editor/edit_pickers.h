@@ -10,13 +10,15 @@ class CWnd;
 class DwgPreviewButton;
 class EZDialog;
 
-constexpr int kPickedLayerSize = 32;  // a picked layer name: at most 31 characters
+constexpr int kPickedLayerSize = 32;   // a picked layer name: at most 31 characters
+constexpr int kPickedSymbolSize = 256; // a picked symbol name: at most 255 characters
 
 // 1 and the chosen layer in out (kPickedLayerSize bytes); 0 and an empty out when nothing was
 // chosen or the name is too long ("\nThe layer name chosen is longer than 31 characters; the
 // layer is not changed.\n").
 int pick_layer(char* out);
-// A chosen symbol name becomes the symbol of edit_def (at most 255 characters, else refused).
+// A chosen symbol name becomes the symbol of edit_def (at most 255 characters, else refused with
+// "\nThe symbol name chosen is longer than 255 characters; the symbol is not changed.\n").
 void pick_symbol();
 // The symbol preview of a dialog: the window whose control id the tile data of "img_Symbol"
 // holds; null when there is none.
