@@ -187,8 +187,8 @@ void add_entity_rows(PopDialog* d)
     const char* const radios[][2] = {{"3d", "&3D Polyline"}, {"3d2d", "&3D and 2D"}, {"2d", "&2D Polyline"},
                                      {"line", "&Line"},      {"point", "Points &Only"}};
     for (const auto& r : radios) {
+        if (&r != &radios[0]) d->EndRow();  // a row end after the last radio would end the whole row
         d->AddRadio(r[0], 10, r[1]);
-        d->EndRow();
     }
     d->BeginColumn(nullptr, nullptr);
     d->AddText("t_is_nearest", 20, 0, "Connection &Order");
