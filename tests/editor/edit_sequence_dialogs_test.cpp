@@ -155,6 +155,7 @@ TEST_F(EditSubDialogs, SeparateLayersProposeNamesFromTheMainLayer)
         EXPECT_EQ(run_edit(script + "click cancel\ndialog \"Edit Field Code Definition\"\nclick cancel\n"), 0);
         EXPECT_STREQ(row->elevLayer, "") << "a proposal is stored only by OK";
     }
+    free_defs_and_points();
     make_table({"A"});
     FieldCodeDef* row = def_at_row(0);
     row->separateLayers = 1;

@@ -103,7 +103,9 @@ int write_changed_dialog_pictures()
     for (auto it = lastShown.begin(); it != lastShown.end();)
         it = live.count(const_cast<win::Window*>(it->first)) ? std::next(it) : lastShown.erase(it);
     int count = 0;
-    for (win::Window* w : live) {
+    const std::vector<win::Window*> shown(live.begin(), live.end());  // painting may make or end windows
+    for (win::Window* w : shown) {
+        if (!live.count(w)) continue;
         if (w->kind != win::Kind::Dialog || win::is_child(w) || !(w->style & WS_VISIBLE) || !w->object) continue;
         Picture p = paint_window_picture(win::handle(w));
         if (p.pixels.empty()) continue;
