@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,7 +74,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // "vx:tarnex" in each start mode in turn, answered by the script; the drawing is saved.
-    CommandResult run_session(const std::string& script, const std::vector<int>& modes)
+    CommandResult run_session(const std::string& script, const std::vector<int>& modes, const std::string& options = "")
     {
         write_text((dir / "answers.txt").string(), script);
         std::ofstream lsp(dir / "run.lsp");
@@ -87,7 +88,7 @@ protected:
         lsp.close();
         return run_command("cd " + dir.string() + " && " + bin_path("cadhost") + " --module " +
                            bin_path("tarnex.arx") + " --module " + bin_path("companions.arx") +
-                           " --strict-answers --answers answers.txt --save out.dxf run.lsp");
+                           " --strict-answers --answers answers.txt --save out.dxf " + options + " run.lsp");
     }
     // The saved table equals the example but for the layer of FENCE.
     void expect_only_the_fence_layer_changed()
@@ -203,8 +204,18 @@ click draw
 dialog "Draw Field to Tarnex"
 click ok
 )";
-    const CommandResult r = run_session(script, {0});
+    const CommandResult r = run_session(script, {0}, "--dialog-pictures pictures");
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Each dialog was written whenever it waited looking different: the three linetype pages seen.
+    std::vector<std::string> pictures;
+    for (const auto& e : fs::directory_iterator(dir / "pictures")) pictures.push_back(e.path().filename().string());
+    std::sort(pictures.begin(), pictures.end());
+    EXPECT_EQ(std::count_if(pictures.begin(), pictures.end(),
+                            [](const std::string& f) { return f.find("-Choose_Linetype.png") != std::string::npos; }),
+              3);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures[0], "001-Draw_Field_to_Tarnex.png");
+    EXPECT_NE(std::find(pictures.begin(), pictures.end(), "004-Edit_Field_Code_Definition.png"), pictures.end());
     const std::vector<std::string> before = lines_of(original);
     const std::vector<std::string> after = lines_of(read_text((dir / "survey.fld").string()));
     ASSERT_EQ(after.size(), before.size());
