@@ -252,6 +252,7 @@ TEST_F(EditPickers, TemplateButtons)
         {"tpl", "cancel", "", false},
         {"edit_tpl", "cancel", "OLD.TPL", false},
         {"edit_tpl", tpl, tpl, true},
+        {"edit_tpl", "/" + std::string(300, 't') + ".tpl", "OLD.TPL", false},  // too long: refused, named
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " " + c.fileAnswer);
@@ -267,6 +268,7 @@ TEST_F(EditPickers, TemplateButtons)
         FieldCodeDef* row = edit_row(script + "click ok\n");
         EXPECT_EQ(std::string(row->templateFile), c.stored);
         EXPECT_EQ(printed("[Template Editor]\n  template " + tpl), c.editorCalled) << cadhost::transcript();
+        EXPECT_EQ(printed("Error: Chosen file name is too long"), c.fileAnswer.size() > 259);
         expect_script_done();
     }
 }
