@@ -167,6 +167,18 @@ void band_text(Picture& p, const std::string& text, int x, int right, int top, i
     draw_text(p, at, y, text, height, colour);
 }
 
+// band_text kept within left..right: a list control's cell does not spill into the next one.
+void cell_text(Picture& p, const std::string& text, int left, int right, int top, int bottom, int height,
+               COLORREF colour)
+{
+    if (right <= left || bottom <= top) return;
+    Picture cell(right - left, bottom - top, 0);
+    for (int y = 0; y < cell.height; ++y)
+        for (int x = 0; x < cell.width; ++x) cell.set(x, y, p.at(left + x, top + y));
+    band_text(cell, text, 0, cell.width, 0, cell.height, height, colour, 0);
+    blit(p, cell, left, top);
+}
+
 std::string tab_free(const std::string& text)
 {
     std::string out = text;
@@ -295,7 +307,7 @@ void paint_list_view(Picture& p, const Window* w, COLORREF textColour)
         fill(p, 2, 2, p.width - 2, 2 + line, kFaceColour);
         for (int c = 0; c < columns; ++c) {
             frame(p, 2 + c * cw, 2, 2 + (c + 1) * cw, 2 + line, kWhite, kShadow);
-            band_text(p, w->columns[c], 5 + c * cw, 1 + (c + 1) * cw, 2, 2 + line, h, textColour, 0);
+            cell_text(p, w->columns[c], 5 + c * cw, (c + 1) * cw, 2, 2 + line, h, textColour);
         }
     }
     int y = 2 + (w->columns.empty() ? 0 : line);
@@ -304,7 +316,7 @@ void paint_list_view(Picture& p, const Window* w, COLORREF textColour)
         const bool sel = (row.state & LVIS_SELECTED) != 0;
         if (sel) fill(p, 2, y, p.width - 2, y + line, kHighlight);
         for (int c = 0; c < columns && c < static_cast<int>(row.texts.size()); ++c)
-            band_text(p, tab_free(row.texts[c]), 5 + c * cw, 1 + (c + 1) * cw, y, y + line, h, sel ? kWhite : textColour, 0);
+            cell_text(p, tab_free(row.texts[c]), 5 + c * cw, (c + 1) * cw, y, y + line, h, sel ? kWhite : textColour);
         y += line;
     }
 }
