@@ -9,6 +9,7 @@
 #include "cadhost/dxf.h"
 #include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
+#include "cadhost/painter.h"
 #include "cadhost/script.h"
 #include "heap_prefault.h"
 #include "huge_page_heap.h"
@@ -44,6 +45,7 @@ struct Options {
     std::string openDxf;     // --open
     std::string saveDxf;     // --save
     std::string transcript;  // --transcript
+    std::string pictures;    // --dialog-pictures
 };
 
 const char* kHelp =
@@ -61,6 +63,8 @@ const char* kHelp =
     "  --transcript FILE    write the whole command line (command echo included) to FILE\n"
     "  --show-reports       the report viewer prints each report's text, not only its path\n"
     "                       (as it does when standard output is a terminal)\n"
+    "  --dialog-pictures DIR  write every dialog shown as PNG into DIR (NNN-TITLE.png), again\n"
+    "                       whenever it waits for a gesture looking different\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -93,6 +97,7 @@ bool parse_valued_option(int argc, char** argv, int& i, Options& o, bool* bad)
     else if (a == "--save") field = &o.saveDxf;
     else if (a == "--answers") field = &o.answers;
     else if (a == "--transcript") field = &o.transcript;
+    else if (a == "--dialog-pictures") field = &o.pictures;
     else if (a != "--module") return false;
     if (i + 1 >= argc) {
         *bad = true;
@@ -235,8 +240,12 @@ bool set_up_console(const Options& o)
 {
     cadhost::set_quiet(o.quiet);
     if (o.showReports) setenv("CADHOST_SHOW_REPORTS", "1", 1);  // read by the report viewer stand-in
-    if (o.transcript.empty()) return true;
     std::string error;
+    if (!o.pictures.empty() && !cadhost::set_dialog_picture_folder(o.pictures, &error)) {
+        report(error);
+        return false;
+    }
+    if (o.transcript.empty()) return true;
     if (cadhost::open_transcript_file(o.transcript, &error)) return true;
     report(o.transcript + ": " + error);
     return false;

@@ -52,6 +52,7 @@ int DwgPreviewButton::Create(const RECT& rect, CWnd* parent, UINT id)
     m_font.CreateFont(16, 0, 0, 0, 400, 0, 0, 0, static_cast<BYTE>(get_ansi_charset()), 0, 0, 0, 0x21, "Arial");
     m_caption.SetFont(&m_font);
     m_id = id;
+    m_resources = AfxGetResourceHandle();
     return 1;
 }
 
@@ -99,7 +100,7 @@ void DwgPreviewButton::MakePicture()
         DeleteDC(memory);
         if (source) m_picture.ReleaseDC(source);
     } else {
-        picture = LoadBitmapA(AfxGetResourceHandle(), drawing_file_exists(path) ? kNoPreviewBitmap : kNoFileBitmap);
+        picture = LoadBitmapA(m_resources, drawing_file_exists(path) ? kNoPreviewBitmap : kNoFileBitmap);
     }
     HBITMAP old = m_picture.SetBitmap(picture);
     if (old && old == m_bitmap) DeleteObject(reinterpret_cast<HGDIOBJ>(old));

@@ -10,7 +10,8 @@ class DwgPreviewButton : public CButton {
 public:
     explicit DwgPreviewButton(int ignored = 0);
     ~DwgPreviewButton() override;
-    // The button at rect with id, its picture and caption children and the caption font. 1.
+    // The button at rect with id, its picture and caption children and the caption font. The
+    // pictures for a missing drawing come from the resource module current at this call. 1.
     int Create(const RECT& rect, CWnd* parent, UINT id);
     // A new drawing: the picture is made again at the next paint.
     void SetDrawing(const char* symbolName, const char* caption);
@@ -29,6 +30,7 @@ private:
     int m_drawn = 0;
     CFont m_font;
     UINT m_id = 0;
+    HINSTANCE m_resources = nullptr;
     qlString m_name;
     qlString m_captionText;
 };

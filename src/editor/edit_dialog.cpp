@@ -3,6 +3,7 @@
 #include "editor/edit_subdialogs.h"
 #include "editor/code_table_driver.h"
 #include "editor/editor_state.h"
+#include "dialogs/dwg_preview_button.h"
 #include "dialogs/pop_dialog.h"
 #include "dialogs/resource_library.h"
 #include "drawing/linetype_table.h"
@@ -12,10 +13,19 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 int edit_filled_all = 1;
 
 namespace {
+
+// What the dialog built last keeps alive as long as it lives: the resource library its bitmaps
+// come from and its symbol preview. Replaced by the next build, released after the run.
+std::unique_ptr<ResourceLibrarySwitch> edit_library;
+std::unique_ptr<DwgPreviewButton> edit_preview;
+
+constexpr int kPreviewColumns = 13;
+constexpr int kPreviewLines = 6;
 
 constexpr int kLinetypeBitmapBase = 700;
 constexpr int kLinetypeBitmapHeight = 90;
@@ -114,6 +124,20 @@ void add_layer_column(PopDialog* d)
     d->EndColumn();
 }
 
+// The symbol preview: a window tile over 13 characters by 6 lines; the tile data holds its control
+// id, by which the previews find it.
+void add_symbol_preview(PopDialog* d)
+{
+    edit_preview = std::make_unique<DwgPreviewButton>();
+    const int width = kPreviewColumns * d->CharWidth(), height = kPreviewLines * d->LineHeight();
+    if (!d->AddWindow("img_Symbol", kPreviewColumns, height, edit_preview.get())) return;  // laid out in characters
+    const int id = d->Tile(d->FindTile("img_Symbol", 1)).controlId;
+    const RECT r{0, 0, width, height};
+    edit_preview->Create(r, d, static_cast<UINT>(id));
+    d->SetTileData("img_Symbol", static_cast<unsigned>(id));
+    d->ActionTile("img_Symbol", symbol_button_cb, kDefaultReasonMask);
+}
+
 void add_picture_columns(PopDialog* d)
 {
     d->BeginColumn(nullptr, nullptr);
@@ -127,8 +151,7 @@ void add_picture_columns(PopDialog* d)
     d->AddButton("btn_CustomAttributes", 13, "Custom Attributes", custom_attributes_dialog);
     d->EndColumn();
     d->BeginColumn(nullptr, nullptr);
-    // The symbol preview: a plain button until the previews draw the symbol on it.
-    d->AddButton("img_Symbol", 13, "", symbol_button_cb);
+    add_symbol_preview(d);
     d->EndRow();
     d->AddButton("btn_Symbol", 13, "Set S&ymbol", symbol_button_cb);
     d->EndColumn();
@@ -164,8 +187,8 @@ void add_entity_rows(PopDialog* d)
     const char* const radios[][2] = {{"3d", "&3D Polyline"}, {"3d2d", "&3D and 2D"}, {"2d", "&2D Polyline"},
                                      {"line", "&Line"},      {"point", "Points &Only"}};
     for (const auto& r : radios) {
+        if (&r != &radios[0]) d->EndRow();  // a row end after the last radio would end the whole row
         d->AddRadio(r[0], 10, r[1]);
-        d->EndRow();
     }
     d->BeginColumn(nullptr, nullptr);
     d->AddText("t_is_nearest", 20, 0, "Connection &Order");
@@ -302,7 +325,10 @@ int tile_reads_one(EZDialog* d, const char* key)
 
 PopDialog* build_edit_dialog()
 {
-    ResourceLibrarySwitch library(0, nullptr);
+    edit_preview.reset();
+    edit_library.reset();
+    edit_library = std::make_unique<ResourceLibrarySwitch>(0, nullptr);
+    ResourceLibrarySwitch& library = *edit_library;
     library.UseLibraryResources();
     PopDialog* d = new_editor_dialog("Edit Field Code Definition");
     add_heading_rows(d);
@@ -357,6 +383,8 @@ int edit_definition_dialog()
     if (edit_backup || (code != 1 && edit_def && row_of_def(edit_def) < 0)) undo_edit();
     editor_state = code;
     edit_dialog = nullptr;
+    edit_preview.reset();
+    edit_library.reset();
     return code;
 }
 

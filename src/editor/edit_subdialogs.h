@@ -1,7 +1,8 @@
 // The sub-dialogs, pickers and previews that the Edit Field Code Definition dialog opens. Each
-// writes its result into edit_def at once when its own OK is pressed. Until a unit provides one,
-// a stand-in says on the command line that it is not available and leaves the dialog as it was
-// (edit_subdialogs_pending.cpp).
+// writes its result into edit_def at once when its own OK is pressed: the pickers and previews in
+// edit_pickers.cpp, the sequence, placement and separate-layer dialogs in edit_sequence_dialogs.cpp.
+// Until a unit provides one, a stand-in says on the command line that it is not available and
+// leaves the dialog as it was (edit_subdialogs_pending.cpp).
 #pragma once
 
 class CWnd;
@@ -24,6 +25,8 @@ int symbol_button_cb(CWnd* dialog, char* key, int reason);
 int edit_template_cb(CWnd* dialog, char* key, int reason);
 int select_template_cb(CWnd* dialog, char* key, int reason);
 
-// The symbol and linetype pictures and the colour swatch of edit_def.
+// The symbol preview and the linetype bitmap of edit_def in the dialog (nothing for null; a
+// dialog without a symbol preview prints "\nWarning: unable to preview linetype").
 void refresh_previews(EZDialog* dialog);
+// The swatch "image" painted in the colour of edit_def (white outside 0-255).
 void show_color_swatch(EZDialog* dialog);

@@ -621,8 +621,9 @@ int choose_file(const char* title, char* defawlt, const char* extensions, int fl
                 if (rb.restype == RTSTR) acad_free(rb.resval.rstring);
                 return status;
             }
-            bounded_copy(chosen, rb.resval.rstring);
+            const int fits = copy_path_field(chosen, rb.resval.rstring, "Chosen file name");  // never cut
             acad_free(rb.resval.rstring);
+            if (!fits) return RTCAN;
             if (!askBeforeReplacing || !file_exists(chosen)) break;
             char text[kMessageSize];
             snprintf(text, sizeof text, "%s already exists.\nDo you want to replace it?", chosen);

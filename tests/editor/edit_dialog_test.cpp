@@ -411,24 +411,16 @@ TEST_F(EditDialog, SubDialogsNotBuiltYetSaySoAndChangeNothing)
     answers(R"(dialog "Edit Field Code Definition"
 click companion
 click param_setup
-click btn_Symbol
-click btn_LineType
 click btn_CustomAttributes
 click btnAttributesAsText
-click set_layers
-click tpl
-click color
-click set_eb_layer
 dialog "Edit Field Code Definition"
 expect tile eb_Code A
 click ok
 )");
     EXPECT_EQ(edit_definition_dialog(), 1);
     expect_script_done();
-    for (const char* what : {"The Companion Codes dialog", "The Fixed Parameters dialog", "The symbol picker",
-                             "The Choose Linetype dialog", "The Custom Attributes dialog",
-                             "The Point Attributes as Text Settings dialog", "The Separate Layers dialog",
-                             "The template chooser", "The colour chooser", "The layer picker"})
+    for (const char* what : {"The Companion Codes dialog", "The Fixed Parameters dialog", "The Custom Attributes dialog",
+                             "The Point Attributes as Text Settings dialog"})
         EXPECT_TRUE(printed(std::string(what) + " is not available here.")) << what;
     EXPECT_EQ(format_definition_line(*def_at_row(0)), before);
 }

@@ -1,4 +1,6 @@
 #include "cadhost/answers.h"
+#include "cadhost/choosers.h"
+#include "cadhost/adscodes.h"
 #include "cadhost/console.h"
 #include "cadhost/lisp.h"
 #include "cadhost/msgbox.h"
@@ -38,6 +40,7 @@ TEST_F(AnswersTest, MalformedLinesAreRefusedWithTheirLine)
         {"prompt text a b", "answers:1: prompt: wrong number"},
         {"msgbox maybe", "answers:1: msgbox: unknown button"},
         {"file onlytitle", "answers:1: file: wrong number"},
+        {"chooser \"Select Layer\"", "answers:1: chooser: wrong number"},
         {"tile d k v twice", "answers:1: tile: the fourth word"},
         {"break 0", "answers:1: break needs"},
         {"lisp (vx:f 1)", "answers:1: lisp needs NAME"},
@@ -192,4 +195,41 @@ TEST_F(AnswersTest, TheUserBreakComesAtTheNthPoll)
     EXPECT_EQ(acedUsrBrk(), 1);
     EXPECT_EQ(acedUsrBrk(), 0) << "once";
     cadhost::reset_progress();
+}
+
+TEST_F(AnswersTest, ChoosersPrintTheirChoicesAndTakeTheirAnswerByTitle)
+{
+    load("chooser \"Select S*\" TREE\nchooser \"Select Layer\" cancel\n");
+    EXPECT_EQ(cadhost::choose_from_answers("Select Layer", {"0", "V-EP"}), std::nullopt) << "cancel";
+    EXPECT_TRUE(has("[Select Layer]\n  0\n  V-EP\n"));
+    EXPECT_EQ(cadhost::choose_from_answers("Select Symbol", {}), std::optional<std::string>("TREE"));
+    EXPECT_EQ(cadhost::choose_from_answers("Select Symbol", {}), std::nullopt);
+    EXPECT_TRUE(has("[no answer] chooser Select Symbol"));
+    std::vector<std::string> many(45, "x");
+    cadhost::choose_from_answers("Many", many);
+    EXPECT_TRUE(has("  ... 5 more\n"));
+}
+
+TEST_F(AnswersTest, TheColourDialogAnswersAnIndexOrNil)
+{
+    const struct {
+        const char* answer;
+        int colour;  // -1: nil
+    } cases[] = {{"7", 7}, {"0", 0}, {"256", 256}, {"cancel", -1}, {"257", -1}, {"red", -1}};
+    for (const auto& c : cases) {
+        load(std::string("chooser \"Select Color\" ") + c.answer + "\n");
+        resbuf* args = acutBuildList(RTSTR, "acad_colordlg", RTSHORT, 256, 0);
+        resbuf* result = nullptr;
+        EXPECT_EQ(acedInvoke(args, &result), RTNORM) << c.answer;
+        if (c.colour < 0) {
+            EXPECT_TRUE(!result || result->restype == RTNIL) << c.answer;
+        } else {
+            ASSERT_NE(result, nullptr) << c.answer;
+            EXPECT_EQ(result->restype, RTSHORT);
+            EXPECT_EQ(result->resval.rint, c.colour);
+        }
+        acutRelRb(args);
+        acutRelRb(result);
+    }
+    EXPECT_TRUE(has("Select Color: red is no colour index (0-256)."));
 }

@@ -15,6 +15,10 @@
 //   msgbox BUTTON [CAPTION]     ok cancel abort retry ignore yes no; CAPTION a pattern of the box title
 //   file TITLE PATH             a file dialog whose title matches TITLE answers PATH
 //   file TITLE cancel           ... is cancelled
+//   chooser TITLE VALUE         a chooser of the host or a companion (the colour dialog, the layer
+//                               and symbol pickers, the template editor) whose title matches TITLE
+//                               answers VALUE (see cadhost/choosers.h)
+//   chooser TITLE cancel        ... is cancelled
 //   tile DIALOG KEY VALUE [dclick]  a DCL tile gets VALUE and its action runs (reason select, or double click)
 //   press DIALOG KEY            a DCL button is pressed
 //   pick HANDLE[,HANDLE...] [X,Y[,Z]]  entities picked (hex handles, or "last"): acedEntSel takes the
@@ -37,7 +41,7 @@
 
 namespace cadhost {
 
-enum class AnswerKind { Prompt, MessageBox, File, Dcl, Pick, Lisp, Break, Gesture };
+enum class AnswerKind { Prompt, MessageBox, File, Dcl, Pick, Lisp, Break, Gesture, Chooser };
 
 struct Answer {
     AnswerKind kind = AnswerKind::Prompt;

@@ -13,6 +13,7 @@
 #include "cadhost/input.h"
 #include "cadhost/selection.h"
 #include "cadhost/lisp.h"
+#include "cadhost/painter.h"
 #include "cadhost/msgbox.h"
 #include "lisp_literal.h"
 #include "typed_input.h"
@@ -250,6 +251,10 @@ bool parse_event(const std::vector<std::string>& w, const std::string& rawText, 
     }
     if (verb == "file") {
         a.kind = AnswerKind::File;
+        return need(2, 2);
+    }
+    if (verb == "chooser") {
+        a.kind = AnswerKind::Chooser;
         return need(2, 2);
     }
     if (verb == "tile" || verb == "press") {
@@ -548,6 +553,7 @@ void clear_answers()
 std::optional<Answer> take_answer(AnswerKind kind, const std::function<bool(const Answer&)>& fits)
 {
     flush_console();  // everything up to the question is out before it is answered
+    if (kind == AnswerKind::Gesture) write_changed_dialog_pictures();  // the dialog as it waits
     auto& q = state().queue;
     for (auto it = q.begin(); it != q.end(); ++it) {
         if (it->kind != kind || (fits && !fits(*it))) continue;
