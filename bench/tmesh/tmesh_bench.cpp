@@ -63,13 +63,42 @@ bool joined(const TMeshPoint* a, const TMeshPoint* b)
     return false;
 }
 
+// Biased randomised insertion order: random rounds of doubling size, each sorted along a Morton
+// curve, so that consecutive points lie close (memory locality) while the rounds keep the buckets
+// of a random order.
+std::vector<int> insertionOrder(const Input& in)
+{
+    std::vector<int> order(in.points.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(1));
+    if (std::getenv("TMESH_RANDOM_ORDER") != nullptr) return order;
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (const auto& p : in.points)
+        for (int i = 0; i < 2; ++i) lo[i] = std::min(lo[i], p[size_t(i)]), hi[i] = std::max(hi[i], p[size_t(i)]);
+    auto morton = [&](int i) {
+        const auto& p = in.points[size_t(i)];
+        auto q = [&](int k) { return uint64_t((p[size_t(k)] - lo[k]) / (hi[k] - lo[k] + 1e-300) * 65535.0); };
+        uint64_t x = q(0), y = q(1), key = 0;
+        for (int b = 0; b < 16; ++b) key |= ((x >> b) & 1) << (2 * b) | ((y >> b) & 1) << (2 * b + 1);
+        return key;
+    };
+    std::vector<uint64_t> key(in.points.size());
+    for (size_t i = 0; i < key.size(); ++i) key[i] = morton(int(i));
+    size_t end = order.size();
+    while (end > 0) {
+        size_t begin = end > 64 ? end / 2 : 0;
+        std::sort(order.begin() + long(begin), order.begin() + long(end),
+                  [&](int a, int b) { return key[size_t(a)] < key[size_t(b)]; });
+        end = begin;
+    }
+    return order;
+}
+
 Result runTMesh(const Input& in)
 {
     Result r;
     double start = now();
-    std::vector<int> order(in.points.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), std::mt19937_64(1));
+    std::vector<int> order = insertionOrder(in);
     MtTMesh mesh;
     std::vector<TMeshPoint*> kept(in.points.size(), nullptr);
     TMeshPoint* head = nullptr;
@@ -88,7 +117,10 @@ Result runTMesh(const Input& in)
         tail = p;
         kept[size_t(i)] = p;
     }
-    for (auto [a, b] : in.segments) {
+    // The segments go in in random order too: their ends are inserted before the other points.
+    std::vector<std::pair<int, int>> segments = in.segments;
+    std::shuffle(segments.begin(), segments.end(), std::mt19937_64(2));
+    for (auto [a, b] : segments) {
         TMeshSegment* s = newTMeshSegment(kept[size_t(a)], kept[size_t(b)]);
         mesh.AddSegment(s);
         mesh.LinkBreakPartners(s);
