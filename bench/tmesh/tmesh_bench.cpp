@@ -2,8 +2,8 @@
 // input, the ratio, peak memory and the correctness guard of the TIN benchmark carried over to the
 // mesh records: triangle count equal to CGAL's (both triangulate the points with the mesh's four
 // enclosing rectangle corners), every triangle counter-clockwise, every side that is not a
-// breakline locally Delaunay (exact in-circle test), every breakline a side. The points go in
-// shuffled (the mesh inserts in the caller's order); the shuffle is timed.
+// breakline locally Delaunay (exact in-circle test), every breakline a side. The mesh inserts in
+// the caller's order: the points go in a biased randomised order, the segments shuffled (timed).
 #include "bench_inputs.h"
 #include "geometry/predicates.h"
 #include "tin/mt_tmesh.h"

@@ -97,6 +97,46 @@ TEST(CostHeap, ExtractsByKeyAndKeepsPositions)
     EXPECT_EQ(order, (std::vector<double>{0.5, -1, -1, -2, -4, -5, -6, -7}));
 }
 
+// Four flat faces around a centre vertex, no boundary planes: every cost is 0, and with the
+// cheaper-end rule the tie sends the kept corner to the removed centre's position.
+TEST(MxEdgeQSlim, TiesGoToTheRemovedVertexAndFlatFacesCollapse)
+{
+    MxStdModel m(5, 4);
+    const double v[5][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}};
+    for (auto& p : v) m.AddVertex(p[0], p[1], 0, 0);
+    for (uint32_t i = 0; i < 4; ++i) m.AddFace(i, (i + 1) % 4, 4, 1);
+    MxEdgeQSlim slim(m);
+    slim.placementPolicy = 0;
+    slim.boundaryWeight = 0.0;
+    slim.Initialize();
+    ASSERT_TRUE(slim.Decimate(2));
+    EXPECT_EQ(slim.validFaces, 2);
+    EXPECT_FALSE(m.VertexValid(4));
+    int moved = 0;
+    for (int i = 0; i < 4; ++i)
+        if (m.VertexValid(i) && m.Vertex(i).x == 1 && m.Vertex(i).y == 1) ++moved;
+    EXPECT_EQ(moved, 1);
+    // Outline fixed, (1, 0) on the side between (0, 0) and (2, 0): the centre may go into (1, 0),
+    // (2, 2) or (0, 2), never into (0, 0) or (2, 0), which would leave a face without area.
+    MxStdModel fan(6, 5);
+    const double w[6][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}};
+    for (auto& p : w) fan.AddVertex(p[0], p[1], 0, 0);
+    for (uint32_t i = 0; i < 5; ++i) fan.AddFace(i, (i + 1) % 5, 5, 1);
+    MxEdgeQSlim keep(fan);
+    keep.keepOutline = 1;
+    keep.planCheck = 1;
+    keep.Initialize();
+    EXPECT_FALSE(keep.Decimate(0));
+    EXPECT_EQ(keep.validFaces, 3);
+    EXPECT_FALSE(fan.VertexValid(5));
+    for (int f = 0; f < fan.FaceCount(); ++f)
+        if (fan.FaceValid(f)) {
+            MxVector3 a = fan.Corner(f, 0), b = fan.Corner(f, 1), c = fan.Corner(f, 2);
+            EXPECT_GT((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y), 0.0) << f;
+        }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fan.Vertex(i).x, w[i][0]);
+}
+
 int hullPoints(MtTIN& tin, std::set<std::pair<double, double>>* out)
 {
     int n = 0;
