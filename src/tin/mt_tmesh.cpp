@@ -80,7 +80,6 @@ MtTMesh::~MtTMesh()
             std::free(list);
             list = next;
         }
-    for (TMeshPoint* p : extraPoints) std::free(p);
     for (TMeshPoint* p : corners) std::free(p);
     while (segments != nullptr) {
         TMeshSegment* next = segments->next;

@@ -123,5 +123,4 @@ private:
     TMeshLink* freshLinks = nullptr;
     int freshLinkCount = 0;
     TMeshLink* freeLinks = nullptr;
-    std::vector<TMeshPoint*> extraPoints;  // points made by splitting, freed with the mesh
 };
