@@ -5,6 +5,7 @@
 // memory is its own.
 #include "tin/mt_tin.h"
 #include "tin/tin_services.h"
+#include "bench_inputs.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -28,15 +29,16 @@
 
 namespace {
 
+using bench::Input;
+using bench::grid;
+using bench::inChild;
+using bench::now;
+using bench::uniform;
+using bench::withBreaklines;
+
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Delaunay = CGAL::Delaunay_triangulation_2<Kernel>;
 using Constrained = CGAL::Constrained_Delaunay_triangulation_2<Kernel>;
-
-struct Input {
-    std::string name;
-    std::vector<std::array<double, 3>> points;
-    std::vector<std::pair<int, int>> segments;  // indexes into points
-};
 
 struct Result {
     double seconds = 0;
@@ -47,51 +49,6 @@ struct Result {
     long missingBreaklines = 0;
     long nonDelaunay = 0;
 };
-
-constexpr double kX0 = 5e5, kY0 = 4e6;
-
-Input uniform(int n, unsigned seed)
-{
-    Input in{"uniform " + std::to_string(n), {}, {}};
-    std::mt19937_64 rng(seed);
-    double side = std::sqrt(double(n)) * 10.0;
-    std::uniform_real_distribution<double> u(0, side);
-    for (int i = 0; i < n; ++i) in.points.push_back({kX0 + u(rng), kY0 + u(rng), u(rng) / 100});
-    return in;
-}
-
-Input grid(int n)
-{
-    Input in{"grid " + std::to_string(n), {}, {}};
-    int k = int(std::sqrt(double(n)));
-    for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j) in.points.push_back({kX0 + i * 10.0, kY0 + j * 10.0, 0.1 * i});
-    return in;
-}
-
-// Random points with short breaklines, each inside a cell of its own, so that none cross.
-Input withBreaklines(int n, int segments, unsigned seed)
-{
-    Input in = uniform(n, seed);
-    in.name = "uniform " + std::to_string(n) + " + " + std::to_string(segments) + " breaklines";
-    int cells = int(std::ceil(std::sqrt(double(segments))));
-    double side = std::sqrt(double(n)) * 10.0 / cells;
-    std::mt19937_64 rng(seed + 1);
-    std::uniform_real_distribution<double> u(0.1, 0.9);
-    for (int s = 0; s < segments; ++s) {
-        double cx = kX0 + (s % cells) * side, cy = kY0 + (s / cells) * side;
-        int a = int(in.points.size());
-        in.points.push_back({cx + u(rng) * side, cy + u(rng) * side, 1.0});
-        in.points.push_back({cx + u(rng) * side, cy + u(rng) * side, 1.0});
-        in.segments.push_back({a, a + 1});
-    }
-    return in;
-}
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::string printed;
 void capture(const char* text) { printed += text; }
@@ -166,29 +123,6 @@ Result runCgal(const Input& in)
         r.triangles = long(cdt.number_of_faces());
         r.area = faceArea(cdt);
     }
-    return r;
-}
-
-// Runs one engine in a child process; its peak memory comes from the child's own usage.
-Result inChild(Result (*engine)(const Input&), const Input& in)
-{
-    int fd[2];
-    if (pipe(fd) != 0) std::exit(2);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        Result r = engine(in);
-        if (write(fd[1], &r, sizeof r) != ssize_t(sizeof r)) _exit(3);
-        _exit(0);
-    }
-    close(fd[1]);
-    Result r;
-    if (read(fd[0], &r, sizeof r) != ssize_t(sizeof r)) r.seconds = -1;
-    close(fd[0]);
-    int status = 0;
-    struct rusage usage;
-    wait4(pid, &status, 0, &usage);
-    r.peakKb = usage.ru_maxrss;
     return r;
 }
 

@@ -180,6 +180,14 @@ public:
     static int SurfaceStatistics(MtTIN* tin, BoundaryPolygon* list, int mode, double* area3d,
                                  double* planArea, double* meanSlope, double* meanZ);
 
+    // ---- reduction and the second triangulator ----
+    // Simplifies by edge collapse until the next contraction would move the surface by more than
+    // tolerance; breakline edges and the outline are kept. 1 when the triangle count changed.
+    virtual int Reduce(double tolerance);
+    // Adds the edges of the TMesh triangulation of the closed chain (its segments as breaklines)
+    // that lie inside it and join two of this TIN's points.
+    virtual void TriangulateWithTMesh(VertexNode* chain);
+
     MtPoint* Point(int h) { return static_cast<MtPoint*>(points->At(h)); }
     MtUniEdge* Edge(int h) { return static_cast<MtUniEdge*>(edges->At(h)); }
     MtTri* Triangle(int h) { return static_cast<MtTri*>(triangles.At(h)); }

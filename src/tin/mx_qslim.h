@@ -1,0 +1,120 @@
+// Edge-collapse simplification by the quadric error metric: every vertex carries the summed
+// quadric of the planes around it, and the cheapest pair joined by an edge is contracted first.
+//
+// Beyond the metric, two guards keep a height field sound when enabled:
+// - fixed vertices (FixVertex; with keepOutline every vertex of the outline) are never moved and
+//   never removed: an edge with one fixed end contracts into that end, one with two is never
+//   contracted (its cost is infinite);
+// - planCheck refuses a contraction that would leave a changed face clockwise or of zero area in
+//   plan. A contraction whose faces turn over in space (normals opposed) is always refused.
+#pragma once
+
+#include "tin/mx_block_model.h"
+
+#include <vector>
+
+struct ContractionEdge {
+    int k = -1, r = -1;            // kept and removed vertex
+    double key = 0.0;              // the negated cost: the largest key is the cheapest edge
+    int heapPos = -47;             // -47: not in the heap
+    double target[3] = {0, 0, 0};
+};
+
+constexpr int kNotInHeap = -47;
+
+// Max-heap of edges by key; every edge knows its position.
+class CostHeap {
+public:
+    void Insert(ContractionEdge* e, double key);
+    void Update(ContractionEdge* e, double key);
+    ContractionEdge* Extract();                // null when empty
+    ContractionEdge* Remove(ContractionEdge* e);  // null when e is not in the heap
+    int Size() const { return items.Length(); }
+    ContractionEdge* At(int i) { return items[i]; }
+
+private:
+    void Place(ContractionEdge* e, int i)
+    {
+        items[i] = e;
+        e->heapPos = i;
+    }
+    void SiftUp(int i);
+    void SiftDown(int i);
+    GrowArray<ContractionEdge*> items{64};
+};
+
+class MxStdSlim {
+public:
+    explicit MxStdSlim(MxStdModel& model);
+    MxStdSlim(const MxStdSlim&) = delete;
+    MxStdSlim& operator=(const MxStdSlim&) = delete;
+    virtual ~MxStdSlim() = default;
+    virtual void Initialize() = 0;
+    virtual bool Decimate(int target) = 0;
+
+    MxStdModel& model;
+    CostHeap heap;
+    int validVerts = 0, validFaces = 0;
+    int initialized = 0;
+    int placementPolicy = 3, weightingPolicy = 1;
+    uint8_t joinOnly = 0;
+    double boundaryWeight = 1000.0, compactnessRatio = 0.0, meshingPenalty = 1.0, localValidityThreshold = 0.0;
+    int vertexDegreeLimit = 24;
+};
+
+class MxQSlim : public MxStdSlim {
+public:
+    explicit MxQSlim(MxStdModel& model);
+    void Initialize() override;
+    ErrorQuadric& Quadric(int v) { return quadrics[size_t(v)]; }
+
+    const Matrix4* objectTransform = nullptr;
+
+protected:
+    void CollectQuadrics();
+    void ConstrainBoundaries();
+    void AddBoundaryPlanes(int i, int j, int f);
+    void TransformQuadrics();
+    std::vector<ErrorQuadric> quadrics;
+
+public:
+    std::vector<uint8_t> fixedVertex;  // 1: never moved, never removed
+    int keepOutline = 0;               // 1: ConstrainBoundaries fixes the outline's vertices
+    int planCheck = 0;                 // 1: a face must stay counter-clockwise in plan
+    void FixVertex(int v) { fixedVertex[size_t(v)] = 1; }
+};
+
+class MxEdgeQSlim : public MxQSlim {
+public:
+    explicit MxEdgeQSlim(MxStdModel& model);
+    ~MxEdgeQSlim() override;
+
+    void Initialize() override;
+    bool Decimate(int target) override;
+    bool DecimateToTolerance(double tol);
+    virtual void ComputeEdgeInfo(ContractionEdge* e);
+    virtual void UpdatePreContract(const ContractionRecord& rec);
+    virtual void UpdatePostContract(const ContractionRecord&) {}
+    virtual void UpdatePreExpand(const ContractionRecord&) {}
+    virtual void UpdatePostExpand(const ContractionRecord& rec);
+
+    // Called with the record and the cost before each contraction when set.
+    void (*contractCallback)(const ContractionRecord& rec, double cost) = nullptr;
+    int EdgeCount(int v) const { return edgeLinks[size_t(v)].Length(); }
+
+protected:
+    void CollectEdges();
+    void CreateEdge(int i, int j);
+    void PlaceTarget(ContractionEdge* e);
+    void CompleteEdgeUpdate(ContractionEdge* e);
+    void ApplyPenalties(ContractionEdge* e);
+    int CountFoldedFaces(int v, int u, const MxVector3& target);
+    double MinCompactness(int v, int u, const MxVector3& target);
+    void ApplyContraction(ContractionEdge* e);
+    bool Overlaps(const ContractionEdge* e, const MxFaceList& changed);
+    bool Refused(ContractionEdge* e);
+
+    std::vector<GrowArray<ContractionEdge*>> edgeLinks;
+    MxFaceList star{6}, star2{6};
+    ContractionRecord conx;
+};

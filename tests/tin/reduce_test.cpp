@@ -1,0 +1,274 @@
+// Quadric edge collapse: the quadric and triangle geometry, the model's neighbourhood queries, the
+// candidate heap, and MtTIN::Reduce on flat, curved and breakline TINs.
+#include "tin_support.h"
+
+#include "geometry/vertex_chain.h"
+#include "tin/mx_qslim.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TEST(ErrorQuadric, PlaneSumsOptimaAndSegmentPoints)
+{
+    ErrorQuadric zero;
+    zero.Init(0.0);
+    EXPECT_EQ(zero.Evaluate(3, -2, 7), 0.0);
+    EXPECT_EQ(zero.planes, 1);
+    ErrorQuadric z = ErrorQuadric::FromPlane(0, 0, 1, 0, 1, 1);
+    for (double v : {-3.0, 0.5, 4.0}) EXPECT_DOUBLE_EQ(z.Evaluate(7, -1, v), v * v);
+    ErrorQuadric sum = zero + z;
+    EXPECT_EQ(sum.planes, 2);
+
+    // Parallel planes have no optimum; the segment point falls back only when the quadric does
+    // not vary along the segment.
+    ErrorQuadric parallel = z + ErrorQuadric::FromPlane(0, 0, 1, -2, 1, 1);
+    MxVector3 at;
+    EXPECT_FALSE(parallel.Optimize(at));
+    EXPECT_FALSE(parallel.Optimize(at, {0, 0, 5}, {3, 0, 5}));
+    ASSERT_TRUE(parallel.Optimize(at, {0, 0, 5}, {0, 0, -3}));
+    EXPECT_NEAR(at.z, 1.0, 1e-12);
+    ASSERT_TRUE(parallel.Optimize(at, {0, 0, 5}, {0, 0, 3}));  // clamped to the end at 3
+    EXPECT_NEAR(at.z, 3.0, 1e-12);
+
+    ErrorQuadric corner = z + ErrorQuadric::FromPlane(1, 0, 0, -2, 1, 1) + ErrorQuadric::FromPlane(0, 1, 0, 1, 1, 1);
+    ASSERT_TRUE(corner.Optimize(at));
+    EXPECT_NEAR(at.x, 2, 1e-12);
+    EXPECT_NEAR(at.y, -1, 1e-12);
+    EXPECT_NEAR(at.z, 0, 1e-12);
+    EXPECT_NEAR(corner.Evaluate(at), 0, 1e-12);
+
+    EXPECT_NEAR(triangleCompactness({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 6.928203230275509 * 0.5 / 4, 1e-15);
+    EXPECT_NEAR(triangleCompactness({0, 0, 0}, {1, 0, 0}, {0.5, std::sqrt(0.75), 0}), 1.0, 1e-12);
+    EXPECT_EQ(triangleCompactness({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), 0.0);
+}
+
+// Four faces around the shared edge 0-1: the two with both vertices die, the others move, the
+// kept vertex's first.
+TEST(MxStdModel, PrepareContractionSplitsChangedAndDeadFaces)
+{
+    MxStdModel m(4, 4);
+    const double v[6][2] = {{0, 0}, {1, 0}, {0.5, 1}, {0.5, -1}, {-1, 0}, {2, 0}};
+    for (auto& p : v) m.AddVertex(p[0], p[1], 0, 0);
+    m.AddFace(0, 1, 2, 1);  // 0: both
+    m.AddFace(1, 0, 3, 1);  // 1: both
+    m.AddFace(0, 2, 4, 1);  // 2: only 0
+    m.AddFace(1, 5, 2, 1);  // 3: only 1
+    ContractionRecord rec;
+    m.PrepareContraction(0, 1, rec, nullptr, nullptr, nullptr);
+    ASSERT_EQ(rec.dead.Length(), 2);
+    EXPECT_EQ(std::set<uint32_t>({rec.dead[0], rec.dead[1]}), std::set<uint32_t>({0, 1}));
+    ASSERT_EQ(rec.changed.Length(), 2);
+    EXPECT_EQ(rec.pivot, 1);
+    EXPECT_EQ(rec.changed[0], 2u);
+    EXPECT_EQ(rec.changed[1], 3u);
+    MxFaceList around(6);
+    m.NeighbourVertices(0, around);
+    EXPECT_EQ(std::set<uint32_t>(&around[0], &around[0] + around.Length()), std::set<uint32_t>({1, 2, 3, 4}));
+    m.ContractPair(rec);
+    EXPECT_FALSE(m.VertexValid(1));
+    EXPECT_FALSE(m.FaceValid(0));
+    EXPECT_EQ(m.Face(3).v[0], 0u);
+    EXPECT_EQ(m.FacesOf(0).Length(), 2);
+}
+
+TEST(CostHeap, ExtractsByKeyAndKeepsPositions)
+{
+    std::vector<ContractionEdge> edges(9);
+    CostHeap heap;
+    const double keys[9] = {-5, -1, -3, -1, -9, -2, -7, -4, -6};
+    for (int i = 0; i < 9; ++i) heap.Insert(&edges[size_t(i)], keys[i]);
+    heap.Update(&edges[4], 0.5);  // the dearest becomes the cheapest
+    EXPECT_EQ(heap.Remove(&edges[2]), &edges[2]);
+    EXPECT_EQ(heap.Remove(&edges[2]), nullptr);
+    for (int i = 0; i < heap.Size(); ++i) EXPECT_EQ(heap.At(i)->heapPos, i);
+    std::vector<double> order;
+    while (ContractionEdge* e = heap.Extract()) {
+        order.push_back(e->key);
+        EXPECT_EQ(e->heapPos, kNotInHeap);
+    }
+    EXPECT_EQ(order, (std::vector<double>{0.5, -1, -1, -2, -4, -5, -6, -7}));
+}
+
+// Four flat faces around a centre vertex, no boundary planes: every cost is 0, and with the
+// cheaper-end rule the tie sends the kept corner to the removed centre's position.
+TEST(MxEdgeQSlim, TiesGoToTheRemovedVertexAndFlatFacesCollapse)
+{
+    MxStdModel m(5, 4);
+    const double v[5][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}};
+    for (auto& p : v) m.AddVertex(p[0], p[1], 0, 0);
+    for (uint32_t i = 0; i < 4; ++i) m.AddFace(i, (i + 1) % 4, 4, 1);
+    MxEdgeQSlim slim(m);
+    slim.placementPolicy = 0;
+    slim.boundaryWeight = 0.0;
+    slim.Initialize();
+    ASSERT_TRUE(slim.Decimate(2));
+    EXPECT_EQ(slim.validFaces, 2);
+    EXPECT_FALSE(m.VertexValid(4));
+    int moved = 0;
+    for (int i = 0; i < 4; ++i)
+        if (m.VertexValid(i) && m.Vertex(i).x == 1 && m.Vertex(i).y == 1) ++moved;
+    EXPECT_EQ(moved, 1);
+    // Outline fixed, (1, 0) on the side between (0, 0) and (2, 0): the centre may go into (1, 0),
+    // (2, 2) or (0, 2), never into (0, 0) or (2, 0), which would leave a face without area.
+    MxStdModel fan(6, 5);
+    const double w[6][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}};
+    for (auto& p : w) fan.AddVertex(p[0], p[1], 0, 0);
+    for (uint32_t i = 0; i < 5; ++i) fan.AddFace(i, (i + 1) % 5, 5, 1);
+    MxEdgeQSlim keep(fan);
+    keep.keepOutline = 1;
+    keep.planCheck = 1;
+    keep.Initialize();
+    EXPECT_FALSE(keep.Decimate(0));
+    EXPECT_EQ(keep.validFaces, 3);
+    EXPECT_FALSE(fan.VertexValid(5));
+    for (int f = 0; f < fan.FaceCount(); ++f)
+        if (fan.FaceValid(f)) {
+            MxVector3 a = fan.Corner(f, 0), b = fan.Corner(f, 1), c = fan.Corner(f, 2);
+            EXPECT_GT((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y), 0.0) << f;
+        }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fan.Vertex(i).x, w[i][0]);
+}
+
+int hullPoints(MtTIN& tin, std::set<std::pair<double, double>>* out)
+{
+    int n = 0;
+    for (int h = 1; h <= tin.edges->count; ++h)
+        if (MtUniEdge* e = tin.Edge(h); e && (e->posTri == 0 || e->negTri == 0))
+            for (int end : {e->p1, e->p2}) out->insert({tin.Point(end)->x, tin.Point(end)->y}), ++n;
+    return n;
+}
+
+double planArea(MtTIN& tin)
+{
+    double area3d = 0, plan = 0, slope = 0, z = 0;
+    MtTIN::SurfaceStatistics(&tin, nullptr, 0, &area3d, &plan, &slope, &z);
+    return plan;
+}
+
+TEST(TinReduce, FlatTinLosesInteriorPointsAtToleranceZero)
+{
+    MtTIN tin;
+    buildTriangulatedPlane(tin, 10, 0.0);
+    int before = liveTriangles(tin);
+    ASSERT_EQ(before, 200);
+    std::set<std::pair<double, double>> hullBefore, hullAfter;
+    hullPoints(tin, &hullBefore);
+    CapturedOutput out;
+    EXPECT_EQ(tin.Reduce(0.0), 1);
+    expectSoundStructure(tin);
+    int after = liveTriangles(tin);
+    EXPECT_LT(after, 60);
+    ASSERT_EQ(out.boxes().size(), 1u);
+    EXPECT_EQ(out.boxes()[0], "200 triangles reduced to " + std::to_string(after) + ".\n");
+    hullPoints(tin, &hullAfter);
+    EXPECT_EQ(hullAfter, hullBefore);
+    EXPECT_NEAR(planArea(tin), 100.0, 1e-9);
+    for (int h = 1; h <= tin.points->count; ++h)
+        if (MtPoint* p = tin.Point(h)) {
+            EXPECT_EQ(p->z, 0.0);
+        }
+}
+
+TEST(TinReduce, UnchangedTinReportsEqualCounts)
+{
+    struct Case {
+        const char* name;
+        double slope;
+        int n;
+        bool curved;
+    } cases[] = {{"all on the outline", 0.0, 1, false}, {"curved at tolerance 0", 0.0, 8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MtTIN tin;
+        tin.quiet = 1;
+        for (int i = 0; i <= c.n; ++i)
+            for (int j = 0; j <= c.n; ++j) {
+                const double at[3] = {double(i), double(j), c.curved ? 0.1 * (i * i + j * j) : c.slope * i};
+                tin.AddPointXYZ(at);
+            }
+        ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
+        int before = liveTriangles(tin);
+        CapturedOutput out;
+        EXPECT_EQ(tin.Reduce(0.0), 0);
+        EXPECT_EQ(liveTriangles(tin), before);
+        ASSERT_EQ(out.boxes().size(), 1u);
+        EXPECT_EQ(out.boxes()[0], std::to_string(before) + " triangles reduced to " + std::to_string(before) + ".\n");
+        expectSoundStructure(tin);
+    }
+}
+
+// A noisy terrain with a winding breakline, reduced hard: breakline edges and the outline come
+// back unchanged, no triangle turns over, the plan area stays, and the point tags travel.
+TEST(TinReduce, KeepsBreaklinesOutlineAndOrientation)
+{
+    MtTIN tin;
+    tin.quiet = 1;
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> u(0, 200), noise(-0.05, 0.05);
+    const double x0 = 5e5, y0 = 4e6;
+    for (int i = 0; i < 3000; ++i) {
+        double x = u(rng), y = u(rng);
+        const double at[3] = {x0 + x, y0 + y, 50 + 0.02 * x + 3 * std::sin(y / 30) + noise(rng)};
+        tin.AddPointXYZ(at);
+    }
+    VertexNode* chain = nullptr;
+    VertexNode* last = nullptr;
+    std::vector<std::pair<double, double>> line;
+    for (int k = 0; k <= 20; ++k) {
+        double x = 20 + 8 * k, y = 100 + 30 * std::sin(k / 3.0);
+        const double at[3] = {x0 + x, y0 + y, 55};
+        line.push_back({at[0], at[1]});
+        VertexNode* n = newVertex(at);
+        (last ? last->next : chain) = n;
+        last = n;
+    }
+    tin.AddBreakline(chain);
+    freeChain(chain);
+    ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
+    int zeroFlag = 0;
+    for (int h = 1; h <= tin.points->count; h += 7)
+        if (MtPoint* p = tin.Point(h)) p->flags = 0, ++zeroFlag;
+    std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>> pieces;
+    for (int h = 1; h <= tin.edges->count; ++h)
+        if (MtUniEdge* e = tin.Edge(h); e && e->breakFlags)
+            pieces.push_back({{tin.Point(e->p1)->x, tin.Point(e->p1)->y}, {tin.Point(e->p2)->x, tin.Point(e->p2)->y}});
+    ASSERT_GE(pieces.size(), 20u);
+    std::set<std::pair<double, double>> hullBefore, hullAfter;
+    hullPoints(tin, &hullBefore);
+    double areaBefore = planArea(tin);
+    int before = liveTriangles(tin);
+
+    CapturedOutput out;
+    EXPECT_EQ(tin.Reduce(0.5), 1);
+    expectSoundStructure(tin);
+    EXPECT_LT(liveTriangles(tin), before / 3);
+    EXPECT_EQ(out.text(), "");
+    hullPoints(tin, &hullAfter);
+    EXPECT_EQ(hullAfter, hullBefore);
+    EXPECT_NEAR(planArea(tin), areaBefore, 1e-6 * areaBefore);
+    for (const auto& [a, b] : pieces) {
+        const double pa[3] = {a.first, a.second, 0}, pb[3] = {b.first, b.second, 0};
+        MtUniEdge* e = tin.Edge(tin.FindEdge(tin.FindPoint(pa), tin.FindPoint(pb)));
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE(e->breakFlags, 0);
+    }
+    // A point keeps the tag of its vertex: flag 0 stays 0, any other becomes 1.
+    int zeros = 0;
+    for (int h = 1; h <= tin.points->count; ++h)
+        if (MtPoint* p = tin.Point(h)) {
+            EXPECT_LE(p->flags, 1);
+            zeros += p->flags == 0;
+        }
+    EXPECT_GT(zeros, 0);
+    EXPECT_LE(zeros, zeroFlag);
+}
+
+}  // namespace
