@@ -78,18 +78,29 @@ void add_name(LineworkFigure& fig, const FieldPoint* p)
 
 // Writes a vertex into the figure's chain: in the 3D pass it carries the figure's offsets instead
 // of a bulge. A 2D vertex on the place of the vertex before it only gives that one its bulge.
+VertexNode* walk_start(const LineworkFigure& fig) { return fig.last ? fig.last : fig.chain; }
+
+// The vertex before the chain's empty tail, found from walk_start; null when the chain has none.
+VertexNode* last_vertex(const LineworkFigure& fig)
+{
+    VertexNode* prev = nullptr;
+    for (VertexNode* n = walk_start(fig); n && n->next; n = n->next) prev = n;
+    return prev;
+}
+
 VertexNode* put_curve_vertex(LineworkFigure& fig, double x, double y, double z, double bulge)
 {
     if (!std::isfinite(bulge)) bulge = 0;
-    VertexNode* prev = nullptr;
-    for (VertexNode* n = fig.chain; n && n->next; n = n->next) prev = n;
+    VertexNode* prev = last_vertex(fig);
     if (!fig.threeD && prev && prev->keep == 1 && std::fabs(prev->x - x) < 1e-6 && std::fabs(prev->y - y) < 1e-6) {
         prev->bulge = bulge;
         return prev;
     }
     const double p[3] = {x, y, fig.threeD ? z : 0.0};
-    if (fig.threeD) return fill_chain_tail(fig.chain, p, fig.offsets.value, fig.offsets.ov, kSeed);
-    return fill_chain_tail(fig.chain, p, bulge, 0, kSeed);
+    VertexNode* written = fig.threeD ? fill_chain_tail(walk_start(fig), p, fig.offsets.value, fig.offsets.ov, kSeed)
+                                     : fill_chain_tail(walk_start(fig), p, bulge, 0, kSeed);
+    if (written) fig.last = written;
+    return written;
 }
 
 VertexNode* put_point(LineworkFigure& fig, const FieldPoint* p, double bulge = 0)
@@ -107,7 +118,10 @@ void put_samples(LineworkFigure& fig, const std::vector<ArcSample>& samples)
 // halves (a to b, b to c) with the elevation running along each; straight without an arc.
 void arc_vertices_3d(LineworkFigure& fig, FieldPoint* a, FieldPoint* b, FieldPoint* c, int fromFirst)
 {
-    if (plane_arc_vertices(fig.chain, a, b, c, kSeed, fig.offsets.value, fig.offsets.ov, fromFirst)) return;
+    if (plane_arc_vertices(walk_start(fig), a, b, c, kSeed, fig.offsets.value, fig.offsets.ov, fromFirst)) {
+        if (VertexNode* last = last_vertex(fig)) fig.last = last;
+        return;
+    }
     const double bulge = getBulge(a, b, c);
     const double pa[3] = {a->x, a->y, a->z}, pb[3] = {b->x, b->y, b->z}, pc[3] = {c->x, c->y, c->z};
     double centre[3] = {0, 0, 0}, s = 0, e = 0, radius = 0;
@@ -276,6 +290,7 @@ void best_fit_run(LineworkFigure& fig, VertexNode* first)
         if (!end->next) break;
     }
     end->next = tail;
+    fig.last = end;
 }
 
 void curve_vertices(LineworkFigure& fig, Copies& copies, bool twoPoint)

@@ -40,6 +40,7 @@ struct FigureOffsets {
 struct LineworkFigure {
     FieldCodeDef* def = nullptr;
     VertexNode* chain = nullptr;   // the chain being built (ends in one empty node, keep 0)
+    VertexNode* last = nullptr;    // its last vertex written, where walks to the tail start (null: chain)
     PlineProps* props = nullptr;   // the run's polyline properties for this figure
     PointNumberList* tag = nullptr;
     const char* layer = "";        // the figure's line layer

@@ -87,6 +87,14 @@ std::unique_ptr<MtTIN> triangulate_outline(VertexNode* chain, BoundaryPolygon* h
     tin->quiet = 1;
     tin->AddBreakline(chain);
     tin->Triangulate(1, 0, 1, 0);
+    // With no holes and every outline segment in whole, the parity from the hull alone decides.
+    if (holes == nullptr && tin->crossingBreaklines == 0 && tin->failedBreaklines == 0) {
+        for (int t = 1; t <= tin->triangles.count; ++t)
+            if (MtTri* tri = tin->Triangle(t)) tri->inside = 1;
+        keep_inside_by_parity(*tin);
+        tin->DeleteTrianglesByFlag(0, 1, 0);
+        return tin;
+    }
     BoundaryPolygon outline;  // borrows the chain and the holes for the call
     outline.chain = chain;
     outline.next = holes;

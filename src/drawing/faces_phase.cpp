@@ -51,6 +51,7 @@ void start_meshes(MeshList& meshes, RunState& run, FieldPoint* p)
 int faces_phase(RunState& run)
 {
     MeshList meshes;
+    PointNameScope names(pt_root);  // hole codes name their points
     for (int i = 0; i < num_pnts; ++i) {
         FieldPoint* p = sorted_points[i];
         if (!p || p->draw_flag != 1) continue;

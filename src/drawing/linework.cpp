@@ -293,7 +293,9 @@ int polyline_2d(Phase& ph, int i)
                        ph.run.records);
         FieldPoint* cur = nullptr;
         fig.chain = chain;
+        fig.last = vertices.written;
         if (starts_curve(p)) cur = add_curve_vertices(ph.run, fig, &j);
+        vertices.written = fig.last;
         if (!cur) {
             cur = p;
             if (!put_vertex(vertices, p->x, p->y, 0, 0, 0)) break;
@@ -353,7 +355,9 @@ int polyline_3d(Phase& ph, int i)
                        ph.run.records);
         FieldPoint* cur = nullptr;
         fig.chain = chain;
+        fig.last = vertices.written;
         if (starts_curve(p)) cur = add_curve_vertices(ph.run, fig, &j);
+        vertices.written = fig.last;
         if (!cur) {
             cur = p;
             if (!put_vertex(vertices, p->x, p->y, p->z, fig.offsets.value, fig.offsets.ov)) break;

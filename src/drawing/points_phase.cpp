@@ -401,6 +401,7 @@ int points_phase(RunState& run)
     RegisteredAppMemory registeredApps;
     UsableLayerMemory usableLayers;
     CrdIndexTrust crdIndexTrust;
+    PointNameScope names(pt_root);  // ROT, 2ND and 3RD name their points
     PhaseRun s{run};
     set_up(s);
     for (int i = 0; i < num_pnts; ++i) {

@@ -14,18 +14,7 @@ namespace {
 
 constexpr double kSideTol = 1e-6;
 constexpr double kReportedVertical = 0.0001;
-
-// The squared distance summed axis by axis, stopped once it passes limit.
-double StoredDistanceSquaredWithin(const double* a, const double* b, int dims, double limit)
-{
-    double sum = 0.0;
-    for (int axis = 0; axis < dims; ++axis) {
-        double d = a[axis] - b[axis];
-        sum += d * d;
-        if (sum > limit) break;
-    }
-    return sum;
-}
+constexpr int kMaxAxes = 3;  // coordinates kept in the leaves
 
 bool goesLeft(const MtKdTree::Node* node, MtTopoObject* element)
 {
@@ -83,7 +72,14 @@ int MtKdTree::MemoryUsage()
 MtKdTree::Node* MtKdTree::FindLeaf(Node* node, MtTopoObject* element)
 {
     if (node == nullptr || element == nullptr) return nullptr;
-    while (!node->leaf) node = goesLeft(node, element) ? node->left : node->right;
+    if (node->leaf) return node;
+    double at[kMaxAxes];
+    const int known = std::min<int>(axes, kMaxAxes);
+    for (int axis = 0; axis < known; ++axis) at[axis] = element->GetCoord(axis);
+    while (!node->leaf) {
+        const double c = node->axis < known ? at[node->axis] : element->GetCoord(node->axis);
+        node = c - node->split < kSideTol ? node->left : node->right;
+    }
     return node;
 }
 
@@ -131,15 +127,23 @@ int MtKdTree::FindWithinAt(Node* node, MtTopoObject* element, double tolerance, 
     if (leafOut != nullptr) *leafOut = leaf;
     if (leaf == nullptr) return 0;
     int dims = Dimensions();
-    double at[3];
-    for (int axis = 0; axis < dims && axis < 3; ++axis) at[axis] = element->GetCoord(axis);
+    double at[kMaxAxes];
+    for (int axis = 0; axis < dims && axis < kMaxAxes; ++axis) at[axis] = element->GetCoord(axis);
     // Stored entries have ids: a probe without one (id 0) need not read them.
     bool probe = element->id == 0;
+    const std::size_t stride = std::size_t(leaf->bucketCapacity);
     for (int i = 0; i < leaf->bucketCount; ++i) {
+        // The coordinates first, axis by axis: most entries are far on the first.
+        double d = 0.0;
+        if (dims <= kMaxAxes)
+            for (int axis = 0; axis < dims && d <= bestDistance; ++axis) {
+                const double delta = at[axis] - leaf->coords[axis * stride + std::size_t(i)];
+                d += delta * delta;
+            }
+        if (d > bestDistance) continue;
         MtTopoObject* entry = leaf->bucket[i];
         if (entry == nullptr || (!probe && entry->id == element->id)) continue;
-        double d = dims <= 3 ? StoredDistanceSquaredWithin(at, &leaf->coords[std::size_t(i) * axes], dims, bestDistance)
-                             : DistanceSquaredWithin(element, entry, bestDistance);
+        if (dims > kMaxAxes) d = DistanceSquaredWithin(element, entry, bestDistance);
         if (d < bestDistance) {
             bestDistance = d;
             best = entry->id;
@@ -209,9 +213,16 @@ bool MtKdTree::ChooseSplit(Node* node, MtTopoObject* element, int* axisOut, doub
 
 void MtKdTree::StoreCoords(Node* leaf, int slot, MtTopoObject* element)
 {
-    std::size_t size = std::size_t(leaf->bucketCapacity) * axes;
-    if (leaf->coords.size() < size) leaf->coords.resize(size, 0.0);
-    for (int axis = 0; axis < axes; ++axis) leaf->coords[std::size_t(slot) * axes + axis] = element->GetCoord(axis);
+    // One block per axis, bucketCapacity entries each; a grown bucket moves the blocks apart.
+    const std::size_t stride = std::size_t(leaf->bucketCapacity);
+    if (leaf->coords.size() < stride * axes) {
+        const std::size_t old = leaf->coords.size() / std::max<int>(axes, 1);
+        std::vector<double> grown(stride * axes, 0.0);
+        for (int axis = 0; axis < axes; ++axis)
+            std::copy_n(leaf->coords.begin() + std::ptrdiff_t(axis * old), old, grown.begin() + std::ptrdiff_t(axis * stride));
+        leaf->coords.swap(grown);
+    }
+    for (int axis = 0; axis < axes; ++axis) leaf->coords[axis * stride + std::size_t(slot)] = element->GetCoord(axis);
 }
 
 void MtKdTree::PutInBucket(Node* leaf, MtTopoObject* element)
@@ -236,6 +247,7 @@ void MtKdTree::InsertIntoNode(Node* node, MtTopoObject* element)
     if (element == nullptr || node == nullptr) return;
     if (node->bucketCount < node->bucketCapacity) {
         PutInBucket(node, element);
+        ++node->size;
         return;
     }
     int axis;
@@ -243,6 +255,7 @@ void MtKdTree::InsertIntoNode(Node* node, MtTopoObject* element)
     if (!ChooseSplit(node, element, &axis, &split)) {
         node->bucketCapacity += std::max(bucketSize, 1);
         PutInBucket(node, element);
+        ++node->size;
         return;
     }
     std::vector<MtTopoObject*> entries;
@@ -255,9 +268,113 @@ void MtKdTree::InsertIntoNode(Node* node, MtTopoObject* element)
     node->split = split;
     node->left = NewLeaf();
     node->right = NewLeaf();
+    node->left->parent = node->right->parent = node;
     for (int i = 0; i < used; ++i)
         if (entries[i] != nullptr) InsertIntoNode(goesLeft(node, entries[i]) ? node->left : node->right, entries[i]);
     InsertIntoNode(goesLeft(node, element) ? node->left : node->right, element);
+    node->size = node->left->size + node->right->size;
+    node->height = 1 + std::max(node->left->height, node->right->height);
+}
+
+// Stores element in leaf, then counts it on the way up; the highest subtree that became too deep
+// for its size is built anew.
+void MtKdTree::InsertIntoLeaf(Node* leaf, MtTopoObject* element)
+{
+    if (leaf == nullptr || element == nullptr) return;
+    InsertIntoNode(leaf, element);
+    Node* tooDeep = nullptr;
+    for (Node *child = leaf, *n = leaf->parent; n != nullptr; child = n, n = n->parent) {
+        n->size += 1;
+        n->height = std::max(n->height, child->height + 1);  // heights only grow here
+        const int leaves = n->size / std::max(bucketSize, 1) + 1;
+        int needed = 1;
+        while ((1 << (needed - 1)) < leaves && needed < 31) ++needed;
+        if (n->height > 2 * needed + 4) tooDeep = n;
+    }
+    if (tooDeep != nullptr) Rebalance(tooDeep);
+}
+
+void MtKdTree::Rebalance(Node* node)
+{
+    std::vector<Placed> entries;
+    entries.reserve(static_cast<size_t>(node->size));
+    const int dims = std::min<int>(Dimensions(), kMaxAxes);
+    std::vector<Node*> pending{node->left, node->right};
+    while (!pending.empty()) {
+        Node* n = pending.back();
+        pending.pop_back();
+        if (n->leaf) {
+            for (int i = 0; i < n->bucketCount; ++i)
+                if (MtTopoObject* e = n->bucket[i]) {
+                    Placed p{e, {0, 0, 0}};
+                    for (int axis = 0; axis < std::min<int>(axes, kMaxAxes); ++axis)
+                        p.at[axis] = n->coords[std::size_t(axis) * std::size_t(n->bucketCapacity) + std::size_t(i)];
+                    entries.push_back(p);
+                }
+        } else {
+            pending.push_back(n->right);
+            pending.push_back(n->left);
+        }
+    }
+    FreeNodes(node->left);
+    FreeNodes(node->right);
+    node->left = node->right = nullptr;
+    node->leaf = true;
+    node->bucketCapacity = bucketSize;
+    node->bucketCount = 0;
+    BuildBalanced(node, entries.data(), entries.data() + entries.size(), dims);
+    for (Node* n = node->parent; n != nullptr; n = n->parent)
+        n->height = 1 + std::max(n->left->height, n->right->height);
+}
+
+// Makes node (an empty leaf) the balanced tree of [first, last): the widest axis, split at the
+// median, until a part fits a bucket; a part that cannot be split stays one leaf.
+void MtKdTree::BuildBalanced(Node* node, Placed* first, Placed* last, int dims)
+{
+    const int n = static_cast<int>(last - first);
+    node->size = n;
+    node->height = 1;
+    int axis = -1;
+    double widest = 0.0;
+    if (n > bucketSize)
+        for (int a = 0; a < dims; ++a) {
+            double lo = first->at[a], hi = lo;
+            for (Placed* e = first; e != last; ++e) lo = std::min(lo, e->at[a]), hi = std::max(hi, e->at[a]);
+            if (hi - lo > widest) widest = hi - lo, axis = a;
+        }
+    Placed* middle = first;
+    if (axis >= 0) {
+        Placed* median = first + n / 2;
+        std::nth_element(first, median, last, [axis](const Placed& a, const Placed& b) { return a.at[axis] < b.at[axis]; });
+        node->axis = static_cast<int8_t>(axis);
+        node->split = median->at[axis];
+        auto left = [node, axis](const Placed& e) { return e.at[axis] - node->split < kSideTol; };
+        middle = std::partition(first, last, left);
+        if (middle == last) {  // the median's side holds all: split below it
+            node->split -= 2 * kSideTol;
+            middle = std::partition(first, last, left);
+        }
+    }
+    if (axis < 0 || middle == first || middle == last) {
+        node->bucketCapacity = std::max(bucketSize, n);
+        node->bucket.assign(std::size_t(node->bucketCapacity), nullptr);
+        node->coords.assign(std::size_t(node->bucketCapacity) * axes, 0.0);
+        for (Placed* e = first; e != last; ++e) {
+            const std::size_t slot = std::size_t(node->bucketCount++);
+            node->bucket[slot] = e->element;
+            for (int a = 0; a < axes; ++a)
+                node->coords[std::size_t(a) * std::size_t(node->bucketCapacity) + slot] =
+                    a < kMaxAxes ? e->at[a] : e->element->GetCoord(a);
+        }
+        return;
+    }
+    node->leaf = false;
+    node->left = NewLeaf();
+    node->right = NewLeaf();
+    node->left->parent = node->right->parent = node;
+    BuildBalanced(node->left, first, middle, dims);
+    BuildBalanced(node->right, middle, last, dims);
+    node->height = 1 + std::max(node->left->height, node->right->height);
 }
 
 int MtKdTree::InsertHandleAt(Node* node, int h, double tolerance, int insert)
@@ -267,7 +384,7 @@ int MtKdTree::InsertHandleAt(Node* node, int h, double tolerance, int insert)
     Node* leaf = nullptr;
     int found = FindWithinAt(node, element, tolerance, &leaf);
     if (found != 0) return found;
-    if (insert) InsertIntoNode(leaf, element);
+    if (insert) InsertIntoLeaf(leaf, element);
     return h;
 }
 
@@ -303,7 +420,7 @@ int MtKdTree::InsertAtNode(MtTopoObject* element, double tolerance, Node* node)
     if (element == nullptr) return 0;
     if (node == nullptr || !node->leaf) node = FindLeaf(root, element);
     int h = Append(element);
-    InsertIntoNode(node, element);
+    InsertIntoLeaf(node, element);
     if (element->id == 0) element->id = h;
     return count;
 }

@@ -9,6 +9,8 @@
 // is below 1e-6, else right. Only the leaf an element belongs to is searched.
 // A split that would leave a child empty (coincident coordinates) is not made: the leaf keeps
 // its elements and its bucket grows instead.
+// Points that arrive in order (shots along a line, rows of a grid) would make the tree a long
+// chain; a subtree that grows much deeper than its size needs is built anew, split at medians.
 #pragma once
 
 #include "tin/mt_list.h"
@@ -24,13 +26,16 @@ public:
     struct Node {
         bool leaf = true;
         int8_t axis = 0;
+        int32_t height = 1;                    // levels below and including this node
         double split = 0.0;
         Node* left = nullptr;
         Node* right = nullptr;
-        std::vector<MtTopoObject*> bucket;     // entries may be null after removals
-        std::vector<double> coords;            // each entry's coordinates (axes per entry), as stored
+        Node* parent = nullptr;
+        int32_t size = 0;                      // entries stored below (removals not counted)
         int bucketCount = 0;
         int bucketCapacity = 0;
+        std::vector<MtTopoObject*> bucket;     // entries may be null after removals
+        std::vector<double> coords;            // entries' coordinates, as stored: a block of bucketCapacity per axis
     };
 
     MtKdTree(int axes, int bucketSize);
@@ -71,6 +76,13 @@ private:
     Node* FindLeaf(Node* node, MtTopoObject* element);
     int FindWithinAt(Node* node, MtTopoObject* element, double tolerance, Node** leafOut);
     void InsertIntoNode(Node* node, MtTopoObject* element);
+    void InsertIntoLeaf(Node* leaf, MtTopoObject* element);
+    void Rebalance(Node* node);
+    struct Placed {
+        MtTopoObject* element;
+        double at[3];
+    };
+    void BuildBalanced(Node* node, Placed* first, Placed* last, int dims);
     void PutInBucket(Node* leaf, MtTopoObject* element);
     void StoreCoords(Node* leaf, int slot, MtTopoObject* element);
     bool ChooseSplit(Node* node, MtTopoObject* element, int* axis, double* split);

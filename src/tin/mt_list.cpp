@@ -61,6 +61,7 @@ void MtList::Store(int h, MtObject* element)
     int page = (h - 1) >> kPageShift;
     int slot = (h - 1) & kPageMask;
     if (page < static_cast<int>(pages.size()) && slot < pages[page].used) pages[page].slots[slot] = element;
+    if (element == nullptr && h < firstFreeHint) firstFreeHint = h;
 }
 
 int MtList::Append(MtObject* element)
@@ -82,7 +83,10 @@ int MtList::Append(MtObject* element)
     }
     pg.used = std::max(pg.used, slot + 1);
     pg.slots[slot] = element;
-    return ++count;
+    if (hintCount != count) firstFreeHint = 1;
+    if (element == nullptr && index + 1 < firstFreeHint) firstFreeHint = index + 1;
+    hintCount = ++count;
+    return count;
 }
 
 int MtList::Add(MtObject* element)
@@ -95,11 +99,14 @@ int MtList::Add(MtObject* element)
         }
         return Append(element);
     }
-    for (int h = 1; h <= count; ++h)
+    if (hintCount != count) firstFreeHint = 1, hintCount = count;
+    for (int h = std::max(firstFreeHint, 1); h <= count; ++h)
         if (Get(h) == nullptr) {
             Store(h, element);
+            firstFreeHint = h + 1;
             return h;
         }
+    firstFreeHint = count + 1;
     return Append(element);
 }
 

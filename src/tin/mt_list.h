@@ -88,6 +88,10 @@ private:
     };
 
     std::vector<Page> pages;                   // the page table
+    // Add's search for the first empty slot starts here: handles below it are all in use. Valid
+    // while count is the count it was made for (count is public and may be set from outside).
+    int firstFreeHint = 1;
+    int hintCount = 0;
     int pagesInUse = 1;
     int growthHint;
     std::unique_ptr<MtQueueLong> freeQueue;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -240,8 +241,10 @@ MtShape* MtTIN::TraceShape(int edge, int side, int mode)
     int prev = startPoint;
     int cur = positive ? startEdge->Higher() : startEdge->Lower();
     int h = edge;
+    std::unordered_set<int> traced;  // the ring's edges, for the revisit test
     for (;;) {
         shape->AddConnect(positive ? h : -h);
+        traced.insert(h);
         double best = 0.0;
         int nextPoint = 0, nextEdge = 0;
         bool nextPositive = true, blocked = false;
@@ -288,7 +291,7 @@ MtShape* MtTIN::TraceShape(int edge, int side, int mode)
             shape->AddConnect(signedNext);
             return shape;
         }
-        if (shape->ring.FindById(nextEdge) != 0 || shape->ring.FindById(-nextEdge) != 0) return shape;
+        if (traced.count(nextEdge) != 0) return shape;
         prev = cur;
         cur = nextPoint;
         h = nextEdge;

@@ -161,6 +161,8 @@ TEST(MtKdTree, PointsSortedByXAreAllFound)
         probes.push_back(std::make_unique<MtPoint>(px, py, 0));
     }
     for (int i = 0; i < 10000; ++i) ASSERT_EQ(tree.FindWithin(probes[i].get(), 1e-6, nullptr, 1), i + 1) << i;
+    // Points in order must not make a chain of nodes: about log2(10000 / 40) levels.
+    EXPECT_LE(tree.Depth(), 24);
     MtListLongEx order(3);
     tree.CollectOrder(tree.root, &order);
     EXPECT_EQ(order.count, 10000);
