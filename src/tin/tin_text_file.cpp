@@ -6,6 +6,7 @@
 #include "tin/tin_file_services.h"
 #include "tin/tin_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

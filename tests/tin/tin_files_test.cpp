@@ -205,6 +205,8 @@ TEST(TinFiles, TextFileRules)
          square + "EDG,1,1,2,0\nEDG,2,2,3,0\nEDG,3,3,4,0\nTRI,1,2,3,0\n", 0, 1, 4, 3, 0, ""},
         {"duplicate points are one point", "PNT,1,5,5,1\nPNT,2,5,5,1\nPNT,3,6,5,1\nEDG,1,1,2,0\nEDG,2,2,3,0\n", 0, 1, 2, 1,
          0, ""},
+        {"a line with both tags is an edge line and then a triangle line",
+         square + "EDG,1,2,3,0\nEDG,2,1,3,0\nEDG,3,1,2,0,TRI,\n", 0, 1, 4, 3, 1, ""},
         {"lines end in CR LF", "PNT,1,0,0,0\r\nPNT,2,1,0,0\r\nEDG,1,1,2,0\r\n", 0, 1, 2, 1, 0, ""},
         {"a damaged point line refuses the file", "PNT,1,0,0,0\nPNT,2,abc,0,0\n", 0, 0, 1, 0, 0,
          "line 3: the point line cannot be read"},
