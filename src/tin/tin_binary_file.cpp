@@ -226,15 +226,16 @@ public:
     explicit RecordWriter(MtBufferedFile& o) : out(o) {}
     void Put(uint8_t type, uint8_t length, const uint8_t* payload, size_t size)
     {
-        uint8_t record[2 + 256];
-        record[0] = type;
-        record[1] = length;
-        if (size != 0) std::memcpy(record + 2, payload, size);
-        out.Write(record, 1, 2 + size);
+        char* p = out.Reserve(2 + size);
+        p[0] = static_cast<char>(type);
+        p[1] = static_cast<char>(length);
+        if (size != 0) std::memcpy(p + 2, payload, size);
+        out.Commit(p + 2 + size);
     }
+    void Flush() { out.Flush(); }
 
 private:
-    MtBufferedFile& out;
+    WriteBuffer out;
 };
 
 }  // namespace
@@ -248,28 +249,22 @@ void writeBinaryTin(MtTIN& tin, MtBufferedFile& out, int format, int selectedOnl
         std::snprintf(reinterpret_cast<char*>(p), 255, kTinHeaderFormat, kTinRevision);
         w.Put(kHeader, 255, p, 255);
     }
-    MtListLongEx pointMap(3), edgeMap(3);
+    WriteMap pointMap(tin.points->count + 1, 0), edgeMap(tin.edges->count + 1, 0);
     int next = 0;
     for (int h = 1; h <= tin.points->count; ++h) {
         MtPoint* pt = tin.Point(h);
-        if (pt == nullptr || (selectedOnly && pt->flags != 1)) {
-            pointMap.Append(0);
-            continue;
-        }
-        pointMap.Append(++next);
+        if (pt == nullptr || (selectedOnly && pt->flags != 1)) continue;
+        pointMap[h] = ++next;
         putF64(putF64(putF64(putI32(p, next), pt->x), pt->y), pt->z);
         w.Put(revisionMode ? kSnapPoint : kPoint, 28, p, 28);
     }
     next = 0;
     for (int h = 1; h <= tin.edges->count; ++h) {
         MtUniEdge* e = tin.Edge(h);
-        if (e == nullptr || (selectedOnly && e->flags != 1) || (format == 2 && e->breakFlags == 0)) {
-            edgeMap.Append(0);
-            continue;
-        }
-        edgeMap.Append(++next);
-        uint8_t* q = putF64(putI32(putI32(putI32(p, next), mapEntry(pointMap, e->Lower())), mapEntry(pointMap, e->Higher())),
-                            0.0);
+        if (e == nullptr || (selectedOnly && e->flags != 1) || (format == 2 && e->breakFlags == 0)) continue;
+        edgeMap[h] = ++next;
+        uint8_t* q = putF64(
+            putI32(putI32(putI32(p, next), writtenNumber(pointMap, e->Lower())), writtenNumber(pointMap, e->Higher())), 0.0);
         q[0] = e->breakFlags;
         q[1] = e->flags;
         std::memset(q + 2, 0, 4);
@@ -281,11 +276,12 @@ void writeBinaryTin(MtTIN& tin, MtBufferedFile& out, int format, int selectedOnl
         if (format == 2) {
             int a, b, c;
             if (!tin.TriangleVertices(h, &a, &b, &c)) continue;
-            putI32(putI32(putI32(p, mapEntry(pointMap, a)), mapEntry(pointMap, b)), mapEntry(pointMap, c))[0] = t->flag;
+            putI32(putI32(putI32(p, writtenNumber(pointMap, a)), writtenNumber(pointMap, b)), writtenNumber(pointMap, c))[0] =
+                t->flag;
             w.Put(revisionMode ? kSnapTriangleByPoints : kTriangleByPoints, 13, p, 13);
         } else {
-            putI32(putI32(putI32(p, mapSigned(edgeMap, t->e1)), mapSigned(edgeMap, t->e2)), mapSigned(edgeMap, t->e3))[0] =
-                t->flag;
+            putI32(putI32(putI32(p, writtenSigned(edgeMap, t->e1)), writtenSigned(edgeMap, t->e2)),
+                   writtenSigned(edgeMap, t->e3))[0] = t->flag;
             w.Put(revisionMode ? kSnapTriangleByEdges : kTriangleByEdges, 13, p, 13);
         }
     }
@@ -306,6 +302,7 @@ void writeBinaryTin(MtTIN& tin, MtBufferedFile& out, int format, int selectedOnl
     for (int h = 1; h <= tin.revisions.count; ++h)
         if (auto* snapshot = static_cast<MtTIN*>(tin.revisions.Get(h))) {
             w.Put(kSnapshotBegin, 13, nullptr, 0);
+            w.Flush();
             snapshot->WriteTo(out, format, 0, 1);
             w.Put(kSnapshotEnd, 13, nullptr, 0);
         }

@@ -2,10 +2,13 @@
 // fixed-point formatting of the text form.
 #pragma once
 
+#include "tin/mt_buffered_file.h"
 #include "tin/mt_list_long_ex.h"
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 inline constexpr const char* kTinRevision = "$Revision: 1.28.4.1 $";
 inline constexpr const char* kTinHeaderFormat = "#Quenlor DTM %s\n";
@@ -25,6 +28,44 @@ inline int mapSigned(MtListLongEx& map, long long n)
     if (entry <= 0) return 0;
     return n < 0 ? -entry : entry;
 }
+
+// The numbers a writer gives the handles: index h holds the file number of handle h, 0 for one
+// not written.
+using WriteMap = std::vector<int32_t>;
+inline int32_t writtenNumber(const WriteMap& map, int h) { return h >= 0 && h < static_cast<int>(map.size()) ? map[h] : 0; }
+inline int32_t writtenSigned(const WriteMap& map, int h) { return h < 0 ? -writtenNumber(map, -h) : writtenNumber(map, h); }
+
+// Collects what a writer writes and hands it to the stream in pieces of 64 KB.
+class WriteBuffer {
+public:
+    explicit WriteBuffer(MtBufferedFile& o) : out(o) {}
+    ~WriteBuffer() { Flush(); }
+    WriteBuffer(const WriteBuffer&) = delete;
+    WriteBuffer& operator=(const WriteBuffer&) = delete;
+    // Room for n more bytes (n at most 2048) at the returned place; Commit(end) takes them.
+    char* Reserve(size_t n)
+    {
+        if (used + n > sizeof bytes) Flush();
+        return bytes + used;
+    }
+    void Commit(const char* end) { used = static_cast<size_t>(end - bytes); }
+    void Put(const void* data, size_t n)
+    {
+        char* p = Reserve(n);
+        std::memcpy(p, data, n);
+        Commit(p + n);
+    }
+    void Flush()
+    {
+        if (used != 0) out.Write(bytes, 1, used);
+        used = 0;
+    }
+
+private:
+    MtBufferedFile& out;
+    char bytes[1 << 16];
+    size_t used = 0;
+};
 
 // Writes v as "%.8f" would; returns the end.
 inline char* putFixed8(char* p, char* end, double v) { return std::to_chars(p, end, v, std::chars_format::fixed, 8).ptr; }

@@ -312,23 +312,21 @@ void MtTIN::Write(FILE* file, int format, int selectedOnly, int revisionMode)
 namespace {
 
 // The text form, points, edges and triangles as its lines.
-void writeText(MtTIN& tin, MtBufferedFile& out, int selectedOnly)
+void writeText(MtTIN& tin, MtBufferedFile& stream, int selectedOnly)
 {
-    char line[1100];
-    char* const end = line + sizeof line;
+    WriteBuffer out(stream);
+    constexpr size_t kLine = 1100;  // the longest line: three coordinates of about 330 digits
     char header[64];
     const int n = std::snprintf(header, sizeof header, kTinHeaderFormat, kTinRevision);
-    out.Write(header, 1, n);
-    MtListLongEx pointMap(3), edgeMap(3);
+    out.Put(header, static_cast<size_t>(n));
+    WriteMap pointMap(tin.points->count + 1, 0), edgeMap(tin.edges->count + 1, 0);
     int next = 0;
     for (int h = 1; h <= tin.points->count; ++h) {
         MtPoint* p = tin.Point(h);
-        if (p == nullptr || (selectedOnly && p->flags != 1)) {
-            pointMap.Append(0);
-            continue;
-        }
-        pointMap.Append(++next);
-        char* q = line;
+        if (p == nullptr || (selectedOnly && p->flags != 1)) continue;
+        pointMap[h] = ++next;
+        char* q = out.Reserve(kLine);
+        char* const end = q + kLine;
         std::memcpy(q, "PNT,", 4);
         q = putInt(q + 4, end, next);
         *q++ = ',';
@@ -338,41 +336,39 @@ void writeText(MtTIN& tin, MtBufferedFile& out, int selectedOnly)
         *q++ = ',';
         q = putFixed8(q, end, p->z);
         *q++ = '\n';
-        out.Write(line, 1, q - line);
+        out.Commit(q);
     }
     next = 0;
     for (int h = 1; h <= tin.edges->count; ++h) {
         MtUniEdge* e = tin.Edge(h);
-        if (e == nullptr || (selectedOnly && e->flags != 1)) {
-            edgeMap.Append(0);
-            continue;
-        }
-        edgeMap.Append(++next);
-        char* q = line;
+        if (e == nullptr || (selectedOnly && e->flags != 1)) continue;
+        edgeMap[h] = ++next;
+        char* q = out.Reserve(kLine);
+        char* const end = q + kLine;
         std::memcpy(q, "EDG,", 4);
         q = putInt(q + 4, end, next);
         *q++ = ',';
-        q = putInt(q, end, mapEntry(pointMap, e->Lower()));
+        q = putInt(q, end, writtenNumber(pointMap, e->Lower()));
         *q++ = ',';
-        q = putInt(q, end, mapEntry(pointMap, e->Higher()));
+        q = putInt(q, end, writtenNumber(pointMap, e->Higher()));
         std::memcpy(q, ",0.00000000\n", 12);
-        q += 12;
-        out.Write(line, 1, q - line);
+        out.Commit(q + 12);
     }
     for (int h = 1; h <= tin.triangles.count; ++h) {
         MtTri* t = tin.Triangle(h);
         if (t == nullptr || (selectedOnly && t->selected != 1)) continue;
-        char* q = line;
+        char* q = out.Reserve(kLine);
+        char* const end = q + kLine;
         std::memcpy(q, "TRI", 3);
         q += 3;
         for (int entry : {t->e1, t->e2, t->e3}) {
             *q++ = ',';
-            q = putInt(q, end, mapSigned(edgeMap, entry));
+            q = putInt(q, end, writtenSigned(edgeMap, entry));
         }
         *q++ = ',';
         q = putInt(q, end, t->flag);
         *q++ = '\n';
-        out.Write(line, 1, q - line);
+        out.Commit(q);
     }
 }
 

@@ -124,6 +124,44 @@ TEST_F(SewerLinkTest, LinksOfBothLayoutsAndSubareas)
     FreeSewerNetwork(list);
 }
 
+// A link's centerline file becomes its path when it runs from the upstream to the downstream
+// structure (either way round); otherwise the link keeps no path and the file name is emptied.
+TEST_F(SewerLinkTest, CenterlinePathsOfLinks)
+{
+    // Stations: name, station, type, northing, easting (the reader drops the last one).
+    write_text(dir.file("down.cl"), "1,0,PT,0,0\n2,10,PT,0,10\n3,10,PT,0,10\n");
+    write_text(dir.file("up.cl"), "1,0,PT,0,10\n2,10,PT,0,0\n3,10,PT,0,0\n");
+    write_text(dir.file("off.cl"), "1,0,PT,0,0\n2,10,PT,5,10\n3,10,PT,5,10\n");
+    const std::string network = dir.file("cl.swr");
+    write_text(network, "RAINID,r,0,0,0,1,0\n" + structure(0, 0, "MH1", "A", 5) +
+                            structure(10, 0, "MH2", "A", 5, {{6, "1"}, {25, "90"}}) +
+                            structure(20, 0, "MH3", "A", 5) + "LINKS\n" +
+                            "MH1,A,MH2,A,0,1,12,0,0.2,95,0,pipe,P1,x,0," + dir.file("down.cl") + "\n" +
+                            "MH2,A,MH1,A,0,1,12,0,0.2,95,0,pipe,P2,x,0," + dir.file("down.cl") + "\n" +
+                            "MH3,A,MH1,A,0,1,12,0,0.2,95,0,pipe,P3,x,0," + dir.file("off.cl") + "\n");
+    SewerStructure* list = ReadSewerNetwork(network.c_str(), nullptr, 0, nullptr);
+    ASSERT_NE(list, nullptr);
+    SewerStructure* mh1 = list;
+    SewerStructure* mh2 = list->next;
+    SewerStructure* mh3 = list->next->next;
+    ASSERT_NE(mh1->links, nullptr);
+    ASSERT_NE(mh1->links->path, nullptr);
+    EXPECT_EQ(mh1->links->path->x, 0.0);
+    EXPECT_EQ(mh1->links->path->z, 95.0);
+    ASSERT_NE(mh1->links->path->next, nullptr);
+    EXPECT_EQ(mh1->links->path->next->station, 10.0);
+    EXPECT_EQ(mh1->links->path->next->z, 91.0) << "to the end elevation (25 + 6 of MH2)";
+    ASSERT_NE(mh2->links, nullptr);
+    ASSERT_NE(mh2->links->path, nullptr) << "reversed to start at the upstream structure";
+    EXPECT_EQ(mh2->links->path->x, 10.0);
+    ASSERT_NE(mh3->links, nullptr);
+    EXPECT_EQ(mh3->links->path, nullptr);
+    EXPECT_STREQ(mh3->links->Centerline(), "");
+    EXPECT_NE(cadhost::transcript().find("Error: Pipe from MH3, A to MH1, A doesn't match the centerline data"),
+              std::string::npos);
+    FreeSewerNetwork(list);
+}
+
 TEST_F(SewerLinkTest, DamagedNetworkFilesAreRefused)
 {
     const std::string path = dir.file("bad.swr");
