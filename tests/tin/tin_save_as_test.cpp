@@ -171,12 +171,16 @@ TEST(TinSaveAs, AFailedRewriteKeepsTheOldFile)
     buildHalfInside(tin);
     CapturedOutput out;
     rewrite_reset_faults();
-    rewrite_fail_at_write(3);
+    rewrite_fail_at_write(1);
     EXPECT_EQ(tin.SaveAs(path.c_str(), 1, 1, 1, 1, 3), 0);
     rewrite_reset_faults();
-    EXPECT_EQ(read_text(path), "old contents");
+    EXPECT_TRUE(read_text(path) == "old contents");
     ASSERT_EQ(out.boxes().size(), 1u);
     EXPECT_EQ(out.boxes()[0], "Unable to save TIN file \"" + path + "\".");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    rewrite_fail_at_rename(true);
+    EXPECT_EQ(tin.SaveAs(path.c_str(), 1, 1, 1, 1, 1), 0);
+    rewrite_reset_faults();
+    EXPECT_TRUE(read_text(path) == "old contents");
     EXPECT_EQ(tin.SaveAs(dir.file("no/such/folder/a.tin").c_str(), 1, 1, 1, 1, 3), 0);
 }
