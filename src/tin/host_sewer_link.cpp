@@ -198,21 +198,39 @@ void ReadSewerConfig(int* isLink, int* mode)
     std::fclose(f);
 }
 
+namespace {
+
+// The text of a drawing entry into out (255 bytes); a longer text is refused with a message and
+// gives the empty text.
+void readEntry(const char* entry, char* out)
+{
+    char text[1024];
+    get_dictionary_string(entry, text, sizeof text, nullptr);
+    const size_t n = std::strlen(text);
+    if (n > 254) {
+        tinPrintf("Error: drawing entry %s is too long (%zu characters, at most 254)\n", entry, n);
+        text[0] = '\0';
+    }
+    std::strcpy(out, text);
+}
+
+}  // namespace
+
 SewerPathNode* ReadSewerEntry(int index, char* networkPath, char* tinPath)
 {
     char entry[64], value[255];
     std::snprintf(entry, sizeof entry, "SWRNET\\%d\\swrfile", index);
-    get_dictionary_string(entry, networkPath, 255, nullptr);
+    readEntry(entry, networkPath);
     std::snprintf(entry, sizeof entry, "SWRNET\\%d\\surfnm", index);
-    get_dictionary_string(entry, tinPath, 255, nullptr);
+    readEntry(entry, tinPath);
     std::snprintf(entry, sizeof entry, "SWRNET\\%d\\cl_cnt", index);
-    get_dictionary_string(entry, value, sizeof value, nullptr);
+    readEntry(entry, value);
     const long count = std::strtol(value, nullptr, 10);
     SewerPathNode* head = nullptr;
-    for (long j = 0; j < count && j < 1000; ++j) {
+    for (long j = 0; j < count && j < 1000; ++j) {  // a count beyond any drawing's entries is not believed
         std::snprintf(entry, sizeof entry, "SWRNET\\%d\\clfile%ld", index, j);
         auto* node = new SewerPathNode;
-        get_dictionary_string(entry, node->path, 255, nullptr);
+        readEntry(entry, node->path);
         node->next = head;
         head = node;
     }
