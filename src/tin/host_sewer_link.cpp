@@ -18,6 +18,7 @@
 #include "util/lisp_vars.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,13 @@ std::vector<std::string> splitFields(const char* line, const char* separators)
     return fields;
 }
 
+// The integer of a field, as atoi reads it but held to the range of int.
+int integerOf(const char* text)
+{
+    const long v = std::strtol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX));
+}
+
 struct Reader {
     const char* path;
     long long line = 0;
@@ -100,7 +108,7 @@ struct Reader {
             const std::string& f = fields[i - 1];
             switch (rules[i].kind) {
             case 'N': value[i] = std::atof(f.c_str()); break;
-            case 'I': value[i] = static_cast<double>(std::strtol(f.c_str(), nullptr, 10)); break;
+            case 'I': value[i] = static_cast<double>(integerOf(f.c_str())); break;
             case 'T':
                 if (f.size() > static_cast<size_t>(rules[i].width)) {
                     tinPrintf("Error: sewer network file '%s', line %lld: field %d is too long (%zu characters, at most "
@@ -191,7 +199,7 @@ void ReadSewerConfig(int* isLink, int* mode)
         char* eq = std::strchr(line, '=');
         if (eq == nullptr) continue;
         *eq = '\0';
-        const int v = static_cast<int>(std::strtol(eq + 1, nullptr, 10));
+        const int v = integerOf(eq + 1);
         if (std::strcmp(line, "is_link_swr_ref") == 0) *isLink = v;
         else if (std::strcmp(line, "swr_ref_link_mode") == 0) *mode = v;
     }
@@ -289,7 +297,7 @@ void attachCenterline(SewerStructure* up, SewerLink* link)
 void readKeyword(const std::vector<std::string>& f, bool* newer, int* areaType, SewerNetworkHeader& h)
 {
     auto num = [&](size_t i) { return i < f.size() ? std::atof(f[i].c_str()) : 0.0; };
-    auto integer = [&](size_t i, int def) { return i < f.size() ? static_cast<int>(std::strtol(f[i].c_str(), nullptr, 10)) : def; };
+    auto integer = [&](size_t i, int def) { return i < f.size() ? integerOf(f[i].c_str()) : def; };
     const std::string& k = f[0];
     if (k == "NETTYPE") {
         h.networkType = integer(1, 0);

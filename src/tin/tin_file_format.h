@@ -24,6 +24,7 @@ inline int mapEntry(MtListLongEx& map, long long number)
 // that are not handles (0, and -1 for an edge refused by AddEdge) give 0.
 inline int mapSigned(MtListLongEx& map, long long n)
 {
+    if (n < -INT32_MAX || n > INT32_MAX) return 0;
     const int entry = mapEntry(map, n < 0 ? -n : n);
     if (entry <= 0) return 0;
     return n < 0 ? -entry : entry;
