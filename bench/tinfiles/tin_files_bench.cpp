@@ -65,6 +65,10 @@ int main(int argc, char** argv)
         const std::string copy = folder + "/bench_copy" + std::to_string(format) + ".tin";
         const double write = seconds([&] {
             FILE* f = std::fopen(path.c_str(), format == 0 ? "w" : "wb");
+            if (f == nullptr) {
+                std::perror(path.c_str());
+                std::exit(1);
+            }
             tin.Write(f, format, 0, 0);
             std::fclose(f);
         });
