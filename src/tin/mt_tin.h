@@ -100,6 +100,8 @@ public:
     virtual int TriangleAt(const double p[3], int closeTest);
     virtual int TriangleOfPoint(MtPoint* point, int closeTest);
     virtual int WalkToTriangle(MtPoint* start, const double p[3], int closeTest);
+    int WalkVerticesTo(MtPoint* start, const double p[3], int closeTest);  // the vertex walk alone
+    int WalkTrianglesTo(int t, const double p[3]);                         // exact walk over triangles
     virtual int PointInTriangle(int t, const double p[3], int closeTest, int anyEdge);
     virtual int TriangleVertices(int t, int* v1, int* v2, int* v3);
     virtual void NeighbourTriangles(int t, int* n1, int* n2, int* n3);
@@ -229,6 +231,7 @@ public:
     MtStackLong work{2};                       // recently visited triangles (bound 3, doubled up to 384)
     int32_t crossingBreaklines = 0;
     int32_t failedBreaklines = 0;
+    int32_t walkFailures = 0;          // point locations the walks missed and the full search found
     int32_t quiet = 0;
     int32_t structureMode = 0;
     MtSetLongEx edgeSet{3};

@@ -1,5 +1,7 @@
 // MtTIN: point location (work stack, locator TIN, vertex walks, full scan) and surface queries.
+#include "geometry/predicates.h"
 #include "tin/mt_tin.h"
+#include "tin/tin_services.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -57,7 +59,63 @@ int MtTIN::PushWork(int t)
     return t;
 }
 
+namespace {
+
+// The triangle across the side a-b of triangle t, or 0.
+int triangleAcross(MtTIN& tin, MtTri* triangle, int t, const MtPoint* a, const MtPoint* b)
+{
+    for (int i = 1; i <= 3; ++i) {
+        MtUniEdge* e = triangle->EdgeObject(&tin, i);
+        if (e == nullptr || !e->HasEnd(a->id) || !e->HasEnd(b->id)) continue;
+        const int pos = std::abs(e->posTri), neg = std::abs(e->negTri);
+        return pos == t ? neg : pos;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// From triangle t across every side that has p strictly on its far side (exact orientation), the
+// side tried first turning from step to step so that no cycle lasts; the triangle that has p on
+// or inside its sides, or -1 (p outside the surface, or the steps ran out).
+int MtTIN::WalkTrianglesTo(int t, const double p[3])
+{
+    const double at[2] = {p[0], p[1]};
+    for (int step = 0, limit = triangles.count + 3; step < limit && t > 0; ++step) {
+        MtTri* triangle = Triangle(t);
+        MtPoint* c[3];
+        if (triangle == nullptr || !ResolveCorners(t, c)) return -1;
+        const double q[3][2] = {{c[0]->x, c[0]->y}, {c[1]->x, c[1]->y}, {c[2]->x, c[2]->y}};
+        const int turn = orient2dSign(q[0], q[1], q[2]) < 0 ? -1 : 1;
+        int next = 0;
+        for (int k = 0; k < 3 && next == 0; ++k) {
+            const int i = (k + step) % 3, j = (i + 1) % 3;
+            if (turn * orient2dSign(q[i], q[j], at) < 0) {
+                next = triangleAcross(*this, triangle, t, c[i], c[j]);
+                if (next == 0) return -1;  // off the surface across an outer side
+            }
+        }
+        if (next == 0) return t;
+        t = next;
+    }
+    return -1;
+}
+
 int MtTIN::WalkToTriangle(MtPoint* start, const double p[3], int closeTest)
+{
+    const int found = WalkVerticesTo(start, p, closeTest);
+    if (found != -1 || start == nullptr) return found;
+    // The vertex walk can stop short of p; the walk over triangles cannot.
+    for (int i = 1; i <= start->edges.count; ++i)
+        if (MtUniEdge* e = Edge(start->edges.Get(i)); e != nullptr && (e->posTri != 0 || e->negTri != 0)) {
+            const int t = WalkTrianglesTo(std::abs(e->posTri != 0 ? e->posTri : e->negTri), p);
+            if (t > 0 && PointInTriangle(t, p, closeTest, 0)) return PushWork(t);
+            break;
+        }
+    return -1;
+}
+
+int MtTIN::WalkVerticesTo(MtPoint* start, const double p[3], int closeTest)
 {
     double prev = kNotFoundSq;
     MtPoint* at = start;
@@ -121,6 +179,7 @@ int MtTIN::TriangleAt(const double p[3], int closeTest)
         return -1;
     int n = work.count;
     int found = 0;
+    bool walked = false;  // a walk was tried and missed
     if (locator != nullptr) {
         double limit = sq(21.0 * AverageSpacing());
         double best = kNotFoundSq;
@@ -167,6 +226,7 @@ int MtTIN::TriangleAt(const double p[3], int closeTest)
         if (start != nullptr) {
             int r = WalkToTriangle(start, p, closeTest);
             if (r != -1) return r;
+            walked = true;
         }
     }
     int walks = found;
@@ -187,7 +247,12 @@ int MtTIN::TriangleAt(const double p[3], int closeTest)
     }
     if (work.Count() == 0 && outline != nullptr && !pointInPolygonSet(p, outline, 1, 1)) return -1;
     for (int t = triangles.count; t >= 1; --t)
-        if (Triangle(t) != nullptr && PointInTriangle(t, p, closeTest, 0)) return PushWork(t);
+        if (Triangle(t) != nullptr && PointInTriangle(t, p, closeTest, 0)) {
+            if ((walked || walks > 0) && walkFailures++ == 0 && !quiet)
+                tinPrintf("Warning: the walk to (%.4f,%.4f) did not reach its triangle %d; every triangle was searched.\n",
+                          p[0], p[1], t);
+            return PushWork(t);
+        }
     return -1;
 }
 

@@ -124,6 +124,22 @@ void expectRightSurface(Survey& s)
         notDelaunay += incircle(l[0], l[1], l[2], d) > 0;
     }
     EXPECT_EQ(notDelaunay, 0);
+    // Every triangle's centre is found by the walks, without the search of every triangle (the
+    // centres of slivers thinner than the tolerance lie on their sides and are left out).
+    int lost = 0;
+    for (int t = 1; t <= tin.triangles.count; ++t) {
+        MtPoint* c[3];
+        if (tin.Triangle(t) == nullptr || !cornersOf(tin, t, c)) continue;
+        const double p[3][2] = {{c[0]->x, c[0]->y}, {c[1]->x, c[1]->y}, {c[2]->x, c[2]->y}};
+        double longest = 0;
+        for (int i = 0; i < 3; ++i)
+            longest = std::max(longest, std::hypot(p[(i + 1) % 3][0] - p[i][0], p[(i + 1) % 3][1] - p[i][1]));
+        if (std::fabs(orient2d(p[0], p[1], p[2])) / longest < 10 * tin.tolerance) continue;
+        const double centre[3] = {(p[0][0] + p[1][0] + p[2][0]) / 3, (p[0][1] + p[1][1] + p[2][1]) / 3, 0};
+        lost += tin.TriangleAt(centre, 1) <= 0;
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(tin.walkFailures, 0);
     for (const Segment& seg : s.breaklines) {
         if (s.crossingsReported != 0 && &seg != &s.breaklines.front()) continue;  // the refused one
         EXPECT_TRUE(breaklinePresent(tin, seg.a, seg.b))
