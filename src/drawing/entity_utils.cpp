@@ -133,6 +133,19 @@ int get_entity_handle(const ads_name entity, char* out)
     return 1;
 }
 
+static void set_highlight(const ads_name entity, bool on)
+{
+    AcDbObjectId id;
+    AcDbEntity* e = nullptr;
+    if (acdbGetObjectId(id, entity) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk || !e) return;
+    if (on) e->highlight();
+    else e->unhighlight();
+    e->close();
+}
+
+void highlight_entity(const ads_name entity) { set_highlight(entity, true); }
+void unhighlight_entity(const ads_name entity) { set_highlight(entity, false); }
+
 bool set_entity_visible(const ads_name entity, bool visible)
 {
     DataList d(entity);

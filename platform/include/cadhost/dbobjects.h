@@ -184,6 +184,11 @@ public:
     char* linetype() const;  // "BYLAYER" when the entity has none of its own
     Acad::ErrorStatus setLinetype(const char* newVal, bool doSubents = true);
     Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const;
+    // Display state of the whole entity (null subentity path): drawn highlighted or normal. It is
+    // never part of the drawing: not saved, not undone, gone with the drawing. eOk.
+    Acad::ErrorStatus highlight() const;
+    Acad::ErrorStatus unhighlight() const;
+    bool isHighlighted() const;
 
 protected:
     explicit AcDbEntity(const char* type) : AcDbObject(type) {}

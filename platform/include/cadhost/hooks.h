@@ -34,6 +34,9 @@ namespace cadhost {
 // Installed hooks of a kind, and running timers (tests).
 int installed_hooks(int kind);
 int running_timers();
+// Moves the timers' virtual clock on (Sleep does it by its milliseconds) and runs the procedure of
+// every timer that fell due, once per interval passed, without a window message.
+void advance_clock(unsigned milliseconds);
 // Runs the host's own message loop once: every queued message is taken (hooks first) and
 // dispatched, as the CAD program's loop does between commands.
 void run_host_message_loop();

@@ -1,6 +1,7 @@
 // Thread hooks and timers (cadhost/hooks.h).
 //
-// State: the installed hooks, newest last, and the running timers.
+// State: the installed hooks, newest last, the running timers and the virtual clock they run on
+// (milliseconds, advanced by Sleep and by advance_clock; a due timer's procedure runs there).
 #include "cadhost/hooks.h"
 
 #include "window_internal.h"
@@ -24,9 +25,21 @@ std::vector<std::unique_ptr<Hook>>& hooks()
     return h;
 }
 
-std::map<std::pair<HWND, UINT_PTR>, TIMERPROC>& timers()
+struct Timer {
+    TIMERPROC proc;
+    UINT interval;
+    uint64_t due;  // on the virtual clock
+};
+
+uint64_t& virtual_clock()
 {
-    static std::map<std::pair<HWND, UINT_PTR>, TIMERPROC> t;
+    static uint64_t now = 0;
+    return now;
+}
+
+std::map<std::pair<HWND, UINT_PTR>, Timer>& timers()
+{
+    static std::map<std::pair<HWND, UINT_PTR>, Timer> t;
     return t;
 }
 
@@ -88,11 +101,12 @@ LRESULT CallNextHookEx(HHOOK h, int code, WPARAM wParam, LPARAM lParam)
 
 DWORD GetCurrentThreadId() { return 1; }
 
-UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT, TIMERPROC proc)
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC proc)
 {
     if (window && !IsWindow(window)) return 0;
     if (!window && !id) id = timers().size() + 1;
-    timers()[{window, id}] = proc;
+    const UINT interval = std::max<UINT>(milliseconds, 1);
+    timers()[{window, id}] = Timer{proc, interval, virtual_clock() + interval};
     return id;
 }
 
@@ -115,6 +129,27 @@ int installed_hooks(int kind)
 }
 
 int running_timers() { return static_cast<int>(timers().size()); }
+
+void advance_clock(unsigned milliseconds)
+{
+    static bool running = false;  // a procedure that sleeps does not run timers again
+    virtual_clock() += milliseconds;
+    if (running) return;
+    running = true;
+    for (bool fired = true; fired;) {
+        fired = false;
+        for (auto& [key, timer] : timers()) {
+            if (timer.due > virtual_clock()) continue;
+            timer.due += timer.interval;
+            const auto [window, id] = key;
+            const TIMERPROC proc = timer.proc;
+            if (proc) proc(window, WM_TIMER, id, static_cast<DWORD>(virtual_clock()));
+            fired = true;
+            break;  // the procedure may have killed or set timers
+        }
+    }
+    running = false;
+}
 
 void run_host_message_loop()
 {
