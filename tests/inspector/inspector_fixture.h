@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,7 +96,10 @@ protected:
         fs::create_symlink(source_path("platform/support/mtres.dll"), dir / "mtres.dll");
         write_text((dir / "site.rw5").string(), survey_rw5());
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override
+    {
+        if (!std::getenv("INSPECTOR_KEEP")) fs::remove_all(dir);
+    }
 
     std::string path(const char* file) const { return (dir / file).string(); }
 

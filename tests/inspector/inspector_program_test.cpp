@@ -118,4 +118,148 @@ TEST_F(SurveyFolder, RecodeAFigureInTheCoordinateFileRawFileAndDrawing)
     expect_dxf_audit_clean(path("out.dxf"));
 }
 
+// The raw files named in the history: a missing one and a folder are named and passed over; the
+// coordinate file takes every point, the raw file that exists its record.
+TEST_F(SurveyFolder, MissingOrFolderRawFilesAreNamedAndSkipped)
+{
+    fs::create_directory(dir / "folder.rw5");
+    write_survey_crd(path("site.crd"), [this](const char* name) {
+        const std::string n = name;
+        return n == "5" ? path("gone.rw5") : n == "6" ? path("folder.rw5") : path("site.rw5");
+    });
+    const std::string rawBefore = read_text(path("site.rw5"));
+    const CommandResult r = run(kOpen, kRecode);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("The raw file " + path("gone.rw5") + " does not exist; it was not updated."), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("The raw file " + path("folder.rw5") + " is a folder; it was not updated."), std::string::npos)
+        << r.output;
+    std::map<std::string, std::string> descs = crd_descriptions(path("site.crd"));
+    for (const char* p : {"5", "6", "7"}) EXPECT_EQ(descs[p], "CURB2") << p;
+    std::string expected = rawBefore;
+    const std::string was = "SS,OP1,FP7,AR0.00000,ZE90.00000,SD10.000000,--EP2\r\n";
+    expected.replace(expected.find(was), was.size(), "SS,OP1,FP7,AR0.00000,ZE90.00000,SD10.000000,--CURB2\r\n");
+    EXPECT_EQ(read_text(path("site.rw5")), expected);
+}
+
+// Nothing changes: a description too long for the file's field, a description the points already
+// have, a cancelled dialog, and "*varies*" applied unchanged.
+TEST_F(SurveyFolder, UpdatesThatChangeNothing)
+{
+    write_survey_crd(path("site.crd"), [this](const char*) { return path("site.rw5"); });
+    const std::string crdBefore = read_text(path("site.crd")), rawBefore = read_text(path("site.rw5"));
+    const std::string tooLong(40, 'C');
+    const std::string answers = std::string(R"(dialog "Field to Tarnex Inspector"
+select code_list EP
+expect tile DescEdit *varies*
+click ApplyCodeBtn
+expect tile current_msg ""
+select entity_list 5-7
+type DescEdit )") + tooLong + R"(
+click ApplyCodeBtn
+expect tile current_msg "The description \")" + tooLong + R"(\" is longer than the 31 characters of the coordinate file; nothing was changed."
+type DescEdit EP2
+click ApplyCodeBtn
+expect tile current_msg "No descriptions were changed."
+type DescEdit CURB2
+enter DescEdit
+dialog "Update Descriptions"
+click GenericCancel
+dialog "Field to Tarnex Inspector"
+expect tile current_msg ""
+click exit
+)";
+    const CommandResult r = run(kOpen, answers);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("[script failed]"), std::string::npos) << r.output;
+    EXPECT_EQ(read_text(path("site.crd")), crdBefore);
+    EXPECT_EQ(read_text(path("site.rw5")), rawBefore);
+    EXPECT_TRUE(history_names(path("site.crd"), 87).empty());
+}
+
+// Isolate and highlight change nothing the drawing keeps: the drawing saved after the inspector
+// closes equals the one saved without it.
+TEST_F(SurveyFolder, IsolateThenCloseLeavesTheSavedDrawing)
+{
+    write_survey_crd(path("site.crd"), [](const char*) { return std::string(); });
+    ASSERT_EQ(run("", "").exitCode, 0);
+    fs::rename(dir / "out.dxf", dir / "drawn.dxf");
+    auto reopen = [this](const std::string& script, const std::string& answers, const char* save) {
+        write_text(path("answers.txt"), answers);
+        write_text(path("run.lsp"), "(setq usrdir$ \"./\" lspdir$ \"./\" tmpdir$ \"./\" setdir$ \"./\" psname \"./\")\n"
+                                    "(setq crdfile \"site.crd\" linkon1 0)\n" + script);
+        return run_command("cd " + dir.string() + " && " + bin_path("cadhost") + " --module " + bin_path("tarnex.arx") +
+                           " --module " + bin_path("companions.arx") + " --strict-answers --answers answers.txt --open drawn.dxf --save " +
+                           save + " run.lsp");
+    };
+    CommandResult r = reopen("(princ)\n", "", "plain.dxf");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    r = reopen(kOpen, R"(dialog "Field to Tarnex Inspector"
+click gbInspectorRestoreView
+click gbInspectorHighlight
+click gbInspectorIsolate
+select code_list TREE
+select code_list CURB
+click exit
+)",
+               "isolated.dxf");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("[script failed]"), std::string::npos) << r.output;
+    const std::vector<std::string> isolated = lines_of(read_text(path("isolated.dxf")));
+    const std::vector<std::string> plain = lines_of(read_text(path("plain.dxf")));
+    EXPECT_EQ(isolated.size(), plain.size());
+    for (size_t i = 0; i < std::min(isolated.size(), plain.size()); ++i)
+        if (isolated[i] != plain[i]) {
+            ADD_FAILURE() << "line " << i + 1 << ": " << isolated[i] << " instead of " << plain[i] << " (after "
+                          << (i >= 4 ? plain[i - 4] + plain[i - 3] + plain[i - 2] + plain[i - 1] : "") << ")";
+            break;
+        }
+    // The toggles are kept for the next opening.
+    EXPECT_EQ(read_text(path("tnxinspector.ini")),
+              "gbInspectorZoom=0\ngbInspectorIsolate=1\ngbInspectorHighlight=1\ngbInspectorRestoreView=1\n"
+              "toggleRaw=1\ntoggleDrawOptions=0\n");
+}
+
+// "Code" puts the chosen code into "Desc:" without applying it; the view is refreshed 50 ms later.
+TEST_F(SurveyFolder, CodeButtonFillsDescAndRefreshesTheView)
+{
+    write_survey_crd(path("site.crd"), [](const char*) { return std::string(); });
+    const std::string crdBefore = read_text(path("site.crd"));
+    const CommandResult r = run(kOpen, R"(dialog "Field to Tarnex Inspector"
+select code_list TREE
+click CodeBtn
+dialog "Select Field Code"
+dclick DefList 1
+dialog "Field to Tarnex Inspector"
+expect tile DescEdit GUT
+wait 100
+click exit
+)");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("[script failed]"), std::string::npos) << r.output;
+    EXPECT_EQ(read_text(path("site.crd")), crdBefore);
+    const size_t chosen = r.output.find("[dialog \"Select Field Code\"]");
+    ASSERT_NE(chosen, std::string::npos);
+    const std::string after = r.output.substr(chosen);
+    // Halved and doubled about the same centre: the view as it was, drawn again.
+    std::vector<std::string> zooms;
+    for (const std::string& line : lines_of(after))
+        if (line.rfind("Command: _.ZOOM _C ", 0) == 0) zooms.push_back(line);
+    ASSERT_EQ(zooms.size(), 2u) << after;
+    const double first = std::stod(zooms[0].substr(zooms[0].rfind(' ') + 1));
+    const double second = std::stod(zooms[1].substr(zooms[1].rfind(' ') + 1));
+    EXPECT_NEAR(second, 2 * first, 1e-3 * second);
+}
+
+TEST_F(SurveyFolder, WrongArgumentsOpenNothing)
+{
+    write_survey_crd(path("site.crd"), [](const char*) { return std::string(); });
+    const CommandResult r = run("(vx:tnx_inspector 1 1)\n(vx:tnx_inspector \"./\" \"x\")\n", "", false);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    size_t first = r.output.find("Error: tnx_inspector takes crdfile usrdir$ lspdir$ as arguments");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Error: tnx_inspector takes crdfile usrdir$ lspdir$ as arguments", first + 1), std::string::npos);
+    EXPECT_EQ(r.output.find("[dialog"), std::string::npos);
+}
+
 }  // namespace
