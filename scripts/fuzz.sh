@@ -23,7 +23,7 @@ case "$mode" in
     seconds=${2:-600}
     shift $(( $# > 1 ? 2 : 1 ))
     targets=("$@")
-    [ ${#targets[@]} -gt 0 ] || targets=(settings deffile crd cg range dxf answers script large)
+    [ ${#targets[@]} -gt 0 ] || targets=(settings deffile crd cg range dxf answers script large rw5)
     pids=()
     for t in "${targets[@]}"; do
       timeout=10
