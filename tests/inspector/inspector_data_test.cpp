@@ -11,6 +11,9 @@
 #include "dialogs/pop_dialog.h"
 #include "drawing/point_xdata.h"
 #include "util/db_helpers.h"
+#include "util/progress.h"
+
+#include "cadhost/answers.h"
 
 #include "cadhost/db.h"
 #include "cadhost/dbobjects.h"
@@ -265,6 +268,16 @@ TEST_F(InspectorDrawing, ClearShowsEveryHiddenEntity)
     data->Clear();
     EXPECT_EQ(visible_entities(), all);
     EXPECT_EQ(data->currentList, 0);
+}
+
+TEST_F(InspectorDrawing, UserBreakDuringTheCollectionOnly)
+{
+    set_user_break();  // left set by an earlier command
+    EXPECT_EQ(data->Collect(d), 1);
+    EXPECT_EQ(rows("code_list").size(), 3u);
+    cadhost::raise_user_break_at(3);
+    EXPECT_EQ(data->Collect(d), 0);
+    clear_user_break();
 }
 
 // --- tags written by hand -------------------------------------------------------------------
