@@ -12,6 +12,11 @@
 #include "drawing/point_xdata.h"
 #include "util/db_helpers.h"
 #include "util/progress.h"
+#include "util/ename_array.h"
+#include "util/lisp_vars.h"
+#include "drawing/entity_utils.h"
+
+#include "cadhost/commands.h"
 
 #include "cadhost/answers.h"
 
@@ -22,6 +27,7 @@
 #include "common/host_reset.h"
 #include "common/transcript.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -268,6 +274,47 @@ TEST_F(InspectorDrawing, ClearShowsEveryHiddenEntity)
     data->Clear();
     EXPECT_EQ(visible_entities(), all);
     EXPECT_EQ(data->currentList, 0);
+}
+
+TEST_F(InspectorDrawing, ZoomFollowsTheToggle)
+{
+    ASSERT_EQ(data->Collect(d), 1);
+    auto view = [](double c[3], double* size) {
+        get_sysvar_point(c, "VIEWCTR");
+        get_sysvar_real(size, "VIEWSIZE");
+    };
+    // Zoom on: a window 14 % larger than the code's entities, a fifth of the height more below.
+    d->SetTile("gbInspectorZoom", "1");
+    select("code_list", {"EP"});
+    data->ShowCodes(d, 1, 1, 1, 0, 0, 0);
+    ads_name s = {0, 0};
+    acedSSAdd(nullptr, nullptr, s);
+    for (const Instance& inst : data->FindGroup("EP")->instances)
+        for (const InstanceMember& m : inst) acedSSAdd(m.name, s, s);
+    MtENameArray names(s);
+    acedSSFree(s);
+    double lo[3], hi[3];
+    ASSERT_GT(get_enames_extents(lo, hi, &names), 0);
+    const double h = hi[1] - lo[1];
+    double c[3], size = 0;
+    view(c, &size);
+    EXPECT_NEAR(c[0], (lo[0] + hi[0]) / 2, 1e-6);
+    EXPECT_NEAR(c[1], (lo[1] + hi[1]) / 2 - 0.1 * h, 1e-6);
+    EXPECT_GE(size, 1.14 * h + 0.2 * h - 1e-6);
+
+    // Zoom off: a point inside the view moves nothing; one far outside is centred at the same height.
+    d->SetTile("gbInspectorZoom", "0");
+    data->GoToPoint(d, "6");
+    double c2[3], size2 = 0;
+    view(c2, &size2);
+    EXPECT_NEAR(c2[0], c[0], 1e-9);
+    EXPECT_NEAR(c2[1], c[1], 1e-9);
+    ads_point far = {c[0] + 50 * size, c[1], 0};
+    acedCommand(RTSTR, "_.ZOOM", RTSTR, "_C", RT3DPOINT, far, RTREAL, size, 0);
+    data->GoToPoint(d, "6");
+    view(c2, &size2);
+    EXPECT_NEAR(size2, size, 1e-6 * size);
+    EXPECT_LT(std::hypot(c2[0] - 1020, c2[1] - 5030), size / 2);
 }
 
 TEST_F(InspectorDrawing, UserBreakDuringTheCollectionOnly)
