@@ -69,13 +69,19 @@ std::string row_text(PopDialog* d, const char* key, int row)
     return t.buffer;
 }
 
-// The text of the row at the list tile's current value; empty when the value is empty.
+// The text of the row at the list tile's current value; empty when the value is empty. A
+// multiple-selection list of the host names no caret row: its last selected row stands for it.
 std::string current_row(PopDialog* d, const char* key)
 {
     qlString v;
     d->GetTileString(key, &v);
     if (!v.buffer[0]) return "";
-    return row_text(d, key, std::atoi(v.buffer));
+    std::string text = std::atoi(v.buffer) >= 0 ? row_text(d, key, std::atoi(v.buffer)) : "";
+    if (text.empty()) {
+        std::vector<int> rows = selected(d, key);
+        if (!rows.empty()) text = row_text(d, key, rows.back());
+    }
+    return text;
 }
 
 int first_row_equal(PopDialog* d, const char* key, const std::string& text)

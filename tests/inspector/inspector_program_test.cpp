@@ -69,6 +69,16 @@ expect tile toggleRaw 1
 click GenericOK
 dialog "Field to Tarnex Inspector"
 expect tile current_msg "Updated 3 points in the crd file."
+select entity_list 1-4
+select point_list 1
+expect tile DescEdit EP1
+type DescEdit EP1/fresh
+click ApplyCodeBtn
+dialog "Update Descriptions"
+click GenericOK
+dialog "Field to Tarnex Inspector"
+expect tile current_msg "Updated 1 points in the crd file."
+expect tile DescEdit EP1/fresh
 click exit
 )";
 
@@ -85,9 +95,10 @@ TEST_F(SurveyFolder, RecodeAFigureInTheCoordinateFileRawFileAndDrawing)
     std::map<std::string, std::string> descs = crd_descriptions(path("site.crd"));
     for (const SurveyPoint& p : survey()) {
         const bool recoded = std::string(p.desc) == "EP2";
-        EXPECT_EQ(descs[p.name], recoded ? "CURB2" : p.desc) << "point " << p.name;
+        const std::string expected = recoded ? "CURB2" : std::string(p.name) == "2" ? "EP1/fresh" : p.desc;
+        EXPECT_EQ(descs[p.name], expected) << "point " << p.name;
     }
-    EXPECT_EQ(history_names(path("site.crd"), 87), (std::vector<std::string>{"5", "6", "7"}));
+    EXPECT_EQ(history_names(path("site.crd"), 87), (std::vector<std::string>{"2", "5", "6", "7"}));
 
     // The raw file: only the description after "--" of the records of 5, 6 and 7.
     const std::vector<std::string> before = lines_of(rawBefore), after = lines_of(read_text(path("site.rw5")));
@@ -98,12 +109,13 @@ TEST_F(SurveyFolder, RecodeAFigureInTheCoordinateFileRawFileAndDrawing)
         ++changed;
         const size_t cut = before[i].find("--");
         ASSERT_NE(cut, std::string::npos) << before[i];
-        EXPECT_EQ(after[i], before[i].substr(0, cut + 2) + "CURB2\r\n");
-        EXPECT_TRUE(before[i].find(",FP5,") != std::string::npos || before[i].find(",FP6,") != std::string::npos ||
+        const bool two = before[i].find(",FP2,") != std::string::npos;
+        EXPECT_EQ(after[i], before[i].substr(0, cut + 2) + (two ? "EP1/fresh\r\n" : "CURB2\r\n"));
+        EXPECT_TRUE(two || before[i].find(",FP5,") != std::string::npos || before[i].find(",FP6,") != std::string::npos ||
                     before[i].find(",FP7,") != std::string::npos)
             << before[i];
     }
-    EXPECT_EQ(changed, 3);
+    EXPECT_EQ(changed, 4);
     EXPECT_TRUE(fs::exists(dir / "update.rw5"));
 
     // The drawing: the figure on the CURB layer, drawn once, its points not doubled.
@@ -139,6 +151,8 @@ TEST_F(SurveyFolder, MissingOrFolderRawFilesAreNamedAndSkipped)
     std::string expected = rawBefore;
     const std::string was = "SS,OP1,FP7,AR0.00000,ZE90.00000,SD10.000000,--EP2\r\n";
     expected.replace(expected.find(was), was.size(), "SS,OP1,FP7,AR0.00000,ZE90.00000,SD10.000000,--CURB2\r\n");
+    const std::string two = "SS,OP1,FP2,AR0.00000,ZE90.00000,SD10.000000,--EP1\r\n";
+    expected.replace(expected.find(two), two.size(), "SS,OP1,FP2,AR0.00000,ZE90.00000,SD10.000000,--EP1/fresh\r\n");
     EXPECT_EQ(read_text(path("site.rw5")), expected);
 }
 
