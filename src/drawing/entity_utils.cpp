@@ -133,17 +133,29 @@ int get_entity_handle(const ads_name entity, char* out)
     return 1;
 }
 
+static void set_highlight(const ads_name entity, bool on)
+{
+    AcDbObjectId id;
+    AcDbEntity* e = nullptr;
+    if (acdbGetObjectId(id, entity) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk || !e) return;
+    if (on) e->highlight();
+    else e->unhighlight();
+    e->close();
+}
+
+void highlight_entity(const ads_name entity) { set_highlight(entity, true); }
+void unhighlight_entity(const ads_name entity) { set_highlight(entity, false); }
+
 bool set_entity_visible(const ads_name entity, bool visible)
 {
-    DataList d(entity);
-    if (!d.rb) return false;
-    const resbuf* g = find_group(d.rb, 60);
-    bool now = !g || g->resval.rint == 0;
-    if (now == visible) return true;
-    resbuf* change = acutBuildList(-1, entity, 60, visible ? 0 : 1, 0);
-    int rc = acdbEntMod(change);
-    acutRelRb(change);
-    return rc == RTNORM;
+    AcDbObjectId id;
+    AcDbEntity* e = nullptr;
+    if (acdbGetObjectId(id, entity) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk || !e)
+        return false;
+    const AcDb::Visibility wanted = visible ? AcDb::kVisible : AcDb::kInvisible;
+    bool ok = e->visibility() == wanted || e->setVisibility(wanted, true) == Acad::eOk;
+    e->close();
+    return ok;
 }
 
 bool hide_entity(const ads_name entity) { return set_entity_visible(entity, false); }

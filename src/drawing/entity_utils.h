@@ -20,6 +20,9 @@ int get_enames_extents(double min[3], double max[3], MtENameArray* names);
 void zoom_center_if_outside(const double p1[3], const double p2[3]);
 // 1 and the handle as hexadecimal text (out holds 17 bytes); 0 and an empty out otherwise.
 int get_entity_handle(const ads_name entity, char* out);
+// The whole entity drawn highlighted or normal again; an entity that cannot be opened is left alone.
+void highlight_entity(const ads_name entity);
+void unhighlight_entity(const ads_name entity);
 // true when the entity has the asked visibility afterwards.
 bool set_entity_visible(const ads_name entity, bool visible);
 bool hide_entity(const ads_name entity);

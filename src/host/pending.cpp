@@ -24,10 +24,3 @@ PENDING void report_codes_points(PopDialog*)
 }
 
 PENDING void SetDialogLibraryInstance(HINSTANCE) {}
-
-PENDING int tnx_inspector()
-{
-    acutPrintf("\nvx:tnx_inspector is not available.");
-    acedRetNil();
-    return RTNORM;
-}

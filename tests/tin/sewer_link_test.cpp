@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -201,9 +199,10 @@ TEST_F(SewerLinkTest, ANetworkOffByMoreThanAHundredthIsUpdated)
         get_lisp_str(named, sizeof named, "update_swrfile");
         EXPECT_EQ(std::string(named), c.update ? network : "");
         EXPECT_EQ(cadhost::running_timers(), c.update ? 1 : 0);
-        EXPECT_EQ(cadhost::run_due_timers(), 0) << "not before 50 ms";
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        cadhost::run_due_timers();
+        cadhost::advance_clock(49);
+        EXPECT_EQ(cadhost::running_timers(), c.update ? 1 : 0) << "not before 50 ms";
+        EXPECT_TRUE(cadhost::queued_commands().empty());
+        cadhost::advance_clock(11);
         EXPECT_EQ(cadhost::running_timers(), 0) << "the timer runs once";
         EXPECT_EQ(cadhost::queued_commands(),
                   c.update ? std::vector<std::string>{"(c:update_swrnet)\n"} : std::vector<std::string>{});

@@ -98,6 +98,8 @@ uint64_t handle_of_name(const ads_name ent);  // 0 for a bad name
 std::string handle_text(const ads_name ent);
 // Whether the name is a sub-entity (VERTEX, ATTRIB, SEQEND) or erased; false for bad names.
 bool is_sub_entity(const ads_name ent);
+// The entities of the current drawing drawn highlighted (AcDbEntity::highlight), in handle order.
+std::vector<uint64_t> highlighted_handles();
 bool is_erased(const ads_name ent);
 // The type (group 0) of an entity, empty for a bad name.
 std::string entity_type(const ads_name ent);

@@ -56,6 +56,7 @@ enum Poly2dType { k2dSimplePoly = 0, k2dFitCurvePoly = 1, k2dQuadSplinePoly = 2,
 enum Poly3dType { k3dSimplePoly = 0, k3dQuadSplinePoly = 1, k3dCubicSplinePoly = 2 };
 enum Vertex2dType { k2dVertex = 0, k2dSplineCtlVertex = 1, k2dSplineFitVertex = 2, k2dCurveFitVertex = 3 };
 enum Vertex3dType { k3dSimpleVertex = 0, k3dControlVertex = 1, k3dFitVertex = 2 };
+enum Visibility { kInvisible = 1, kVisible = 0 };
 }  // namespace AcDb
 
 struct AcGePoint3d {
@@ -184,6 +185,14 @@ public:
     char* linetype() const;  // "BYLAYER" when the entity has none of its own
     Acad::ErrorStatus setLinetype(const char* newVal, bool doSubents = true);
     Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const;
+    // Group 60: invisible holds 1; visible holds no group 60 (as a visible entity is written).
+    AcDb::Visibility visibility() const;
+    Acad::ErrorStatus setVisibility(AcDb::Visibility newVal, bool doSubents = true);
+    // Display state of the whole entity (null subentity path): drawn highlighted or normal. It is
+    // never part of the drawing: not saved, not undone, gone with the drawing. eOk.
+    Acad::ErrorStatus highlight() const;
+    Acad::ErrorStatus unhighlight() const;
+    bool isHighlighted() const;
 
 protected:
     explicit AcDbEntity(const char* type) : AcDbObject(type) {}

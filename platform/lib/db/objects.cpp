@@ -339,6 +339,28 @@ Acad::ErrorStatus AcDbEntity::setColorIndex(int color, bool doSubents)
     return Acad::eOk;
 }
 
+AcDb::Visibility AcDbEntity::visibility() const
+{
+    Record* r = rec();
+    auto g = r ? first_group(r->data, 60) : std::nullopt;
+    return g && g->num != 0 ? AcDb::kInvisible : AcDb::kVisible;
+}
+
+Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility newVal, bool doSubents)
+{
+    if (Acad::ErrorStatus es = check_write(); es != Acad::eOk) return es;
+    with_subents(rec(), doSubents, [&](Record* r) {
+        if (newVal == AcDb::kInvisible) {
+            set_common_group(r->data, make_int(60, 1));
+            return;
+        }
+        if (!first_group(r->data, 60)) return;
+        Groups& g = r->data.edit();
+        g.erase(std::remove_if(g.begin(), g.end(), [](const Group& x) { return x.code == 60; }), g.end());
+    });
+    return Acad::eOk;
+}
+
 char* AcDbEntity::linetype() const
 {
     Record* r = rec();

@@ -1,12 +1,12 @@
 // Thread hooks and timers (cadhost/hooks.h).
 //
-// State: the installed hooks, newest last, and the running timers.
+// State: the installed hooks, newest last, the running timers and the virtual clock they run on
+// (milliseconds, advanced by Sleep and by advance_clock; a due timer's procedure runs there).
 #include "cadhost/hooks.h"
 
 #include "window_internal.h"
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <utility>
@@ -27,9 +27,15 @@ std::vector<std::unique_ptr<Hook>>& hooks()
 
 struct Timer {
     TIMERPROC proc;
-    UINT milliseconds;
-    std::chrono::steady_clock::time_point due;
+    UINT interval;
+    uint64_t due;  // on the virtual clock
 };
+
+uint64_t& virtual_clock()
+{
+    static uint64_t now = 0;
+    return now;
+}
 
 std::map<std::pair<HWND, UINT_PTR>, Timer>& timers()
 {
@@ -99,8 +105,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC proc)
 {
     if (window && !IsWindow(window)) return 0;
     if (!window && !id) id = timers().size() + 1;
-    timers()[{window, id}] = {proc, milliseconds,
-                               std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)};
+    const UINT interval = std::max<UINT>(milliseconds, 1);
+    timers()[{window, id}] = Timer{proc, interval, virtual_clock() + interval};
     return id;
 }
 
@@ -124,23 +130,25 @@ int installed_hooks(int kind)
 
 int running_timers() { return static_cast<int>(timers().size()); }
 
-int run_due_timers()
+void advance_clock(unsigned milliseconds)
 {
-    const auto now = std::chrono::steady_clock::now();
-    std::vector<std::pair<HWND, UINT_PTR>> due;
-    for (const auto& [key, timer] : timers())
-        if (timer.due <= now) due.push_back(key);
-    int called = 0;
-    for (const auto& key : due) {
-        auto it = timers().find(key);
-        if (it == timers().end()) continue;  // killed by an earlier procedure
-        Timer& timer = it->second;
-        timer.due = now + std::chrono::milliseconds(timer.milliseconds);
-        TIMERPROC proc = timer.proc;
-        ++called;
-        if (proc) proc(key.first, WM_TIMER, key.second, 0);
+    static bool running = false;  // a procedure that sleeps does not run timers again
+    virtual_clock() += milliseconds;
+    if (running) return;
+    running = true;
+    for (bool fired = true; fired;) {
+        fired = false;
+        for (auto& [key, timer] : timers()) {
+            if (timer.due > virtual_clock()) continue;
+            timer.due += timer.interval;
+            const auto [window, id] = key;
+            const TIMERPROC proc = timer.proc;
+            if (proc) proc(window, WM_TIMER, id, static_cast<DWORD>(virtual_clock()));
+            fired = true;
+            break;  // the procedure may have killed or set timers
+        }
     }
-    return called;
+    running = false;
 }
 
 void run_host_message_loop()

@@ -193,7 +193,11 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL GetKeyState(int virtualKey) { return virtualKey == VK_SHIFT && shiftHeld; }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(DWORD milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    cadhost::advance_clock(milliseconds);
+}
 
 void OutputDebugStringA(const char* text)
 {
