@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int kLayerRead = 256;  // a layer tile is read this far, so a longer name is seen
+constexpr int kNoLabelPrecision = 6;
+constexpr int kLastLayoutId = 9;
 
 struct Member {
     void (*addTiles)(PopDialog* d);
@@ -54,9 +56,9 @@ void precision_start(FieldCodeDef& s, const FieldCodeDef* first) { s.decimals = 
 void precision_show(PopDialog* d, const FieldCodeDef& s) { d->SetTileInt("dec", s.decimals); }
 bool precision_read(EZDialog* d, FieldCodeDef& s)
 {
-    int index = 0;
+    int index = -1;
     d->GetTileInt("dec", &index);
-    s.decimals = index;
+    if (index >= 0 && index <= kNoLabelPrecision) s.decimals = index;  // else nothing was chosen
     return true;
 }
 void precision_copy(FieldCodeDef& row, const FieldCodeDef& s) { row.decimals = s.decimals; }
@@ -96,9 +98,9 @@ void id_start(FieldCodeDef& s, const FieldCodeDef* first) { s.attributeBlock = f
 void id_show(PopDialog* d, const FieldCodeDef& s) { d->SetTileInt("attr_id", s.attributeBlock); }
 bool id_read(EZDialog* d, FieldCodeDef& s)
 {
-    int index = 0;
+    int index = -1;
     d->GetTileInt("attr_id", &index);
-    s.attributeBlock = index;
+    if (index >= 0 && index <= kLastLayoutId) s.attributeBlock = index;  // else nothing was chosen
     return true;
 }
 void id_copy(FieldCodeDef& row, const FieldCodeDef& s) { row.attributeBlock = s.attributeBlock; }
