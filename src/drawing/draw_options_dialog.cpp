@@ -286,7 +286,7 @@ int set_fld_action(CWnd* dialog, char*, int)
     resbuf chosen{};
     chosen.restype = RTSTR;
     chosen.resval.rstring = path;
-    if (my_getfiled("Specify Field Code Definition File", DefName[0] ? DefName : folder, "fld", 33, &chosen) != RTNORM)
+    if (my_getfiled("Specify Field Code Definition File", folder, "fld", 0, &chosen) != RTNORM)
         return 0;
     if (std::strlen(path) >= sizeof DefName) {
         message_box("The definition file's path is too long.");

@@ -7,6 +7,9 @@
 #include "editor/code_table_driver.h"
 #include "editor/editor_state.h"
 #include "editor/load_data_file.h"
+#include "editor/code_table_settings.h"
+#include "editor/multiple_set.h"
+#include "editor/multiple_set_dialogs.h"
 #include "dialogs/pop_dialog.h"
 #include "engine/codetable.h"
 #include "engine/settings.h"
@@ -37,7 +40,6 @@ int later_unit(const char* what)
     return 0;
 }
 
-int settings_cb(CWnd*, char*, int) { return later_unit("The Code Table Settings dialog"); }
 // The driver runs the report once the dialog has ended with kEditorReport.
 int print_cb(CWnd* dialog, char*, int)
 {
@@ -55,7 +57,6 @@ int select_all_cb(CWnd* dialog, char*, int)
     if (d) d->EnableTile("copy", selected_rows.size() == 1);
     return 0;
 }
-int multiple_set_cb(CWnd*, char*, int) { return later_unit("This Multiple Set command"); }
 
 int save_cb(CWnd* dialog, char*, int)
 {
@@ -84,7 +85,7 @@ int quit_action(CWnd* dialog, char* key, int reason)
 void add_code_table_column(PopDialog* d)
 {
     d->BeginColumn("ctb", "Code Table");
-    d->AddButton("settings", 0, "Code &Table Settings...", settings_cb);
+    d->AddButton("settings", 0, "Code &Table Settings...", code_table_settings);
     d->EndRow();
     d->AddButton("sort", 0, "S&ort Table...", sort_cb);
     d->EndRow();
@@ -316,21 +317,34 @@ int multiple_set_exit_cb(CWnd* dialog, char*, int)
 
 void multiple_set_panel(PopDialog*)
 {
-    static const char* const kLeft[][2] = {
-        {"symbol_all", "S&ymbol..."},         {"tie_all", "T&ie..."},
-        {"linetype_all", "&Line Type..."},    {"line_space_all", "&Line Spacing..."},
-        {"entity_all", "&Entity..."},         {"layer_all", "M&ain Layer..."},
-        {"elev_precision_all", "&Elev. Precision..."}, {"on_all", "&On"}};
-    static const char* const kRight[][2] = {
-        {"symbol_size_all", "Sy&mbol Size..."}, {"text_size_all", "&Text Size..."},
-        {"width_all", "Line &Width..."},        {"line_text_size_all", "Line Text Size..."},
-        {"pt_layer_all", "Point Layers..."},    {"separate_layers_all", "&Separate Layers..."},
-        {"id_all", "Layout &ID..."},            {"off_all", "&Off"}};
+    struct PanelButton {
+        const char* key;
+        const char* label;
+        TileAction action;
+    };
+    static const PanelButton kLeft[] = {
+        {"symbol_all", "S&ymbol...", symbol_all_cb},
+        {"tie_all", "T&ie...", tie_all_cb},
+        {"linetype_all", "&Line Type...", linetype_all_cb},
+        {"line_space_all", "&Line Spacing...", line_space_all_cb},
+        {"entity_all", "&Entity...", entity_all_cb},
+        {"layer_all", "M&ain Layer...", layer_all_cb},
+        {"elev_precision_all", "&Elev. Precision...", elev_precision_all_cb},
+        {"on_all", "&On", on_all_cb}};
+    static const PanelButton kRight[] = {
+        {"symbol_size_all", "Sy&mbol Size...", symbol_size_all_cb},
+        {"text_size_all", "&Text Size...", text_size_all_cb},
+        {"width_all", "Line &Width...", width_all_cb},
+        {"line_text_size_all", "Line Text Size...", line_text_size_all_cb},
+        {"pt_layer_all", "Point Layers...", pt_layer_all_cb},
+        {"separate_layers_all", "&Separate Layers...", separate_layers_all_cb},
+        {"id_all", "Layout &ID...", id_all_cb},
+        {"off_all", "&Off", off_all_cb}};
     PopDialog* d = new_editor_dialog("Multiple Set");
     for (const auto* column : {kLeft, kRight}) {
         d->BeginColumn(nullptr, nullptr);
         for (int i = 0; i < 8; ++i) {
-            d->AddButton(column[i][0], 15, column[i][1], multiple_set_cb);
+            d->AddButton(column[i].key, 15, column[i].label, column[i].action);
             d->EndRow();
         }
         d->EndColumn();

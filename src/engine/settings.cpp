@@ -3,7 +3,7 @@
 //
 // State: the 77 settings of settings.h, defined here with their values at load. The reader
 // keeps the stored coordinate file and point range in locals of one read; settings_file_refused
-// tells whether the last read refused its file.
+// tells whether the last read refused its file, settings_values_refused how many of its values.
 #include "engine/settings.h"
 
 #include "engine/tarnex.h"
@@ -23,6 +23,7 @@
 
 char DefName[kSettingPathSize] = "";
 int settings_file_refused = 0;
+int settings_values_refused = 0;
 char ac[kSettingCodeSize] = "*";
 char pc[kSettingCodeSize] = "+";
 char mc[kSettingCodeSize] = "-";
@@ -250,6 +251,7 @@ bool parse_real(const char* value, double* out)
 
 void report_bad_number(const char* key, const char* value, const StoredTexts& stored)
 {
+    ++settings_values_refused;
     acutPrintf("\nWarning: Setting '%s' in %s ignored: \"%s\" is not a valid number.", key, stored.file.c_str(),
                value);
 }
@@ -269,7 +271,7 @@ void take_real(const char* key, double& setting, const char* value, const Stored
 void take_path(const char* key, char* dest, size_t size, const char* value, const StoredTexts& stored)
 {
     std::string what = std::string("Setting '") + key + "' in " + stored.file;
-    copy_path_field(dest, size, value, what.c_str());
+    if (!copy_path_field(dest, size, value, what.c_str())) ++settings_values_refused;
 }
 
 void set_from_text(const SettingKey& k, const char* value, StoredTexts& stored)
@@ -615,6 +617,7 @@ int read_settings(const char* path)
     reset_settings();
     DefName[0] = '\0';
     settings_file_refused = 0;
+    settings_values_refused = 0;
     StoredTexts stored;
     FILE* fp = open_settings(path, stored);
     if (!fp) return 0;

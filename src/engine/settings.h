@@ -115,6 +115,8 @@ extern int is_code_note;
 // named on the command line and not read: 0, with settings_file_refused 1 (else 0).
 int read_settings(const char* path);
 extern int settings_file_refused;
+// How many values the last read could not take (numbers and paths kept as above).
+extern int settings_values_refused;
 int read_settings_ini();  // "<usrdir>fld2tnx.ini"
 // Writes every setting in the key=value layout to a temporary file beside path and renames it
 // over path. 0 on success; nonzero when the file could not be written (the old file stays and

@@ -126,12 +126,12 @@ TEST_F(MainDialog, SelectionOfHundredsOfRowsIsKeptWhole)
     make_table(codes);
     run_editor("dialog \"Field to Tarnex\"\nselect list_box" + rows +
                "\nexpect enabled copy 0\nclick edit\n"
-               "dialog \"Multiple Set\" has symbol_all\nclick tie_all\nclick ok\n"
-               "click quit\n");
+               "dialog \"Multiple Set\" has symbol_all\nclick off_all\nclick ok\n"
+               "click quit\ndialog \"Quitting\"\nclick no\n");
     ASSERT_EQ(selected_rows.size(), 900u);
     EXPECT_EQ(selected_rows.back(), 899);
     EXPECT_EQ(selected_rows_text().size(), 3490u) << "beyond the 3124 characters of a fixed buffer";
-    EXPECT_TRUE(printed("This Multiple Set command is not available here."));
+    EXPECT_EQ(def_at_row(899)->processingOn, 0) << "the last row was written too";
 }
 
 TEST_F(MainDialog, SelectAllSelectsEveryRow)
