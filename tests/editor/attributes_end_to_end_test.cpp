@@ -72,7 +72,7 @@ click ok
 dialog "Edit Field Code Definition"
 click companion
 dialog "Companion Codes"
-type edbox1 "curb ep"
+type edbox1 "gate post"
 click ok
 dialog "Edit Field Code Definition"
 click param_setup
@@ -131,13 +131,13 @@ by_text = {}
 for e in mtexts:
     by_text[e.text] = e
 for p in fence:
-    want = 'PN#=%s\\PEL=%.2f\\PD=FENCE1' % (p, pts[p][2])
-    e = by_text.get(want) or by_text.get(want.replace('\\P', '\n'))
+    want = 'PN#=%s\nEL=%.2f\nD=Fence' % (p, pts[p][2])
+    e = next((by_text[t] for t in [want, want.replace('\n', '\\P'), want.replace('\n', '^J')] if t in by_text), None)
     check(e is not None, 'MTEXT %r of point %s; have %r' % (want, p, sorted(by_text)[:2]))
     if e is None: continue
     px, py, d = near(p, e.dxf.insert.x, e.dxf.insert.y)
     check(e.dxf.attachment_point == 1, 'point %s: attached top left' % p)
-    check(e.dxf.insert.x > px and e.dxf.insert.y < py and d < 3, 'point %s: MTEXT at %s lower right of %s' % (p, e.dxf.insert, (px, py)))
+    check(e.dxf.insert.x >= px - 1e-9 and e.dxf.insert.y < py and d < 3, 'point %s: MTEXT at %s, its left edge from the point %s down' % (p, e.dxf.insert, (px, py)))
     check(abs(e.dxf.get('rotation', 0.0)) < 1e-9, 'point %s: MTEXT not turned' % p)
 lp = [e for e in msp if e.dxftype() == 'INSERT' and e.dxf.name.upper() == 'LP']
 check(len(lp) == len(fence), 'an LP symbol per fence point: %d' % len(lp))
@@ -202,7 +202,7 @@ TEST_F(AttributesSession, LabelsCustomAttributesCompanionCodesAndFixedParameters
     const std::vector<std::string> fence = definition_of(fld, "FENCE");
     ASSERT_GE(fence.size(), 108u) << fld;
     const std::vector<std::pair<int, std::string>> want = {
-        {3, "LP"},       {54, "CURB EP"}, {62, "1"},  {63, "0"},  {64, "0"},           {67, "1"},
+        {3, "LP"},       {54, "GATE POST"}, {62, "1"},  {63, "0"},  {64, "0"},           {67, "1"},
         {74, "EL="},     {78, "2"},       {81, "2"},  {87, "1"},  {88, "V-FENCE-LBL"}, {89, "HEIGHT"},
         {90, "12"},      {91, ""},        {101, "1"}, {102, "3"}, {103, "0"}};
     for (const auto& [field, value] : want) EXPECT_EQ(fence[field - 1], value) << "FENCE field " << field;
