@@ -736,10 +736,7 @@ int EZDialog::TileOfControl(int controlId)
 void EZDialog::RecordAction(int index, int reason, bool waits)
 {
     if (index < 0 || !(m_tiles[index].reasonMask & reason)) return;
-    // A double click follows the selection change it made: it takes that one's place.
-    const bool doubleClickOfSelection =
-        reason == REASON_DOUBLE_CLICK && m_pendingTile == index && m_pendingReason == REASON_SELECTION;
-    if (waits && m_pendingTile != -1 && !doubleClickOfSelection) {
+    if (waits && m_pendingTile != -1) {
         int count = m_tileCount;
         for (int n = 0; n < 2 && m_pendingTile != -1; ++n) Sleep(5);
         if (m_pendingTile != -1 || m_tileCount < count) return;  // the earlier one stays

@@ -3,8 +3,8 @@
 // State (module-wide, reset each time the dialog opens):
 //   chosen_style  char[kChosenStyleSize]  the name accepted by OK; written by style_ok_cb.
 //   style_names   the drawing's style names, ascending ignoring case (equal names in table
-//                 order); nodes from acad_malloc, owned here, built when the dialog opens and
-//                 freed before select_text_style returns.
+//                 order); nodes from acad_malloc, owned here, built as the dialog is made and
+//                 freed once its list box holds them.
 #include "editor/select_style.h"
 
 #include "dialogs/pop_dialog.h"
@@ -82,8 +82,13 @@ void build_style_names()
     }
 }
 
-PopDialog* build_style_dialog(CWnd* parent)
+}  // namespace
+
+PopDialog* make_select_style_dialog(CWnd* parent)
 {
+    chosen_style[0] = '\0';
+    free_style_names();
+    build_style_names();
     PopDialog* d = new PopDialog(parent, nullptr);
     d->Create(0, 0, 0, 1, 0, 0, 1);
     d->SetWindowTextA("Select Style");
@@ -103,11 +108,10 @@ PopDialog* build_style_dialog(CWnd* parent)
     d->AddButton("ok", 21, "OK", style_ok_cb);
     d->AddButton("exit", 21, "Cancel", CancelAction);
     for (const StyleName* n = style_names; n; n = n->next) d->AddListItem("list1", n->name);
+    free_style_names();  // the list box holds copies
     d->FocusTile("style_nm");
     return d;
 }
-
-}  // namespace
 
 int style_list_cb(CWnd* w, char* key, int reason)
 {
@@ -146,11 +150,7 @@ int style_ok_cb(CWnd* w, char*, int)
 int select_text_style(CWnd* parent, char* out)
 {
     out[0] = '\0';
-    chosen_style[0] = '\0';
-    free_style_names();
-    build_style_names();
-    const int code = RunPopDialog(build_style_dialog(parent), true);
+    const int code = RunPopDialog(make_select_style_dialog(parent), true);
     if (code == 1) bounded_copy(out, kChosenStyleSize, chosen_style);
-    free_style_names();
     return code == 1 ? 1 : 0;
 }
