@@ -8,7 +8,6 @@
 #include "editor/select_style.h"
 
 #include "dialogs/pop_dialog.h"
-#include "editor/dialog_fields.h"
 #include "util/cstring_helpers.h"
 #include "util/lisp_vars.h"
 #include "util/message_box.h"
@@ -135,9 +134,16 @@ int style_ok_cb(CWnd* w, char*, int)
 {
     EZDialog* d = DialogOf(w);
     if (!d) return 0;
-    char name[kChosenStyleSize] = "";
-    if (!read_text_field(d, "style_nm", name, sizeof name, "style name")) return 0;
-    trim_string(name, 0, nullptr, nullptr);
+    qlString typed;
+    d->GetTileString("style_nm", &typed);
+    trim_qlstring(&typed);
+    const char* name = typed.buffer ? typed.buffer : "";
+    if (std::strlen(name) >= static_cast<size_t>(kChosenStyleSize)) {
+        char text[80];
+        std::snprintf(text, sizeof text, "The style name is longer than %d characters.", kChosenStyleSize - 1);
+        message_box(text);
+        return 0;
+    }
     if (!name[0]) {
         message_box("Missing Style Name");
         return 0;

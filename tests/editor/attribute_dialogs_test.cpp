@@ -376,9 +376,16 @@ TEST_F(SelectStyle, TypedNamesEmptyNamesAndCancel)
     EXPECT_NE(boxes[0].find("Missing Style Name"), std::string::npos);
     expect_script_done();
 
-    answers("dialog \"Select Style\"\ntype style_nm " + std::string(256, 'x') + "\nclick ok\nclick exit\n");
+    boxes.clear();
+    answers("dialog \"Select Style\"\ntype style_nm \" " + std::string(256, 'x') + "\"\nclick ok\nclick exit\n");
     EXPECT_EQ(select_text_style(nullptr, out), 0);
     EXPECT_STREQ(out, "") << "Cancel leaves out empty";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("The style name is longer than 255 characters."), std::string::npos) << boxes[0];
+    expect_script_done();
+    answers("dialog \"Select Style\"\ntype style_nm \" " + std::string(255, 'x') + " \"\nclick ok\n");
+    EXPECT_EQ(select_text_style(nullptr, out), 1) << "255 characters with blanks around fit";
+    EXPECT_EQ(std::string(out), std::string(255, 'x'));
     expect_script_done();
 }
 
