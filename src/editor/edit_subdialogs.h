@@ -1,8 +1,8 @@
 // The sub-dialogs, pickers and previews that the Edit Field Code Definition dialog opens. Each
 // writes its result into edit_def at once when its own OK is pressed: the pickers and previews in
 // edit_pickers.cpp, the sequence, placement and separate-layer dialogs in edit_sequence_dialogs.cpp.
-// Until a unit provides one, a stand-in says on the command line that it is not available and
-// leaves the dialog as it was (edit_subdialogs_pending.cpp).
+// The companion codes and fixed parameters in companion_codes_dialog.cpp, the attributes as text
+// in attributes_text_dialog.cpp, the custom attributes in custom_attributes_dialog.cpp.
 #pragma once
 
 class CWnd;

@@ -399,32 +399,6 @@ TEST_F(EditDialog, CancelRestoresEveryFieldAndTheAttributes)
     EXPECT_EQ(defs_changed, 0);
 }
 
-TEST_F(EditDialog, SubDialogsNotBuiltYetSaySoAndChangeNothing)
-{
-    make_table({"A"});
-    def_at_row(0)->entityType = 3;
-    def_at_row(0)->separateLayers = 1;
-    def_at_row(0)->attributeFormat = 2;
-    const std::string before = format_definition_line(*def_at_row(0));
-    edit_def = def_at_row(0);
-    edit_backup = new FieldCodeDef(*edit_def);
-    answers(R"(dialog "Edit Field Code Definition"
-click companion
-click param_setup
-click btn_CustomAttributes
-click btnAttributesAsText
-dialog "Edit Field Code Definition"
-expect tile eb_Code A
-click ok
-)");
-    EXPECT_EQ(edit_definition_dialog(), 1);
-    expect_script_done();
-    for (const char* what : {"The Companion Codes dialog", "The Fixed Parameters dialog", "The Custom Attributes dialog",
-                             "The Point Attributes as Text Settings dialog"})
-        EXPECT_TRUE(printed(std::string(what) + " is not available here.")) << what;
-    EXPECT_EQ(format_definition_line(*def_at_row(0)), before);
-}
-
 TEST_F(EditDialog, CancelOnANewRecordLeavesTheTableAsItWas)
 {
     make_table({"A", "B"});
