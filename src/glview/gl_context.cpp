@@ -2,6 +2,8 @@
 #define GL_GLEXT_PROTOTYPES
 #include "glview/gl_context.h"
 
+#include "cadhost/mfc_dialogs.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glext.h>
@@ -42,7 +44,7 @@ Egl& egl()
         e.display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         EGLint major = 0, minor = 0;
         if (e.display == EGL_NO_DISPLAY || !eglInitialize(e.display, &major, &minor)) return;
-        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
                                      EGL_BLUE_SIZE, 8, EGL_NONE};
         EGLint count = 0;
         if (!eglChooseConfig(e.display, attributes, &e.config, 1, &count) || count < 1) e.config = nullptr;
@@ -56,7 +58,8 @@ void bindFramebuffer(HGLRC c, int width, int height)
 {
     if (width < 1) width = 1;
     if (height < 1) height = 1;
-    if (!c->framebuffer) {
+    const bool first = !c->framebuffer;
+    if (first) {
         glGenFramebuffers(1, &c->framebuffer);
         glGenRenderbuffers(1, &c->colour);
         glGenRenderbuffers(1, &c->depth);
@@ -72,6 +75,8 @@ void bindFramebuffer(HGLRC c, int width, int height)
         c->width = width;
         c->height = height;
     }
+    // As with a window's context, the viewport starts as the whole drawable.
+    if (first) glViewport(0, 0, width, height);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
@@ -160,6 +165,8 @@ void SwapDeviceBuffers(GLDevice* device)
         for (int x = 0; x < w; ++x) frame[static_cast<size_t>(y) * w + x] = RGB(row[x * 4], row[x * 4 + 1], row[x * 4 + 2]);
     }
     if (device->Window() && IsWindow(device->Window())) {
+        // A pending paint of the window would cover the frame: let it happen first.
+        if (CWnd* w = CWnd::FromHandle(device->Window())) w->UpdateWindow();
         HDC dc = GetDC(device->Window());
         if (dc) {
             for (int y = 0; y < h; ++y)

@@ -1,6 +1,8 @@
 // The orbiting scene and the view tile that reports the mouse to its dialog.
 #include "glview/scene_view.h"
 
+#include "dialogs/ez_dialog.h"
+
 #include <GL/glu.h>
 #include <cmath>
 #include <cstdlib>
@@ -118,6 +120,7 @@ CSceneView::CSceneView(MtScene* s)
 BOOL CSceneView::CreateTile(CWnd* parent, const RECT& rect, UINT id)
 {
     if (!Create(parent, rect, id)) return FALSE;
+    SetViewTileRedraw(&RedrawViewTile);
     return AttachScene(sceneObject, false) ? TRUE : FALSE;
 }
 

@@ -22,7 +22,7 @@ class GlviewPixels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GLAvailable()) GTEST_SKIP() << "no surfaceless EGL";
+        ASSERT_TRUE(GLAvailable()) << "no OpenGL through surfaceless EGL (scripts/setup.sh installs Mesa)";
     }
 };
 
@@ -108,10 +108,12 @@ TEST_F(GlviewPixels, PickReturnsTheObjectAndItsPointWithinAPixel)
         COLORREF id;
         Point3D point;
     } cases[] = {
-        {{50, 100}, false, true, id1, {-1.0, 0.0, 0.5}},   // the top of the first box
-        {{150, 100}, false, true, id2, {1.0, 0.0, 0.0}},   // the second box lies lower
-        {{100, 100}, false, false, 0xFFFFFF, {}},           // between them
-        {{100, 100}, true, true, id2, {0.5, 0.0, 0.0}},    // the growing square meets the second box first
+        // Points at the centre of the cursor's pixel (row 100 from the top is y -0.01).
+        {{50, 100}, false, true, id1, {-1.0, -0.01, 0.5}},  // the top of the first box
+        {{150, 100}, false, true, id2, {1.0, -0.01, 0.0}},  // the second box lies lower
+        {{100, 100}, false, false, 0xFFFFFF, {}},            // between them
+        // The growing square meets the second box's lower left corner first.
+        {{100, 100}, true, true, id2, {0.5, -0.5, 0.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cursor.x);
@@ -180,6 +182,7 @@ TEST_F(GlviewPixels, FramesArePacedByTheTimer)
     EXPECT_EQ(f.view.framesRendered, start + 2);  // forced 40 ms later: at once
     // Without a timer every request draws at once.
     f.view.noTimer = 1;
+    ms += 40;
     f.view.Redraw(false);
     EXPECT_EQ(f.view.framesRendered, start + 3);
     CGLView::SetClock(nullptr);
@@ -271,6 +274,7 @@ TEST_F(GlviewPixels, TwoThreadsDrawEqualFramesWithSharedLists)
         f.view.Render(kPassFull);
         frames[i] = f.view.Scene()->Device()->Frame();
         threads[i] = GLThreadId();
+        MakeContextCurrent(nullptr, nullptr);  // a thread lets go of its context before it ends
     };
     std::thread a(draw, 0);
     a.join();
