@@ -89,10 +89,8 @@ void CGL::CreateContext(int slot, DWORD threadId, GLDevice* dc)
     ReleaseContext(slot);
     HGLRC c = CreateRenderContext(dc, slot == 0 ? nullptr : slots[0].context);
     if (!c) return;
-    HGLRC previous = CurrentRenderContext();
     MakeContextCurrent(dc, c);
     MakeContextCurrent(nullptr, nullptr);
-    (void)previous;
     slots[slot].context = c;
     slots[slot].threadId = threadId;
 }

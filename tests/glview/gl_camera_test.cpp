@@ -111,7 +111,7 @@ struct TileFixture {
 TEST_F(GlviewCamera, SceneTileNotifiesItsDialog)
 {
     TileFixture t;
-    t.tile.SetMode(kModeOrbit | kModePick);
+    t.tile.SetMode(kModePan | kModePick);
     EXPECT_EQ(t.tile.ButtonMode(0), 0);
     EXPECT_EQ(t.tile.ButtonMode(1), 0);
     EXPECT_STREQ(t.tile.currentCursor, "pick");
