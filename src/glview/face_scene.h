@@ -28,7 +28,7 @@ public:
     int GetShowGrid() override { return showGrid; }
     int GetShowLegends() override { return showLegends; }
     int GetShowExtents() override { return showExtents; }
-    short GetGridDecimals() override { return 0; }
+    short GetGridDecimals() override { return 1; }
 
     // The identifier of face i in the selection pass (never white).
     static COLORREF FaceId(size_t i) { return static_cast<COLORREF>(i + 1); }
