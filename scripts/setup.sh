@@ -5,7 +5,7 @@
 #     bash scripts/setup.sh tests    that and what the tests need (GoogleTest, clang for the fuzz
 #                                    targets); scripts/run-tests.sh runs this
 set -euo pipefail
-packages=(cmake g++ make libsqlite3-dev libfreetype-dev libpng-dev fonts-dejavu-core python3 python3-ezdxf python3-matplotlib python3-pil)
+packages=(cmake g++ make libsqlite3-dev libfreetype-dev libpng-dev fonts-dejavu-core libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri python3 python3-ezdxf python3-matplotlib python3-pil)
 case "${1:-}" in
   "") ;;
   tests) packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev) ;;

@@ -857,3 +857,10 @@ bool EZDialog::HandleNotify(NMHDR* header)
     default: RecordAction(i, REASON_CLICKED, false); return true;
     }
 }
+
+namespace {
+ViewTileRedraw g_viewTileRedraw = nullptr;
+}
+
+void SetViewTileRedraw(ViewTileRedraw redraw) { g_viewTileRedraw = redraw; }
+ViewTileRedraw GetViewTileRedraw() { return g_viewTileRedraw; }

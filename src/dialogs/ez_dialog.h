@@ -33,6 +33,7 @@ enum TileType : int {
     TILE_RADIO = 14,
     TILE_RADIO_CLUSTER = 15,
     TILE_IMAGE = 16,
+    TILE_GLVIEW = 17,  // an OpenGL view window (the dialogs create none)
     TILE_COLUMN_BEGIN = 18,
     TILE_COLUMN_END = 19,
     TILE_LIST_BOX = 20,
@@ -56,6 +57,12 @@ constexpr int kDefaultReasonMask = 183;  // 1 | 2 | 4 | 16 | 32 | 128
 
 // An action: (dialog window, a copy of the tile's key freed after the call, one reason bit).
 typedef int (*TileAction)(CWnd* dialog, char* key, int reason);
+
+// Redraws the window of a visible view tile when a dialog paints its background; the view library
+// installs it (null: nothing to redraw).
+typedef void (*ViewTileRedraw)(CWnd* window);
+void SetViewTileRedraw(ViewTileRedraw redraw);
+ViewTileRedraw GetViewTileRedraw();
 
 constexpr int kMaxTiles = 300;
 constexpr int kMaxKeys = 300;

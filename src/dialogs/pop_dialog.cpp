@@ -3,6 +3,8 @@
 // State: the active dialog (ez_dialog.cpp) is made this one whenever it pumps or lays out.
 #include "dialogs/pop_dialog.h"
 
+#include "cadhost/hooks.h"
+
 #include "cadhost/adscodes.h"
 #include "cadhost/lisp.h"
 #include "dialogs/dialog_gestures.h"
@@ -373,6 +375,14 @@ LRESULT PopDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case 0x7101: return FALSE;  // keep-focus query: the flag is never set
     case WM_CLOSE: CloseRequest(); return 0;
+    case WM_ERASEBKGND:
+        if (m_viewTileRedraw && GetViewTileRedraw())
+            for (int i = 0; i < TileCount(); ++i) {
+                const TileRecord& t = Tile(i);
+                if (t.type == TILE_GLVIEW && t.control && t.control->GetSafeHwnd() && t.control->IsWindowVisible())
+                    GetViewTileRedraw()(t.control);
+            }
+        return CDialog::WindowProc(message, wParam, lParam);
     case WM_SIZE:
         if (wParam == 1) {  // minimised
             if (m_owner && m_owner->GetSafeHwnd()) m_owner->ShowWindow(SW_MINIMIZE);

@@ -65,6 +65,7 @@ public:
 private:
     ResourceLibrarySwitch* m_switch = nullptr;  // owned; nothing sets it
     bool m_reenabledOwner = false;
+    bool m_viewTileRedraw = true;  // redraw the view tiles with the background
     CBrush m_background;
     HICON m_icon = nullptr;
     PopDialogEvent* m_events = nullptr;
