@@ -2,6 +2,7 @@
 #include "glview/face_scene.h"
 
 #include "glview/grid_legend.h"
+#include "tin/mt_tin.h"
 
 #include <GL/glu.h>
 #include <cerrno>
@@ -92,11 +93,32 @@ bool ReadDxfFaces(const std::string& path, std::vector<Face3>* faces, std::strin
     return true;
 }
 
-bool ReadTinFaces(const std::string& path, std::vector<Face3>*, std::string* error)
+bool ReadTinFaces(const std::string& path, std::vector<Face3>* faces, std::string* error)
 {
-    // The TIN file reader of src/tin is not part of the library yet.
-    if (error) *error = path + ": TIN files cannot be read by this build";
-    return false;
+    MtTIN tin;
+    tin.quiet = 1;
+    if (!tin.LoadTinFile(path.c_str(), 1)) {
+        if (error) *error = path + ": not read as a TIN file (the reader's message is above)";
+        return false;
+    }
+    for (int t = 1; t <= tin.triangles.count; ++t) {
+        if (tin.Triangle(t) == nullptr) continue;
+        int v[3];
+        tin.TriangleVertices(t, &v[0], &v[1], &v[2]);
+        Face3 f;
+        bool whole = true;
+        for (int i = 0; i < 3; ++i) {
+            const MtPoint* p = tin.Point(v[i]);
+            if (p == nullptr) whole = false;
+            else f.p[i] = Point3D(p->x, p->y, p->z);
+        }
+        if (whole) faces->push_back(f);
+    }
+    if (faces->empty()) {
+        if (error) *error = path + ": the TIN has no triangles";
+        return false;
+    }
+    return true;
 }
 
 FaceScene::FaceScene(std::vector<Face3> faces) : faces_(std::move(faces))
