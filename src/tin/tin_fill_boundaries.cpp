@@ -1,0 +1,48 @@
+// MtTIN: empty faces of the edge graph filled with the edges of a scratch triangulation.
+#include "tin/mt_tin.h"
+
+#include "geometry/polygon_sets.h"
+
+void MtTIN::TriangulateBoundaries(BoundaryPolygon* list)
+{
+    MtTIN scratch;
+    scratch.tolerance = tolerance;
+    scratch.quiet = 1;
+    bool any = false;
+    for (BoundaryPolygon* polygon = list; polygon != nullptr; polygon = polygon->next) {
+        if (polygon->chain == nullptr || chainCount(polygon->chain) < 3) continue;
+        int previous = 0;
+        for (VertexNode* v = polygon->chain; v != nullptr; v = v->next) {
+            const double at[3] = {v->x, v->y, v->z};
+            int h = scratch.AddPointXYZ(at);
+            if (previous != 0 && previous != h) scratch.AddEdge(h, previous, 0.0);
+            previous = h;
+        }
+        any = true;
+    }
+    if (!any || !scratch.Triangulate(1, 0, 1, 0)) return;
+    for (int t = 1; t <= scratch.triangles.count; ++t) {
+        int v[3];
+        if (!scratch.TriangleVertices(t, &v[0], &v[1], &v[2])) continue;
+        MtPoint* corner[3];
+        int mine[3];
+        bool complete = true;
+        for (int i = 0; i < 3; ++i) {
+            corner[i] = scratch.Point(v[i]);
+            if (corner[i] == nullptr) complete = false;
+        }
+        if (!complete) continue;
+        for (int i = 0; i < 3; ++i) mine[i] = FindPointObject(corner[i]);
+        for (int i = 0; i < 3; ++i) {
+            int first = mine[i], second = mine[(i + 1) % 3];
+            if (first == 0 || second == 0) continue;
+            const MtPoint* a = corner[i];
+            const MtPoint* b = corner[(i + 1) % 3];
+            const double mid[3] = {(a->x + b->x) / 2, (a->y + b->y) / 2, (a->z + b->z) / 2};
+            MtUniEdge* e = NewEdge(first, second, 0.0);
+            if (e == nullptr) continue;
+            if (FindEdgeOf(e) == 0 && pointInPolygonSet(mid, list, 0, 1)) AddEdgeObject(e);
+            else FreeEdge(e);
+        }
+    }
+}
