@@ -171,7 +171,7 @@ BoundaryPolygon* MtTIN::BuildOutline(int keepAll, int report)
         MtUniEdge* edge = Edge(i);
         if (edge == nullptr) continue;
         if (edge->posTri == 0 && edge->negTri == 0) DeleteEdge(i);
-        else edge->flags = 0;
+        else edge->flags &= static_cast<uint8_t>(0x20);  // all but the forced-in bit of a breakline
     }
     bool failed = false;
     BoundaryPolygon* list = nullptr;

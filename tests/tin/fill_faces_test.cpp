@@ -130,15 +130,16 @@ TEST(TinFillFaces, TriangulateBoundariesEdgeCases)
     expectCheckSilent(tin);
 }
 
+// Everything but the forced-in bit (0x20) of a breakline, which the triangulation reads.
 TEST(TinOutline, BuildOutlineClearsEdgeFlags)
 {
     MtTIN tin;
     tin.quiet = 1;
     addRing(tin, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     tin.AnalyzeStructure(1);
-    for (int e = 1; e <= tin.edges->count; ++e) tin.Edge(e)->flags = 0x24;
+    for (int e = 1; e <= tin.edges->count; ++e) tin.Edge(e)->flags = e == 1 ? 0x2f : 0x0f;
     BoundaryPolygon* list = tin.BuildOutline(1, 0);
     ASSERT_NE(list, nullptr);
-    for (int e = 1; e <= tin.edges->count; ++e) EXPECT_EQ(tin.Edge(e)->flags, 0) << e;
+    for (int e = 1; e <= tin.edges->count; ++e) EXPECT_EQ(tin.Edge(e)->flags, e == 1 ? 0x20 : 0) << e;
     freePolygonList(&list);
 }
