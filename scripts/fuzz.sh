@@ -23,7 +23,8 @@ case "$mode" in
     seconds=${2:-600}
     shift $(( $# > 1 ? 2 : 1 ))
     targets=("$@")
-    [ ${#targets[@]} -gt 0 ] || targets=(settings deffile crd cg range dxf answers script large)
+    [ ${#targets[@]} -gt 0 ] || targets=(settings deffile crd cg range dxf answers script large tin_text tin_binary tin_fault tin_dxf tin_grid
+                                  sewer)
     pids=()
     for t in "${targets[@]}"; do
       timeout=10

@@ -22,6 +22,8 @@ struct Input {
     std::string name;
     std::vector<std::array<double, 3>> points;
     std::vector<std::pair<int, int>> segments;  // indexes into points
+    int distinct = -1;      // >= 0: points past this many repeat earlier ones within 1e-6
+    bool crossing = false;  // segments cross one another (at one elevation)
 };
 
 constexpr double kX0 = 5e5, kY0 = 4e6;
@@ -60,6 +62,106 @@ inline Input withBreaklines(int n, int segments, unsigned seed)
         in.points.push_back({cx + u(rng) * side, cy + u(rng) * side, 1.0});
         in.points.push_back({cx + u(rng) * side, cy + u(rng) * side, 1.0});
         in.segments.push_back({a, a + 1});
+    }
+    return in;
+}
+
+// A k x k grid of 10 m turned by 30 degrees about a corner at survey coordinates.
+inline Input rotatedGrid(int n)
+{
+    Input in{"rotated grid " + std::to_string(n), {}, {}};
+    const int k = int(std::sqrt(double(n)));
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            in.points.push_back({kX0 + c * i * 10.0 - s * j * 10.0, kY0 + s * i * 10.0 + c * j * 10.0, 0.1 * j});
+    return in;
+}
+
+// Shots bunched around a few hundred set-ups, as crews take them.
+inline Input clustered(int n, unsigned seed)
+{
+    Input in{"clustered " + std::to_string(n), {}, {}};
+    std::mt19937_64 rng(seed);
+    const double side = std::sqrt(double(n)) * 10.0;
+    std::uniform_real_distribution<double> u(0, side);
+    std::normal_distribution<double> spread(0, side / 200);
+    const int centres = std::max(1, n / 2000);
+    std::vector<std::array<double, 2>> at(centres);
+    for (auto& c : at) c = {u(rng), u(rng)};
+    for (int i = 0; i < n; ++i) {
+        const auto& c = at[i % centres];
+        in.points.push_back({kX0 + c[0] + spread(rng), kY0 + c[1] + spread(rng), 1.0});
+    }
+    return in;
+}
+
+// Uniform points, then a tenth of them again: half exactly, half 1e-7 away.
+inline Input withDuplicates(int n, unsigned seed)
+{
+    Input in = uniform(n, seed);
+    in.name = "uniform " + std::to_string(n) + " + duplicates";
+    in.distinct = n;
+    for (int i = 0; i < n / 10; ++i) {
+        auto p = in.points[size_t(i) * 7 % size_t(n)];
+        if (i % 2) p[0] += 1e-7, p[1] -= 1e-7;
+        in.points.push_back(p);
+    }
+    return in;
+}
+
+// A strip 1 km long and 1 mm wide.
+inline Input thinStrip(int n, unsigned seed)
+{
+    Input in{"strip 1 km x 1 mm " + std::to_string(n), {}, {}};
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> along(0, 1000), across(0, 0.001);
+    for (int i = 0; i < n; ++i) in.points.push_back({kX0 + along(rng), kY0 + across(rng), 0.0});
+    return in;
+}
+
+// Breaklines that pass through other points, overlap each other along one line, or cross (at one
+// elevation), over a uniform set: integer steps keep the points on their lines exactly.
+inline Input awkwardBreaklines(int n, unsigned seed, bool crossing)
+{
+    Input in = uniform(n, seed);
+    in.name = "uniform " + std::to_string(n) + (crossing ? " + crossing breaklines" : " + breaklines through points");
+    in.crossing = crossing;
+    const int lines = std::max(2, int(std::sqrt(double(n)) / 10));
+    const double side = std::sqrt(double(n)) * 10.0, step = side / lines;
+    for (int l = 0; l < lines; ++l) {
+        const int first = int(in.points.size());
+        const double y = std::floor(kY0 + (l + 0.5) * step);
+        for (int i = 0; i < 20; ++i) in.points.push_back({std::floor(kX0 + 5) + i * std::floor(step / 2), y, 2.0});
+        in.segments.push_back({first, first + 4});        // through points 1 to 3
+        in.segments.push_back({first + 2, first + 7});    // overlaps the one before
+        for (int i = 8; i < 19; ++i) in.segments.push_back({first + i, first + i + 1});
+    }
+    if (crossing)
+        for (int l = 0; l < lines; ++l) {
+            const int first = int(in.points.size());
+            const double x = kX0 + (l + 0.37) * step;
+            in.points.push_back({x, kY0 + 1.0, 2.0});
+            in.points.push_back({x + 0.3 * step, kY0 + side - 1.0, 2.0});
+            in.segments.push_back({first, first + 1});
+        }
+    return in;
+}
+
+// A sparse set crossed by long polylines of many short segments.
+inline Input longPolylines(int n, unsigned seed)
+{
+    Input in = uniform(n / 10, seed);
+    in.name = "sparse " + std::to_string(n / 10) + " + polylines of " + std::to_string(n - n / 10);
+    const double side = std::sqrt(double(n / 10)) * 10.0;
+    const int lines = 10, each = (n - n / 10) / lines;
+    for (int l = 0; l < lines; ++l) {
+        const double y0 = (l + 0.5) * side / lines, wave = side / lines / 4;
+        for (int i = 0; i < each; ++i) {
+            const double t = double(i) / (each - 1);
+            in.points.push_back({kX0 + t * side, kY0 + y0 + wave * std::sin(t * 40), 3.0});
+            if (i > 0) in.segments.push_back({int(in.points.size()) - 2, int(in.points.size()) - 1});
+        }
     }
     return in;
 }

@@ -3,6 +3,7 @@
 // check silent, every breakline present, the area equal to CGAL's, the empty-circumcircle
 // property of unconstrained edges). Each engine runs in a child process so that its peak
 // memory is its own.
+#include "geometry/predicates.h"
 #include "tin/mt_tin.h"
 #include "tin/tin_services.h"
 #include "bench_inputs.h"
@@ -39,6 +40,7 @@ using bench::withBreaklines;
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Delaunay = CGAL::Delaunay_triangulation_2<Kernel>;
 using Constrained = CGAL::Constrained_Delaunay_triangulation_2<Kernel>;
+using Crossing = CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Default, CGAL::Exact_predicates_tag>;
 
 struct Result {
     double seconds = 0;
@@ -48,10 +50,14 @@ struct Result {
     long structureFaults = 0;
     long missingBreaklines = 0;
     long nonDelaunay = 0;
+    long flatTriangles = 0;
 };
 
-std::string printed;
-void capture(const char* text) { printed += text; }
+long faults = 0;
+void capture(const char* text)
+{
+    if (std::strstr(text, " is tiny:") == nullptr) ++faults;
+}
 
 Result runOurs(const Input& in)
 {
@@ -65,13 +71,27 @@ Result runOurs(const Input& in)
     tin.Triangulate(1, 0, 1, 0);
     r.seconds = now() - start;
     r.triangles = tin.triangles.Count();
-    double area3d, slope, z;
-    MtTIN::SurfaceStatistics(&tin, nullptr, 0, &area3d, &r.area, &slope, &z);
-    printed.clear();
+    // Plan area and flat or inverted triangles by exact orientation (the statistics skip tiny ones).
+    for (int t = 1; t <= tin.triangles.count; ++t) {
+        if (tin.Triangle(t) == nullptr) continue;
+        int a, b, c;
+        tin.TriangleVertices(t, &a, &b, &c);
+        MtPoint *pa = tin.Point(a), *pb = tin.Point(b), *pc = tin.Point(c);
+        if (!pa || !pb || !pc) {
+            ++r.structureFaults;
+            continue;
+        }
+        const double A[2] = {pa->x, pa->y}, B[2] = {pb->x, pb->y}, C[2] = {pc->x, pc->y};
+        if (orient2dSign(A, B, C) == 0) ++r.flatTriangles;
+        r.area += std::fabs(orient2d(A, B, C)) / 2;
+    }
+    // The structure check's faults; its notes of tiny triangles are left to the exact count above
+    // (slivers of an exactly triangulated straight hull are tiny and right).
+    faults = 0;
     setTinServices({capture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
     MtTIN::CheckStructure(&tin);
     resetTinServices();
-    r.structureFaults = long(printed.size());
+    r.structureFaults += faults;
     for (auto [a, b] : in.segments) {
         // Present whole, or split where it met a vertex into pieces that run along it.
         MtUniEdge* e = tin.Edge(tin.FindEdge(handle[a], handle[b]));
@@ -89,7 +109,13 @@ Result runOurs(const Input& in)
             if (!e->HasEnd(q)) c = q;
         for (int q : v[1])
             if (!e->HasEnd(q)) d = q;
-        if (tin.SwapTest(tin.Point(e->Lower()), tin.Point(d), tin.Point(e->Higher()), tin.Point(c))) ++r.nonDelaunay;
+        // Locally Delaunay by exact predicates: d not strictly inside the circle of a, b, c.
+        MtPoint *pa = tin.Point(e->Lower()), *pb = tin.Point(e->Higher()), *pc = tin.Point(c), *pd = tin.Point(d);
+        if (!pa || !pb || !pc || !pd) continue;
+        double A[2] = {pa->x, pa->y}, B[2] = {pb->x, pb->y};
+        const double C[2] = {pc->x, pc->y}, D[2] = {pd->x, pd->y};
+        if (orient2dSign(A, B, C) < 0) std::swap(A, B);
+        if (incircleSign(A, B, C, D) > 0) ++r.nonDelaunay;
     }
     return r;
 }
@@ -106,8 +132,10 @@ Result runCgal(const Input& in)
 {
     Result r;
     std::vector<Kernel::Point_2> pts;
-    pts.reserve(in.points.size());
-    for (const auto& p : in.points) pts.emplace_back(p[0], p[1]);
+    // CGAL gets the distinct points only: the TIN merges those within its tolerance.
+    const size_t n = in.distinct >= 0 ? size_t(in.distinct) : in.points.size();
+    pts.reserve(n);
+    for (size_t i = 0; i < n; ++i) pts.emplace_back(in.points[i][0], in.points[i][1]);
     double start = now();
     if (in.segments.empty()) {
         Delaunay dt;
@@ -115,6 +143,13 @@ Result runCgal(const Input& in)
         r.seconds = now() - start;
         r.triangles = long(dt.number_of_faces());
         r.area = faceArea(dt);
+    } else if (in.crossing) {
+        Crossing cdt;
+        std::vector<std::pair<std::size_t, std::size_t>> indices(in.segments.begin(), in.segments.end());
+        cdt.insert_constraints(pts.begin(), pts.end(), indices.begin(), indices.end());
+        r.seconds = now() - start;
+        r.triangles = long(cdt.number_of_faces());
+        r.area = faceArea(cdt);
     } else {
         Constrained cdt;
         std::vector<std::pair<std::size_t, std::size_t>> indices(in.segments.begin(), in.segments.end());
@@ -141,9 +176,20 @@ int main(int argc, char** argv)
         inputs.push_back([n] { return uniform(n, 7); });
         inputs.push_back([n] { return grid(n); });
     }
+    for (int n : sizes) {
+        inputs.push_back([n] { return bench::rotatedGrid(n); });
+        inputs.push_back([n] { return bench::clustered(n, 11); });
+    }
     if (only > 0) inputs.push_back([only] { return withBreaklines(only, only / 20, 9); });
     else if (smallest) inputs.push_back([] { return withBreaklines(10000, 500, 9); });
     else inputs.push_back([] { return withBreaklines(1000000, 50000, 9); });
+    // The awkward kinds at the smallest size, and at 10^5 in the full run.
+    const int awkward = smallest ? 10000 : only > 0 ? only : 100000;
+    inputs.push_back([awkward] { return bench::withDuplicates(awkward, 13); });
+    inputs.push_back([awkward] { return bench::thinStrip(awkward, 15); });
+    inputs.push_back([awkward] { return bench::awkwardBreaklines(awkward, 17, false); });
+    inputs.push_back([awkward] { return bench::awkwardBreaklines(awkward, 19, true); });
+    inputs.push_back([awkward] { return bench::longPolylines(awkward, 21); });
 
     std::printf("%-40s %10s %10s %7s %10s %10s  %s\n", "input", "ours s", "CGAL s", "ratio", "ours MB", "CGAL MB",
                 "guard");
@@ -155,15 +201,15 @@ int main(int argc, char** argv)
         bool countOk = ours.triangles == cgal.triangles;
         bool areaOk = std::fabs(ours.area - cgal.area) <= 1e-9 * cgal.area;
         bool held = countOk && areaOk && ours.structureFaults == 0 && ours.missingBreaklines == 0 &&
-                    ours.nonDelaunay == 0 && ours.seconds >= 0;
+                    ours.nonDelaunay == 0 && ours.flatTriangles == 0 && ours.seconds >= 0;
         allHeld = allHeld && held;
         std::printf("%-40s %10.3f %10.3f %7.2f %10.1f %10.1f  %s", in.name.c_str(), ours.seconds, cgal.seconds,
                     ours.seconds / cgal.seconds, ours.peakKb / 1024.0, cgal.peakKb / 1024.0, held ? "held" : "FAILED");
         if (!held)
             std::printf(" (triangles %ld vs %ld, area %.6f vs %.6f, structure %ld, breaklines missing %ld, "
-                        "non-Delaunay %ld)",
+                        "non-Delaunay %ld, flat %ld)",
                         ours.triangles, cgal.triangles, ours.area, cgal.area, ours.structureFaults,
-                        ours.missingBreaklines, ours.nonDelaunay);
+                        ours.missingBreaklines, ours.nonDelaunay, ours.flatTriangles);
         std::printf("\n");
         std::fflush(stdout);
     }

@@ -35,6 +35,7 @@ MtTIN::~MtTIN()
     FreePoint(workPoint);
     workPoint = nullptr;
     DropOutline();
+    freeDxfLayers(&dxfList);
 }
 
 void MtTIN::DropOutline() { freePolygonList(&outline); }

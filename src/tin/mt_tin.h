@@ -18,10 +18,23 @@
 #include "geometry/vertex_chain.h"
 #include "util/mt_uni_record.h"
 
+#include <cstdio>
 #include <vector>
 
 class MtDiagnosticSink;
 class TinKernel;
+class MtBufferedFile;
+struct CellGrid;
+
+// A layer of the layer table that the DXF face reader keeps (tin_dxf_faces.cpp).
+struct DxfLayer {
+    char name[256];
+    int32_t colour;
+    DxfLayer* next;
+};
+// A new record with the empty name, colour 1 and no successor (malloc; null when out of memory).
+DxfLayer* newDxfLayer();
+void freeDxfLayers(DxfLayer** head);
 
 constexpr double kTinNoElevation = -98765432.1;
 
@@ -192,6 +205,25 @@ public:
     // 1 when every point, edge midpoint and triangle centroid lies inside the closed chain.
     virtual int IsInsideChain(const VertexNode* chain);
 
+    // ---- TIN files (tin_text_file.cpp, tin_binary_file.cpp, tin_save_as.cpp) ----
+    // Adds the points, edges and triangles of a text, binary or fault-line TIN file: 1 when the
+    // file was read, 0 when nothing was read or the file is damaged (message naming the line or
+    // record; what was read before stays).
+    virtual int LoadTinFile(const char* path, int buildTriangles);
+    // Reads records from the stream's position: the bytes the records occupy by their length bytes.
+    virtual int LoadBinary(FILE* file, int fileSize);
+    // format 0 text, 1 binary with triangles by edges, 2 binary by corners with breaklines only.
+    virtual void Write(FILE* file, int format, int selectedOnly, int revisionMode);
+    void WriteTo(MtBufferedFile& out, int format, int selectedOnly, int revisionMode);
+    // The marked part (or all) as a fault file (code 0, ".flt") or a TIN file (codes 1 text, 2
+    // binary by corners, 3 binary by edges, ".tin"): 1 when written.
+    virtual int SaveAs(const char* path, int inside, int outside, int boundary, int all, int formatCode);
+    // Points and edges of the 3DFACE entities of an ASCII DXF file; 0 when it cannot be opened.
+    virtual int LoadDxf(const char* path, int buildTriangles);
+    // Points and edges of a cell grid (read from path, or the given one when path is null); 1 when
+    // every cell was processed.
+    virtual int FromGrid(const char* path, CellGrid* grid, int buildTriangles, int centreMode);
+
     // ---- structure check, comparison and statistics ----
     // Prints every inconsistency between edges and triangles, and flipped or needle-thin triangles.
     static void CheckStructure(MtTIN* tin);
@@ -223,8 +255,9 @@ public:
     int32_t quiet = 0;
     int32_t structureMode = 0;
     MtSetLongEx edgeSet{3};
-    MtList revisions{3};                       // snapshot TINs, owned
+    MtList revisions{3};                       // revision snapshots (MtTIN), owned
     MtUniRecord revisionRecord;                // a snapshot's "mark", "revision" and "active"
+    DxfLayer* dxfList = nullptr;               // layers of the last DXF face read, last first; owned
     MtPoint* workPoint = nullptr;              // probe for searches by position; never indexed
     BoundaryPolygon* outline = nullptr;  // owned; dropped whenever triangles change
     double outlineMin[3] = {0, 0, 0};
@@ -243,6 +276,9 @@ private:
     MtTIN* Snapshot(int h);
     static void CopyTriangleInto(MtTIN* target, MtTIN* source, int t);
     void FillFaces(BoundaryPolygon** list);
+    int LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth);
+    int AddFileTriangle(int e1, int e2, int e3);
+    int64_t loadFault = 0;  // set by a binary load stopped by damage: the record number
     int EdgeInCopy(MtTIN* copy, int e);
     static int InsideStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ);
     void CollectPointTriangles(MtPoint* point, MtListLong* out);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -147,9 +149,41 @@ bool pointNear(MtTIN& tin, int t, const double at[2], double reach)
     return false;
 }
 
-// A boundary vertex in a frame triangle becomes a point with an elevation weighted from its
-// neighbours; one without usable neighbours becomes a frame point.
-void fillFrameVertex(MtTIN& tin, const VertexNode* v)
+// The companion surface of fill mode 2: the TIN file at the path with the two characters before
+// its extension replaced by "ex"; null when there is none.
+std::unique_ptr<MtTIN> loadCompanion(const char* path)
+{
+    const size_t n = path != nullptr ? std::strlen(path) : 0;
+    if (n <= 6 || n > 259) return nullptr;
+    char copy[260];
+    std::memcpy(copy, path, n + 1);
+    copy[n - 6] = 'e';
+    copy[n - 5] = 'x';
+    auto companion = std::make_unique<MtTIN>();
+    companion->quiet = 1;
+    if (!companion->LoadTinFile(copy, 0)) return nullptr;
+    companion->AnalyzeStructure(-1);
+    return companion;
+}
+
+// A boundary vertex in a frame triangle becomes a point with an elevation from the companion
+// surface when it covers the point, else weighted from its neighbours; one without usable
+// neighbours becomes a frame point.
+struct Companion {
+    const char* path;
+    bool tried;                   // loaded or given up: no second attempt
+    std::unique_ptr<MtTIN> tin;
+    MtTIN* Get()
+    {
+        if (!tried) {
+            tried = true;
+            tin = loadCompanion(path);
+        }
+        return tin.get();
+    }
+};
+
+void fillFrameVertex(MtTIN& tin, const VertexNode* v, Companion& source)
 {
     const double at[3] = {v->x, v->y, v->z};
     MtTri* t = tin.Triangle(tin.TriangleAt(at, 0));
@@ -166,6 +200,14 @@ void fillFrameVertex(MtTIN& tin, const VertexNode* v)
     tin.InsertPointInTriangle(h, 0, 0);
     MtPoint* p = tin.Point(h);
     if (p == nullptr) return;
+    if (MtTIN* companion = source.Get()) {
+        const double pz[3] = {p->x, p->y, p->z};
+        const int t2 = companion->TriangleAt(pz, 1);
+        if (t2 != -1) {
+            p->z = companion->ElevationInTriangle(t2, pz);
+            return;
+        }
+    }
     double sumW = 0, sum = 0;
     for (int i = 1; i <= p->edges.count; ++i) {
         MtUniEdge* e = tin.Edge(p->edges.Get(i));
@@ -268,13 +310,14 @@ int MtTIN::IntersectInclusionPolylines(BoundaryPolygon* list, int firstEdge, int
     return 1;
 }
 
-int MtTIN::ApplyBoundaries(BoundaryPolygon* list, int firstEdge, int mode, int fillMode, const char*)
+int MtTIN::ApplyBoundaries(BoundaryPolygon* list, int firstEdge, int mode, int fillMode, const char* companionPath)
 {
     if (fillMode != 0) {
         AnalyzeStructure(0);
         EnsureOutline();
+        Companion companion{fillMode == 2 ? companionPath : nullptr, fillMode != 2, nullptr};
         for (BoundaryPolygon* q = list; q != nullptr; q = q->next)
-            for (const VertexNode* v = q->chain; v != nullptr; v = v->next) fillFrameVertex(*this, v);
+            for (const VertexNode* v = q->chain; v != nullptr; v = v->next) fillFrameVertex(*this, v, companion);
         RemoveHelperPoints();
     }
     if (messageCallback) messageCallback("Adding inclusion/exclusion polylines...");

@@ -37,6 +37,9 @@ int running_timers();
 // Runs the host's own message loop once: every queued message is taken (hooks first) and
 // dispatched, as the CAD program's loop does between commands.
 void run_host_message_loop();
+// Calls the procedure of every timer whose time has come (counted from SetTimer or its last
+// call), with WM_TIMER; the number called.
+int run_due_timers();
 namespace win {
 // The hooks' verdict on a message the queue hands out: true when a hook swallowed it.
 bool hooks_swallow(const MSG& msg);

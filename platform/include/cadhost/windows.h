@@ -15,6 +15,8 @@
 // Device contexts draw into pixel buffers of COLORREF (0x00BBGGRR); a memory context draws into
 // the bitmap selected into it. Rectangles follow Win32: (l, t, r, b) covers l..r-1 and t..b-1.
 #pragma once
+#include <string>
+#include <vector>
 #include "cadhost/win32types.h"
 
 #include <cstddef>
@@ -148,6 +150,18 @@ HWND GetFocus();
 HWND SetFocus(HWND window);
 HWND GetActiveWindow();
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+inline LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessage(window, message, wParam, lParam);
+}
+// WM_COPYDATA to the CAD program's main window with dwData 1 hands it a command line (lpData, a
+// text of cbData bytes with its terminating zero): it is queued and printed on the command line.
+enum : UINT { WM_COPYDATA = 0x004A };
+struct COPYDATASTRUCT {
+    uintptr_t dwData;
+    DWORD cbData;
+    void* lpData;
+};
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL GetKeyState(int virtualKey);  // non-zero while the key is held (Shift in queued Tab presses)
 void Sleep(DWORD milliseconds);
@@ -198,6 +212,8 @@ HICON LoadIconA(HINSTANCE module, int id);
 HBITMAP load_bitmap_file(const char* path);  // a BMP file of 24 or 32 bits per pixel; null on failure
 
 namespace cadhost {
+// Command lines handed to the main window (WM_COPYDATA), oldest first; taken by the caller (tests).
+std::vector<std::string>& queued_commands();
 // Pixel of a window as last painted (the client area's own pixels), CLR_INVALID outside.
 COLORREF window_pixel(HWND window, int x, int y);
 // Forgets queued messages (tests).

@@ -6,6 +6,7 @@
 #include "window_internal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <utility>
@@ -24,9 +25,15 @@ std::vector<std::unique_ptr<Hook>>& hooks()
     return h;
 }
 
-std::map<std::pair<HWND, UINT_PTR>, TIMERPROC>& timers()
+struct Timer {
+    TIMERPROC proc;
+    UINT milliseconds;
+    std::chrono::steady_clock::time_point due;
+};
+
+std::map<std::pair<HWND, UINT_PTR>, Timer>& timers()
 {
-    static std::map<std::pair<HWND, UINT_PTR>, TIMERPROC> t;
+    static std::map<std::pair<HWND, UINT_PTR>, Timer> t;
     return t;
 }
 
@@ -88,11 +95,12 @@ LRESULT CallNextHookEx(HHOOK h, int code, WPARAM wParam, LPARAM lParam)
 
 DWORD GetCurrentThreadId() { return 1; }
 
-UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT, TIMERPROC proc)
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC proc)
 {
     if (window && !IsWindow(window)) return 0;
     if (!window && !id) id = timers().size() + 1;
-    timers()[{window, id}] = proc;
+    timers()[{window, id}] = {proc, milliseconds,
+                               std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)};
     return id;
 }
 
@@ -115,6 +123,25 @@ int installed_hooks(int kind)
 }
 
 int running_timers() { return static_cast<int>(timers().size()); }
+
+int run_due_timers()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::pair<HWND, UINT_PTR>> due;
+    for (const auto& [key, timer] : timers())
+        if (timer.due <= now) due.push_back(key);
+    int called = 0;
+    for (const auto& key : due) {
+        auto it = timers().find(key);
+        if (it == timers().end()) continue;  // killed by an earlier procedure
+        Timer& timer = it->second;
+        timer.due = now + std::chrono::milliseconds(timer.milliseconds);
+        TIMERPROC proc = timer.proc;
+        ++called;
+        if (proc) proc(key.first, WM_TIMER, key.second, 0);
+    }
+    return called;
+}
 
 void run_host_message_loop()
 {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <thread>
@@ -171,6 +172,15 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Window* w = from(window);
     if (!w) return 0;
+    if (message == WM_COPYDATA && window == adsw_acadMainWnd()) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!data || data->dwData != 1 || !data->lpData || data->cbData == 0) return 0;
+        const char* text = static_cast<const char*>(data->lpData);
+        std::string command(text, strnlen(text, data->cbData));
+        cadhost::queued_commands().push_back(command);
+        cadhost::print(command);
+        return 1;
+    }
     if (w->object) return w->object->WindowProc(message, wParam, lParam);
     return class_proc(w, message, wParam, lParam);
 }
@@ -680,3 +690,9 @@ CMDIFrameWnd* acedGetAcadFrame()
 }
 
 HWND adsw_acadMainWnd() { return acedGetAcadFrame()->m_hWnd; }
+
+std::vector<std::string>& cadhost::queued_commands()
+{
+    static std::vector<std::string> commands;
+    return commands;
+}

@@ -1,0 +1,117 @@
+// MtMemBlob and MtBufferedFile.
+#include "tin/mt_buffered_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+MtMemBlob::~MtMemBlob() { std::free(data); }
+
+bool MtMemBlob::Grow(uint64_t wanted)
+{
+    const uint64_t size = wanted * 3 / 2;
+    if (size > UINT32_MAX) return false;
+    auto* bigger = static_cast<uint8_t*>(std::realloc(data, size));
+    if (bigger == nullptr) return false;
+    std::memset(bigger + capacity, 0, size - capacity);
+    data = bigger;
+    capacity = static_cast<uint32_t>(size);
+    return true;
+}
+
+uint8_t* MtMemBlob::Data()
+{
+    if (capacity == 0) return nullptr;
+    if (capacity <= length + 1u && !Grow(uint64_t{length} + 1)) return nullptr;
+    data[length] = 0;
+    return data;
+}
+
+void MtMemBlob::Clear()
+{
+    if (data != nullptr) std::memset(data, 0, length);
+    length = 0;
+}
+
+int MtMemBlob::Append(const void* bytes, uint32_t n)
+{
+    const uint64_t wanted = uint64_t{length} + n + 1;
+    if (wanted > capacity && !Grow(wanted)) return 0;
+    if (n != 0) std::memcpy(data + length, bytes, n);
+    length += n;
+    data[length] = 0;
+    return 1;
+}
+
+void MtMemBlob::DropFront(uint32_t n)
+{
+    if (n > length) n = length;
+    if (n == 0) return;
+    std::memmove(data, data + n, length - n);
+    length -= n;
+    std::memset(data + length, 0, n);
+}
+
+MtBufferedFile::~MtBufferedFile() { Flush(); }
+
+bool MtBufferedFile::StreamEnd() { return file == nullptr || std::feof(file) != 0; }
+
+bool MtBufferedFile::Eof()
+{
+    if (!buffered) return StreamEnd();
+    return position >= blob.Length() && StreamEnd();
+}
+
+size_t MtBufferedFile::PutRaw(const void* bytes, size_t size, size_t count)
+{
+    if (size == 0 || count == 0) return 0;
+    if (sink != nullptr) return sink->Put(bytes, size * count) ? count : 0;
+    if (file == nullptr) return 0;
+    return std::fwrite(bytes, size, count, file);
+}
+
+int MtBufferedFile::Flush()
+{
+    if (!buffered || !writing || blob.Length() == 0) return 0;
+    if (PutRaw(blob.data, blob.Length(), 1) != 1) return EOF;
+    blob.Clear();
+    position = 0;
+    return 0;
+}
+
+size_t MtBufferedFile::Write(const void* bytes, size_t size, size_t count)
+{
+    if (!buffered) return PutRaw(bytes, size, count);
+    writing = true;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < count; ++i) {
+        if (!blob.Append(p + i * size, static_cast<uint32_t>(size))) return 0;
+        position += static_cast<uint32_t>(size);
+        if (blob.Length() > limit && Flush() != 0) return 0;
+    }
+    return count;
+}
+
+size_t MtBufferedFile::Read(void* bytes, size_t size, size_t count)
+{
+    if (!buffered) return file != nullptr && size != 0 ? std::fread(bytes, size, count, file) : 0;
+    if (size == 0 || file == nullptr) return 0;
+    const uint64_t total = uint64_t{size} * count;
+    if (position + total > limit) {
+        blob.DropFront(position);
+        position = 0;
+    }
+    uint8_t piece[10240];
+    while ((blob.Length() < position + total || blob.Length() < limit) && !std::feof(file)) {
+        const size_t got = std::fread(piece, 1, sizeof piece, file);
+        if (got != 0 && !blob.Append(piece, static_cast<uint32_t>(got))) break;
+        if (got < sizeof piece) break;
+    }
+    size_t copied = 0;
+    auto* out = static_cast<uint8_t*>(bytes);
+    while (copied < count && blob.Length() - position >= size) {
+        std::memcpy(out + copied * size, blob.data + position, size);
+        position += static_cast<uint32_t>(size);
+        ++copied;
+    }
+    return copied;
+}

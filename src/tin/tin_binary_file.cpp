@@ -1,0 +1,309 @@
+// MtTIN: the binary TIN file, its reader LoadBinary and the binary side of Write.
+#include "tin/mt_buffered_file.h"
+#include "tin/mt_tin.h"
+#include "tin/tin_file_format.h"
+#include "tin/tin_services.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum : uint8_t {
+    kHeader = 0, kPoint = 1, kPlainEdge = 2, kTriangleByEdges = 3, kTriangleByPoints = 4, kSnapshotBegin = 7,
+    kSnapshotEnd = 8, kSnapPoint = 9, kSnapPlainEdge = 10, kSnapTriangleByEdges = 11, kSnapTriangleByPoints = 12,
+    kField = 13, kEdgeAttributes = 14, kEdge = 15, kSnapEdge = 16
+};
+constexpr int kDeepestSnapshot = 32;  // snapshots nested deeper are taken for damage
+
+int32_t i32At(const uint8_t* p)
+{
+    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+}
+
+double f64At(const uint8_t* p)
+{
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+uint8_t* putI32(uint8_t* p, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+    return p + 4;
+}
+
+uint8_t* putF64(uint8_t* p, double v)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+    return p + 8;
+}
+
+int percentOf(long long bytes, int size)
+{
+    return static_cast<int>(std::ceil(static_cast<double>(bytes) * 100.0 / static_cast<double>(size)));
+}
+
+const char* shortReadMessage(uint8_t type)
+{
+    switch (type) {
+    case kPoint: case kSnapPoint: return "Error: Unable to read Point\n";
+    case kPlainEdge: case kSnapPlainEdge: case kEdge: case kSnapEdge: return "Error: Unable to read Edge\n";
+    case kEdgeAttributes: return "Error: Unable to read Edge data\n";
+    default: return "Error: Unable to read Triangle\n";
+    }
+}
+
+}  // namespace
+
+int MtTIN::LoadBinary(FILE* file, int fileSize)
+{
+    loadFault = 0;
+    MtBufferedFile in(file);
+    return LoadBinaryAt(in, fileSize, 0);
+}
+
+int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
+{
+    MtListLongEx pointMap(3), edgeMap(3);
+    long long bytes = 0, records = 0;
+    if (fileSize) tinProgressStart("Loading TIN...", 0, 100);
+    uint8_t header[2];
+    uint8_t payload[256];
+    auto fail = [&](const char* message) {
+        if (messageCallback) messageCallback(message);
+        tinPrintf("%s", message);
+        loadFault = records + 1;
+    };
+    while (!in.Eof()) {
+        if (in.Read(header, 2, 1) != 1) break;
+        const uint8_t type = header[0], length = header[1];
+        bytes += 2 + length;
+        bool stop = false;
+        auto read = [&](size_t n) {
+            if (in.Read(payload, n, 1) == 1) return true;
+            fail(shortReadMessage(type));
+            stop = true;
+            return false;
+        };
+        switch (type) {
+        case kHeader:
+            if (in.Read(payload, 255, 1) != 1) {
+                loadFault = records + 1;
+                stop = true;
+            }
+            break;
+        case kPoint:
+        case kSnapPoint:
+            if (!read(28)) break;
+            {
+                const double xyz[3] = {f64At(payload + 4), f64At(payload + 12), f64At(payload + 20)};
+                pointMap.Append(AddPointXYZ(xyz));
+            }
+            break;
+        case kPlainEdge:
+        case kSnapPlainEdge:
+            if (!read(20)) break;
+            edgeMap.Append(AddEdge(mapEntry(pointMap, i32At(payload + 4)), mapEntry(pointMap, i32At(payload + 8)),
+                                   f64At(payload + 12)));
+            break;
+        case kEdge:
+        case kSnapEdge:
+            if (!read(26)) break;
+            {
+                const int e = AddEdge(mapEntry(pointMap, i32At(payload + 4)), mapEntry(pointMap, i32At(payload + 8)),
+                                      f64At(payload + 12));
+                edgeMap.Append(e);
+                if (MtUniEdge* edge = Edge(e)) {
+                    edge->flags = payload[21];
+                    edge->breakFlags = payload[20];
+                }
+            }
+            break;
+        case kEdgeAttributes:
+            if (length != 0 && !read(length)) break;
+            if (length >= 6)
+                if (MtUniEdge* edge = Edge(std::abs(mapSigned(edgeMap, i32At(payload))))) {
+                    edge->flags = payload[4];
+                    edge->breakFlags = payload[5];
+                }
+            break;
+        case kTriangleByEdges:
+        case kSnapTriangleByEdges:
+            if (!read(13)) break;
+            if (MtTri* t = Triangle(AddFileTriangle(mapSigned(edgeMap, i32At(payload)), mapSigned(edgeMap, i32At(payload + 4)),
+                                                    mapSigned(edgeMap, i32At(payload + 8)))))
+                t->flag = payload[12];
+            break;
+        case kTriangleByPoints:
+        case kSnapTriangleByPoints: {
+            if (!read(13)) break;
+            const int a = mapEntry(pointMap, i32At(payload)), b = mapEntry(pointMap, i32At(payload + 4)),
+                      c = mapEntry(pointMap, i32At(payload + 8));
+            bool made = false;
+            if (a > 0 && b > 0 && c > 0 && a != b && b != c && a != c) {
+                const int e1 = AddEdge(a, b, 0.0), e2 = AddEdge(b, c, 0.0), e3 = AddEdge(c, a, 0.0);
+                if (e1 > 0 && e2 > 0 && e3 > 0 && e1 != e2 && e2 != e3 && e1 != e3) {
+                    made = true;
+                    const int h = AddTriangleFromEdges(e1, e2, e3, 0, 0);
+                    if (MtTri* t = Triangle(h)) {
+                        if (!t->RefreshCache(this)) {
+                            tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
+                            DeleteTriangle(h, 0);
+                        } else {
+                            t->flag = payload[12];
+                        }
+                    }
+                }
+            }
+            if (!made) tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
+            break;
+        }
+        case kSnapshotBegin: {
+            if (depth >= kDeepestSnapshot) {
+                loadFault = records + 1;
+                stop = true;
+                break;
+            }
+            auto* snapshot = new MtTIN();
+            snapshot->quiet = quiet;
+            revisions.Append(snapshot);
+            snapshot->loadFault = 0;
+            bytes += snapshot->LoadBinaryAt(in, 0, depth + 1);
+            if (snapshot->loadFault != 0) {
+                loadFault = records + 1;
+                stop = true;
+            }
+            break;
+        }
+        case kSnapshotEnd:
+            if (depth == 0) loadFault = records + 1;  // no snapshot is open
+            stop = true;
+            break;
+        case kField:
+            if (length == 0 || !read(length)) break;
+            payload[length - 1] = '\0';
+            if (char* eq = std::strchr(reinterpret_cast<char*>(payload), '=')) {
+                *eq = '\0';
+                revisionRecord.AddField(reinterpret_cast<char*>(payload), eq + 1, 1, nullptr);
+            }
+            break;
+        default:
+            if (length != 0 && in.Read(payload, length, 1) != 1) {
+                loadFault = records + 1;
+                stop = true;
+            }
+            break;
+        }
+        if (stop) break;
+        ++records;
+        if (fileSize && records % 5000 == 0) {
+            tinProgressPos(percentOf(bytes, fileSize));
+            char message[96];
+            std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", static_cast<long>(points->count),
+                          static_cast<long>(edges->count));
+            if (messageCallback) messageCallback(message);
+            if (!quiet)
+                tinPrintf("Loaded %ld points and %ld edges\r", static_cast<long>(points->count),
+                          static_cast<long>(edges->count));
+        }
+    }
+    if (fileSize) tinProgressEnd();
+    return static_cast<int>(std::min<long long>(bytes, INT32_MAX));
+}
+
+namespace {
+
+class RecordWriter {
+public:
+    explicit RecordWriter(MtBufferedFile& o) : out(o) {}
+    void Put(uint8_t type, uint8_t length, const uint8_t* payload, size_t size)
+    {
+        char* p = out.Reserve(2 + size);
+        p[0] = static_cast<char>(type);
+        p[1] = static_cast<char>(length);
+        if (size != 0) std::memcpy(p + 2, payload, size);
+        out.Commit(p + 2 + size);
+    }
+    void Flush() { out.Flush(); }
+
+private:
+    WriteBuffer out;
+};
+
+}  // namespace
+
+void writeBinaryTin(MtTIN& tin, MtBufferedFile& out, int format, int selectedOnly, int revisionMode)
+{
+    RecordWriter w(out);
+    uint8_t p[256];
+    if (!revisionMode) {
+        std::memset(p, 0, sizeof p);
+        std::snprintf(reinterpret_cast<char*>(p), 255, kTinHeaderFormat, kTinRevision);
+        w.Put(kHeader, 255, p, 255);
+    }
+    WriteMap pointMap(tin.points->count + 1, 0), edgeMap(tin.edges->count + 1, 0);
+    int next = 0;
+    for (int h = 1; h <= tin.points->count; ++h) {
+        MtPoint* pt = tin.Point(h);
+        if (pt == nullptr || (selectedOnly && pt->flags != 1)) continue;
+        pointMap[h] = ++next;
+        putF64(putF64(putF64(putI32(p, next), pt->x), pt->y), pt->z);
+        w.Put(revisionMode ? kSnapPoint : kPoint, 28, p, 28);
+    }
+    next = 0;
+    for (int h = 1; h <= tin.edges->count; ++h) {
+        MtUniEdge* e = tin.Edge(h);
+        if (e == nullptr || (selectedOnly && e->flags != 1) || (format == 2 && e->breakFlags == 0)) continue;
+        edgeMap[h] = ++next;
+        uint8_t* q = putF64(
+            putI32(putI32(putI32(p, next), writtenNumber(pointMap, e->Lower())), writtenNumber(pointMap, e->Higher())), 0.0);
+        q[0] = e->breakFlags;
+        q[1] = e->flags;
+        std::memset(q + 2, 0, 4);
+        w.Put(revisionMode ? kSnapEdge : kEdge, 26, p, 26);
+    }
+    for (int h = 1; h <= tin.triangles.count; ++h) {
+        MtTri* t = tin.Triangle(h);
+        if (t == nullptr || (selectedOnly && t->selected != 1)) continue;
+        if (format == 2) {
+            int a, b, c;
+            if (!tin.TriangleVertices(h, &a, &b, &c)) continue;
+            putI32(putI32(putI32(p, writtenNumber(pointMap, a)), writtenNumber(pointMap, b)), writtenNumber(pointMap, c))[0] =
+                t->flag;
+            w.Put(revisionMode ? kSnapTriangleByPoints : kTriangleByPoints, 13, p, 13);
+        } else {
+            putI32(putI32(putI32(p, writtenSigned(edgeMap, t->e1)), writtenSigned(edgeMap, t->e2)),
+                   writtenSigned(edgeMap, t->e3))[0] = t->flag;
+            w.Put(revisionMode ? kSnapTriangleByEdges : kTriangleByEdges, 13, p, 13);
+        }
+    }
+    if (revisionMode)
+        for (MtUniValue* v = tin.revisionRecord.GetFirstValue(); v != nullptr; v = v->GetNext()) {
+            const char* name = v->GetName() != nullptr ? v->GetName() : "";
+            const char* value = v->GetValue() != nullptr ? v->GetValue() : "";
+            const size_t n = std::strlen(name) + 1 + std::strlen(value);
+            if (n > 254) {
+                tinPrintf("Error: revision field %s is too long for a TIN file (%zu characters, at most 254); it is not "
+                          "written\n",
+                          name, n);
+                continue;
+            }
+            std::snprintf(reinterpret_cast<char*>(p), sizeof p, "%s=%s", name, value);
+            w.Put(kField, static_cast<uint8_t>(n + 1), p, n + 1);
+        }
+    for (int h = 1; h <= tin.revisions.count; ++h)
+        if (auto* snapshot = static_cast<MtTIN*>(tin.revisions.Get(h))) {
+            w.Put(kSnapshotBegin, 13, nullptr, 0);
+            w.Flush();
+            snapshot->WriteTo(out, format, 0, 1);
+            w.Put(kSnapshotEnd, 13, nullptr, 0);
+        }
+}

@@ -1,0 +1,74 @@
+// Shared pieces of the TIN file readers and writers: the header text, the number maps and the
+// fixed-point formatting of the text form.
+#pragma once
+
+#include "tin/mt_buffered_file.h"
+#include "tin/mt_list_long_ex.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+inline constexpr const char* kTinRevision = "$Revision: 1.28.4.1 $";
+inline constexpr const char* kTinHeaderFormat = "#Quenlor DTM %s\n";
+
+// The map entry of a file number; 0 for a number outside the map.
+inline int mapEntry(MtListLongEx& map, long long number)
+{
+    if (number < 1 || number > map.count) return 0;
+    return map.Get(static_cast<int>(number));
+}
+
+// sign(n) x the entry of |n|: a signed edge number of a file as a signed edge handle. Entries
+// that are not handles (0, and -1 for an edge refused by AddEdge) give 0.
+inline int mapSigned(MtListLongEx& map, long long n)
+{
+    if (n < -INT32_MAX || n > INT32_MAX) return 0;
+    const int entry = mapEntry(map, n < 0 ? -n : n);
+    if (entry <= 0) return 0;
+    return n < 0 ? -entry : entry;
+}
+
+// The numbers a writer gives the handles: index h holds the file number of handle h, 0 for one
+// not written.
+using WriteMap = std::vector<int32_t>;
+inline int32_t writtenNumber(const WriteMap& map, int h) { return h >= 0 && h < static_cast<int>(map.size()) ? map[h] : 0; }
+inline int32_t writtenSigned(const WriteMap& map, int h) { return h < 0 ? -writtenNumber(map, -h) : writtenNumber(map, h); }
+
+// Collects what a writer writes and hands it to the stream in pieces of 64 KB.
+class WriteBuffer {
+public:
+    explicit WriteBuffer(MtBufferedFile& o) : out(o) {}
+    ~WriteBuffer() { Flush(); }
+    WriteBuffer(const WriteBuffer&) = delete;
+    WriteBuffer& operator=(const WriteBuffer&) = delete;
+    // Room for n more bytes (n at most 2048) at the returned place; Commit(end) takes them.
+    char* Reserve(size_t n)
+    {
+        if (used + n > sizeof bytes) Flush();
+        return bytes + used;
+    }
+    void Commit(const char* end) { used = static_cast<size_t>(end - bytes); }
+    void Put(const void* data, size_t n)
+    {
+        char* p = Reserve(n);
+        std::memcpy(p, data, n);
+        Commit(p + n);
+    }
+    void Flush()
+    {
+        if (used != 0) out.Write(bytes, 1, used);
+        used = 0;
+    }
+
+private:
+    MtBufferedFile& out;
+    char bytes[1 << 16];
+    size_t used = 0;
+};
+
+// Writes v as "%.8f" would; returns the end.
+inline char* putFixed8(char* p, char* end, double v) { return std::to_chars(p, end, v, std::chars_format::fixed, 8).ptr; }
+
+inline char* putInt(char* p, char* end, long long v) { return std::to_chars(p, end, v).ptr; }

@@ -1,0 +1,383 @@
+// MtTIN: LoadTinFile (text, binary and fault-line forms) and Write (the text form; the binary
+// forms are in tin_binary_file.cpp).
+#include "tin/mt_buffered_file.h"
+#include "tin/mt_tin.h"
+#include "tin/tin_file_format.h"
+#include "tin/tin_file_services.h"
+#include "tin/tin_services.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kPiece = 254;  // a line is read in pieces of at most this many characters
+
+// fgets of pieces of at most kPiece characters, through a read-ahead buffer.
+class LineReader {
+public:
+    explicit LineReader(FILE* f) : file(f) {}
+    // The next piece (it ends after its line feed when it holds one); false at the end.
+    bool Next(const char** text, int* length)
+    {
+        if (start == filled && !Fill()) return false;
+        if (filled - start < kPiece && !ended) {
+            std::memmove(buffer, buffer + start, filled - start);
+            filled -= start;
+            start = 0;
+            Fill();
+        }
+        const int available = std::min(filled - start, kPiece);
+        const char* at = buffer + start;
+        const void* feed = std::memchr(at, '\n', available);
+        const int n = feed != nullptr ? static_cast<int>(static_cast<const char*>(feed) - at) + 1 : available;
+        std::memcpy(line, at, n);
+        line[n] = '\0';
+        start += n;
+        *text = line;
+        *length = n;
+        return n > 0;
+    }
+
+private:
+    bool Fill()
+    {
+        if (ended) return start < filled;
+        if (start == filled) start = filled = 0;
+        const size_t got = std::fread(buffer + filled, 1, sizeof buffer - filled, file);
+        if (got == 0) ended = true;
+        filled += static_cast<int>(got);
+        return start < filled;
+    }
+
+    FILE* file;
+    char buffer[1 << 16];
+    char line[kPiece + 1];
+    int start = 0, filled = 0;
+    bool ended = false;
+};
+
+// The fields of one line, read as sscanf reads them.
+class Fields {
+public:
+    explicit Fields(const char* text) : p(text) {}
+    bool SkipChars(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (*p++ == '\0') return false;
+        return true;
+    }
+    bool Comma() { return *p == ',' ? (++p, true) : false; }
+    bool Long(long long* v)
+    {
+        SkipBlanks();
+        const char* s = p;
+        if (*s == '+') ++s;
+        auto [end, ec] = std::from_chars(s, s + std::strlen(s), *v);
+        if (ec != std::errc()) return false;
+        p = end;
+        return true;
+    }
+    bool Double(double* v)
+    {
+        SkipBlanks();
+        const char* s = p;
+        if (*s == '+' && s[1] != '-') ++s;
+        auto [end, ec] = std::from_chars(s, s + std::strlen(s), *v);
+        if (ec != std::errc() && ec != std::errc::result_out_of_range) return false;
+        p = end;
+        return true;
+    }
+
+private:
+    void SkipBlanks()
+    {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+    }
+    const char* p;
+};
+
+// "%*3c,%ld,..." with n numbers after the tag: longs where isReal is false.
+bool readTagged(const char* line, int n, const bool* isReal, long long* longs, double* reals)
+{
+    Fields f(line);
+    if (!f.SkipChars(3)) return false;
+    for (int i = 0; i < n; ++i)
+        if (!f.Comma() || !(isReal[i] ? f.Double(&reals[i]) : f.Long(&longs[i]))) return false;
+    return true;
+}
+
+bool readFaultPoint(const char* line, double xyz[3])
+{
+    Fields f(line);
+    return f.SkipChars(1) && f.Double(&xyz[0]) && f.Double(&xyz[1]) && f.Double(&xyz[2]);
+}
+
+int percentOf(long long bytes, long long size)
+{
+    return size > 0 ? static_cast<int>(std::ceil(static_cast<double>(bytes) * 100.0 / static_cast<double>(size))) : 0;
+}
+
+}  // namespace
+
+int MtTIN::AddFileTriangle(int e1, int e2, int e3)
+{
+    MtUniEdge* a = Edge(std::abs(e1));
+    MtUniEdge* b = Edge(std::abs(e2));
+    MtUniEdge* c = Edge(std::abs(e3));
+    if (a == nullptr || b == nullptr || c == nullptr || a == b || b == c || a == c) return 0;
+    // Three edges around three distinct points: each pair shares one end, a different one.
+    auto common = [](const MtUniEdge* u, const MtUniEdge* v) {
+        const bool one = u->HasEnd(v->p1), two = u->HasEnd(v->p2);
+        return one == two ? 0 : (one ? v->p1 : v->p2);
+    };
+    const int ab = common(a, b), bc = common(b, c), ca = common(c, a);
+    if (ab == 0 || bc == 0 || ca == 0 || ab == bc || bc == ca || ab == ca) return 0;
+    return AddTriangleFromEdges(e1, e2, e3, 0, 0);
+}
+
+int MtTIN::LoadTinFile(const char* path, int buildTriangles)
+{
+    FILE* f = tinOpenFile(path, "rb");
+    if (f == nullptr) {
+        tinPrintf("File '%s' not found\n", path != nullptr ? path : "");
+        return 0;
+    }
+    char head[2], rest[256];
+    const bool readable = std::fread(head, 1, 2, f) == 2 && std::fread(rest, 1, 255, f) == 255;
+    std::fclose(f);
+    if (!readable) return 0;
+    const bool text = head[0] == '#';
+    if (!text) {
+        rest[254] = '\0';
+        if (std::strstr(rest, "#Quenlor DTM") == nullptr) {
+            tinPrintf("TIN file is not in Quenlor TIN format. Please consider using LandXML to import TIN into Quenlor "
+                      "format.\n");
+            return 0;
+        }
+    }
+    f = tinOpenFile(path, text ? "r" : "rb");
+    if (f == nullptr) {
+        tinPrintf("File '%s' not found\n", path);
+        return 0;
+    }
+    struct stat st {};
+    const long long size = fstat(fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    const int pointsBefore = points->Count(), edgesBefore = edges->Count(), trianglesBefore = triangles.Count();
+    char message[160];
+    auto say = [&](bool print) {
+        if (messageCallback) messageCallback(message);
+        if (print) tinPrintf("%s", message);
+    };
+    auto progressLine = [&]() {
+        std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", static_cast<long>(points->count),
+                      static_cast<long>(edges->count));
+        if (messageCallback) messageCallback(message);
+        if (!quiet)
+            tinPrintf("Loaded %ld points and %ld edges\r", static_cast<long>(points->count),
+                      static_cast<long>(edges->count));
+    };
+    bool damaged = false;
+    std::unique_ptr<LineReader> reader;
+    bool faultForm = false;
+    if (text) {
+        reader = std::make_unique<LineReader>(f);
+        const char* line = nullptr;
+        int length = 0;
+        if (!reader->Next(&line, &length)) length = 0;
+        faultForm = length == 0 || std::strstr(line, "#Quenlor") == nullptr;
+        if (faultForm) tolerance = 1e-4;
+        else buildTriangles = 0;
+        tinProgressStart("Loading TIN...", 0, 100);
+    }
+    std::snprintf(message, sizeof message, "\nLoading edges...\n");
+    say(!quiet);
+    if (!text) {
+        loadFault = 0;
+        MtBufferedFile in(f);
+        LoadBinaryAt(in, static_cast<int>(std::min<long long>(size, INT32_MAX)), 0);
+        if (loadFault != 0) {
+            tinPrintf("Error: TIN file '%s' is damaged at record %lld\n", path, static_cast<long long>(loadFault));
+            damaged = true;
+        }
+    } else {
+        MtListLongEx pointMap(3), edgeMap(3);
+        long long bytes = 0, lineNumber = 1, units = 0;
+        const char* line = nullptr;
+        int length = 0;
+        static const bool kPoint[4] = {false, true, true, true}, kEdge[4] = {false, false, false, true},
+                          kTriangle[4] = {false, false, false, false};
+        while (!damaged && reader->Next(&line, &length)) {
+            ++lineNumber;
+            bytes += length;
+            if (faultForm) {
+                double a[3], b[3];
+                if (!readFaultPoint(line, a)) {
+                    tinPrintf("Error: TIN file '%s', line %lld: the fault point cannot be read\n", path, lineNumber);
+                    damaged = true;
+                    break;
+                }
+                const int first = AddPointXYZ(a);
+                if (!reader->Next(&line, &length)) break;
+                ++lineNumber;
+                bytes += length;
+                if (!readFaultPoint(line, b)) {
+                    tinPrintf("Error: TIN file '%s', line %lld: the fault point cannot be read\n", path, lineNumber);
+                    damaged = true;
+                    break;
+                }
+                AddEdge(first, AddPointXYZ(b), 0.0);
+            } else {
+                long long n[4] = {0, 0, 0, 0};
+                double r[4] = {0, 0, 0, 0};
+                if (std::strstr(line, "PNT,") != nullptr) {
+                    if (!readTagged(line, 4, kPoint, n, r)) {
+                        tinPrintf("Error: TIN file '%s', line %lld: the point line cannot be read\n", path, lineNumber);
+                        damaged = true;
+                        break;
+                    }
+                    const double xyz[3] = {r[1], r[2], r[3]};
+                    pointMap.Append(AddPointXYZ(xyz));
+                }
+                if (std::strstr(line, "EDG,") != nullptr) {
+                    if (!readTagged(line, 4, kEdge, n, r)) {
+                        tinPrintf("Error: TIN file '%s', line %lld: the edge line cannot be read\n", path, lineNumber);
+                        damaged = true;
+                        break;
+                    }
+                    edgeMap.Append(AddEdge(mapEntry(pointMap, n[1]), mapEntry(pointMap, n[2]), r[3]));
+                }
+                if (std::strstr(line, "TRI,") != nullptr) {
+                    if (!readTagged(line, 4, kTriangle, n, r)) {
+                        tinPrintf("Error: TIN file '%s', line %lld: the triangle line cannot be read\n", path,
+                                  lineNumber);
+                        damaged = true;
+                        break;
+                    }
+                    const int t = AddFileTriangle(mapSigned(edgeMap, n[0]), mapSigned(edgeMap, n[1]),
+                                                  mapSigned(edgeMap, n[2]));
+                    if (MtTri* tri = Triangle(t)) tri->flag = static_cast<uint8_t>(n[3]);
+                }
+            }
+            if (++units % 5000 == 0) {
+                tinProgressPos(percentOf(bytes, size));
+                progressLine();
+            }
+        }
+    }
+    std::fclose(f);
+    if (text) tinProgressEnd();
+    if (damaged) return 0;
+    if (pointsBefore == 0)
+        std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", static_cast<long>(points->Count()),
+                      static_cast<long>(edges->Count()));
+    else
+        std::snprintf(message, sizeof message, "Added %ld points and %ld edges\n",
+                      static_cast<long>(points->Count() - pointsBefore), static_cast<long>(edges->Count() - edgesBefore));
+    say(!quiet);
+    if (buildTriangles) {
+        if (messageCallback) messageCallback("Creating Triangles...\n");
+        AnalyzeStructure(-1);
+        if (trianglesBefore == 0)
+            std::snprintf(message, sizeof message, "Created %ld triangles\n", static_cast<long>(triangles.Count()));
+        else
+            std::snprintf(message, sizeof message, "Added %ld triangles\n",
+                          static_cast<long>(triangles.Count() - trianglesBefore));
+        say(!quiet);
+        int removed = 0;
+        for (int h = 1; h <= edges->count; ++h)
+            if (MtUniEdge* e = Edge(h); e != nullptr && e->negTri == 0 && e->posTri == 0) {
+                DeleteEdge(h);
+                ++removed;
+            }
+        if (removed > 0) {
+            if (!quiet) tinPrintf("Removed %d disconnected edge(s).\n", removed);
+            AnalyzeStructure(-1);
+        }
+        BuildLocatorTin(100, 0, 0, 0);
+    }
+    return 1;
+}
+
+void MtTIN::Write(FILE* file, int format, int selectedOnly, int revisionMode)
+{
+    MtBufferedFile out(file);
+    WriteTo(out, format, selectedOnly, revisionMode);
+}
+
+namespace {
+
+// The text form, points, edges and triangles as its lines.
+void writeText(MtTIN& tin, MtBufferedFile& stream, int selectedOnly)
+{
+    WriteBuffer out(stream);
+    constexpr size_t kLine = 1100;  // the longest line: three coordinates of about 330 digits
+    char header[64];
+    const int n = std::snprintf(header, sizeof header, kTinHeaderFormat, kTinRevision);
+    out.Put(header, static_cast<size_t>(n));
+    WriteMap pointMap(tin.points->count + 1, 0), edgeMap(tin.edges->count + 1, 0);
+    int next = 0;
+    for (int h = 1; h <= tin.points->count; ++h) {
+        MtPoint* p = tin.Point(h);
+        if (p == nullptr || (selectedOnly && p->flags != 1)) continue;
+        pointMap[h] = ++next;
+        char* q = out.Reserve(kLine);
+        char* const end = q + kLine;
+        std::memcpy(q, "PNT,", 4);
+        q = putInt(q + 4, end, next);
+        *q++ = ',';
+        q = putFixed8(q, end, p->x);
+        *q++ = ',';
+        q = putFixed8(q, end, p->y);
+        *q++ = ',';
+        q = putFixed8(q, end, p->z);
+        *q++ = '\n';
+        out.Commit(q);
+    }
+    next = 0;
+    for (int h = 1; h <= tin.edges->count; ++h) {
+        MtUniEdge* e = tin.Edge(h);
+        if (e == nullptr || (selectedOnly && e->flags != 1)) continue;
+        edgeMap[h] = ++next;
+        char* q = out.Reserve(kLine);
+        char* const end = q + kLine;
+        std::memcpy(q, "EDG,", 4);
+        q = putInt(q + 4, end, next);
+        *q++ = ',';
+        q = putInt(q, end, writtenNumber(pointMap, e->Lower()));
+        *q++ = ',';
+        q = putInt(q, end, writtenNumber(pointMap, e->Higher()));
+        std::memcpy(q, ",0.00000000\n", 12);
+        out.Commit(q + 12);
+    }
+    for (int h = 1; h <= tin.triangles.count; ++h) {
+        MtTri* t = tin.Triangle(h);
+        if (t == nullptr || (selectedOnly && t->selected != 1)) continue;
+        char* q = out.Reserve(kLine);
+        char* const end = q + kLine;
+        std::memcpy(q, "TRI", 3);
+        q += 3;
+        for (int entry : {t->e1, t->e2, t->e3}) {
+            *q++ = ',';
+            q = putInt(q, end, writtenSigned(edgeMap, entry));
+        }
+        *q++ = ',';
+        q = putInt(q, end, t->flag);
+        *q++ = '\n';
+        out.Commit(q);
+    }
+}
+
+}  // namespace
+
+void writeBinaryTin(MtTIN& tin, MtBufferedFile& out, int format, int selectedOnly, int revisionMode);
+
+void MtTIN::WriteTo(MtBufferedFile& out, int format, int selectedOnly, int revisionMode)
+{
+    if (format == 0) writeText(*this, out, selectedOnly);
+    else writeBinaryTin(*this, out, format, selectedOnly, revisionMode);
+}

@@ -1,0 +1,484 @@
+// TIN files: the text and binary forms written and read back, their field rules, damaged files,
+// nested revision snapshots and the fault-line form.
+#include "common/test_folder.h"
+#include "common/text_file.h"
+#include "tin/mt_buffered_file.h"
+#include "util/qlstring.h"
+#include "tin_files_support.h"
+#include "tin_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string header() { return "#Quenlor DTM $Revision: 1.28.4.1 $\n"; }
+
+// Pads a text TIN file past the 257 bytes the loader needs with lines that carry no tag.
+std::string padded(const std::string& body)
+{
+    std::string text = header() + body;
+    while (text.size() < 300) text += "; padding line without a tag\n";
+    return text;
+}
+
+// A binary record: type, length byte, payload.
+std::string record(uint8_t type, uint8_t length, const std::string& payload)
+{
+    return std::string{static_cast<char>(type), static_cast<char>(length)} + payload;
+}
+
+std::string i32(int32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+    return s;
+}
+
+std::string f64(double v)
+{
+    std::string s(8, '\0');
+    std::memcpy(s.data(), &v, 8);
+    return s;
+}
+
+std::string headerRecord()
+{
+    std::string payload = header();
+    payload.resize(255, '\0');
+    return record(0, 255, payload);
+}
+
+std::string pointRecord(int n, double x, double y, double z, uint8_t type = 1)
+{
+    return record(type, 28, i32(n) + f64(x) + f64(y) + f64(z));
+}
+
+std::string edgeRecord(int n, int a, int b, uint8_t breakFlags, uint8_t flags, uint8_t type = 15)
+{
+    return record(type, 26, i32(n) + i32(a) + i32(b) + f64(0.0) + std::string{char(breakFlags), char(flags)} + i32(0));
+}
+
+std::string triangleRecord(uint8_t type, int a, int b, int c, uint8_t flag)
+{
+    return record(type, 13, i32(a) + i32(b) + i32(c) + std::string(1, char(flag)));
+}
+
+// The TIN of the round trips: a jittered grid with boundary marks (an inclusion polygon whose
+// segments become breaklines), some triangles deleted, varied triangle flags and edge flags.
+void buildMarkedTin(MtTIN& tin, int n)
+{
+    tin.quiet = 1;
+    buildJitteredGrid(tin, n, n, 10.0, 0.2, 71);
+    const double w = 10.0 * n;
+    BoundaryPolygon* list = polygon(ring({{0.3 * w, 0.2 * w}, {0.8 * w, 0.3 * w}, {0.6 * w, 0.9 * w}, {0.25 * w, 0.6 * w}}), 0);
+    tin.ApplyBoundaries(list, tin.triangles.count, 0, 0, nullptr);
+    freePolygonList(&list);
+    for (int h = 3; h <= tin.triangles.count; h += 97) tin.DeleteTriangle(h, 0);
+    for (int h = 1; h <= tin.triangles.count; ++h)
+        if (MtTri* t = tin.Triangle(h)) t->flag = static_cast<uint8_t>(h % 5 + (t->inside ? 16 : 0));
+    for (int h = 1; h <= tin.edges->count; ++h)
+        if (MtUniEdge* e = tin.Edge(h)) e->flags = static_cast<uint8_t>(h % 3);
+}
+
+struct Form {
+    const char* name;
+    int format;
+    SameTinRules rules;
+};
+
+}  // namespace
+
+// Each form written and read back gives the same TIN, and the read-back TIN writes the same bytes.
+TEST(TinFiles, RoundTripsOfEachFormAtATenthOfAMillionPoints)
+{
+    TestFolder dir;
+    MtTIN original;
+    buildMarkedTin(original, 316);
+    ASSERT_GE(original.points->Count(), 100000);
+    int breaklines = 0;
+    for (int h = 1; h <= original.edges->count; ++h)
+        if (MtUniEdge* e = original.Edge(h); e && e->breakFlags) ++breaklines;
+    ASSERT_GT(breaklines, 100);
+    const Form forms[] = {{"text", 0, {false, true}}, {"by edges", 1, {true, true}}, {"by corners", 2, {true, false}}};
+    for (const Form& form : forms)
+        writeTinFile(original, dir.file("first" + std::to_string(form.format) + ".tin"), form.format);
+    // CompareTins takes the edge flags over: they are put back after each comparison.
+    std::vector<uint8_t> flags(original.edges->count + 1, 0);
+    for (int h = 1; h <= original.edges->count; ++h)
+        if (MtUniEdge* e = original.Edge(h)) flags[h] = e->flags;
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::string first = dir.file("first" + std::to_string(form.format) + ".tin");
+        const std::string second = dir.file("second" + std::to_string(form.format) + ".tin");
+        MtTIN back;
+        back.quiet = 1;
+        ASSERT_EQ(back.LoadTinFile(first.c_str(), form.format == 0 ? 1 : 0), 1);
+        expectSoundStructure(back);
+        writeTinFile(back, second, form.format);
+        EXPECT_TRUE(read_text(first) == read_text(second)) << "the read-back TIN writes other bytes";
+        expectSameTin(original, back, form.rules);
+        for (int h = 1; h <= original.edges->count; ++h)
+            if (MtUniEdge* e = original.Edge(h)) e->flags = flags[h];
+    }
+}
+
+TEST(TinFiles, TextFormFieldByField)
+{
+    MtTIN tin;
+    const double a[3] = {1.5, 2.25, -3.125}, b[3] = {10, 0, 1}, c[3] = {0, 10, 2};
+    int pa = tin.AddPointXYZ(a), pb = tin.AddPointXYZ(b), pc = tin.AddPointXYZ(c);
+    // Edges made higher end first, so that the file must list the lower handle first.
+    int e1 = tin.AddEdge(pb, pa, 0), e2 = tin.AddEdge(pc, pb, 0), e3 = tin.AddEdge(pc, pa, 0);
+    int t = tin.AddTriangleFromEdges(e1, e2, e3, 0, 1);
+    tin.Triangle(t)->flag = 200;
+    TestFolder dir;
+    writeTinFile(tin, dir.file("a.tin"), 0);
+    MtTri* tri = tin.Triangle(t);
+    auto sign = [](int v) { return std::string(v < 0 ? "-" : ""); };
+    EXPECT_EQ(read_text(dir.file("a.tin")),
+              header() + "PNT,1,1.50000000,2.25000000,-3.12500000\nPNT,2,10.00000000,0.00000000,1.00000000\n"
+                         "PNT,3,0.00000000,10.00000000,2.00000000\nEDG,1,1,2,0.00000000\nEDG,2,2,3,0.00000000\n"
+                         "EDG,3,1,3,0.00000000\nTRI," +
+                  sign(tri->e1) + std::to_string(std::abs(tri->e1)) + "," + sign(tri->e2) +
+                  std::to_string(std::abs(tri->e2)) + "," + sign(tri->e3) + std::to_string(std::abs(tri->e3)) +
+                  ",200\n");
+}
+
+// Selection by the marks: numbers stay consecutive, unwritten ends and edges are numbered 0.
+TEST(TinFiles, WritingTheSelectionRenumbers)
+{
+    MtTIN tin;
+    buildJitteredGrid(tin, 1, 1, 10.0, 0.0, 3);
+    for (int h = 1; h <= tin.points->count; ++h) tin.Point(h)->flags = h == 2 ? 0 : 1;
+    for (int h = 1; h <= tin.edges->count; ++h) tin.Edge(h)->flags = 1;
+    tin.Edge(1)->flags = 3;  // not exactly 1: not written
+    for (int h = 1; h <= tin.triangles.count; ++h) tin.Triangle(h)->selected = 1;
+    TestFolder dir;
+    FILE* f = std::fopen(dir.file("s.tin").c_str(), "w");
+    tin.Write(f, 0, 1, 0);
+    std::fclose(f);
+    const std::string text = read_text(dir.file("s.tin"));
+    EXPECT_NE(text.find("PNT,3,"), std::string::npos);
+    EXPECT_EQ(text.find("PNT,4,"), std::string::npos);
+    int zeroEnds = 0, zeroEntries = 0;
+    for (size_t at = text.find("EDG,"); at != std::string::npos; at = text.find("EDG,", at + 1)) {
+        long n, p, q;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "EDG,%ld,%ld,%ld", &n, &p, &q), 3);
+        zeroEnds += (p == 0) + (q == 0);
+    }
+    for (size_t at = text.find("TRI,"); at != std::string::npos; at = text.find("TRI,", at + 1)) {
+        long x, y, z;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "TRI,%ld,%ld,%ld", &x, &y, &z), 3);
+        zeroEntries += (x == 0) + (y == 0) + (z == 0);
+    }
+    EXPECT_EQ(zeroEnds, tin.Point(2)->edges.count - (tin.Edge(1)->HasEnd(2) ? 1 : 0));
+    EXPECT_GE(zeroEntries, 1);  // the triangles of edge 1
+}
+
+struct TextCase {
+    const char* name;
+    std::string body;
+    int buildTriangles;
+    int result;
+    int points, edges, triangles;
+    const char* printed;  // part of what is printed; "" for nothing in particular
+};
+
+TEST(TinFiles, TextFileRules)
+{
+    const std::string square = "PNT,1,0,0,0\nPNT,2,10,0,0\nPNT,3,10,10,0\nPNT,4,0,10,0\n";
+    const TextCase cases[] = {
+        {"well formed, triangles carried", square + "EDG,1,1,2,0\nEDG,2,2,3,0\nEDG,3,1,3,0\nTRI,1,2,-3,7\n", 1, 1, 4, 3, 1,
+         "Loaded 4 points and 3 edges\n"},
+        {"buildTriangles is dropped for the text form", square + "EDG,1,1,2,0\nEDG,2,2,3,0\nEDG,3,1,3,0\n", 1, 1, 4, 3, 0,
+         ""},
+        {"an end without a point makes no edge", square + "EDG,1,1,9,0\nEDG,2,1,1,0\nEDG,3,1,2,0\n", 0, 1, 4, 1, 0, ""},
+        {"a triangle of a missing edge is not made", square + "EDG,1,1,2,0\nEDG,2,2,3,0\nTRI,1,2,-3,0\n", 0, 1, 4, 2, 0,
+         ""},
+        {"three edges that do not close are no triangle",
+         square + "EDG,1,1,2,0\nEDG,2,2,3,0\nEDG,3,3,4,0\nTRI,1,2,3,0\n", 0, 1, 4, 3, 0, ""},
+        {"duplicate points are one point", "PNT,1,5,5,1\nPNT,2,5,5,1\nPNT,3,6,5,1\nEDG,1,1,2,0\nEDG,2,2,3,0\n", 0, 1, 2, 1,
+         0, ""},
+        {"a line with both tags is an edge line and then a triangle line",
+         square + "EDG,1,2,3,0\nEDG,2,1,3,0\nEDG,3,1,2,0,TRI,\n", 0, 1, 4, 3, 1, ""},
+        {"lines end in CR LF", "PNT,1,0,0,0\r\nPNT,2,1,0,0\r\nEDG,1,1,2,0\r\n", 0, 1, 2, 1, 0, ""},
+        {"a damaged point line refuses the file", "PNT,1,0,0,0\nPNT,2,abc,0,0\n", 0, 0, 1, 0, 0,
+         "line 3: the point line cannot be read"},
+        {"a damaged edge line refuses the file", "PNT,1,0,0,0\nPNT,2,1,0,0\nEDG,1,1\n", 0, 0, 2, 0, 0,
+         "line 4: the edge line cannot be read"},
+        {"a damaged triangle line refuses the file", "PNT,1,0,0,0\nTRI,1,x\n", 0, 0, 1, 0, 0,
+         "line 3: the triangle line cannot be read"},
+    };
+    TestFolder dir;
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(dir.file("t.tin"), padded(c.body));
+        CapturedOutput out;
+        MtTIN tin;
+        EXPECT_EQ(tin.LoadTinFile(dir.file("t.tin").c_str(), c.buildTriangles), c.result);
+        EXPECT_EQ(tin.points->Count(), c.points);
+        EXPECT_EQ(tin.edges->Count(), c.edges);
+        EXPECT_EQ(tin.triangles.Count(), c.triangles);
+        EXPECT_NE(out.text().find(c.printed), std::string::npos) << out.text();
+        if (c.result == 0) {
+            EXPECT_NE(out.text().find(dir.file("t.tin")), std::string::npos) << "names the file";
+        }
+    }
+}
+
+TEST(TinFiles, ShortMissingAndForeignFilesAreNotLoaded)
+{
+    TestFolder dir;
+    CapturedOutput out;
+    MtTIN tin;
+    write_text(dir.file("short.tin"), header() + "PNT,1,0,0,0\n");
+    EXPECT_EQ(tin.LoadTinFile(dir.file("short.tin").c_str(), 0), 0);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(tin.LoadTinFile(dir.file("none.tin").c_str(), 0), 0);
+    EXPECT_EQ(out.text(), "File '" + dir.file("none.tin") + "' not found\n");
+    out.clear();
+    write_text(dir.file("foreign.tin"), std::string(400, 'x'));
+    EXPECT_EQ(tin.LoadTinFile(dir.file("foreign.tin").c_str(), 0), 0);
+    EXPECT_NE(out.text().find("TIN file is not in Quenlor TIN format."), std::string::npos);
+    EXPECT_EQ(tin.points->Count(), 0);
+}
+
+TEST(TinFiles, ALoadAddsToWhatTheTinHolds)
+{
+    TestFolder dir;
+    MtTIN first;
+    buildJitteredGrid(first, 3, 3, 10.0, 0.2, 5);
+    writeTinFile(first, dir.file("a.tin"), 1);
+    CapturedOutput out;
+    MtTIN tin;
+    const double far[3] = {1000, 1000, 0};
+    tin.AddPointXYZ(far);
+    ASSERT_EQ(tin.LoadTinFile(dir.file("a.tin").c_str(), 0), 1);
+    EXPECT_NE(out.text().find("Added 16 points and " + std::to_string(first.edges->Count()) + " edges\n"),
+              std::string::npos);
+    EXPECT_EQ(tin.triangles.Count(), first.triangles.Count());
+}
+
+// The fault-line form: pairs of lines are edges; the tolerance stays 1e-4; triangles come from the
+// structure analysis.
+TEST(TinFiles, FaultLinesAreEdges)
+{
+    TestFolder dir;
+    std::string text = "# faults\n";
+    const double xy[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (int i = 0; i < 4; ++i) {
+        const double* a = xy[i];
+        const double* b = xy[(i + 1) % 4];
+        text += "S" + std::to_string(a[0]) + " " + std::to_string(a[1]) + " 1 tin\n " + std::to_string(b[0]) + " " +
+                std::to_string(b[1]) + " 1\n";
+    }
+    text += "S0 0 1\n 10 10 1\n";
+    while (text.size() < 300) text += "S0 0 1\n 10 0 1\n";
+    write_text(dir.file("f.flt"), text);
+    MtTIN tin;
+    tin.quiet = 1;
+    ASSERT_EQ(tin.LoadTinFile(dir.file("f.flt").c_str(), 1), 1);
+    EXPECT_EQ(tin.tolerance, 1e-4);
+    EXPECT_EQ(tin.points->Count(), 4);
+    EXPECT_EQ(tin.edges->Count(), 5);
+    EXPECT_EQ(tin.triangles.Count(), 2);
+    expectSoundStructure(tin);
+    write_text(dir.file("bad.flt"), text + "S0 zero 1\n");
+    MtTIN other;
+    CapturedOutput out;
+    EXPECT_EQ(other.LoadTinFile(dir.file("bad.flt").c_str(), 0), 0);
+    EXPECT_NE(out.text().find("the fault point cannot be read"), std::string::npos);
+}
+
+struct BinaryCase {
+    const char* name;
+    std::string records;
+    int points, edges, triangles;
+    const char* printed;
+};
+
+TEST(TinFiles, BinaryRecordRules)
+{
+    const std::string square = pointRecord(1, 0, 0, 0) + pointRecord(2, 10, 0, 0) + pointRecord(3, 10, 10, 0);
+    const BinaryCase cases[] = {
+        {"points are numbered by their order, not their field", pointRecord(9, 0, 0, 0) + pointRecord(9, 1, 0, 0) +
+                                                                     edgeRecord(1, 1, 2, 0, 0),
+         2, 1, 0, ""},
+        {"triangles by corners rebuild the edges", square + triangleRecord(4, 1, 2, 3, 5), 3, 3, 1, ""},
+        {"corners naming one point twice are skipped", square + triangleRecord(4, 1, 1, 3, 5), 3, 0, 0,
+         "Skipping invalid triangle. This may produce a hole in the TIN\n"},
+        {"corners beyond the points read are skipped", square + triangleRecord(4, 1, 2, 7, 5), 3, 0, 0,
+         "Skipping invalid triangle. This may produce a hole in the TIN\n"},
+        {"a plain edge record", square + record(2, 20, i32(1) + i32(1) + i32(3) + f64(0)), 3, 1, 0, ""},
+        {"records of other types are skipped by their length", square + record(42, 3, "abc") + edgeRecord(1, 1, 2, 0, 0), 3,
+         1, 0, ""},
+        {"records are read by their fixed sizes", square + record(15, 0, edgeRecord(1, 1, 2, 0, 0).substr(2)), 3, 1, 0, ""},
+        {"a point cut short", square + pointRecord(4, 1, 1, 1).substr(0, 20), 3, 0, 0, "Error: Unable to read Point\n"},
+        {"an edge cut short", square + edgeRecord(1, 1, 2, 0, 0).substr(0, 9), 3, 0, 0, "Error: Unable to read Edge\n"},
+        {"a triangle cut short", square + triangleRecord(4, 1, 2, 3, 0).substr(0, 5), 3, 0, 0,
+         "Error: Unable to read Triangle\n"},
+        {"edge data cut short", square + edgeRecord(1, 1, 2, 0, 0) + record(14, 6, "ab"), 3, 1, 0,
+         "Error: Unable to read Edge data\n"},
+    };
+    TestFolder dir;
+    for (const BinaryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(dir.file("b.tin"), headerRecord() + c.records);
+        CapturedOutput out;
+        MtTIN tin;
+        tin.quiet = 1;
+        tin.LoadTinFile(dir.file("b.tin").c_str(), 0);
+        EXPECT_EQ(tin.points->Count(), c.points);
+        EXPECT_EQ(tin.edges->Count(), c.edges);
+        EXPECT_EQ(tin.triangles.Count(), c.triangles);
+        EXPECT_NE(out.text().find(c.printed), std::string::npos) << out.text();
+        if (std::strstr(c.printed, "Unable") != nullptr) {
+            EXPECT_NE(out.text().find("Error: TIN file '" + dir.file("b.tin") + "' is damaged at record "),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(TinFiles, HeaderOnlyFileReturnsItsLength)
+{
+    TestFolder dir;
+    write_text(dir.file("h.tin"), headerRecord());
+    FILE* f = std::fopen(dir.file("h.tin").c_str(), "rb");
+    MtTIN tin;
+    tin.quiet = 1;
+    EXPECT_EQ(tin.LoadBinary(f, 0), 257);
+    std::fclose(f);
+    EXPECT_EQ(tin.points->Count(), 0);
+}
+
+// Format 2 holds only the breaklines' edge records; their flags come back with the rebuilt edges.
+TEST(TinFiles, CornerFormKeepsBreaklineFlags)
+{
+    MtTIN tin;
+    buildJitteredGrid(tin, 2, 2, 10.0, 0.0, 9);
+    tin.Edge(3)->breakFlags = 2;
+    tin.Edge(3)->flags = 0x20;
+    TestFolder dir;
+    writeTinFile(tin, dir.file("c.tin"), 2);
+    const std::string bytes = read_text(dir.file("c.tin"));
+    EXPECT_EQ(bytes.size(), 257u + 9 * 30 + 1 * 28 + tin.triangles.Count() * 15u);
+    MtTIN back;
+    back.quiet = 1;
+    ASSERT_EQ(back.LoadTinFile(dir.file("c.tin").c_str(), 0), 1);
+    EXPECT_EQ(back.edges->Count(), tin.edges->Count());
+    ASSERT_NE(back.Edge(1), nullptr);
+    EXPECT_EQ(back.Edge(1)->breakFlags, 2);
+    EXPECT_EQ(back.Edge(1)->flags, 0x20);
+}
+
+// Snapshots nested in the binary form: their elements and fields, and the main TIN after them.
+TEST(TinFiles, NestedRevisionSnapshots)
+{
+    MtTIN tin;
+    buildJitteredGrid(tin, 2, 2, 10.0, 0.1, 11);
+    auto* outer = new MtTIN();
+    buildJitteredGrid(*outer, 1, 1, 5.0, 0.0, 12);
+    outer->revisionRecord.AddField("mark", "A", 1, nullptr);
+    outer->revisionRecord.AddField("parent", "0", 1, nullptr);
+    auto* inner = new MtTIN();
+    buildJitteredGrid(*inner, 1, 2, 3.0, 0.0, 13);
+    inner->revisionRecord.AddField("mark", "B", 1, nullptr);
+    outer->revisions.Append(inner);
+    tin.revisions.Append(outer);
+    TestFolder dir;
+    for (int format : {1, 2}) {
+        SCOPED_TRACE(format);
+        for (MtTIN* t : {&tin, outer, inner})  // as before any comparison
+            for (int h = 1; h <= t->edges->count; ++h) t->Edge(h)->flags = static_cast<uint8_t>(h % 3);
+        writeTinFile(tin, dir.file("r.tin"), format);
+        MtTIN back;
+        back.quiet = 1;
+        ASSERT_EQ(back.LoadTinFile(dir.file("r.tin").c_str(), 0), 1);
+        ASSERT_EQ(back.revisions.Count(), 1);
+        auto* o = static_cast<MtTIN*>(back.revisions.Get(1));
+        ASSERT_EQ(o->revisions.Count(), 1);
+        auto* i = static_cast<MtTIN*>(o->revisions.Get(1));
+        qlString value;
+        EXPECT_TRUE(o->revisionRecord.GetFieldString("mark", &value));
+        EXPECT_STREQ(value.buffer, "A");
+        EXPECT_TRUE(o->revisionRecord.GetFieldString("parent", &value));
+        EXPECT_TRUE(i->revisionRecord.GetFieldString("mark", &value));
+        EXPECT_STREQ(value.buffer, "B");
+        writeTinFile(back, dir.file("r2.tin"), format);
+        EXPECT_TRUE(read_text(dir.file("r.tin")) == read_text(dir.file("r2.tin")));
+        expectSameTin(tin, back, {true, format == 1});
+        expectSameTin(*outer, *o, {true, format == 1});
+        expectSameTin(*inner, *i, {true, format == 1});
+    }
+    // Field records: a length of 7 holds "mark=A" and its NUL; a length of 0 is skipped.
+    write_text(dir.file("f.tin"), headerRecord() + record(7, 13, "") + record(13, 7, std::string("mark=A") + '\0') +
+                                      record(13, 0, "") + record(13, 5, std::string("noeq") + '\0') + record(8, 13, "") +
+                                      pointRecord(1, 0, 0, 0));
+    MtTIN fields;
+    fields.quiet = 1;
+    ASSERT_EQ(fields.LoadTinFile(dir.file("f.tin").c_str(), 0), 1);
+    ASSERT_EQ(fields.revisions.Count(), 1);
+    auto* s = static_cast<MtTIN*>(fields.revisions.Get(1));
+    qlString value;
+    EXPECT_TRUE(s->revisionRecord.GetFieldString("mark", &value));
+    EXPECT_STREQ(value.buffer, "A");
+    EXPECT_EQ(s->revisionRecord.GetFirstValue()->GetNext(), nullptr);
+    EXPECT_EQ(fields.points->Count(), 1) << "the main TIN goes on after the snapshot";
+}
+
+TEST(TinFiles, DamagedSnapshotsAreRefused)
+{
+    TestFolder dir;
+    std::string deep = headerRecord();
+    for (int i = 0; i < 40; ++i) deep += record(7, 13, "");
+    const std::string cases[] = {deep, headerRecord() + record(8, 13, "") + pointRecord(1, 0, 0, 0),
+                                 headerRecord() + record(7, 13, "") + pointRecord(1, 0, 0, 0).substr(0, 10)};
+    for (const std::string& bytes : cases) {
+        write_text(dir.file("d.tin"), bytes + std::string(300, '\0'));
+        CapturedOutput out;
+        MtTIN tin;
+        tin.quiet = 1;
+        EXPECT_EQ(tin.LoadTinFile(dir.file("d.tin").c_str(), 0), 0);
+        EXPECT_NE(out.text().find("is damaged at record"), std::string::npos);
+    }
+}
+
+TEST(TinFiles, MemBlobAndBufferedFile)
+{
+    MtMemBlob blob;
+    EXPECT_EQ(blob.Data(), nullptr);
+    ASSERT_EQ(blob.Append("abc", 3), 1);
+    EXPECT_EQ(blob.capacity, 6u);  // (3 + 1) * 3 / 2
+    ASSERT_EQ(blob.Append("defg", 4), 1);
+    EXPECT_EQ(blob.Length(), 7u);
+    EXPECT_STREQ(reinterpret_cast<char*>(blob.Data()), "abcdefg");
+    blob.Clear();
+    EXPECT_EQ(blob.Length(), 0u);
+
+    TestFolder dir;
+    FILE* f = std::fopen(dir.file("b.bin").c_str(), "wb");
+    std::vector<uint32_t> values(200000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint32_t>(i * 2654435761u);
+    {
+        MtBufferedFile out(f);
+        out.buffered = 1;
+        for (uint32_t v : values) ASSERT_EQ(out.Write(&v, 4, 1), 1u);
+    }
+    std::fclose(f);
+    f = std::fopen(dir.file("b.bin").c_str(), "rb");
+    MtBufferedFile in(f);
+    in.buffered = 1;
+    std::vector<uint32_t> back(values.size());
+    for (size_t i = 0; i < back.size(); i += 1000) ASSERT_EQ(in.Read(&back[i], 4, 1000), 1000u);
+    uint32_t extra;
+    EXPECT_EQ(in.Read(&extra, 4, 1), 0u);
+    EXPECT_TRUE(in.Eof());
+    std::fclose(f);
+    EXPECT_TRUE(back == values);
+}
