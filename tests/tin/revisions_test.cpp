@@ -1,3 +1,5 @@
+#include "common/test_folder.h"
+#include "tin_files_support.h"
 #include "tin_support.h"
 
 #include <gtest/gtest.h>
@@ -199,4 +201,32 @@ TEST(TinRevisions, OverlongMarkRefused)
     tin.NewRevision(&other, 1, std::string(256, 'm').c_str());
     EXPECT_EQ(liveSnapshots(tin), 0);
     EXPECT_NE(out.text().find("Revision mark longer than 255 characters refused."), std::string::npos);
+}
+
+// The snapshots go into the binary file nested in the TIN and come back equal, marks included;
+// the TIN read back swaps its versions as the original does.
+TEST(TinRevisions, WrittenWithSnapshotsAndReadBackEqual)
+{
+    MtTIN tin, other;
+    buildSurface(tin, 0.0);
+    buildSurface(other, 3.0);
+    tin.NewRevision(&other, 1, "Pond");
+    ASSERT_EQ(liveSnapshots(tin), 2);
+    TestFolder dir;
+    writeTinFile(tin, dir.file("rev.tin"), 1);
+    MtTIN back;
+    back.quiet = 1;
+    ASSERT_EQ(back.LoadTinFile(dir.file("rev.tin").c_str(), 0), 1);
+    ASSERT_EQ(liveSnapshots(back), 2);
+    for (int h = 1; h <= 2; ++h) {
+        SCOPED_TRACE(h);
+        auto* a = static_cast<MtTIN*>(tin.revisions.Get(h));
+        auto* b = static_cast<MtTIN*>(back.revisions.Get(h));
+        for (const char* name : {"mark", "revision", "active"}) EXPECT_EQ(field(a, name), field(b, name)) << name;
+        expectSameTin(*a, *b);
+    }
+    expectSameTin(tin, back);
+    EXPECT_EQ(back.RestoreRevision("pond", -1), 1);
+    EXPECT_TRUE(sameTriangles(back, other));
+    expectCheckSilent(back);
 }
