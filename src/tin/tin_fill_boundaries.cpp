@@ -20,7 +20,18 @@ void MtTIN::TriangulateBoundaries(BoundaryPolygon* list)
         }
         any = true;
     }
-    if (!any || !scratch.Triangulate(1, 0, 1, 0)) return;
+    if (!any) return;
+    // Every edge of this TIN is kept too: a piece the tracer could not close (a chain of edges
+    // ending in the face) is no ring of the list, and no new edge may cross it.
+    for (int h = 1; h <= edges->count; ++h) {
+        MtUniEdge* edge = Edge(h);
+        MtPoint* p = edge != nullptr ? Point(edge->p1) : nullptr;
+        MtPoint* q = edge != nullptr ? Point(edge->p2) : nullptr;
+        if (p == nullptr || q == nullptr) continue;
+        const double a[3] = {p->x, p->y, p->z}, b[3] = {q->x, q->y, q->z};
+        scratch.AddEdge(scratch.AddPointXYZ(a), scratch.AddPointXYZ(b), 0.0);
+    }
+    if (!scratch.Triangulate(1, 0, 1, 0)) return;
     for (int t = 1; t <= scratch.triangles.count; ++t) {
         int v[3];
         if (!scratch.TriangleVertices(t, &v[0], &v[1], &v[2])) continue;

@@ -245,6 +245,30 @@ TEST(TinIntersections, RandomSegmentsBecomePlanar)
     std::vector<std::pair<int, int>> split;
     for (int e = 1; e <= tin.edges->count; ++e)
         if (MtUniEdge* edge = tin.Edge(e)) split.emplace_back(edge->p1, edge->p2);
+
+    // The same graph with its faces filled by the structure analysis: still planar, sound, and no
+    // triangle without area.
+    MtTIN filled, loopsOnly;
+    for (MtTIN* copy : {&filled, &loopsOnly}) {
+        copy->quiet = 1;
+        for (int h = 1; h <= tin.points->count; ++h) {
+            MtPoint* p = tin.Point(h);
+            const double at[3] = {p->x, p->y, p->z};
+            ASSERT_EQ(copy->AddPointXYZ(at), h);
+        }
+        for (const auto& [p, q] : split) copy->AddEdge(p, q, 0.0);
+    }
+    filled.AnalyzeStructure(1);
+    loopsOnly.AnalyzeStructure(0);
+    EXPECT_GT(liveTriangles(filled), 2 * liveTriangles(loopsOnly));
+    EXPECT_EQ(crossingPairs(filled), 0);
+    expectCheckSilent(filled);
+    for (int t = 1; t <= filled.triangles.count; ++t) {
+        MtPoint* c[3];
+        if (filled.Triangle(t) == nullptr || !cornersOf(filled, t, c)) continue;
+        const double a[2] = {c[0]->x, c[0]->y}, b[2] = {c[1]->x, c[1]->y}, d[2] = {c[2]->x, c[2]->y};
+        EXPECT_GT(orient2dSign(a, b, d), 0) << t;
+    }
     const int n = livePoints(tin), h = hullPoints(tin);
     ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
     EXPECT_EQ(tin.failedBreaklines, 0);
