@@ -2,6 +2,10 @@
 #include "tin/mt_tin.h"
 
 #include "geometry/polygon_sets.h"
+#include "tin/tin_box_grid.h"
+
+#include <algorithm>
+#include <vector>
 
 void MtTIN::TriangulateBoundaries(BoundaryPolygon* list)
 {
@@ -32,6 +36,40 @@ void MtTIN::TriangulateBoundaries(BoundaryPolygon* list)
         scratch.AddEdge(scratch.AddPointXYZ(a), scratch.AddPointXYZ(b), 0.0);
     }
     if (!scratch.Triangulate(1, 0, 1, 0)) return;
+    // The polygons by extents: a midpoint is tested against the polygons around it only.
+    std::vector<BoundaryPolygon*> rings;
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (BoundaryPolygon* polygon = list; polygon != nullptr; polygon = polygon->next) {
+        if (polygon->chain == nullptr) continue;
+        if (!polygon->boundsValid) polygon->BuildIndex(polygon->chain);
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = rings.empty() ? polygon->min[k] : std::min(lo[k], polygon->min[k]);
+            hi[k] = rings.empty() ? polygon->max[k] : std::max(hi[k], polygon->max[k]);
+        }
+        rings.push_back(polygon);
+    }
+    BoxGrid grid(lo, hi, static_cast<int>(rings.size()));
+    for (size_t i = 0; i < rings.size(); ++i) {
+        const double pad = 2 * tolerance;
+        const double a[2] = {rings[i]->min[0] - pad, rings[i]->min[1] - pad};
+        const double b[2] = {rings[i]->max[0] + pad, rings[i]->max[1] + pad};
+        grid.Add(static_cast<int>(i) + 1, a, b);
+    }
+    std::vector<int> near;
+    // Inside a face of kind 0 and inside no island of kind 1, a point on a border counting as
+    // inside that polygon.
+    auto insideSet = [&](const double p[2]) {
+        grid.Query(p, p, 1, &near);
+        bool included = false;
+        for (int i : near) {
+            BoundaryPolygon* polygon = rings[static_cast<size_t>(i) - 1];
+            if (polygon->kind != 1 && included) continue;
+            if (!polygon->Contains(p, 1)) continue;
+            if (polygon->kind == 1) return false;
+            included = true;
+        }
+        return included;
+    };
     for (int t = 1; t <= scratch.triangles.count; ++t) {
         int v[3];
         if (!scratch.TriangleVertices(t, &v[0], &v[1], &v[2])) continue;
@@ -52,7 +90,7 @@ void MtTIN::TriangulateBoundaries(BoundaryPolygon* list)
             const double mid[3] = {(a->x + b->x) / 2, (a->y + b->y) / 2, (a->z + b->z) / 2};
             MtUniEdge* e = NewEdge(first, second, 0.0);
             if (e == nullptr) continue;
-            if (FindEdgeOf(e) == 0 && pointInPolygonSet(mid, list, 0, 1)) AddEdgeObject(e);
+            if (FindEdgeOf(e) == 0 && insideSet(mid)) AddEdgeObject(e);
             else FreeEdge(e);
         }
     }
