@@ -173,6 +173,29 @@ public:
     virtual void AnalyzeStructure(int fill);
     virtual BoundaryPolygon* BuildOutline(int keepAll, int report);
     virtual void EnsureOutline();
+    // Fills the faces of kind 0 of the list, less its islands of kind 1, with the inner edges of
+    // a scratch triangulation of all their rings; adds edges only.
+    virtual void TriangulateBoundaries(BoundaryPolygon* list);
+
+    // ---- edge intersections and polylines (tin_intersections.cpp) ----
+    // 0 no common point, 1 one (out1), 2 an overlap out1..out2.
+    virtual int EdgesIntersect(int e1, int e2, double out1[3], double out2[3]);
+    // The piece from the edge's lower end to p, or 0 when p is an end or not on the edge. The
+    // pieces of a breakline are breaklines.
+    virtual int SplitEdgeAtPoint(int e, int p);
+    // A point at every crossing or overlap in plan, both edges split there; edges below
+    // firstHandle are not compared with each other.
+    virtual void AnalyzeIntersections(int firstHandle);
+    // The edges the polyline crosses are split, its segments added as edges; the chain gains a
+    // node at every crossing (in order along its segment).
+    virtual void InsertPolyline(VertexNode* chain);
+
+    // ---- revisions (tin_revisions.cpp) ----
+    virtual void NewRevision(MtTIN* other, int flag, const char* mark);
+    virtual int DeactivateRevision(MtTIN* snapshot);
+    virtual int ActivateRevision(MtTIN* snapshot);
+    virtual int RestoreRevision(const char* mark, int revision);
+    virtual int DeleteRevision(const char* mark, int deactivate);
 
     // ---- inclusion and exclusion boundaries (tin_boundaries.cpp) ----
     // Makes the boundary segments part of the triangulation and marks every point, edge and
@@ -236,7 +259,7 @@ public:
     int32_t structureMode = 0;
     MtSetLongEx edgeSet{3};
     MtList revisions{3};                       // revision snapshots (MtTIN), owned
-    MtUniRecord revisionRecord;                // revision marks of a snapshot
+    MtUniRecord revisionRecord;                // a snapshot's "mark", "revision" and "active"
     DxfLayer* dxfList = nullptr;               // layers of the last DXF face read, last first; owned
     MtPoint* workPoint = nullptr;              // probe for searches by position; never indexed
     BoundaryPolygon* outline = nullptr;  // owned; dropped whenever triangles change
@@ -251,6 +274,11 @@ public:
     int32_t helperPoints = 0;
 
 private:
+    bool EdgeEnds(int e, double a[3], double b[3]);
+    bool SharedEndOverlaps(const double a1[3], const double a2[3], const double b1[3], const double b2[3]);
+    MtTIN* Snapshot(int h);
+    static void CopyTriangleInto(MtTIN* target, MtTIN* source, int t);
+    void FillFaces(BoundaryPolygon** list);
     int LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth);
     int AddFileTriangle(int e1, int e2, int e3);
     int64_t loadFault = 0;  // set by a binary load stopped by damage: the record number
