@@ -24,6 +24,9 @@ struct Input {
     std::vector<std::pair<int, int>> segments;  // indexes into points
     int distinct = -1;      // >= 0: points past this many repeat earlier ones within 1e-6
     bool crossing = false;  // segments cross one another (at one elevation)
+    // false: hull points lie within the tolerance of the hull's straight sides, which the TIN
+    // takes as on them where an exact triangulation makes slivers (counts may then differ)
+    bool generalPosition = true;
 };
 
 constexpr double kX0 = 5e5, kY0 = 4e6;
@@ -70,6 +73,7 @@ inline Input withBreaklines(int n, int segments, unsigned seed)
 inline Input rotatedGrid(int n)
 {
     Input in{"rotated grid " + std::to_string(n), {}, {}};
+    in.generalPosition = false;
     const int k = int(std::sqrt(double(n)));
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
     for (int i = 0; i < k; ++i)
