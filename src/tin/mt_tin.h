@@ -101,6 +101,7 @@ public:
     virtual int TriangleOfPoint(MtPoint* point, int closeTest);
     virtual int WalkToTriangle(MtPoint* start, const double p[3], int closeTest);
     int WalkVerticesTo(MtPoint* start, const double p[3], int closeTest);  // the vertex walk alone
+    bool TurnsFurther(int prev, int cur, int q, int than);                 // the outline tracer's choice
     int WalkTrianglesTo(int t, const double p[3]);                         // exact walk over triangles
     virtual int PointInTriangle(int t, const double p[3], int closeTest, int anyEdge);
     virtual int TriangleVertices(int t, int* v1, int* v2, int* v3);

@@ -1,4 +1,5 @@
 // MtTIN: triangles made from edges, found, deleted and measured; traced shapes.
+#include "geometry/predicates.h"
 #include "tin/mt_allocator.h"
 #include "tin/mt_tin.h"
 #include "tin/tin_services.h"
@@ -230,6 +231,28 @@ double MtTIN::AngleAt(int p1, int p2, int p3)
     return angle;
 }
 
+// Whether the direction cur->q lies further counter-clockwise from cur->prev than cur->than does
+// (than 0: any direction but prev's own), by exact orientation: [0, 180) before [180, 360).
+bool MtTIN::TurnsFurther(int prev, int cur, int q, int than)
+{
+    MtPoint *p = Point(prev), *c = Point(cur), *a = Point(q), *b = than != 0 ? Point(than) : nullptr;
+    if (p == nullptr || c == nullptr || a == nullptr) return false;
+    const double P[2] = {p->x, p->y}, C[2] = {c->x, c->y}, A[2] = {a->x, a->y};
+    auto half = [&](const double D[2]) {  // 0: angle in [0, 180), 1: [180, 360); -1: angle 0
+        const int side = orient2dSign(C, P, D);
+        const double dot = (P[0] - C[0]) * (D[0] - C[0]) + (P[1] - C[1]) * (D[1] - C[1]);
+        if (side == 0) return dot > 0 ? -1 : 1;
+        return side > 0 ? 0 : 1;
+    };
+    const int ha = half(A);
+    if (ha < 0) return false;
+    if (b == nullptr) return true;
+    const double B[2] = {b->x, b->y};
+    const int hb = half(B);
+    if (ha != hb) return ha > hb;
+    return orient2dSign(C, B, A) > 0;
+}
+
 MtShape* MtTIN::TraceShape(int edge, int side, int mode)
 {
     // A TIN of a single triangle is traced like any other: its outline is its three edges.
@@ -261,9 +284,9 @@ MtShape* MtTIN::TraceShape(int edge, int side, int mode)
                 if (!quiet) tinPrintf("\nNodeEdges: %d at %.2f,%.2f", qEdges, qp->x, qp->y);
                 continue;
             }
-            double a = AngleAt(prev, cur, q);
-            if (a > best) {
-                best = a;
+            // The largest counter-clockwise angle from prev's direction, compared exactly.
+            if (TurnsFurther(prev, cur, q, nextPoint)) {
+                best = 1.0;
                 nextPoint = q;
                 nextEdge = f;
                 nextPositive = candidate->Lower() == cur;

@@ -1,4 +1,5 @@
 #include "tin_support.h"
+#include "geometry/predicates.h"
 
 #include "tin/tin_services.h"
 
@@ -121,8 +122,8 @@ std::vector<std::string> structureFaults(MtTIN& tin)
             faults.push_back(line("triangle corners do not resolve:", t));
             continue;
         }
-        if (triangleArea2d(c[0]->x, c[0]->y, c[1]->x, c[1]->y, c[2]->x, c[2]->y) <= 0.0)
-            faults.push_back(line("triangle not counter-clockwise:", t));
+        const double p[3][2] = {{c[0]->x, c[0]->y}, {c[1]->x, c[1]->y}, {c[2]->x, c[2]->y}};
+        if (orient2dSign(p[0], p[1], p[2]) <= 0) faults.push_back(line("triangle not counter-clockwise:", t));
     }
     return faults;
 }
