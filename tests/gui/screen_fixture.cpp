@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -313,4 +314,19 @@ void ScreenSession::type(const std::string& text) { xdotool("type --delay 40 '" 
 bool ScreenSession::capture(const MapWindow& w, const std::string& path)
 {
     return run_command("DISPLAY=" + display_ + " xwd -silent -id " + std::to_string(w.xid) + " -out " + path).exitCode == 0;
+}
+
+std::string ScreenSession::last_picture(const std::string& title) const
+{
+    std::string file = title;
+    for (char& c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    std::string last;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_ / "pictures", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 4 && name.substr(4) == file + ".png" && (last.empty() || name > fs::path(last).filename().string()))
+            last = e.path().string();
+    }
+    return last;
 }

@@ -88,6 +88,9 @@ public:
     void click(const MapWindow& w, const MapControl& c, int count = 1) { click(w, c.centreX(), c.centreY(), count); }
     void key(const std::string& keys);  // xdotool key names, blank-separated
     void type(const std::string& text);
+    // The window model's last picture of the dialog of that title (--dialog-pictures pictures);
+    // "" when none.
+    std::string last_picture(const std::string& title) const;
     // A screenshot of the window as xwd.
     bool capture(const MapWindow& w, const std::string& path);
 

@@ -20,6 +20,7 @@ constexpr const char kCodeTable[] = "Field to Tarnex";
 constexpr const char kEdit[] = "Edit Field Code Definition";
 constexpr const char kLinetypes[] = "Choose Linetype";
 constexpr const char kNewLayer[] = "V-FENCE-NEW";
+constexpr int kLinetypeEditId = 2060;  // the Edit dialog's linetype name
 
 std::vector<std::string> fields_of(const std::string& line)
 {
@@ -104,15 +105,7 @@ protected:
     {
         const std::string shot = (dir / (name + ".xwd")).string();
         ASSERT_TRUE(s.capture(w, shot));
-        std::string last;
-        std::string file = w.title;
-        for (char& c : file)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
-        for (const auto& e : fs::directory_iterator(dir / "pictures")) {
-            const std::string p = e.path().filename().string();
-            if (p.size() > 4 && p.substr(4) == file + ".png" && p > fs::path(last).filename().string())
-                last = e.path().string();
-        }
+        const std::string last = s.last_picture(w.title);
         ASSERT_FALSE(last.empty()) << "no picture of " << w.title;
         Image screen, picture;
         std::string error;
@@ -134,8 +127,12 @@ protected:
         const std::vector<std::string> now = definition_of(dir / "survey.fld", "FENCE");
         ASSERT_EQ(now.size(), was.size()) << s.output();
         EXPECT_EQ(now[4], kNewLayer);
-        for (size_t i = 0; i < now.size(); ++i)
-            if (i != 4 && now[i] != was[i]) EXPECT_EQ(now[i], linetype) << "field " << i;
+        EXPECT_EQ(now[7], linetype);
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (i != 4 && i != 7) {
+                EXPECT_EQ(now[i], was[i]) << "field " << i;
+            }
+        }
         EXPECT_NE(now, was);
         EXPECT_GT(entities_on_layer(dir / "out.dxf", kNewLayer), 0) << s.output();
         EXPECT_EQ(entities_on_layer(dir / "out.dxf", "V-FENCE"), 0);
@@ -158,7 +155,7 @@ TEST_F(ScreenSessionTest, MouseEditsSavesAndDraws)
     MapWindow table = s.wait_for(kCodeTable);
     ASSERT_FALSE(HasFailure());
     expect_screen_shows_picture(s, table, "code-table");
-    const MapControl* list = table.by_kind("listbox");
+    const MapControl* list = table.by_kind("listview");
     ASSERT_TRUE(list && list->lines.size() > 6);
     s.click(table, (list->lines[6][1] + list->lines[6][3]) / 2, (list->lines[6][2] + list->lines[6][4]) / 2, 2);
 
@@ -173,33 +170,41 @@ TEST_F(ScreenSessionTest, MouseEditsSavesAndDraws)
     dialog = s.wait_for(kEdit, [](const MapWindow& w) { return has_text(w, "edit", kNewLayer); });
     ASSERT_FALSE(HasFailure());
 
-    const MapControl* linetypeButton = dialog.by_text("Line&type...");
+    const MapControl* linetypeButton = dialog.by_text("Set L&inetype");
     ASSERT_TRUE(linetypeButton);
     s.click(dialog, *linetypeButton);
+    // Page by page: each Next shows other pictures.
+    MapWindow pictures = s.wait_for(kLinetypes);
+    ASSERT_FALSE(HasFailure());
     for (int page = 0; page < 2; ++page) {
-        MapWindow pictures = s.wait_for(kLinetypes);
-        ASSERT_FALSE(HasFailure());
+        const std::string before = s.last_picture(kLinetypes);
         const MapControl* next = pictures.by_text("&Next");
         ASSERT_TRUE(next);
         s.click(pictures, *next);
+        pictures = s.wait_for(kLinetypes, [&](const MapWindow&) { return s.last_picture(kLinetypes) != before; });
+        ASSERT_FALSE(HasFailure());
     }
-    MapWindow pictures = s.wait_for(kLinetypes);
-    ASSERT_FALSE(HasFailure());
-    const MapControl* first = pictures.by_text("Linetype");
-    ASSERT_TRUE(first);
-    s.click(pictures, *first);
+    expect_screen_shows_picture(s, pictures, "linetypes");
+    const MapControl* second = pictures.by_text("Linetype", 1);
+    ASSERT_TRUE(second);
+    s.click(pictures, *second);
+    ASSERT_TRUE(s.wait_gone(kLinetypes));
 
-    dialog = s.wait_for(kEdit, [](const MapWindow& w) { return w.by_text("&OK") != nullptr; });
+    dialog = s.wait_for(kEdit);
     ASSERT_FALSE(HasFailure());
+    const MapControl* linetype = dialog.by_id(kLinetypeEditId);
+    ASSERT_TRUE(linetype);
+    const std::string picked = linetype->text;
+    EXPECT_NE(picked, "fence");
     s.click(dialog, *dialog.by_text("&OK"));
     ASSERT_TRUE(s.wait_gone(kEdit));
     table = s.wait_for(kCodeTable);
     s.click(table, *table.by_text("&Save"));
     table = s.wait_for(kCodeTable, [](const MapWindow& w) { return w.by_text("Saved survey.fld") != nullptr; });
     ASSERT_FALSE(HasFailure());
-    s.click(table, *table.by_text("&Draw"));
+    s.click(table, *table.by_text("&Draw..."));
     options = s.wait_for(kDrawOptions);
     ASSERT_FALSE(HasFailure());
     s.click(options, *options.by_text("&OK"));
-    expect_fence_edited(s, "");
+    expect_fence_edited(s, picked);
 }
