@@ -330,3 +330,18 @@ std::string ScreenSession::last_picture(const std::string& title) const
     }
     return last;
 }
+
+MapWindow ScreenSession::tab_to(const std::string& title, int id, int most)
+{
+    MapWindow w = wait_for(title);
+    for (int n = 0; n < most && w.xid && w.focus != id; ++n) {
+        const int was = w.focus;
+        key("Tab");
+        w = wait_for(title, [was](const MapWindow& now) { return now.focus != was; });
+    }
+    if (w.focus != id) {
+        ADD_FAILURE() << "Tab never reached control " << id << " of \"" << title << "\"";
+        return {};
+    }
+    return w;
+}

@@ -88,6 +88,9 @@ public:
     void click(const MapWindow& w, const MapControl& c, int count = 1) { click(w, c.centreX(), c.centreY(), count); }
     void key(const std::string& keys);  // xdotool key names, blank-separated
     void type(const std::string& text);
+    // Tab until the control `id` of the window has the focus; the window then (empty after a
+    // failure: no such stop within `most` presses).
+    MapWindow tab_to(const std::string& title, int id, int most = 80);
     // The window model's last picture of the dialog of that title (--dialog-pictures pictures);
     // "" when none.
     std::string last_picture(const std::string& title) const;

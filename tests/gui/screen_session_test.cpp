@@ -19,8 +19,17 @@ constexpr const char kDrawOptions[] = "Draw Field to Tarnex";
 constexpr const char kCodeTable[] = "Field to Tarnex";
 constexpr const char kEdit[] = "Edit Field Code Definition";
 constexpr const char kLinetypes[] = "Choose Linetype";
+constexpr const char kSearch[] = "Search Code Definition";
 constexpr const char kNewLayer[] = "V-FENCE-NEW";
-constexpr int kLinetypeEditId = 2060;  // the Edit dialog's linetype name
+// Control ids of the dialogs' tiles.
+constexpr int kEditCodesId = 2044;     // Draw Options: "&Edit Codes/Points"
+constexpr int kSearchId = 2039;        // code table: "Searc&h..."
+constexpr int kEditCodeId = 2033;      // code table: "&Edit..."
+constexpr int kCodeEditId = 2027;      // Edit dialog: the code
+constexpr int kLayerEditId = 2040;     // Edit dialog: the main layer
+constexpr int kLinetypeEditId = 2060;  // Edit dialog: the linetype name
+constexpr int kSetLinetypeId = 2061;   // Edit dialog: "Set L&inetype"
+constexpr int kNextId = 2045;          // Choose Linetype: "&Next"
 
 std::vector<std::string> fields_of(const std::string& line)
 {
@@ -206,5 +215,95 @@ TEST_F(ScreenSessionTest, MouseEditsSavesAndDraws)
     options = s.wait_for(kDrawOptions);
     ASSERT_FALSE(HasFailure());
     s.click(options, *options.by_text("&OK"));
+    expect_fence_edited(s, picked);
+}
+
+// The same without the mouse: Tab moves the focus through the dialogs' stops in order, Space
+// (and Enter) press a button, typing replaces the text of an edit reached with Tab, Enter in an
+// edit runs its action and never closes the dialog (the search moves on to OK; the Edit dialog
+// stays), Esc cancels the linetype pictures.
+TEST_F(ScreenSessionTest, KeyboardOnly)
+{
+    ScreenSession s(server->display(), dir, arguments());
+    MapWindow options = s.tab_to(kDrawOptions, kEditCodesId);
+    ASSERT_FALSE(HasFailure());
+    s.key("Return");  // Enter on a button presses it
+
+    // The list is no tab stop: Search finds the code, Enter in its edit ends the search.
+    MapWindow table = s.tab_to(kCodeTable, kSearchId);
+    ASSERT_FALSE(HasFailure());
+    s.key("space");
+    s.wait_for(kSearch);
+    ASSERT_FALSE(HasFailure());
+    s.type("FENCE");
+    s.wait_for(kSearch, [](const MapWindow& w) { return has_text(w, "edit", "FENCE"); });
+    // Enter in the edit moves on to OK and leaves the dialog open; Enter on OK presses it.
+    s.key("Return");
+    MapWindow search = s.wait_for(kSearch, [](const MapWindow& w) {
+        return w.by_text("&OK") && w.focus == w.by_text("&OK")->id;
+    });
+    ASSERT_FALSE(HasFailure());
+    s.key("Return");
+    ASSERT_TRUE(s.wait_gone(kSearch));
+    table = s.tab_to(kCodeTable, kEditCodeId);
+    ASSERT_FALSE(HasFailure());
+    s.key("space");
+
+    MapWindow dialog = s.tab_to(kEdit, kLayerEditId);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(dialog.by_id(kCodeEditId));
+    EXPECT_EQ(dialog.by_id(kCodeEditId)->text, "FENCE") << "the search chose FENCE";
+    s.type(kNewLayer);
+    s.key("Return");
+    dialog = s.wait_for(kEdit, [](const MapWindow& w) { return has_text(w, "edit", kNewLayer); });
+    ASSERT_FALSE(HasFailure());
+
+    // Esc on the pictures cancels them: the linetype stays.
+    dialog = s.tab_to(kEdit, kSetLinetypeId);
+    ASSERT_FALSE(HasFailure());
+    s.key("space");
+    s.wait_for(kLinetypes);
+    ASSERT_FALSE(HasFailure());
+    s.key("Escape");
+    ASSERT_TRUE(s.wait_gone(kLinetypes));
+    dialog = s.wait_for(kEdit);
+    ASSERT_TRUE(dialog.by_id(kLinetypeEditId));
+    EXPECT_EQ(dialog.by_id(kLinetypeEditId)->text, "fence");
+
+    // Page by page with Space on Next, then the second picture of the page.
+    dialog = s.tab_to(kEdit, kSetLinetypeId);
+    ASSERT_FALSE(HasFailure());
+    s.key("space");
+    MapWindow pictures = s.tab_to(kLinetypes, kNextId);
+    ASSERT_FALSE(HasFailure());
+    for (int page = 0; page < 2; ++page) {
+        const std::string before = s.last_picture(kLinetypes);
+        s.key("space");
+        pictures = s.wait_for(kLinetypes, [&](const MapWindow&) { return s.last_picture(kLinetypes) != before; });
+        ASSERT_FALSE(HasFailure());
+    }
+    pictures = s.tab_to(kLinetypes, pictures.by_text("Linetype", 1)->id);
+    ASSERT_FALSE(HasFailure());
+    s.key("space");
+    ASSERT_TRUE(s.wait_gone(kLinetypes));
+    dialog = s.wait_for(kEdit);
+    ASSERT_TRUE(dialog.by_id(kLinetypeEditId));
+    const std::string picked = dialog.by_id(kLinetypeEditId)->text;
+    EXPECT_NE(picked, "fence");
+
+    dialog = s.tab_to(kEdit, dialog.by_text("&OK")->id);
+    ASSERT_FALSE(HasFailure());
+    s.key("space");
+    ASSERT_TRUE(s.wait_gone(kEdit));
+    table = s.tab_to(kCodeTable, table.by_text("&Save")->id);
+    ASSERT_FALSE(HasFailure());
+    s.key("space");
+    s.wait_for(kCodeTable, [](const MapWindow& w) { return w.by_text("Saved survey.fld") != nullptr; });
+    table = s.tab_to(kCodeTable, table.by_text("&Draw...")->id);
+    ASSERT_FALSE(HasFailure());
+    s.key("space");
+    options = s.tab_to(kDrawOptions, options.by_text("&OK")->id);
+    ASSERT_FALSE(HasFailure());
+    s.key("space");
     expect_fence_edited(s, picked);
 }

@@ -9,8 +9,8 @@
 // manager's close are WM_CLOSE; Tab (Shift+Tab), Enter and Esc are WM_KEYDOWN to the window with
 // the focus (else to the dialog), characters and Backspace edit the text of an edit with the focus
 // (WM_SETTEXT), Up and Down (and the wheel on a drop-down list) choose the neighbouring line of a
-// list with the focus, Space clicks a button with the focus. Input to a disabled pop-up (the owner
-// of a modal dialog) is dropped.
+// list with the focus, Space clicks a button with the focus. Clicks on a disabled pop-up (the owner
+// of a modal dialog) are dropped; its keys go to the active pop-up.
 //
 // With CADHOST_SCREEN_MAP set to a file, every showing rewrites it with the shown windows and
 // their controls, for tests that drive the screen from outside:

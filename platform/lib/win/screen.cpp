@@ -29,6 +29,7 @@ struct Shown {
     ::Window xid = 0;
     Picture picture;
     bool mapped = false;
+    long order = 0;  // later windows have higher numbers
     RECT rect{0, 0, 0, 0};
     std::string title;
 };
@@ -47,11 +48,34 @@ Atom deleteAtom = 0;
 std::map<WinPtr, Shown> shown;
 Press press;
 WinPtr focusWanted = nullptr;  // the pop-up to get the keyboard once it is mapped
+::Window keyboardTo = 0;       // the X window last given the keyboard
+long made = 0;                 // X windows made
 // The edit typed in since the focus last moved: an edit reached by the keyboard has its whole text
 // selected, so that the first character typed replaces it; a click puts the caret at the end.
 WinPtr typingIn = nullptr;
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }  // e.g. focus on a window not yet viewable
+
+bool top_enabled(WinPtr top) { return !(top->style & WS_DISABLED); }
+
+// The window that takes the keys: the newest enabled one (a modal dialog is newer than its owner).
+WinPtr keyboard_window()
+{
+    WinPtr best = nullptr;
+    long order = -1;
+    for (auto& [w, s] : shown)
+        if (top_enabled(w) && s.order > order) {
+            best = w;
+            order = s.order;
+        }
+    return best;
+}
+
+void give_keyboard(::Window xid)
+{
+    XSetInputFocus(display, xid, RevertToParent, CurrentTime);
+    keyboardTo = xid;
+}
 
 bool showable(const WinPtr w)
 {
@@ -189,8 +213,6 @@ bool step_line(WinPtr w, int step)
     return true;
 }
 
-bool top_enabled(WinPtr top) { return !(top->style & WS_DISABLED); }
-
 bool on_button_press(const XButtonEvent& e)
 {
     WinPtr top = window_of(e.window);
@@ -202,6 +224,7 @@ bool on_button_press(const XButtonEvent& e)
         return c && c->kind == win::Kind::Combo && step_line(c, e.button == Button4 ? -1 : 1);
     }
     if (e.button != Button1) return false;
+    if (keyboardTo != e.window) give_keyboard(e.window);  // a click brings the keys to its window
     Press now;
     now.xid = e.window;
     now.time = e.time;
@@ -252,7 +275,14 @@ bool on_button_release(const XButtonEvent& e)
 
 bool on_key(XKeyEvent& e)
 {
-    WinPtr top = window_of(e.window);
+    // The keys belong to the window given the keyboard, even when the server's focus did not
+    // follow (a window not yet viewable when it was asked).
+    WinPtr top = window_of(keyboardTo ? keyboardTo : e.window);
+    if (!top) top = window_of(e.window);
+    if (top && !top_enabled(top)) {
+        // Keys typed as a modal dialog opens, before the keyboard moved to it, are its keys.
+        top = keyboard_window();
+    }
     if (!top || !top_enabled(top)) return false;
     char typed[8] = {};
     KeySym key = NoSymbol;
@@ -311,12 +341,14 @@ bool translate(XEvent& e)
     case Expose:
         if (e.xexpose.count == 0)
             if (WinPtr w = window_of(e.xexpose.window)) put_picture(shown[w]);
+        if (e.xexpose.window == keyboardTo) give_keyboard(keyboardTo);  // viewable by now
         return false;
+
     case MapNotify:
         if (WinPtr w = window_of(e.xmap.window)) {
             shown[w].mapped = true;
             if (w == focusWanted) {
-                XSetInputFocus(display, e.xmap.window, RevertToParent, CurrentTime);
+                give_keyboard(e.xmap.window);
                 focusWanted = nullptr;
             }
         }
@@ -392,7 +424,7 @@ void write_map()
 // Shows the windows as they are; true when one of them is new.
 bool show_windows()
 {
-    bool made = false;
+    bool anyNew = false;
     const std::set<WinPtr>& live = win::live_window_list();
     for (auto it = shown.begin(); it != shown.end();) {
         if (live.count(it->first) && showable(it->first)) {
@@ -415,9 +447,9 @@ bool show_windows()
             s.rect = w->rect;
             s.title = w->text;
             make_x_window(w, s);
-            made = true;
+            s.order = ++made;
+            anyNew = true;
             XStoreName(display, s.xid, s.title.c_str());
-            if (win::handle(w) == GetActiveWindow()) focusWanted = w;
             continue;
         }
         Shown& s = found->second;
@@ -436,19 +468,14 @@ bool show_windows()
         }
         if (changed && s.mapped) put_picture(s);
     }
-    // The keyboard goes to the active pop-up.
-    auto active = shown.find(win::from(GetActiveWindow()));
-    if (active != shown.end() && active->second.mapped) {
-        ::Window has = 0;
-        int revert = 0;
-        XGetInputFocus(display, &has, &revert);
-        if (has != active->second.xid) XSetInputFocus(display, active->second.xid, RevertToParent, CurrentTime);
-    } else if (active != shown.end()) {
-        focusWanted = active->first;
+    // The keys go to the newest enabled window when that changes; clicks move them too.
+    if (WinPtr k = keyboard_window(); k && shown[k].xid != keyboardTo) {
+        if (shown[k].mapped) give_keyboard(shown[k].xid);
+        else focusWanted = k;
     }
     XFlush(display);
     write_map();
-    return made;
+    return anyNew;
 }
 
 }  // namespace
@@ -476,6 +503,7 @@ void close_screen()
     shown.clear();
     press = Press();
     focusWanted = nullptr;
+    keyboardTo = 0;
     typingIn = nullptr;
     XCloseDisplay(display);
     display = nullptr;
