@@ -307,3 +307,28 @@ TEST_F(ScreenSessionTest, KeyboardOnly)
     s.key("space");
     expect_fence_edited(s, picked);
 }
+
+// The answers file goes first and the screen takes over after its last event: the file opens the
+// Edit dialog of FENCE, Esc on the screen cancels it, Draw and OK draw the table unchanged.
+TEST_F(ScreenSessionTest, AnswersFirstThenTheScreen)
+{
+    write_text((dir / "answers.txt").string(), "dialog \"Draw Field to Tarnex\"\nclick edit\n"
+                                               "dialog \"Field to Tarnex\"\ndclick list_box 6\n");
+    ScreenSession s(server->display(), dir, arguments("--answers answers.txt"));
+    MapWindow dialog = s.wait_for(kEdit);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(dialog.by_id(kCodeEditId));
+    EXPECT_EQ(dialog.by_id(kCodeEditId)->text, "FENCE");
+    s.key("Escape");
+    ASSERT_TRUE(s.wait_gone(kEdit));
+    MapWindow table = s.wait_for(kCodeTable);
+    ASSERT_FALSE(HasFailure());
+    s.click(table, *table.by_text("&Draw..."));
+    MapWindow options = s.wait_for(kDrawOptions);
+    ASSERT_FALSE(HasFailure());
+    s.click(options, *options.by_text("&OK"));
+    EXPECT_EQ(s.finish(), 0) << s.output();
+    EXPECT_EQ(s.output().find("[no answer]"), std::string::npos) << s.output();
+    EXPECT_EQ(read_text((dir / "survey.fld").string()), read_text(source_path("examples/survey.fld")));
+    EXPECT_GT(entities_on_layer(dir / "out.dxf", "V-FENCE"), 0) << s.output();
+}

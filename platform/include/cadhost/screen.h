@@ -31,8 +31,6 @@ bool open_screen(const char* display, std::string* error);
 bool screen_is_open();
 void close_screen();
 
-// Shows the windows as they are now.
-void show_screen_windows();
 // Shows the windows, then waits until a person's input has been queued as messages; returns at
 // once (nothing queued) when a window is new, so that its dialog sets itself up (focus, owner
 // disabled) before it takes input. False when the screen is not open or shows no window.

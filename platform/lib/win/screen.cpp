@@ -5,6 +5,9 @@
 //   shown     per shown pop-up window: its X window, the picture last put there, whether it is
 //             mapped; windows that died or were hidden lose their X window at the next showing
 //   press     the last press of the first button (for clicks and double clicks)
+//   keyboardTo the X window given the keys (the newest enabled one, or the one clicked last);
+//             focusWanted the window to get them once it is mapped
+//   typingIn  the edit typed in since the focus last moved (see below)
 #include "cadhost/screen.h"
 
 #include "cadhost/answers.h"
@@ -508,8 +511,6 @@ void close_screen()
     XCloseDisplay(display);
     display = nullptr;
 }
-
-void show_screen_windows() { show_windows(); }
 
 bool wait_for_screen_input()
 {
