@@ -3,12 +3,13 @@
 #     bash scripts/setup.sh          what building and running need (the program, the example,
 #                                    scripts/render.sh)
 #     bash scripts/setup.sh tests    that and what the tests need (GoogleTest, clang for the fuzz
-#                                    targets); scripts/run-tests.sh runs this
+#                                    targets, an X server and its tools for the screen tests:
+#                                    Xvfb, xdotool, xwd); scripts/run-tests.sh runs this
 set -euo pipefail
-packages=(cmake g++ make libsqlite3-dev libfreetype-dev libpng-dev fonts-dejavu-core libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri python3 python3-ezdxf python3-matplotlib python3-pil)
+packages=(cmake g++ make libsqlite3-dev libfreetype-dev libpng-dev libx11-dev fonts-dejavu-core libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri python3 python3-ezdxf python3-matplotlib python3-pil)
 case "${1:-}" in
   "") ;;
-  tests) packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev) ;;
+  tests) packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev xvfb xdotool x11-apps) ;;
   *) echo "usage: bash scripts/setup.sh [tests]" >&2; exit 2 ;;
 esac
 missing=()

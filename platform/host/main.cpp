@@ -10,6 +10,7 @@
 #include "cadhost/filedialogs.h"
 #include "cadhost/lisp.h"
 #include "cadhost/painter.h"
+#include "cadhost/screen.h"
 #include "cadhost/script.h"
 #include "heap_prefault.h"
 #include "huge_page_heap.h"
@@ -46,6 +47,7 @@ struct Options {
     std::string saveDxf;     // --save
     std::string transcript;  // --transcript
     std::string pictures;    // --dialog-pictures
+    bool gui = false;        // --gui
 };
 
 const char* kHelp =
@@ -65,6 +67,10 @@ const char* kHelp =
     "                       (as it does when standard output is a terminal)\n"
     "  --dialog-pictures DIR  write every dialog shown as PNG into DIR (NNN-TITLE.png), again\n"
     "                       whenever it waits for a gesture looking different\n"
+    "  --gui                show the dialogs as windows on the X display ($DISPLAY) and take the\n"
+    "                       mouse and keys there, after the answers file's events; prompts are\n"
+    "                       typed on the terminal (the default when a display is present and no\n"
+    "                       answers file is given)\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -84,7 +90,7 @@ void usage()
 {
     cadhost::flush_console();
     std::fprintf(stderr, "usage: cadhost [--module FILE.arx]... [--answers FILE [--strict-answers]] [--open FILE.dxf] "
-                         "[--save FILE.dxf] [--quiet] [--show-reports] [--transcript FILE] SCRIPT.lsp\n"
+                         "[--save FILE.dxf] [--quiet] [--show-reports] [--transcript FILE] [--gui] SCRIPT.lsp\n"
                          "       cadhost --help | --version\n");
 }
 
@@ -119,6 +125,8 @@ bool parse(int argc, char** argv, Options& o)
             o.strictAnswers = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--gui") {
+            o.gui = true;
         } else if (a == "--show-reports") {
             o.showReports = true;
         } else if (a == "--help") {
@@ -235,6 +243,18 @@ bool load_modules(const Options& o)
     return false;
 }
 
+// Opens the display for --gui (a failure ends the run), or when one is present and no answers
+// file is given (a failure leaves the run without a screen).
+bool set_up_screen(const Options& o)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!o.gui && (!o.answers.empty() || !display || !*display)) return true;
+    std::string error;
+    if (cadhost::open_screen(nullptr, &error) || !o.gui) return true;
+    report(error);
+    return false;
+}
+
 // Sets up the command line; false when the transcript file cannot be written.
 bool set_up_console(const Options& o)
 {
@@ -245,6 +265,7 @@ bool set_up_console(const Options& o)
         report(error);
         return false;
     }
+    if (!set_up_screen(o)) return false;
     if (o.transcript.empty()) return true;
     if (cadhost::open_transcript_file(o.transcript, &error)) return true;
     report(o.transcript + ": " + error);
@@ -302,6 +323,7 @@ int main(int argc, char** argv)
     if (!set_up_console(opt)) return kExitFailed;
     int status = run(opt);
     stop_heap_prefault();
+    cadhost::close_screen();
     cadhost::flush_console();
     cadhost::open_transcript_file("", nullptr);
     return status;

@@ -44,6 +44,10 @@ constexpr COLORREF kCaptionColour = RGB(0, 84, 153);       // caption bar of a p
 // alone. An empty picture for a dead or null handle.
 Picture paint_window_picture(HWND window);
 
+// Where line `index` of a list box or list control is drawn, in the list's client coordinates;
+// an empty rectangle when that line is not in sight.
+RECT list_line_rect(HWND list, int index);
+
 // Draws text with its top-left corner at (x, y) in a font of the given pixel height (the window
 // model's font height; 13 is the dialog font). '&' marks the next character as a mnemonic: it is
 // underlined and the '&' is not drawn ("&&" draws one '&'). Returns the width drawn in pixels.

@@ -14,6 +14,7 @@
 #include "cadhost/selection.h"
 #include "cadhost/lisp.h"
 #include "cadhost/painter.h"
+#include "cadhost/screen.h"
 #include "cadhost/msgbox.h"
 #include "lisp_literal.h"
 #include "typed_input.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -555,6 +557,31 @@ std::optional<Answer> take_answer(AnswerKind kind, const std::function<bool(cons
     flush_console();  // everything up to the question is out before it is answered
     if (kind == AnswerKind::Gesture) write_changed_dialog_pictures();  // the dialog as it waits
     auto& q = state().queue;
+    if (kind == AnswerKind::Gesture && !fits && screen_is_open() && !answer_waiting(kind)) {
+        // The file's gestures are used up: a person's input on the screen is queued instead, and
+        // the dialog takes it as after a gesture that waited no time.
+        if (!wait_for_screen_input()) return std::nullopt;
+        Answer a;
+        a.kind = AnswerKind::Gesture;
+        a.verb = "wait";
+        a.words = {"0"};
+        a.where = "screen";
+        a.text = "wait 0";
+        return a;
+    }
+    if (kind == AnswerKind::Prompt && screen_is_open() && !answer_waiting(kind)) {
+        // With the windows on the screen, the command line is the terminal's: a line typed there.
+        std::string line;
+        if (!std::getline(std::cin, line)) return std::nullopt;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        Answer a;
+        a.kind = AnswerKind::Prompt;
+        a.verb = line.empty() ? "enter" : "text";
+        if (!line.empty()) a.words = {line};
+        a.where = "terminal";
+        a.text = line;
+        return a;
+    }
     for (auto it = q.begin(); it != q.end(); ++it) {
         if (it->kind != kind || (fits && !fits(*it))) continue;
         Answer a = *it;

@@ -282,14 +282,21 @@ void paint_combo(Picture& p, const Window* w, COLORREF textColour)
     band_text(p, shown, 4, bl - 2, 0, p.height, height_of(w), textColour, 0);
 }
 
+// The first line of a list box in sight: the selection is kept in sight.
+int first_list_line(const Window* w, int height)
+{
+    const int line = height_of(w) + 2;
+    const int shown = std::max(1, (height - 4) / line);
+    const int count = static_cast<int>(w->items.size());
+    return w->curSel >= shown ? std::min(w->curSel - shown / 2, count - shown) : 0;
+}
+
 void paint_list_box(Picture& p, const Window* w, COLORREF textColour)
 {
     sunken_field(p, w);
     const int h = height_of(w), line = h + 2;
-    const int shown = std::max(1, (p.height - 4) / line);
     const int count = static_cast<int>(w->items.size());
-    int first = 0;
-    if (w->curSel >= shown) first = std::min(w->curSel - shown / 2, count - shown);  // the selection in sight
+    const int first = first_list_line(w, p.height);
     for (int i = first, y = 2; i < count && y + line <= p.height - 2; ++i, y += line) {
         const bool sel = w->curSel == i || (i < static_cast<int>(w->selected.size()) && w->selected[i]);
         if (sel) fill(p, 2, y, p.width - 2, y + line, enabled(w) ? kHighlight : kShadow);
@@ -395,6 +402,27 @@ int draw_text(Picture& picture, int x, int y, const std::string& text, int heigh
         pen += g->advance;
     }
     return pen - x;
+}
+
+RECT list_line_rect(HWND list, int index)
+{
+    RECT none{0, 0, 0, 0};
+    const Window* w = win::from(list);
+    if (!w || !w->object || (w->kind != Kind::ListBox && w->kind != Kind::ListView) || index < 0) return none;
+    RECT client{0, 0, 0, 0};
+    w->object->GetClientRect(&client);
+    int top = 2, line = height_of(w) + 4;
+    if (w->kind == Kind::ListBox) {
+        line = height_of(w) + 2;
+        if (index >= static_cast<int>(w->items.size())) return none;
+        index -= first_list_line(w, client.bottom);
+        if (index < 0) return none;
+    } else {
+        if (index >= static_cast<int>(w->rows.size())) return none;
+        if (!w->columns.empty()) top += line;
+    }
+    RECT r{2, top + index * line, client.right - 2, top + (index + 1) * line};
+    return r.bottom <= client.bottom - 2 ? r : none;
 }
 
 Picture paint_window_picture(HWND handle)
