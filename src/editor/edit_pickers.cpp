@@ -220,15 +220,25 @@ int color_cb(CWnd* w, char*, int)
     return 0;
 }
 
+namespace {
+
+// A template file chosen from the template folder into path (kPathSize); false when cancelled.
+bool choose_template_file(const char* title, int flags, char* path)
+{
+    resbuf result;
+    std::memset(&result, 0, sizeof result);
+    result.resval.rstring = path;
+    return my_getfiled(title, template_start(), "tpl", flags, &result) == RTNORM;
+}
+
+}  // namespace
+
 int select_template_cb(CWnd* w, char*, int)
 {
     EZDialog* d = DialogOf(w);
     if (!d || !edit_def) return 0;
     char path[kPathSize] = "";
-    resbuf result;
-    std::memset(&result, 0, sizeof result);
-    result.resval.rstring = path;
-    if (my_getfiled("Select Template Definition (Cancel for NONE)", template_start(), "tpl", 0, &result) == RTNORM) {
+    if (choose_template_file("Select Template Definition (Cancel for NONE)", 0, path)) {
         bounded_copy(edit_def->templateFile, path);
         show_template(d, edit_def->templateFile);
     } else {
@@ -243,10 +253,7 @@ int edit_template_cb(CWnd* w, char*, int)
     EZDialog* d = DialogOf(w);
     if (!d || !edit_def) return 0;
     char path[kPathSize] = "";
-    resbuf result;
-    std::memset(&result, 0, sizeof result);
-    result.resval.rstring = path;
-    if (my_getfiled("Select Template Definition To Edit", template_start(), "tpl", 33, &result) != RTNORM) return 0;
+    if (!choose_template_file("Select Template Definition To Edit", 33, path)) return 0;
     bounded_copy(edit_def->templateFile, path);
     show_template(d, edit_def->templateFile);
     char metricText[32] = "";

@@ -37,21 +37,6 @@ int list_rows(PopDialog* d, const char* key)
     return list ? list->GetCount() : 0;
 }
 
-std::vector<int> selected_rows(PopDialog* d, const char* key)
-{
-    std::vector<int> rows(kMaxListRows);
-    int n = d->GetListSelection(key, rows.data(), kMaxListRows);
-    rows.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return rows;
-}
-
-std::string row_text(PopDialog* d, const char* key, int row)
-{
-    qlString t;
-    d->GetListItem(key, row, &t);
-    return t.buffer;
-}
-
 // Makes row the only selected row of the list.
 void select_only(PopDialog* d, const char* key, int row)
 {
@@ -321,4 +306,19 @@ void InspectorData::SearchCode(PopDialog* d, const char* text)
         }
         ++index;
     }
+}
+
+std::vector<int> selected_rows(PopDialog* d, const char* key)
+{
+    std::vector<int> rows(kMaxListRows);
+    int n = d->GetListSelection(key, rows.data(), kMaxListRows);
+    rows.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return rows;
+}
+
+std::string row_text(PopDialog* d, const char* key, int row)
+{
+    qlString t;
+    d->GetListItem(key, row, &t);
+    return t.buffer;
 }

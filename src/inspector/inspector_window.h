@@ -6,6 +6,9 @@
 // settings through it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class CWnd;
 class InspectorData;
 class KeyValueFile;
@@ -48,3 +51,7 @@ class qlString;
 PointDraw* merge_point_lists(PointDraw* list, PointDraw* into);
 // Adds a name to a range text of the changed points (a run when consecutive).
 void append_point_range(qlString& range, const char* name, int consecutive);
+
+// A list tile's selected rows (at most kMaxListRows) and the text of one row (inspector_lists.cpp).
+std::vector<int> selected_rows(PopDialog* d, const char* key);
+std::string row_text(PopDialog* d, const char* key, int row);

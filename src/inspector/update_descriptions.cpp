@@ -54,21 +54,6 @@ private:
     std::unordered_set<std::string> names;
 };
 
-std::vector<int> selected(PopDialog* d, const char* key)
-{
-    std::vector<int> rows(kMaxListRows);
-    int n = d->GetListSelection(key, rows.data(), kMaxListRows);
-    rows.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return rows;
-}
-
-std::string row_text(PopDialog* d, const char* key, int row)
-{
-    qlString t;
-    d->GetListItem(key, row, &t);
-    return t.buffer;
-}
-
 // The text of the row at the list tile's current value; empty when the value is empty. A
 // multiple-selection list of the host names no caret row: its last selected row stands for it.
 std::string current_row(PopDialog* d, const char* key)
@@ -78,7 +63,7 @@ std::string current_row(PopDialog* d, const char* key)
     if (!v.buffer[0]) return "";
     std::string text = std::atoi(v.buffer) >= 0 ? row_text(d, key, std::atoi(v.buffer)) : "";
     if (text.empty()) {
-        std::vector<int> rows = selected(d, key);
+        std::vector<int> rows = selected_rows(d, key);
         if (!rows.empty()) text = row_text(d, key, rows.back());
     }
     return text;
@@ -210,9 +195,9 @@ PointDraw* InspectorData::SelectedPoints(PopDialog* d)
     PointListBuilder result;
     bool any = false;
     if (currentList == 3) {
-        std::vector<int> rows = selected(d, "point_list");
+        std::vector<int> rows = selected_rows(d, "point_list");
         if (rows.empty()) {
-            if (selected(d, "entity_list").empty()) return nullptr;
+            if (selected_rows(d, "entity_list").empty()) return nullptr;
             currentList = 2;
         }
         for (int row : rows) {
@@ -221,9 +206,9 @@ PointDraw* InspectorData::SelectedPoints(PopDialog* d)
         }
     }
     if (currentList == 2 && !any) {
-        std::vector<int> rows = selected(d, "entity_list");
+        std::vector<int> rows = selected_rows(d, "entity_list");
         if (rows.empty()) {
-            if (selected(d, "code_list").empty()) return nullptr;
+            if (selected_rows(d, "code_list").empty()) return nullptr;
             currentList = 1;
         }
         for (int row : rows) {
@@ -232,7 +217,7 @@ PointDraw* InspectorData::SelectedPoints(PopDialog* d)
         }
     }
     if (currentList == 1 && !any) {
-        std::vector<int> rows = selected(d, "code_list");
+        std::vector<int> rows = selected_rows(d, "code_list");
         if (rows.empty()) return nullptr;
         for (int row : rows)
             if (const CodeGroup* g = FindGroup(row_text(d, "code_list", row).c_str()))
