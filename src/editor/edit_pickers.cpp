@@ -223,12 +223,15 @@ int color_cb(CWnd* w, char*, int)
 namespace {
 
 // A template file chosen from the template folder into path (kPathSize); false when cancelled.
-bool choose_template_file(const char* title, int flags, char* path)
+// *isNew: the chooser's answer names a file that does not exist yet.
+bool choose_template_file(const char* title, int flags, char* path, int* isNew = nullptr)
 {
     resbuf result;
     std::memset(&result, 0, sizeof result);
     result.resval.rstring = path;
-    return my_getfiled(title, template_start(), "tpl", flags, &result) == RTNORM;
+    const bool chosen = my_getfiled(title, template_start(), "tpl", flags, &result) == RTNORM;
+    if (isNew) *isNew = result.restype == 1000 ? 1 : 0;
+    return chosen;
 }
 
 }  // namespace
@@ -253,13 +256,13 @@ int edit_template_cb(CWnd* w, char*, int)
     EZDialog* d = DialogOf(w);
     if (!d || !edit_def) return 0;
     char path[kPathSize] = "";
-    if (!choose_template_file("Select Template Definition To Edit", 33, path)) return 0;
+    int isNew = 0;
+    if (!choose_template_file("Select Template Definition To Edit", 33, path, &isNew)) return 0;
     bounded_copy(edit_def->templateFile, path);
     show_template(d, edit_def->templateFile);
     char metricText[32] = "";
     get_lisp_str(metricText, sizeof metricText, "is_metric");
     const int metric = std::atoi(metricText);
-    const int isNew = result.restype == 1000 ? 1 : 0;
     resbuf* args = acutBuildList(RTSTR, "vx:tplmake", RTSTR, usrdir, RTSHORT, 1, RTSTR, lspdir, RTSTR, tmpdir, RTSTR,
                                  tmpdir, RTSTR, edit_def->templateFile, RTSHORT, isNew, RTSHORT, metric, RTSHORT, 1, 0);
     if (!args) return 0;
