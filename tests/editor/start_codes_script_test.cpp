@@ -119,7 +119,12 @@ TEST_F(StartCodesScript, CodeListsAndFailures)
     EXPECT_FALSE(fs::exists(dir / "b.fld")) << "no definition file is left behind";
     const CommandResult missing = run("ldd " + (dir / "none.csv").string() + " " + (dir / "n.fld").string());
     EXPECT_NE(missing.exitCode, 0);
-    EXPECT_NE(missing.output.find("Error: conversion error 2"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("cannot read"), std::string::npos) << missing.output;
+    // A key table without a "Code" column: the converter answers 3.
+    write_text((dir / "nocode.csv").string(), "Name,Format\n\"EP\",\"Edge\"\n");
+    const CommandResult noCode = run("ldd " + (dir / "nocode.csv").string() + " " + (dir / "c.fld").string());
+    EXPECT_NE(noCode.exitCode, 0);
+    EXPECT_NE(noCode.output.find("Error: conversion error 3"), std::string::npos) << noCode.output;
 }
 
 }  // namespace
