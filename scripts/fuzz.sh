@@ -24,7 +24,7 @@ case "$mode" in
     shift $(( $# > 1 ? 2 : 1 ))
     targets=("$@")
     [ ${#targets[@]} -gt 0 ] || targets=(settings deffile crd cg range dxf answers script large tin_text tin_binary tin_fault tin_dxf tin_grid
-                                  sewer rw5)
+                                  sewer rw5 codes_cg codes_tds codes_tolvik codes_eaglepoint codes_ldd)
     pids=()
     for t in "${targets[@]}"; do
       timeout=10

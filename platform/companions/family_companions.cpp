@@ -5,7 +5,7 @@
 //   "Template Editor" shows the template file and whether it is new, and is closed by a
 //   `chooser "Template Editor" close` answer (or none)
 //   (for "vx:mtedit" and "vx:gis_smart_prompting" see report_companions.cpp)
-//   "vx:molt_convert_ldd_fld" usrdir symbols database output: also writes an empty output file
+//   (for "vx:molt_convert_ldd_fld" see ldd_convert.cpp)
 #include "companions.h"
 
 #include "cadhost/adscodes.h"
@@ -45,20 +45,4 @@ int tplmake()
     if (!companion_should_fail("vx:tplmake"))
         cadhost::choose_from_answers("Template Editor", {"template " + path, fresh ? "a new file" : "an existing file"});
     return record_only("vx:tplmake");
-}
-
-int molt_convert_ldd_fld()
-{
-    resbuf* args = acedGetArgs();
-    const resbuf* out = args;
-    for (int i = 0; i < 3 && out; ++i) out = out->rbnext;
-    std::string path = out && out->restype == RTSTR && out->resval.rstring ? out->resval.rstring : "";
-    acutRelRb(args);
-    const int rc = record_only("vx:molt_convert_ldd_fld");
-    if (rc == RSRSLT && !path.empty()) {
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        std::ofstream file(path, std::ios::binary);
-    }
-    return rc;
 }

@@ -223,7 +223,6 @@ void reread_coordinate_file()
     read_named_crd = 0;
 }
 
-void not_yet(const char* what) { say_not_available(what); }
 
 }  // namespace
 
@@ -347,32 +346,6 @@ int browse_def_file_cb(CWnd* w, char*, int)
     if (choose("Specify the Code Definition File", "fld", 33, path) != RTNORM) return 0;
     if (EZDialog* d = DialogOf(w)) d->SetTile("def_fn", path);
     switch_definition_file(path);
-    return 0;
-}
-
-int import_desc_keys_cb(CWnd*, char*, int)
-{
-    not_yet("Import Land Desktop Desc Keys");
-    return 0;
-}
-int import_tds_cb(CWnd*, char*, int)
-{
-    not_yet("Import TDS Codes");
-    return 0;
-}
-int import_tolvik_cb(CWnd*, char*, int)
-{
-    not_yet("Import Tolvik Codes");
-    return 0;
-}
-int import_eagle_point_cb(CWnd*, char*, int)
-{
-    not_yet("Import Eagle Point Codes");
-    return 0;
-}
-int import_cg_table_cb(CWnd*, char*, int)
-{
-    not_yet("Import C&G Description Table");
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "editor/editor_state.h"
 #include "editor/load_data_file.h"
 #include "editor/code_table_settings.h"
+#include "editor/crd_to_definitions.h"
 #include "editor/multiple_set.h"
 #include "editor/multiple_set_dialogs.h"
 #include "dialogs/pop_dialog.h"
@@ -34,19 +35,13 @@ constexpr const char kBlankMessage[] = "                               ";  // 31
 
 PopDialog* main_of(CWnd* window) { return PopDialogOf(window); }
 
-int later_unit(const char* what)
-{
-    say_not_available(what);
-    return 0;
-}
-
 // The driver runs the report once the dialog has ended with kEditorReport.
 int print_cb(CWnd* dialog, char*, int)
 {
     if (EZDialog* d = DialogOf(dialog)) d->DoneDialog(kEditorReport);
     return 0;
 }
-int crd_to_defs_cb(CWnd*, char*, int) { return later_unit("Code Table by CRD"); }
+int crd_to_defs_cb(CWnd* dialog, char* key, int reason) { return crd_to_defs(dialog, key, reason); }
 // Every row is selected: the selection has no fixed capacity.
 int select_all_cb(CWnd* dialog, char*, int)
 {

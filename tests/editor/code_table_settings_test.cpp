@@ -254,13 +254,18 @@ TEST_F(CodeTableSettings, AnUnreadableTnxFileSaysWhyAndChangesNoSetting)
     EXPECT_EQ(all_settings(), before);
 }
 
-TEST_F(CodeTableSettings, ImportButtonsSayTheyAreNotAvailable)
+TEST_F(CodeTableSettings, ImportButtonsAskForTheirFiles)
 {
-    run_settings("click import_tolvik\nclick import_eagle_point\nclick import_desc_keys\nclick import_tds\n"
-                 "click import_cg_desc_table\nclick cancel\n");
-    for (const char* what : {"Import Tolvik Codes", "Import Eagle Point Codes", "Import Land Desktop Desc Keys",
-                             "Import TDS Codes", "Import C&G Description Table"})
-        EXPECT_TRUE(printed(std::string(what) + " is not available here.")) << what;
+    // A cancelled choice imports nothing and shows no message.
+    const int before = num_defs;
+    run_settings("click import_tolvik\nfile \"Tolvik Field Code List To Import\" cancel\n"
+                 "click import_eagle_point\nfile \"Eagle Point Field Code List To Import\" cancel\n"
+                 "click import_desc_keys\nfile \"LDD Desc Keys File To Import\" cancel\n"
+                 "click import_tds\nfile \"TDS Code File To Import\" cancel\n"
+                 "click import_cg_desc_table\nfile \"C&G Description Table To Import\" cancel\nclick cancel\n");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(num_defs, before);
+    EXPECT_EQ(defs_changed, 0);
 }
 
 // --- Special Codes and the Eagle Point designators ---

@@ -1,0 +1,7 @@
+// The code-list importer import_tolvik_codes over any file.
+#include "fuzz_code_list.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzz::import_code_list("codes.fcl", data, size, import_tolvik_codes);
+}
