@@ -8,7 +8,7 @@
 #include "editor/editor_state.h"
 #include "editor/load_data_file.h"
 #include "editor/multiple_set.h"
-#include "editor/special_codes_dialog.h"
+#include "editor/keyword_codes_dialog.h"
 #include "engine/codetable.h"
 #include "engine/deffile.h"
 #include "engine/settings.h"

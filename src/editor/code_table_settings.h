@@ -1,6 +1,6 @@
 // The "Code Table Settings" dialog of the main code-table dialog: the definition file, the coding
 // method, how multiple codes are split, the linework limits, the special codes (through the two
-// dialogs of special_codes_dialog.h), and whole settings files of the extension "tnx" saved and
+// dialogs of keyword_codes_dialog.h), and whole settings files of the extension "tnx" saved and
 // loaded (the layout of "fld2tnx.ini").
 //
 // OK writes "fld2tnx.ini" only when something changed or the definition file was switched, then

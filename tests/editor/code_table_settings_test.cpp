@@ -6,7 +6,7 @@
 #include "editor_fixture.h"
 #include "common/text_file.h"
 #include "editor/load_data_file.h"
-#include "editor/special_codes_dialog.h"
+#include "editor/keyword_codes_dialog.h"
 #include "engine/deffile.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 // The Special Codes and Eagle Point Code Definition Settings dialogs: one table row per edit.
-#include "editor/special_codes_dialog.h"
+#include "editor/keyword_codes_dialog.h"
 
 #include "coordfiles/crd_loader.h"
 #include "dialogs/pop_dialog.h"
