@@ -436,6 +436,7 @@ int linework_phase(RunState& run)
         }
         if (has_special(p, cir_str)) {
             note_figure(figure_def(p)->code);
+            make_layer_of(ph, figure_def(p), 1);
             i = draw_circle_figure(run, i);
             continue;
         }
