@@ -262,8 +262,8 @@ void parse_one(ParseWalk& w, FieldPoint** points, int i, int count, const char* 
     p->figure_open = w.open;
     p->figure_state = w.kind;
     if (!p->def) p->def = defaultDef;
-    DefView d = view_of(p->def);
-    if (d.processingOn != 1 || !in_range(p, range)) return;
+    if (view_of(p->def).processingOn != 1 || !in_range(p, range)) return;
+    DefView d = view_of(figure_def(p));
 
     p->draw_flag = 1;
     if (extents) extents->Take(p->x, p->y);
@@ -313,7 +313,7 @@ int different_figure(FieldPoint* prev, FieldPoint* cur)
 {
     if (!prev || !cur || std::strcmp(prev->codeText, cur->codeText) != 0) return 1;
     if (gSuffixMeansPointsOnly == 1) {
-        const FieldCodeDef* d = prev->def;
+        const FieldCodeDef* d = figure_def(prev);
         if (!d) return 1;
         size_t n = std::strlen(d->code);
         bool suffixed = std::strlen(prev->codeText) > n && n > 0 && d->code[n - 1] != '*';

@@ -31,19 +31,19 @@ void start_meshes(MeshList& meshes, RunState& run, FieldPoint* p)
     const TokenStarts starts(p->desc);
     char layer[kDefLayerSize];
     auto figure_layer = [&]() {
-        p->def->LineLayerName(layer, 1, layer_prefix, run.startLayer, sizeof layer);
+        figure_def(p)->LineLayerName(layer, 1, layer_prefix, run.startLayer, sizeof layer);
         return layer;
     };
     if (has_code(p, starts, gszFace3D, &value, &rest))
-        meshes.StartFace(p->name, point_code_name(p), figure_layer(), p->def->color);
+        meshes.StartFace(p->name, point_code_name(p), figure_layer(), figure_def(p)->color);
     if (has_code(p, starts, gszHole3D, &value, &rest)) {
         FieldPoint* target = rest && rest[0] ? FindLongestPointName(pt_root, rest) : nullptr;
         meshes.StartHole(p->name, target ? target->name : nullptr);
     }
     if (has_code(p, starts, gszBlock3D, &value, &rest))
-        meshes.StartBlock(p->name, point_code_name(p), value, figure_layer(), p->def->color);
+        meshes.StartBlock(p->name, point_code_name(p), value, figure_layer(), figure_def(p)->color);
     if (has_code(p, starts, gszWall3D, &value, &rest))
-        meshes.StartWall(p->name, point_code_name(p), value, figure_layer(), p->def->color);
+        meshes.StartWall(p->name, point_code_name(p), value, figure_layer(), figure_def(p)->color);
 }
 
 }  // namespace

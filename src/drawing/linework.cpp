@@ -212,7 +212,7 @@ void line_segment(Phase& ph, LineworkFigure& fig, const double s[3], const doubl
 int line_figure(Phase& ph, int i)
 {
     FieldPoint* p0 = sorted_points[i];
-    FieldCodeDef* def = p0->def;
+    FieldCodeDef* def = figure_def(p0);
     make_layer_of(ph, def, 1);
     if (linetype_index(def->linetype) > 25) ph.setLinetype = 0;
     LineworkFigure fig;
@@ -270,7 +270,7 @@ bool wants_smoothing(FieldCodeDef* def, int smo, int smoothByState)
 int polyline_2d(Phase& ph, int i)
 {
     FieldPoint* p0 = sorted_points[i];
-    FieldCodeDef* def = p0->def;
+    FieldCodeDef* def = figure_def(p0);
     PlineProps* props = &ph.run.plineProps;
     ph.tag.AddUnique(p0->name);
     VertexNode* chain = new_figure_chain();
@@ -333,7 +333,7 @@ int polyline_2d(Phase& ph, int i)
 int polyline_3d(Phase& ph, int i)
 {
     FieldPoint* p0 = sorted_points[i];
-    FieldCodeDef* def = p0->def;
+    FieldCodeDef* def = figure_def(p0);
     PlineProps* props = &ph.run.plineProps;
     make_layer_of(ph, def, 0);
     ph.tag.AddUnique(p0->name);
@@ -435,7 +435,8 @@ int linework_phase(RunState& run)
             return 1;
         }
         if (has_special(p, cir_str)) {
-            note_figure(p->def->code);
+            note_figure(figure_def(p)->code);
+            make_layer_of(ph, figure_def(p), 1);
             i = draw_circle_figure(run, i);
             continue;
         }
@@ -443,12 +444,12 @@ int linework_phase(RunState& run)
         if (s == 0 || s == -1) {
             FigureOffsets offsets;
             read_offset_codes(p, &offsets, 0, 0);
-            draw_jpn_links(p, p->def, pt_root, offsets.value, 0, 0, 1, 1, run.startLayer, run.records);
+            draw_jpn_links(p, figure_def(p), pt_root, offsets.value, 0, 0, 1, 1, run.startLayer, run.records);
         } else if (s == 1) {
-            note_figure(p->def->code);
+            note_figure(figure_def(p)->code);
             i = line_figure(ph, i);
         } else {
-            note_figure(p->def->code);
+            note_figure(figure_def(p)->code);
             i = polyline_figure(ph, i);
         }
     }

@@ -332,6 +332,7 @@ void link_companion_codes()
     for (FieldPoint* p = pt_root; p; p = p->next) {
         bounded_copy(p->savedCode, p->codeText);
         p->draw_flag = 0;
+        p->lineDef = nullptr;
     }
     PointsByDefinition points;
     std::unordered_set<const FieldCodeDef*> flagged;  // every point of these has draw_flag 1 but the one skipped
@@ -352,6 +353,7 @@ void link_companion_codes()
                 if (q == p || !std::strstr(q->codeText, c.c_str())) continue;
                 std::string code = std::string(d->code) + (q->codeText + c.size());
                 bounded_copy(q->codeText, code.c_str());
+                q->lineDef = d;  // draws in the owner's figure, keeps its own symbol
                 q->draw_flag = 1;
                 if (!recoded) recoded = q->def;
             }
@@ -403,6 +405,7 @@ int apply_code_sequences(FieldPoint** points, int count, FieldCodeDef* defaultDe
             std::string code = std::string(t->sequenceCodes[k]) + std::to_string(templates * 100 + k);
             recode_point(q, code);
             q->def = defined(first_word(q->desc).c_str());
+            q->lineDef = nullptr;
             if (!q->def) {
                 acutPrintf("\nWarning: code %s not defined in template %s", t->sequenceCodes[k], t->code);
                 q->def = defaultDef;
@@ -431,7 +434,7 @@ void order_nearest_found(FieldPoint** points, int count, const char* range)
     if (!points) return;
     for (int e = 0; e < count; ++e) {
         FieldPoint* p = points[e];
-        const FieldCodeDef* d = p->def;
+        const FieldCodeDef* d = figure_def(p);
         if (!d || d->connection != 1 || d->processingOn != 1 || !in_range(p, range)) continue;
         int m = e;
         while (m + 1 < count && !different_figure(points[m], points[m + 1])) ++m;
@@ -467,6 +470,7 @@ void restore_point_codes()
 {
     for (FieldPoint* p = pt_root; p; p = p->next) {
         bounded_copy(p->codeText, p->savedCode);
+        p->lineDef = nullptr;
         if (run_own_default && p->def == run_own_default) p->def = nullptr;
     }
     run_own_default = nullptr;

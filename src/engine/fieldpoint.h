@@ -38,6 +38,7 @@ struct FieldPoint {
     char codeText[kFieldTextSize];   // the point's code text (its first code)
     char savedCode[kFieldTextSize];  // copy of the code text kept by the drawing command
     FieldPoint* splitFrom;           // the point this one was split from, or null
+    FieldCodeDef* lineDef;           // the definition whose figure a companion-coded point joins, or null
     FieldPoint* next;                // next point of the list
 };
 
@@ -46,6 +47,13 @@ struct FieldPoint {
 extern FieldPoint* pt_root;  // head; owns the records
 extern int num_pnts;         // count of pt_root
 extern int num_base_pnts;    // count after the MULT expansion, before codes are split
+
+// The definition of the figure the point belongs to: the companion owner's for a point re-coded
+// by companion codes, else the point's own. Its symbol and labels keep the own definition.
+inline FieldCodeDef* figure_def(const FieldPoint* p)
+{
+    return p->lineDef ? p->lineDef : p->def;
+}
 
 // A new record: texts empty, numbers 0, pointers null. Released with acad_free.
 FieldPoint* new_field_point();

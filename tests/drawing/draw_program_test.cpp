@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +58,58 @@ TEST(DrawProgram, StartModeThreeDrawsAndReturnsThePickSet)
     }
     EXPECT_EQ(originPoints, 0);
     EXPECT_EQ(entities, 1) << "the drawing was saved";
+    fs::remove_all(dir);
+}
+
+// The figure of a code takes in the shots of its companion codes: drawn on the owner's layer with
+// its linetype and kind, whichever shot comes first, while those shots keep their own symbols.
+TEST(DrawProgram, CompanionShotsJoinTheOwnersFigure)
+{
+    fs::path dir = fresh_test_folder("draw_companions_");
+    std::ifstream in(source_path("examples/survey.fld"));
+    std::ofstream fld(dir / "survey.fld");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("FENCE|", 0) != 0) {
+            fld << line << "\n";
+            continue;
+        }
+        std::vector<std::string> f;
+        for (size_t at = 0;; ++at) {
+            size_t bar = line.find('|', at);
+            f.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+            if (bar == std::string::npos) break;
+            at = bar;
+        }
+        f.resize(std::max<size_t>(f.size(), 54));
+        f[53] = "GATE";  // the companion codes
+        std::vector<std::string> gate = f;
+        gate[0] = "GATE", gate[4] = "V-GATE", gate[5] = "1", gate[7] = "continuous", gate[53] = "";
+        for (const auto* def : {&f, &gate}) {
+            for (size_t i = 0; i < def->size(); ++i) fld << (i ? "|" : "") << (*def)[i];
+            fld << "\n";
+        }
+    }
+    fld.close();
+    fs::copy_file(source_path("examples/fld2tnx.ini"), dir / "fld2tnx.ini");
+    // The gate shots have the lowest names: they come first in the figure FENCE1.
+    std::ofstream(dir / "site.txt") << "1,5000,1030,100,GATE1\n2,5000,1040,100,GATE1\n3,5000,1000,100,FENCE1\n"
+                                       "4,5000,1010,100,FENCE1\n5,5000,1020,100,FENCE1\n6,5010,1000,100,FENCE2\n"
+                                       "7,5010,1010,100,FENCE2\n";
+    const std::string cd = "cd " + dir.string() + " && ";
+    CommandResult imported = run_command(cd + "BIN=" + fs::path(bin_path("cadhost")).parent_path().string() +
+                                         " bash " + source_path("scripts/import-points.sh") + " site.txt site.crd");
+    ASSERT_EQ(imported.exitCode, 0) << imported.output;
+    CommandResult r = run_command(cd + bin_path("cadhost") + " --module " + bin_path("tarnex.arx") + " --module " +
+                                  bin_path("companions.arx") + " --save site.dxf " + source_path("examples/start.lsp"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Figures drawn: FENCE 2."), std::string::npos) << r.output;
+    CommandResult summary =
+        run_command(cd + "awk -f " + source_path("scripts/drawing-summary.awk") + " site.dxf");
+    // Symbols and points by their own definitions; every line on the fence's layer.
+    EXPECT_NE(summary.output.find("2 INSERT       on V-GATE"), std::string::npos) << summary.output;
+    EXPECT_NE(summary.output.find("POLYLINE     on V-FENCE"), std::string::npos) << summary.output;
+    EXPECT_EQ(summary.output.find("LINE         on V-GATE"), std::string::npos) << summary.output;
+    EXPECT_EQ(summary.output.find("POLYLINE     on V-GATE"), std::string::npos) << summary.output;
     fs::remove_all(dir);
 }
 

@@ -240,10 +240,17 @@ TEST_F(PrepTest, CompanionCodesJoinTheFigure)
     EXPECT_STREQ(point("4")->codeText, "TREE");
     EXPECT_STREQ(point("5")->codeText, "FENCE");
     EXPECT_STREQ(point("2")->savedCode, "GATE1");
+    // The re-coded points are drawn in the owner's figure and keep their own symbol definition.
+    for (const char* name : {"2", "3", "5"}) {
+        EXPECT_EQ(figure_def(point(name)), fence) << name;
+        EXPECT_NE(point(name)->def, fence) << name;
+    }
+    EXPECT_EQ(figure_def(point("4")), point("4")->def);
 
     restore_point_codes();
     EXPECT_STREQ(point("2")->codeText, "GATE1");
     EXPECT_STREQ(point("3")->codeText, "POST1");
+    EXPECT_EQ(figure_def(point("2")), point("2")->def);
 }
 
 // Two figures of one code share its companions; a point taken in by a figure does not take in

@@ -38,6 +38,10 @@ TEST_F(RectCircleTest, CircleByRadiusLeavesTheNeighbours)
     EXPECT_DOUBLE_EQ(c[0][3], 2.5);
     EXPECT_EQ(points_of(of_type("CIRCLE")[0]), "3");
     EXPECT_EQ(of_type("LINE").size(), 1u);
+    // On the tree's own layer, not on the layer the fence before it left current.
+    ads_name e = {of_type("CIRCLE")[0][0], of_type("CIRCLE")[0][1]};
+    Data d(e);
+    EXPECT_STREQ(d[8]->resval.rstring, "V-TREE");
 }
 
 TEST_F(RectCircleTest, CircleThroughTheNextPointsOfItsFigure)
