@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace terrain_survey {
@@ -99,8 +100,9 @@ inline int AddSurvey(MtTIN* tin, int shots, uint64_t seed)
     // Road sections.
     const std::vector<SectionShot>& section = roadSection();
     std::vector<int> previous(section.size(), 0), current(section.size(), 0);
+    // The sections stop 15 m short of the site's sides, so that none reaches out of it.
     const int roadStations = static_cast<int>(kWidth / kStation);
-    for (int s = 0; s <= roadStations; ++s) {
+    for (int s = 3; s <= roadStations - 3; ++s) {
         const double cx = s * kStation, cy = roadY(cx), grade = roadGrade(cx);
         double nx, ny;
         roadNormal(cx, &nx, &ny);
@@ -109,7 +111,7 @@ inline int AddSurvey(MtTIN* tin, int shots, uint64_t seed)
             const double y = cy + ny * section[i].offset;
             const double z = section[i].rise == 0 && section[i].offset != 0 ? ground(x, y) : grade + section[i].rise;
             current[i] = add(x, y, z);
-            if (s > 0 && section[i].breakline) tin->AddEdge(previous[i], current[i], 0.0);
+            if (s > 3 && section[i].breakline) tin->AddEdge(previous[i], current[i], 0.0);
         }
         previous.swap(current);
     }
@@ -126,20 +128,28 @@ inline int AddSurvey(MtTIN* tin, int shots, uint64_t seed)
             prev[i] = h;
         }
     }
-    // Spot shots on a jittered grid filling the rest.
+    // Spot shots on a jittered grid over the whole site (the outer rows and columns on its sides),
+    // a tenth more places than shots, thinned evenly to the count.
     const int spots = std::max(0, shots - added);
-    const double area = kWidth * kHeight;
-    // A corridor share of about 4 % of the site is skipped; the grid is sized for the shots left.
-    const double spacing = std::sqrt(area * 0.96 / std::max(1, spots));
-    const int cols = static_cast<int>(kWidth / spacing), rows = static_cast<int>(kHeight / spacing);
-    for (int j = 0; j <= rows && added < shots; ++j)
-        for (int i = 0; i <= cols && added < shots; ++i) {
-            const double x = std::clamp((i + (r.next() - 0.5) * 0.7) * spacing, 0.0, kWidth);
-            const double y = std::clamp((j + (r.next() - 0.5) * 0.7) * spacing, 0.0, kHeight);
-            if (inCorridor(x, y)) continue;
+    const double spacing = std::sqrt(kWidth * kHeight * 0.9 / std::max(1, spots));
+    const int cols = std::max(1, static_cast<int>(std::ceil(kWidth / spacing)));
+    const int rows = std::max(1, static_cast<int>(std::ceil(kHeight / spacing)));
+    const double sx = kWidth / cols, sy = kHeight / rows;
+    std::vector<std::pair<double, double>> places;
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i <= cols; ++i) {
+            const double jx = (r.next() - 0.5) * 0.7, jy = (r.next() - 0.5) * 0.7;
+            const double x = (i + (i == 0 || i == cols ? 0.0 : jx)) * sx;
+            const double y = (j + (j == 0 || j == rows ? 0.0 : jy)) * sy;
+            if (!inCorridor(x, y)) places.emplace_back(x, y);
+        }
+    const size_t total = places.size(), keep = std::min(total, static_cast<size_t>(spots));
+    for (size_t k = 0; k < total; ++k)
+        if ((k + 1) * keep / total > k * keep / total) {
+            const double x = places[k].first, y = places[k].second;
             add(x, y, ground(x, y) + (r.next() - 0.5) * 0.05);
         }
-    // The grid's rounding leaves a few shots over: scattered ones make up the count.
+    // Too few places (a tiny count): scattered shots make up the count.
     for (int tries = 0; added < shots && tries < 100 * shots; ++tries) {
         const double x = r.next() * kWidth, y = r.next() * kHeight;
         if (!inCorridor(x, y)) add(x, y, ground(x, y));
