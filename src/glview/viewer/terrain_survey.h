@@ -87,7 +87,8 @@ inline bool inCorridor(double x, double y)
     return y < kCreekEnd + 2.0 && std::fabs(x - creekX(y)) < kCreekHalf + 4.0;
 }
 
-// Adds the survey's shots and breaklines to the TIN; returns the number of shots.
+// Adds the survey's shots and breaklines to the TIN; returns the number of shots: the count asked
+// for when it is above the road's and the creek's section shots (about 3,900).
 inline int AddSurvey(MtTIN* tin, int shots, uint64_t seed)
 {
     Random r{seed * 2654435761ULL + 17};

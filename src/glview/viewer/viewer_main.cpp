@@ -6,8 +6,8 @@
 //   glview_viewer --make-survey SHOTS FILE.tin [--seed N]
 //
 // Angles are the scene's rotations in degrees about x, y and z; each writes PREFIX-N.png.
-// --make-survey writes the TIN of a synthetic survey of SHOTS shots (terrain_survey.h) as a
-// binary TIN file.
+// --make-survey writes the TIN of a synthetic survey of SHOTS shots (10,000 to 5,000,000;
+// terrain_survey.h) as a binary TIN file.
 #include "glview/face_viewer.h"
 #include "terrain_survey.h"
 
@@ -101,8 +101,8 @@ int main(int argc, char** argv)
         } else if (a == "--make-survey") {
             const char* file = next();
             if (!file) return usage();
-            if (!parseCount(v, 3, 20000000, &shots)) {
-                std::fprintf(stderr, "glview_viewer: --make-survey %s: expected a shot count from 3 to 20000000\n", v);
+            if (!parseCount(v, 10000, 5000000, &shots)) {
+                std::fprintf(stderr, "glview_viewer: --make-survey %s: expected a shot count from 10000 to 5000000\n", v);
                 return 2;
             }
             surveyPath = file;
