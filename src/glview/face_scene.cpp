@@ -185,7 +185,7 @@ void FaceScene::drawFaces(bool selection)
         for (const Point3D& p : f.p) glVertex3d(p.x, p.y, zmin_ + (p.z - zmin_) * zScale);
     }
     glEnd();
-    if (!selection) {
+    if (!selection && showEdges) {
         // The face edges, dark over the shading.
         glDisable(GL_LIGHTING);
         glColor3ub(20, 20, 20);

@@ -40,6 +40,7 @@ public:
     int showGrid = 1;
     int showLegends = 1;
     int showExtents = 1;
+    bool showEdges = true;  // the face edges drawn dark over the shading
 
 private:
     void drawFaces(bool selection);

@@ -91,6 +91,44 @@ void GLDevice::SetSize(int width, int height)
     height_ = height;
 }
 
+int GLDevice::ColourBits() const
+{
+    EGLint r = 0, g = 0, b = 0;
+    if (!egl().config) return 24;
+    eglGetConfigAttrib(egl().display, egl().config, EGL_RED_SIZE, &r);
+    eglGetConfigAttrib(egl().display, egl().config, EGL_GREEN_SIZE, &g);
+    eglGetConfigAttrib(egl().display, egl().config, EGL_BLUE_SIZE, &b);
+    return r + g + b;
+}
+
+CPalette* GLDevice::SelectPalette(CPalette* palette, bool)
+{
+    CPalette* old = selected_;
+    selected_ = palette;
+    return old;
+}
+
+int GLDevice::RealizePalette()
+{
+    if (!selected_) return 0;
+    const std::vector<COLORREF>& want = selected_->entries;
+    int changed = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        if (i >= realised_.size() || realised_[i] != want[i]) ++changed;
+    realised_ = want;
+    return changed;
+}
+
+CPalette* MakeRGB332Palette()
+{
+    std::vector<COLORREF> colours(256);
+    for (int i = 0; i < 256; ++i) {
+        const int r = i & 7, g = (i >> 3) & 7, b = (i >> 6) & 3;
+        colours[i] = RGB(r * 255 / 7, g * 255 / 7, b * 255 / 3);
+    }
+    return new CPalette(std::move(colours));
+}
+
 bool GLAvailable() { return egl().ok && egl().config; }
 
 void FailContextCreation(int count) { g_failCreations = count; }

@@ -18,6 +18,16 @@ namespace QLNGL {
 struct GLRenderContext;
 typedef GLRenderContext* HGLRC;
 
+// A logical palette (the MFC palette object of a scene): the colours a device shows when it has
+// fewer than 256 levels a channel. Devices of a true-colour visual need none.
+class CPalette {
+public:
+    explicit CPalette(std::vector<COLORREF> colours) : entries(std::move(colours)) {}
+    std::vector<COLORREF> entries;
+};
+// The 256 colours of 3 bits red, 3 green and 2 blue.
+CPalette* MakeRGB332Palette();
+
 class GLDevice {
 public:
     GLDevice(HWND window, int width, int height);
@@ -28,8 +38,17 @@ public:
     // The last presented frame, rows top to bottom (COLORREF).
     const std::vector<COLORREF>& Frame() const { return frame_; }
     void StoreFrame(std::vector<COLORREF> frame) { frame_ = std::move(frame); }
+    // Bits of colour a pixel of the device's visual (red, green and blue).
+    int ColourBits() const;
+    // Selects a palette (null: none), returning the one selected before.
+    CPalette* SelectPalette(CPalette* palette, bool background);
+    CPalette* SelectedPalette() const { return selected_; }
+    // Maps the selected palette's colours into the device: the number of entries that changed.
+    int RealizePalette();
 
 private:
+    CPalette* selected_ = nullptr;
+    std::vector<COLORREF> realised_;
     HWND window_;
     int width_;
     int height_;

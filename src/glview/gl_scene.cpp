@@ -34,6 +34,7 @@ CGL::CGL() : sceneLock(false, nullptr) {}
 
 CGL::~CGL()
 {
+    delete palette;
     for (int i = 0; i < kContextSlots; ++i) ReleaseContext(i);
     std::free(colourBackup);
     std::free(selectionBackup);
@@ -42,6 +43,7 @@ CGL::~CGL()
 bool CGL::CreatePrimary(GLDevice* dc)
 {
     deviceContext = dc;
+    if (dc && dc->ColourBits() <= 8 && !palette) palette = MakeRGB332Palette();
     CreateContext(0, GLThreadId(), dc);
     return slots[0].context != nullptr;
 }
@@ -50,7 +52,11 @@ void CGL::MakeCurrent()
 {
     SingleLock gl(&GLMutex(), true);
     SingleLock scene(&sceneLock, true);
-    // No palette on the window model: step 2 has nothing to select.
+    if (palette && !foreignDC && deviceContext) {
+        CPalette* before = deviceContext->SelectPalette(palette, false);
+        if (before != palette) savedPalette = before;
+        deviceContext->RealizePalette();
+    }
     const DWORD me = GLThreadId();
     int i = 0;
     while (i < kContextSlots && slots[i].threadId != me && slots[i].threadId != 0) ++i;
@@ -98,7 +104,10 @@ void CGL::CreateContext(int slot, DWORD threadId, GLDevice* dc)
 void CGL::ReleaseAll()
 {
     SingleLock gl(&GLMutex(), true);
+    if (deviceContext && palette && deviceContext->SelectedPalette() == palette)
+        deviceContext->SelectPalette(savedPalette, false);
     savedPalette = nullptr;
+    delete palette;
     palette = nullptr;
     for (int i = 0; i < kContextSlots; ++i) ReleaseContext(i);
     if (!foreignDC) delete deviceContext;

@@ -8,8 +8,6 @@
 
 #include <GL/gl.h>
 
-class CPalette;  // no palettes on the window model: always null
-
 namespace QLNGL {
 
 // The module-wide GL mutex and timer semaphore (util/locks.h); throw when they could not be made.
@@ -84,12 +82,15 @@ public:
     virtual COLORREF GetDiffuse() = 0;
     virtual COLORREF GetSpecular() = 0;
 
-    // Set-up by the code that creates the scene: the device and the primary context in slot 0.
+    // Set-up by the code that creates the scene: the device, the primary context in slot 0, and
+    // a palette only when the device's visual has 8 bits of colour or fewer (never for the
+    // true-colour visual of the headless contexts).
     bool CreatePrimary(GLDevice* dc);
     GLDevice* Device() const { return deviceContext; }
     const ContextSlot& Slot(int i) const { return slots[i]; }
     const ContextSlot* CurrentSlot() const { return currentSlot; }
     Mutex& SceneLock() { return sceneLock; }
+    CPalette* Palette() const { return palette; }
 
 protected:
     Mutex sceneLock;

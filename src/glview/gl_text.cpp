@@ -174,11 +174,20 @@ GLBitmapFont* GLBitmapFont::Create(const std::string& name, int height, bool bol
             const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
             const int rowBytes = (w + 7) / 8;
             bits.assign(static_cast<size_t>(rowBytes) * (h > 0 ? h : 1), 0);
+            Glyph& glyph = font->glyphs[code];
+            glyph.width = w;
+            glyph.height = h;
+            glyph.left = g->bitmap_left;
+            glyph.top = g->bitmap_top;
+            glyph.ink.assign(static_cast<size_t>(w) * h, 0);
             for (int y = 0; y < h; ++y) {
                 const unsigned char* src = bm.buffer + static_cast<long>(y) * bm.pitch;
                 unsigned char* dst = &bits[static_cast<size_t>(h - 1 - y) * rowBytes];  // bottom row first
                 for (int x = 0; x < w; ++x)
-                    if (src[x] >= 128) dst[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+                    if (src[x] >= 128) {
+                        dst[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+                        glyph.ink[static_cast<size_t>(y) * w + x] = 1;
+                    }
             }
             m.blackBoxX = static_cast<float>(w);
             m.blackBoxY = static_cast<float>(h);
@@ -196,6 +205,7 @@ GLBitmapFont* GLBitmapFont::Create(const std::string& name, int height, bool bol
         }
     }
     glPopClientAttrib();
+    font->ascent = static_cast<int>(face->size->metrics.ascender >> 6);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     font->name = name;
@@ -256,5 +266,20 @@ void GLBitmapFont::EndText()
 
 // The glyph lists hold every code at its own index, so bold fonts need no shifted codes here.
 void GLBitmapFont::DrawString(const std::string& s) { GLFont::DrawString(s); }
+
+int GLBitmapFont::DrawOnDevice(HDC dc, int x, int y, const std::string& s, COLORREF colour) const
+{
+    int pen = x;
+    const int baseline = y + ascent;
+    for (unsigned char c : s) {
+        const Glyph& g = glyphs[c];
+        for (int row = 0; row < g.height; ++row)
+            for (int col = 0; col < g.width; ++col)
+                if (g.ink[static_cast<size_t>(row) * g.width + col])
+                    SetPixel(dc, pen + g.left + col, baseline - g.top + row, colour);
+        pen += static_cast<int>(metrics[c].cellIncX);
+    }
+    return pen - x;
+}
 
 }  // namespace QLNGL

@@ -5,8 +5,11 @@
 #include "glview/colors_units.h"
 #include "glview/queries.h"
 
+#include "cadhost/windows.h"
+
 #include <GL/gl.h>
 #include <string>
+#include <vector>
 
 namespace QLNGL {
 
@@ -105,9 +108,20 @@ public:
     bool IsOutline() override { return false; }
     void DrawString(const std::string& s) override;
 
+    // The same glyphs written into a device context's pixels, the top of the character cell at y
+    // (text alignment 0), transparent background; the width written in pixels.
+    int DrawOnDevice(HDC dc, int x, int y, const std::string& s, COLORREF colour) const;
+    int Ascent() const { return ascent; }
+
 private:
     GLBitmapFont() = default;
+    struct Glyph {
+        int width = 0, height = 0, left = 0, top = 0;
+        std::vector<unsigned char> ink;  // width * height, rows top to bottom, 1 inked
+    };
     CGLView* view = nullptr;
+    int ascent = 0;
+    std::vector<Glyph> glyphs = std::vector<Glyph>(256);
 };
 
 }  // namespace QLNGL

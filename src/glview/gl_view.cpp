@@ -2,6 +2,7 @@
 // and the mouse.
 #include "glview/gl_view.h"
 
+#include "cadhost/capture.h"
 #include "cadhost/sysvar.h"
 #include "glview/grid_legend.h"
 #include "glview/scene_view.h"
@@ -125,6 +126,7 @@ void CGLView::OnDestroy()
         }
         scene->ReleaseAll();
     }
+    if (GetCapture() == m_hWnd) ReleaseCapture();
     if (frameTimer) KillTimer(m_hWnd, frameTimer);
     frameTimer = 0;
 }
@@ -442,8 +444,18 @@ void CGLView::ShowInfo(POINT p, bool force)
     CWnd* owner = infoBox->owner ? infoBox->owner : this;
     if (force) owner->Invalidate(TRUE);
     infoBox->last = p;
+    // Hosts before release 16.2 do not get the box validated.
+    bool validate = true;
+    resbuf version{};
+    if (acedGetVar("ACADVER", &version) == RTNORM && version.restype == RTSTR) {
+        if (version.resval.rstring && std::atof(version.resval.rstring) < 16.2) validate = false;
+        acad_free(version.resval.rstring);
+    }
     infoBox->BuildText(p);
     infoBox->ComputeRect();
+    // The window model keeps one paint flag a window: validating the box leaves the rest as it is.
+    infoBox->validated = validate;
+    owner->UpdateWindow();
     // The box is drawn over the presented frame in the window's own pixels.
     HDC dc = ::GetDC(owner->m_hWnd);
     if (!dc) return;
@@ -452,6 +464,7 @@ void CGLView::ShowInfo(POINT p, bool force)
         HBRUSH brush = CreateSolidBrush(infoBox->fillColour);
         FillRect(dc, &r, brush);
         DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+        // The raised edge: light above and left, dark below and right.
         for (int x = r.left; x < r.right; ++x) {
             SetPixel(dc, x, r.top, RGB(255, 255, 255));
             SetPixel(dc, x, r.bottom - 1, RGB(64, 64, 64));
@@ -459,6 +472,13 @@ void CGLView::ShowInfo(POINT p, bool force)
         for (int y = r.top; y < r.bottom; ++y) {
             SetPixel(dc, r.left, y, RGB(255, 255, 255));
             SetPixel(dc, r.right - 1, y, RGB(64, 64, 64));
+        }
+    }
+    if (infoBox->font) {
+        int y = r.top + 2;
+        for (const std::string& line : infoBox->lines) {
+            infoBox->font->DrawOnDevice(dc, r.left + 3, y, line, infoBox->textColour);
+            y += infoBox->lineHeight - 1;
         }
     }
     ::ReleaseDC(owner->m_hWnd, dc);
@@ -524,6 +544,8 @@ void CGLView::OnButtonDown(int button, UINT flags, POINT p)
         return;
     }
     if (button != 0 && (flags & MK_CONTROL)) return;
+    // The view keeps the mouse until the button comes up.
+    SetCapture(m_hWnd);
     const PickResult r = PickPoint(p, true, false);
     if (r.hit) {
         pickedPoint = r.point;
@@ -542,6 +564,7 @@ void CGLView::OnButtonUp(int button, POINT p)
         OnSetCursor(1);
     }
     buttonDownFlags[button] = 0;
+    ReleaseCapture();
 }
 
 void CGLView::OnMouseMove(UINT flags, POINT p)

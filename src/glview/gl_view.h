@@ -78,6 +78,7 @@ public:
 };
 
 // The info box drawn over the picture: its two operations belong to the code that creates it.
+// Its lines are written with its font (not owned; no font, no text) one below the other.
 class InfoBox {
 public:
     virtual ~InfoBox() = default;
@@ -88,8 +89,10 @@ public:
     int lineHeight = 14;
     RECT rect{0, 0, 0, 0};
     std::vector<std::string> lines;
+    GLBitmapFont* font = nullptr;
     COLORREF textColour = 0;
     COLORREF fillColour = RGB(255, 255, 225);
+    bool validated = false;  // the last ShowInfo validated the box rectangle
 };
 
 enum InteractionFlags : int { kNavigate = 1, kHoverSelect = 2, kRubberBand = 4, kPolylineInput = 8, kHoverAlways = 16 };

@@ -193,7 +193,16 @@ LRESULT CSceneView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         scene = nullptr;
         return CGLView::WindowProc(message, wParam, lParam);
     case kWmPaletteChanged:
-    case kWmQueryNewPalette: return TRUE;  // no palettes on the window model
+        if (reinterpret_cast<HWND>(wParam) == m_hWnd) return 0;
+        [[fallthrough]];
+    case kWmQueryNewPalette:
+        if (CPalette* palette = s.Palette(); palette && s.Device()) {
+            CPalette* before = s.Device()->SelectPalette(palette, false);
+            const int changed = s.Device()->RealizePalette();
+            s.Device()->SelectPalette(before, false);
+            if (changed > 0) Invalidate(TRUE);
+        }
+        return TRUE;
     case WM_LBUTTONDOWN:
         s.lastMouseX = x;
         s.lastMouseY = y;

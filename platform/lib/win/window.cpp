@@ -8,6 +8,7 @@
 //   failCreate  number of coming window creations that fail (tests)
 #include "window_internal.h"
 
+#include "cadhost/capture.h"
 #include "cadhost/console.h"
 #include "cadhost/hooks.h"
 #include "cadhost/msgbox.h"
@@ -243,6 +244,7 @@ int live_windows() { return static_cast<int>(live.size()); }
 
 void post_input(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const std::string& text, bool shift)
 {
+    window = mouse_input_target(window, message, &lParam);
     queue.push_back({{window, message, wParam, lParam}, text, shift});
 }
 

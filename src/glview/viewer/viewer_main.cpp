@@ -3,16 +3,18 @@
 //
 //   glview_viewer (--dxf FILE | --tin FILE) --out PREFIX [--size WxH] [--angles "X,Y,Z;..."]
 //                 [--zscale F] [--no-grid] [--no-legend]
+//   glview_viewer --make-survey SHOTS FILE.tin [--seed N]
 //
 // Angles are the scene's rotations in degrees about x, y and z; each writes PREFIX-N.png.
-#include "cadhost/painter.h"
-#include "glview/face_scene.h"
-#include "glview/grid_legend.h"
+// --make-survey writes the TIN of a synthetic survey of SHOTS shots (10,000 to 5,000,000;
+// terrain_survey.h) as a binary TIN file.
+#include "glview/face_viewer.h"
+#include "terrain_survey.h"
 
-#include <cmath>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +26,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: glview_viewer (--dxf FILE | --tin FILE) --out PREFIX [--size WxH] "
-                         "[--angles \"X,Y,Z;...\"] [--zscale F] [--no-grid] [--no-legend]\n");
+                         "[--angles \"X,Y,Z;...\"] [--zscale F] [--no-grid] [--no-legend]\n"
+                         "       glview_viewer --make-survey SHOTS FILE.tin [--seed N]\n");
     return 2;
 }
 
@@ -41,102 +44,86 @@ bool parseAngles(const std::string& text, std::vector<Vector3D>* out)
     return !out->empty();
 }
 
+bool parseCount(const char* text, long low, long high, long* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+int makeSurvey(long shots, long seed, const std::string& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    MtTIN tin;
+    tin.quiet = 1;
+    const int added = terrain_survey::AddSurvey(&tin, static_cast<int>(shots), static_cast<uint64_t>(seed));
+    if (!tin.Triangulate(1, 0, 1, 0)) {
+        std::fprintf(stderr, "glview_viewer: the survey's %d shots could not be triangulated\n", added);
+        return 1;
+    }
+    if (tin.SaveAs(path.c_str(), 1, 1, 1, 1, 3) != 1) {
+        std::fprintf(stderr, "glview_viewer: %s: the TIN could not be written\n", path.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("glview_viewer: %d shots, %d triangles -> %s (%.1f s)\n", added, tin.triangles.count, path.c_str(),
+                seconds);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string dxf, tin, prefix, angleText = "0,0,0;-55,0,-30;-80,0,90";
-    int width = 960, height = 720;
-    double zscale = 0;
-    bool grid = true, legend = true;
+    ViewerOptions o;
+    std::string angleText = "0,0,0;-55,0,-30;-80,0,90", surveyPath;
+    long shots = 0, seed = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (a == "--no-grid") grid = false;
-        else if (a == "--no-legend") legend = false;
+        if (a == "--no-grid") o.grid = false;
+        else if (a == "--no-legend") o.legend = false;
         else if (!(v = next())) return usage();
-        else if (a == "--dxf") dxf = v;
-        else if (a == "--tin") tin = v;
-        else if (a == "--out") prefix = v;
+        else if (a == "--dxf") o.dxf = v;
+        else if (a == "--tin") o.tin = v;
+        else if (a == "--out") o.prefix = v;
         else if (a == "--angles") angleText = v;
-        else if (a == "--zscale") zscale = std::atof(v);
-        else if (a == "--size") {
-            if (std::sscanf(v, "%dx%d", &width, &height) != 2 || width < 16 || height < 16 || width > 4096 || height > 4096) {
+        else if (a == "--zscale") o.zscale = std::atof(v);
+        else if (a == "--seed") {
+            if (!parseCount(v, 0, 1L << 30, &seed)) {
+                std::fprintf(stderr, "glview_viewer: --seed %s: expected a whole number\n", v);
+                return 2;
+            }
+        } else if (a == "--make-survey") {
+            const char* file = next();
+            if (!file) return usage();
+            if (!parseCount(v, 10000, 5000000, &shots)) {
+                std::fprintf(stderr, "glview_viewer: --make-survey %s: expected a shot count from 10000 to 5000000\n", v);
+                return 2;
+            }
+            surveyPath = file;
+        } else if (a == "--size") {
+            if (std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16 || o.width > 4096 ||
+                o.height > 4096) {
                 std::fprintf(stderr, "glview_viewer: --size %s: expected WxH from 16 to 4096\n", v);
                 return 2;
             }
         } else return usage();
     }
-    std::vector<Vector3D> angles;
-    if (prefix.empty() || dxf.empty() == tin.empty()) return usage();
-    if (!parseAngles(angleText, &angles)) {
+    if (!surveyPath.empty()) return makeSurvey(shots, seed, surveyPath);
+    if (o.prefix.empty() || o.dxf.empty() == o.tin.empty()) return usage();
+    if (!parseAngles(angleText, &o.angles)) {
         std::fprintf(stderr, "glview_viewer: --angles %s: expected X,Y,Z triples separated by ';'\n", angleText.c_str());
         return 2;
     }
-    std::vector<Face3> faces;
     std::string error;
-    if (!(dxf.empty() ? ReadTinFaces(tin, &faces, &error) : ReadDxfFaces(dxf, &faces, &error))) {
+    if (!RunViewer(o, nullptr, &error)) {
         std::fprintf(stderr, "glview_viewer: %s\n", error.c_str());
         return 1;
     }
-    if (!GLAvailable()) {
-        std::fprintf(stderr, "glview_viewer: no OpenGL (Mesa's surfaceless EGL) on this machine\n");
-        return 1;
-    }
-    FaceScene scene(std::move(faces));
-    double b[6];
-    scene.GetExtents(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
-    const double plan = std::max(b[1] - b[0], b[3] - b[2]), relief = b[5] - b[4];
-    // Surveys are flat beside their extent: by default the relief is drawn at a fifth of it.
-    scene.zScale = zscale > 0 ? zscale : (relief > 0 && relief < plan * 0.2 ? plan * 0.2 / relief : 1.0);
-    scene.showGrid = grid;
-    scene.showLegends = legend;
-    scene.FitToExtents();
-
-    CWnd frame;
-    const RECT frameRect{40, 40, 40 + width, 40 + height + GetSystemMetrics(SM_CYCAPTION)};
-    if (!frame.CreateEx(0, "SceneFrame", "Scene", WS_POPUP | WS_CAPTION | WS_VISIBLE, frameRect, nullptr, 0)) {
-        std::fprintf(stderr, "glview_viewer: the window could not be made\n");
-        return 1;
-    }
-    CSceneView view(&scene);
-    if (!view.CreateTile(&frame, RECT{0, 0, width, height}, 100)) {
-        std::fprintf(stderr, "glview_viewer: no rendering context\n");
-        return 1;
-    }
-    view.litMode = 1;
-    view.perspective = 0;  // the screen grid is drawn at the scene's own perspective scale
-    view.fieldOfView = RadiansToDegrees(scene.halfAngle * 2);
-    view.nearOverride = view.farOverride = 1;
-    view.clipReference = 4;
-    std::unique_ptr<ColourLegend> ramp;
-    {
-        GLStep step(&scene);
-        ramp.reset(new ColourLegend(scene.ZMin(), scene.ZMax(), 2, 0, 0, &view));
-    }
-    view.legend1 = ramp.get();
-    std::printf("glview_viewer: %zu faces, elevations %.2f to %.2f, relief drawn x%.1f\n", scene.FaceCount(),
-                scene.ZMin(), scene.ZMax(), scene.zScale);
-    int n = 0;
-    for (const Vector3D& a : angles) {
-        scene.angleX = a.x;
-        scene.angleY = a.y;
-        scene.angleZ = a.z;
-        view.nearValue = scene.distance;
-        view.farValue = scene.distance + scene.radius;
-        view.Redraw(true);
-        const std::string path = prefix + "-" + std::to_string(++n) + ".png";
-        if (!cadhost::write_png(cadhost::paint_window_picture(frame.m_hWnd), path, &error)) {
-            std::fprintf(stderr, "glview_viewer: %s\n", error.c_str());
-            return 1;
-        }
-        std::printf("glview_viewer: angles %g, %g, %g -> %s\n", a.x, a.y, a.z, path.c_str());
-    }
-    {
-        GLStep step(&scene);
-        ramp.reset();
-    }
-    view.DestroyWindow();
     return 0;
 }
