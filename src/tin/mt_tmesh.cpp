@@ -196,11 +196,13 @@ TMeshPoint* MtTMesh::AddPoint(TMeshPoint* p)
     if (pending == nullptr) {
         pending = p;
     } else {
+        // The levels split on x and y in turn, so that rows and columns of a grid stay balanced.
         TMeshPoint* node = pending;
-        for (;;) {
+        for (bool onX = true;; onX = !onX) {
             if (node->x > p->x - 1e-6 && node->x < p->x + 1e-6 && node->y > p->y - 1e-6 && node->y < p->y + 1e-6)
                 return node;
-            TMeshPoint*& child = p->x <= node->x ? node->left : node->right;
+            bool left = onX ? p->x <= node->x : p->y <= node->y;
+            TMeshPoint*& child = left ? node->left : node->right;
             if (child == nullptr) {
                 child = p;
                 break;
