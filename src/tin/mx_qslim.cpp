@@ -4,41 +4,44 @@
 #include "tin/tin_services.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <limits>
 
 // ---- CostHeap ----
 
 void CostHeap::SiftUp(int i)
 {
-    ContractionEdge* e = items[i];
+    Entry x = items[i];
     while (i > 0) {
         int parent = (i - 1) / 2;
-        if (!(items[parent]->key < e->key)) break;
+        if (!(items[parent].key < x.key)) break;
         Place(items[parent], i);
         i = parent;
     }
-    Place(e, i);
+    Place(x, i);
 }
 
 void CostHeap::SiftDown(int i)
 {
-    ContractionEdge* e = items[i];
+    Entry x = items[i];
     int n = items.Length();
     for (;;) {
         int child = 2 * i + 1;
         if (child >= n) break;
-        if (child + 1 < n && items[child + 1]->key > items[child]->key) ++child;
-        if (!(items[child]->key > e->key)) break;
+        if (child + 1 < n && items[child + 1].key > items[child].key) ++child;
+        if (!(items[child].key > x.key)) break;
         Place(items[child], i);
         i = child;
     }
-    Place(e, i);
+    Place(x, i);
 }
 
 void CostHeap::Insert(ContractionEdge* e, double key)
 {
     e->key = key;
-    items.Add(e);
+    items.Add({key, e});
     e->heapPos = items.Length() - 1;
     SiftUp(e->heapPos);
 }
@@ -47,14 +50,15 @@ void CostHeap::Update(ContractionEdge* e, double key)
 {
     e->key = key;
     int i = e->heapPos;
-    if (i > 0 && items[(i - 1) / 2]->key < key) SiftUp(i);
+    items[i].key = key;
+    if (i > 0 && items[(i - 1) / 2].key < key) SiftUp(i);
     else SiftDown(i);
 }
 
 ContractionEdge* CostHeap::Extract()
 {
     if (items.Length() == 0) return nullptr;
-    ContractionEdge* e = items[0];
+    ContractionEdge* e = items[0].edge;
     Place(items.Last(), 0);
     items.Remove(items.Length() - 1);
     if (items.Length() > 0) SiftDown(0);
@@ -66,12 +70,12 @@ ContractionEdge* CostHeap::Remove(ContractionEdge* e)
 {
     if (e->heapPos == kNotInHeap) return nullptr;
     int i = e->heapPos;
-    ContractionEdge* last = items.Last();
+    Entry last = items.Last();
     items.Remove(items.Length() - 1);
     e->heapPos = kNotInHeap;
-    if (last == e) return e;
+    if (last.edge == e) return e;
     Place(last, i);
-    if (e->key <= last->key) SiftUp(i);
+    if (e->key <= last.key) SiftUp(i);
     else SiftDown(i);
     return e;
 }
@@ -169,13 +173,34 @@ MxEdgeQSlim::MxEdgeQSlim(MxStdModel& m) : MxQSlim(m)
 
 MxEdgeQSlim::~MxEdgeQSlim()
 {
-    // Every edge sits in the lists of both its ends: it is released from the one of its kept end.
-    std::vector<ContractionEdge*> owned;
-    for (size_t v = 0; v < edgeLinks.size(); ++v)
-        for (int i = 0; i < edgeLinks[v].Length(); ++i)
-            if (edgeLinks[v][i]->k == int(v)) owned.push_back(edgeLinks[v][i]);
-    for (ContractionEdge* e : owned) delete e;
+    for (ContractionEdge* b : edgeBlocks) std::free(b);
 }
+
+namespace {
+
+constexpr int kEdgeBlock = 4096;
+
+}  // namespace
+
+ContractionEdge* MxEdgeQSlim::NewEdge()
+{
+    ContractionEdge* e;
+    if (!freeEdges.empty()) {
+        e = freeEdges.back();
+        freeEdges.pop_back();
+    } else {
+        if (freshInBlock == 0) {
+            void* block = std::malloc(sizeof(ContractionEdge) * kEdgeBlock);
+            if (block == nullptr) throw std::bad_alloc();
+            edgeBlocks.push_back(static_cast<ContractionEdge*>(block));
+            freshInBlock = kEdgeBlock;
+        }
+        e = edgeBlocks.back() + (kEdgeBlock - freshInBlock--);
+    }
+    return new (e) ContractionEdge;
+}
+
+void MxEdgeQSlim::FreeEdge(ContractionEdge* e) { freeEdges.push_back(e); }
 
 void MxEdgeQSlim::Initialize()
 {
@@ -197,7 +222,7 @@ void MxEdgeQSlim::CollectEdges()
 
 void MxEdgeQSlim::CreateEdge(int i, int j)
 {
-    ContractionEdge* e = new ContractionEdge;
+    ContractionEdge* e = NewEdge();
     edgeLinks[size_t(i)].Add(e);
     edgeLinks[size_t(j)].Add(e);
     e->k = i;
@@ -353,7 +378,7 @@ void MxEdgeQSlim::UpdatePreContract(const ContractionRecord& rec)
             int at = linksU.Find(e);
             if (at >= 0) linksU.Remove(at);
             heap.Remove(e);
-            if (u != k) delete e;
+            if (u != k) FreeEdge(e);
         } else {
             e->k = k;
             e->r = u;
@@ -417,7 +442,7 @@ bool MxEdgeQSlim::Decimate(int target)
         if (joinOnly && conx.dead.Length() > 0) continue;
         if (contractCallback != nullptr) contractCallback(conx, -e->key);
         ApplyContraction(e);
-        delete e;
+        FreeEdge(e);
     }
     return true;
 }
@@ -433,6 +458,6 @@ bool MxEdgeQSlim::DecimateToTolerance(double tol)
         if (joinOnly && conx.dead.Length() > 0) continue;
         if (contractCallback != nullptr) contractCallback(conx, -e->key);
         ApplyContraction(e);
-        delete e;
+        FreeEdge(e);
     }
 }

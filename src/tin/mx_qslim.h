@@ -22,7 +22,8 @@ struct ContractionEdge {
 
 constexpr int kNotInHeap = -47;
 
-// Max-heap of edges by key; every edge knows its position.
+// Max-heap of edges by key; every edge knows its position. The keys sit in the heap's own array
+// beside the edges, so that sifting reads no edge record.
 class CostHeap {
 public:
     void Insert(ContractionEdge* e, double key);
@@ -30,17 +31,21 @@ public:
     ContractionEdge* Extract();                // null when empty
     ContractionEdge* Remove(ContractionEdge* e);  // null when e is not in the heap
     int Size() const { return items.Length(); }
-    ContractionEdge* At(int i) { return items[i]; }
+    ContractionEdge* At(int i) { return items[i].edge; }
 
 private:
-    void Place(ContractionEdge* e, int i)
+    struct Entry {
+        double key;
+        ContractionEdge* edge;
+    };
+    void Place(const Entry& x, int i)
     {
-        items[i] = e;
-        e->heapPos = i;
+        items[i] = x;
+        x.edge->heapPos = i;
     }
     void SiftUp(int i);
     void SiftDown(int i);
-    GrowArray<ContractionEdge*> items{64};
+    GrowArray<Entry> items{64};
 };
 
 class MxStdSlim {
@@ -114,7 +119,13 @@ protected:
     bool Overlaps(const ContractionEdge* e, const MxFaceList& changed);
     bool Refused(ContractionEdge* e);
 
+    ContractionEdge* NewEdge();
+    void FreeEdge(ContractionEdge* e);
+
     std::vector<GrowArray<ContractionEdge*>> edgeLinks;
+    std::vector<ContractionEdge*> edgeBlocks;  // edges are made in blocks and reused
+    std::vector<ContractionEdge*> freeEdges;
+    int freshInBlock = 0;
     MxFaceList star{6}, star2{6};
     ContractionRecord conx;
 };
