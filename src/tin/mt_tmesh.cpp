@@ -154,7 +154,7 @@ void MtTMesh::Widen(const TMeshPoint* p)
 // order of the input; the cells are wider than the duplicate box, which thus meets at most four.
 namespace {
 
-constexpr double kIntakeCell = 1e-5;
+constexpr double kIntakeCell = 1e-4;
 
 int64_t cellOf(double v)
 {
@@ -185,7 +185,7 @@ TMeshPoint* MtTMesh::FindTwin(const TMeshPoint* p) const
 void MtTMesh::KeepForIntake(TMeshPoint* p)
 {
     if (2 * (intakeCount + 1) > intake.size()) {
-        std::vector<TMeshPoint*> grown(intake.empty() ? 1024 : 2 * intake.size(), nullptr);
+        std::vector<TMeshPoint*> grown(intake.empty() ? size_t(1) << 16 : 2 * intake.size(), nullptr);
         const size_t mask = grown.size() - 1;
         for (TMeshPoint* head : intake)
             while (head != nullptr) {
@@ -293,7 +293,8 @@ int MtTMesh::ShouldSwap(TMeshPoint* u, TMeshPoint* w, TMeshPoint* v, TMeshPoint*
     const double pu[2] = {u->x, u->y}, pw[2] = {w->x, w->y}, pv[2] = {v->x, v->y}, pp[2] = {p->x, p->y};
     int s = incircleSign(pu, pw, pv, pp);
     if (s == 0) return SegmentsCross(u, v, w, p) ? ResolveCocircular(u, w, v, p, across) : 0;
-    return s > 0 && SegmentsCross(u, v, w, p) ? 1 : 0;
+    // p inside the circle and across u-v from w: the quadrilateral is convex.
+    return s > 0 ? 1 : 0;
 }
 
 int MtTMesh::ResolveCocircular(TMeshPoint* u, TMeshPoint* w, TMeshPoint* v, TMeshPoint* p, TMeshTriangle* across)

@@ -160,10 +160,10 @@ TEST(TMeshIntake, EveryDuplicateIsFoundInAnyOrder)
             p->next = head;
             head = p;
         };
-        // Nodes 1e-5 apart sit on the intake's cell lines.
+        // Nodes 1e-4 apart sit on the intake's cell lines.
         for (int i = 0; i < 40; ++i)
             for (int j = 0; j < 40; ++j) {
-                TMeshPoint* p = newTMeshPoint(5e5 + i * 1e-5, 4e6 + j * 1e-5, 10.5);
+                TMeshPoint* p = newTMeshPoint(5e5 + i * 1e-4, 4e6 + j * 1e-4, 10.5);
                 ASSERT_EQ(mesh.AddPoint(p), nullptr);
                 keep(p);
                 nodes.push_back(p);
