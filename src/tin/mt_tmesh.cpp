@@ -150,22 +150,18 @@ void MtTMesh::Widen(const TMeshPoint* p)
     if (p->y < minY) minY = p->y;
 }
 
-// Intake: a hash of plan cells (chained through `left`), so that a duplicate is found whatever the
-// order of the input; the cells are wider than the duplicate box, which thus meets at most four.
+// Intake: an open-addressed hash of plan cells, so that a duplicate is found whatever the order
+// of the input. The cells are wider than the duplicate box, which thus meets at most four; a slot
+// holds the hash of its point's cell, so that probing reads no point that is not a candidate.
 namespace {
 
 constexpr double kIntakeCell = 1e-4;
 
-int64_t cellOf(double v)
+uint64_t cellKey(double x, double y)
 {
-    double c = std::floor(v / kIntakeCell);
-    return int64_t(std::clamp(c, -4e18, 4e18));
-}
-
-size_t slotOf(int64_t cx, int64_t cy, size_t mask)
-{
-    uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull ^ (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-    return size_t(h ^ (h >> 29)) & mask;
+    auto cell = [](double v) { return int64_t(std::clamp(std::floor(v / kIntakeCell), -4e18, 4e18)); };
+    uint64_t h = uint64_t(cell(x)) * 0x9E3779B97F4A7C15ull ^ (uint64_t(cell(y)) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 29);
 }
 
 }  // namespace
@@ -174,32 +170,38 @@ TMeshPoint* MtTMesh::FindTwin(const TMeshPoint* p) const
 {
     if (intake.empty()) return nullptr;
     const size_t mask = intake.size() - 1;
-    int64_t x0 = cellOf(p->x - 1e-6), x1 = cellOf(p->x + 1e-6), y0 = cellOf(p->y - 1e-6), y1 = cellOf(p->y + 1e-6);
-    for (int64_t cx = x0; cx <= x1; ++cx)
-        for (int64_t cy = y0; cy <= y1; ++cy)
-            for (TMeshPoint* q = intake[slotOf(cx, cy, mask)]; q != nullptr; q = q->left)
+    const double xs[2] = {p->x - 1e-6, p->x + 1e-6}, ys[2] = {p->y - 1e-6, p->y + 1e-6};
+    uint64_t seen[4];
+    int cells = 0;
+    for (double x : xs)
+        for (double y : ys) {
+            uint64_t key = cellKey(x, y);
+            if (std::find(seen, seen + cells, key) != seen + cells) continue;
+            seen[cells++] = key;
+            for (size_t i = key & mask; intake[i].point != nullptr; i = (i + 1) & mask) {
+                if (intake[i].key != key) continue;
+                TMeshPoint* q = intake[i].point;
                 if (q->x > p->x - 1e-6 && q->x < p->x + 1e-6 && q->y > p->y - 1e-6 && q->y < p->y + 1e-6) return q;
+            }
+        }
     return nullptr;
 }
 
 void MtTMesh::KeepForIntake(TMeshPoint* p)
 {
+    auto put = [](std::vector<IntakeSlot>& table, const IntakeSlot& s) {
+        const size_t mask = table.size() - 1;
+        size_t i = s.key & mask;
+        while (table[i].point != nullptr) i = (i + 1) & mask;
+        table[i] = s;
+    };
     if (2 * (intakeCount + 1) > intake.size()) {
-        std::vector<TMeshPoint*> grown(intake.empty() ? size_t(1) << 16 : 2 * intake.size(), nullptr);
-        const size_t mask = grown.size() - 1;
-        for (TMeshPoint* head : intake)
-            while (head != nullptr) {
-                TMeshPoint* next = head->left;
-                TMeshPoint*& slot = grown[slotOf(cellOf(head->x), cellOf(head->y), mask)];
-                head->left = slot;
-                slot = head;
-                head = next;
-            }
+        std::vector<IntakeSlot> grown(intake.empty() ? size_t(1) << 16 : 2 * intake.size(), IntakeSlot{0, nullptr});
+        for (const IntakeSlot& s : intake)
+            if (s.point != nullptr) put(grown, s);
         intake.swap(grown);
     }
-    TMeshPoint*& slot = intake[slotOf(cellOf(p->x), cellOf(p->y), intake.size() - 1)];
-    p->left = slot;
-    slot = p;
+    put(intake, {cellKey(p->x, p->y), p});
     ++intakeCount;
 }
 
@@ -214,7 +216,7 @@ TMeshPoint* MtTMesh::AddPoint(TMeshPoint* p)
         double f = std::modf(p->z / contourInterval, &whole);
         if (f < 1e-6 || f > 0.999999) p->z += 1e-7;
     }
-    p->left = p->right = p->next = p->prev = nullptr;
+    p->mark = p->next = p->prev = nullptr;
     p->owner = nullptr;
     p->state = 0;
     if (TMeshPoint* twin = FindTwin(p)) return twin;
@@ -781,7 +783,7 @@ int MtTMesh::Triangulate()
     TMeshPoint* prev = nullptr;
     for (TMeshPoint* p = pending; p != nullptr; prev = p, p = p->next) {
         p->owner = nullptr;
-        p->left = p->right = nullptr;
+        p->mark = nullptr;
         p->prev = prev;
         p->state = 0;
     }
@@ -807,7 +809,7 @@ int MtTMesh::Triangulate()
     corners[0]->owner = corners[1]->owner = corners[3]->owner = t0;
     corners[2]->owner = t1;
     hint = t0;
-    std::vector<TMeshPoint*>().swap(intake);
+    std::vector<IntakeSlot>().swap(intake);
     intakeCount = 0;
 
     bool cancelled = false;
@@ -819,13 +821,13 @@ int MtTMesh::Triangulate()
         std::vector<TMeshPoint*> ends;
         for (TMeshSegment* s = segments; s != nullptr; s = s->next)
             for (TMeshPoint* e : {s->start, s->end})
-                if (e->state == 0 && e->right == nullptr) {
-                    e->right = e;  // listed once
+                if (e->state == 0 && e->mark == nullptr) {
+                    e->mark = e;  // listed once
                     ends.push_back(e);
                 }
         SpatialOrder(ends);
         for (TMeshPoint* e : ends) {
-            e->right = nullptr;
+            e->mark = nullptr;
             InsertPending(e);
         }
         TMeshSegment* walk = segments;
@@ -888,7 +890,9 @@ int MtTMesh::Triangulate()
         std::vector<TMeshPoint*> order;
         for (TMeshPoint* p = head; p != nullptr; p = p->next) order.push_back(p);
         SpatialOrder(order);
-        for (TMeshPoint* p : order) {
+        for (size_t i = 0; i < order.size(); ++i) {
+            TMeshPoint* p = order[i];
+            if (i + 16 < order.size()) __builtin_prefetch(order[i + 16]);  // the records lie in the caller's order
             if (p->state == 0) InsertPoint(p);
             if (++inHundred == 100) {
                 inHundred = 0;

@@ -27,8 +27,7 @@ struct TMeshPoint {
     double x, y, z;
     TMeshTriangle* owner;           // once a vertex: one triangle that has it as a corner
     TMeshLink* partners;            // the points joined to this one by breakline segments
-    TMeshPoint* left;               // intake: next point of the same hash slot
-    TMeshPoint* right;              // unused
+    TMeshPoint* mark;               // scratch of the breakline phase
     TMeshPoint* next;               // pending list, or the list of points inserted with breaklines
     TMeshPoint* prev;               // pending list
     int state;                      // 0 pending, 1 vertex, 2 not insertable
@@ -119,7 +118,11 @@ private:
     void KeepForIntake(TMeshPoint* p);
     void SpatialOrder(std::vector<TMeshPoint*>& points) const;
 
-    std::vector<TMeshPoint*> intake;  // hash slots of plan cells
+    struct IntakeSlot {
+        uint64_t key;       // hash of the point's plan cell
+        TMeshPoint* point;  // null: empty
+    };
+    std::vector<IntakeSlot> intake;
     size_t intakeCount = 0;
     TMeshTriangle* hint = nullptr;    // where the next point location starts: near the last insertion
 
