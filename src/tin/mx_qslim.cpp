@@ -3,6 +3,7 @@
 #include "geometry/predicates.h"
 #include "tin/tin_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -139,7 +140,10 @@ void MxQSlim::ConstrainBoundaries()
             model.FacesOfEdge(i, j, shared);
             if (shared.Length() != 1) continue;
             AddBoundaryPlanes(i, j, int(shared[0]));
-            if (keepOutline) fixedVertex[size_t(i)] = fixedVertex[size_t(j)] = 1;
+            if (keepOutline) {
+                fixedVertex[size_t(i)] = fixedVertex[size_t(j)] = 1;
+                if (!chainOf.empty()) chainOf[size_t(i)] = chainOf[size_t(j)] = -1;  // the outline never slides
+            }
         }
     }
 }
@@ -246,10 +250,19 @@ void MxEdgeQSlim::PlaceTarget(ContractionEdge* e)
     MxVector3 P = model.Vertex(e->k).Position(), R = model.Vertex(e->r).Position();
     MxVector3 target;
     double cost;
-    if (fixedK || fixedR) {
-        // A fixed end stays where it is; two fixed ends are never joined.
+    if (fixedK && fixedR) {
+        // Two fixed ends are joined only by a slide along their breakline chain.
+        if (ChainSlide(e)) {
+            target = model.Vertex(e->k).Position();
+            cost = Q.Evaluate(target);
+        } else {
+            target = P;
+            cost = std::numeric_limits<double>::infinity();
+        }
+    } else if (fixedK || fixedR) {
+        // A fixed end stays where it is.
         target = P;
-        cost = fixedK && fixedR ? std::numeric_limits<double>::infinity() : Q.Evaluate(P);
+        cost = Q.Evaluate(P);
     } else if (placementPolicy == 3 && Q.Optimize(target)) {
         cost = Q.Evaluate(target);
     } else if ((placementPolicy == 2 || placementPolicy == 3) && Q.Optimize(target, P, R)) {
@@ -412,8 +425,67 @@ void MxEdgeQSlim::UpdatePostExpand(const ContractionRecord& rec)
     if (star.Find(uint32_t(r)) >= 0) CreateEdge(k, r);
 }
 
+void MxQSlim::SlideAlongChain(int v, int a, int b)
+{
+    if (chainOf.empty()) chainOf.assign(fixedVertex.size(), -1);
+    fixedVertex[size_t(v)] = 1;
+    chainOf[size_t(v)] = int(chains.size());
+    chains.push_back({{a, b}, {0.0, 0.0}, {0.0, 0.0}});
+}
+
+bool MxQSlim::ChainFit(int k, int r, int* other, double* plan, double* height)
+{
+    if (chainOf.empty() || chainOf[size_t(r)] < 0) return false;
+    const ChainVertex& c = chains[size_t(chainOf[size_t(r)])];
+    int s = c.side[0] == k ? 0 : c.side[1] == k ? 1 : -1;
+    if (s < 0) return false;
+    int o = c.side[1 - s];
+    if (o == k || !model.VertexValid(o)) return false;
+    const MxVertex &A = model.Vertex(k), &B = model.Vertex(o), &R = model.Vertex(r);
+    double dx = B.x - A.x, dy = B.y - A.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? std::clamp(((R.x - A.x) * dx + (R.y - A.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    double px = A.x + t * dx - R.x, py = A.y + t * dy - R.y, pz = A.z + t * (B.z - A.z) - R.z;
+    *other = o;
+    *plan = std::max(c.plan[0], c.plan[1]) + std::sqrt(px * px + py * py);
+    *height = std::max(c.height[0], c.height[1]) + std::fabs(pz);
+    return *plan <= chainTolerance && *height <= chainTolerance;
+}
+
+bool MxQSlim::ChainSlide(ContractionEdge* e)
+{
+    int o = -1;
+    double plan[2] = {0, 0}, height[2] = {0, 0};
+    bool intoK = ChainFit(e->k, e->r, &o, &plan[0], &height[0]);
+    bool intoR = ChainFit(e->r, e->k, &o, &plan[1], &height[1]);
+    if (intoR && (!intoK || std::max(plan[1], height[1]) < std::max(plan[0], height[0]))) std::swap(e->k, e->r);
+    return intoK || intoR;
+}
+
+void MxQSlim::JoinChain(int k, int r)
+{
+    int o;
+    double plan, height;
+    if (!ChainFit(k, r, &o, &plan, &height)) return;
+    for (int v : {k, o}) {
+        if (chainOf[size_t(v)] < 0) continue;
+        ChainVertex& c = chains[size_t(chainOf[size_t(v)])];
+        int s = c.side[0] == r ? 0 : 1;
+        c.side[s] = v == k ? o : k;
+        c.plan[s] = plan;
+        c.height[s] = height;
+    }
+    chainOf[size_t(r)] = -1;
+    chainJoins.push_back({k, o});
+}
+
 void MxEdgeQSlim::ApplyContraction(ContractionEdge*)
 {
+    int far = -1;
+    if (fixedVertex[size_t(conx.k)] && fixedVertex[size_t(conx.r)]) {  // a slide along a chain
+        double plan, height;
+        ChainFit(conx.k, conx.r, &far, &plan, &height);
+        JoinChain(conx.k, conx.r);
+    }
     validVerts -= 1;
     validFaces -= conx.dead.Length();
     quadrics[size_t(conx.k)] = conx.quadric;
@@ -422,11 +494,20 @@ void MxEdgeQSlim::ApplyContraction(ContractionEdge*)
     UpdatePostContract(conx);
     GrowArray<ContractionEdge*>& linksK = edgeLinks[size_t(conx.k)];
     for (int i = 0; i < linksK.Length(); ++i) ComputeEdgeInfo(linksK[i]);
+    if (far >= 0) {  // the far neighbour's slides now measure from k
+        GrowArray<ContractionEdge*>& linksFar = edgeLinks[size_t(far)];
+        for (int i = 0; i < linksFar.Length(); ++i) ComputeEdgeInfo(linksFar[i]);
+    }
 }
 
 // Prepares the contraction of e; true when it may not be made (it would turn a face over).
 bool MxEdgeQSlim::Refused(ContractionEdge* e)
 {
+    if (fixedVertex[size_t(e->k)] && fixedVertex[size_t(e->r)]) {  // the chain may have changed since
+        if (!ChainSlide(e)) return true;
+        MxVector3 at = model.Vertex(e->k).Position();
+        e->target[0] = at.x, e->target[1] = at.y, e->target[2] = at.z;
+    }
     MxVector3 target{e->target[0], e->target[1], e->target[2]};
     model.PrepareContraction(e->k, e->r, conx, &target, &quadrics[size_t(e->k)], &quadrics[size_t(e->r)]);
     return Overlaps(e, conx.changed);

@@ -87,6 +87,29 @@ public:
     int keepOutline = 0;               // 1: ConstrainBoundaries fixes the outline's vertices
     int planCheck = 0;                 // 1: a face must stay counter-clockwise in plan
     void FixVertex(int v) { fixedVertex[size_t(v)] = 1; }
+
+    // A fixed vertex inside a breakline chain, between its chain neighbours a and b: it may still
+    // be removed into a or b, when every point of the chain removed so far and this one stay within
+    // chainTolerance of the chain's new course, in plan and in height. Every removal is listed as
+    // the chain piece it makes.
+    void SlideAlongChain(int v, int a, int b);
+    double chainTolerance = 0.0;
+    struct ChainJoin {
+        int a, b;
+    };
+    std::vector<ChainJoin> chainJoins;
+
+protected:
+    struct ChainVertex {
+        int side[2];
+        double plan[2], height[2];  // how far the removed points between v and each side may lie
+    };
+    // Whether r may slide into its chain neighbour k: the far neighbour and the bounds of the new piece.
+    bool ChainFit(int k, int r, int* other, double* plan, double* height);
+    bool ChainSlide(ContractionEdge* e);  // orients e as the allowed slide; false when there is none
+    void JoinChain(int k, int r);
+    std::vector<int> chainOf;  // per vertex: its entry in chains, -1 none
+    std::vector<ChainVertex> chains;
 };
 
 class MxEdgeQSlim : public MxQSlim {
