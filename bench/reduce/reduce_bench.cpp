@@ -10,6 +10,7 @@
 // is a child process; the TIN is built there first, untimed.
 #include "bench_inputs.h"
 #include "tin/mt_tin.h"
+#include "tin/mt_tmesh.h"
 #include "tin/mx_qslim.h"
 #include "tin/tin_services.h"
 
@@ -243,16 +244,34 @@ Result run(const Job& job)
         return r;
     }
     double start = now();
-    MxStdModel model(int(m.xyz.size() / 3), int(m.index.size() / 3));
-    for (size_t i = 0; i < m.xyz.size(); i += 3) model.AddVertex(m.xyz[i], m.xyz[i + 1], m.xyz[i + 2], 0);
-    for (size_t i = 0; i < m.index.size(); i += 3) model.AddFace(m.index[i], m.index[i + 1], m.index[i + 2], 1);
+    // As MtTIN::Reduce does: the vertices in plan order along a Morton curve.
+    const size_t count = m.xyz.size() / 3;
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 2; ++k)
+            lo[k] = std::min(lo[k], m.xyz[3 * i + size_t(k)]), hi[k] = std::max(hi[k], m.xyz[3 * i + size_t(k)]);
+    std::vector<std::pair<uint64_t, int>> byPlace(count);
+    for (size_t i = 0; i < count; ++i)
+        byPlace[i] = {mortonKey((m.xyz[3 * i] - lo[0]) / (hi[0] - lo[0]), (m.xyz[3 * i + 1] - lo[1]) / (hi[1] - lo[1])),
+                      int(i)};
+    std::sort(byPlace.begin(), byPlace.end());
+    std::vector<int> vertexOf(count);
+    MxStdModel model(int(count), int(m.index.size() / 3));
+    for (const auto& [key, i] : byPlace) {
+        const double* p = &m.xyz[3 * size_t(i)];
+        vertexOf[size_t(i)] = model.AddVertex(p[0], p[1], p[2], 0);
+    }
+    for (size_t i = 0; i < m.index.size(); i += 3)
+        model.AddFace(uint32_t(vertexOf[m.index[i]]), uint32_t(vertexOf[m.index[i + 1]]),
+                      uint32_t(vertexOf[m.index[i + 2]]), 1);
     MxEdgeQSlim slim(model);
     // Breakline vertices stay, but one inside a chain may slide along it within the tolerance.
     // (REDUCE_FIX_CHAINS=1: every breakline vertex fixed.)
     const bool slide = std::getenv("REDUCE_FIX_CHAINS") == nullptr;
     for (size_t v = 0; v < m.fixed.size(); ++v)
-        if (slide && m.degree[v] == 2) slim.SlideAlongChain(int(v), m.chain[v][0], m.chain[v][1]);
-        else if (m.fixed[v]) slim.FixVertex(int(v));
+        if (slide && m.degree[v] == 2)
+            slim.SlideAlongChain(vertexOf[v], vertexOf[size_t(m.chain[v][0])], vertexOf[size_t(m.chain[v][1])]);
+        else if (m.fixed[v]) slim.FixVertex(vertexOf[v]);
     slim.chainTolerance = job.tolerance;
     slim.weightingPolicy = 0;
     slim.keepOutline = 1;

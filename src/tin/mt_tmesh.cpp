@@ -52,6 +52,20 @@ double cosineAt(const TMeshPoint* v, const TMeshPoint* a, const TMeshPoint* b)
 
 }  // namespace
 
+uint64_t mortonKey(double fx, double fy)
+{
+    auto spread = [](double f) {
+        uint64_t v = uint64_t(std::clamp(f, 0.0, 1.0) * 2097151.0);
+        v = (v | v << 32) & 0x1F00000000FFFFull;
+        v = (v | v << 16) & 0x1F0000FF0000FFull;
+        v = (v | v << 8) & 0x100F00F00F00F00Full;
+        v = (v | v << 4) & 0x10C30C30C30C30C3ull;
+        v = (v | v << 2) & 0x1249249249249249ull;
+        return v;
+    };
+    return spread(fx) | spread(fy) << 1;
+}
+
 TMeshPoint* newTMeshPoint(double x, double y, double z)
 {
     auto* p = static_cast<TMeshPoint*>(std::calloc(1, sizeof(TMeshPoint)));
@@ -745,21 +759,9 @@ void MtTMesh::SpatialOrder(std::vector<TMeshPoint*>& points) const
     std::mt19937_64 rng(20261228);
     std::shuffle(points.begin(), points.end(), rng);
     double w = std::max(maxX - minX, 1e-300), h = std::max(maxY - minY, 1e-300);
-    auto spread = [](uint64_t v) {
-        v &= 0x1FFFFF;
-        v = (v | v << 32) & 0x1F00000000FFFFull;
-        v = (v | v << 16) & 0x1F0000FF0000FFull;
-        v = (v | v << 8) & 0x100F00F00F00F00Full;
-        v = (v | v << 4) & 0x10C30C30C30C30C3ull;
-        v = (v | v << 2) & 0x1249249249249249ull;
-        return v;
-    };
     std::vector<std::pair<uint64_t, TMeshPoint*>> keyed(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        const TMeshPoint* p = points[i];
-        double fx = std::clamp((p->x - minX) / w, 0.0, 1.0), fy = std::clamp((p->y - minY) / h, 0.0, 1.0);
-        keyed[i] = {spread(uint64_t(fx * 2097151.0)) | spread(uint64_t(fy * 2097151.0)) << 1, points[i]};
-    }
+    for (size_t i = 0; i < points.size(); ++i)
+        keyed[i] = {mortonKey((points[i]->x - minX) / w, (points[i]->y - minY) / h), points[i]};
     size_t end = keyed.size();
     while (end > 0) {
         size_t begin = end > 64 ? end / 2 : 0;

@@ -50,6 +50,9 @@ struct TMeshLink {
     TMeshLink* next;
 };
 
+// The position of a plan point (fx, fy in 0..1 of the extents) along a Morton curve.
+uint64_t mortonKey(double fx, double fy);
+
 TMeshPoint* newTMeshPoint(double x, double y, double z);  // null when out of memory
 TMeshSegment* newTMeshSegment(TMeshPoint* start, TMeshPoint* end);
 
