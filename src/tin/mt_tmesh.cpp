@@ -171,12 +171,15 @@ namespace {
 
 constexpr double kIntakeCell = 1e-4;
 
-uint64_t cellKey(double x, double y)
+int64_t cellOf(double v) { return int64_t(std::clamp(std::floor(v * (1.0 / kIntakeCell)), -4e18, 4e18)); }
+
+uint64_t cellKey(int64_t cx, int64_t cy)
 {
-    auto cell = [](double v) { return int64_t(std::clamp(std::floor(v / kIntakeCell), -4e18, 4e18)); };
-    uint64_t h = uint64_t(cell(x)) * 0x9E3779B97F4A7C15ull ^ (uint64_t(cell(y)) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull ^ (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
     return h ^ (h >> 29);
 }
+
+uint64_t cellKey(double x, double y) { return cellKey(cellOf(x), cellOf(y)); }
 
 }  // namespace
 
@@ -184,14 +187,10 @@ TMeshPoint* MtTMesh::FindTwin(const TMeshPoint* p) const
 {
     if (intake.empty()) return nullptr;
     const size_t mask = intake.size() - 1;
-    const double xs[2] = {p->x - 1e-6, p->x + 1e-6}, ys[2] = {p->y - 1e-6, p->y + 1e-6};
-    uint64_t seen[4];
-    int cells = 0;
-    for (double x : xs)
-        for (double y : ys) {
-            uint64_t key = cellKey(x, y);
-            if (std::find(seen, seen + cells, key) != seen + cells) continue;
-            seen[cells++] = key;
+    const int64_t x0 = cellOf(p->x - 1e-6), x1 = cellOf(p->x + 1e-6), y0 = cellOf(p->y - 1e-6), y1 = cellOf(p->y + 1e-6);
+    for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int64_t cy = y0; cy <= y1; ++cy) {
+            const uint64_t key = cellKey(cx, cy);
             for (size_t i = key & mask; intake[i].point != nullptr; i = (i + 1) & mask) {
                 if (intake[i].key != key) continue;
                 TMeshPoint* q = intake[i].point;
