@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <numeric>
 
 namespace {
 
@@ -85,7 +84,7 @@ Result runTMesh(const Input& in)
         tail = p;
         kept[i] = p;
     }
-    // The segments go in in random order too: their ends are inserted before the other points.
+    // The segments go in shuffled (the mesh inserts their ends before the other points).
     std::vector<std::pair<int, int>> segments = in.segments;
     std::shuffle(segments.begin(), segments.end(), std::mt19937_64(2));
     for (auto [a, b] : segments) {
