@@ -10,14 +10,18 @@
 // is a child process; the TIN is built there first, untimed.
 #include "bench_inputs.h"
 #include "tin/mt_tin.h"
+#include "tin/mt_tmesh.h"
 #include "tin/mx_qslim.h"
 #include "tin/tin_services.h"
 
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -69,6 +73,32 @@ Input terrain(int n)
     return in;
 }
 
+// The terrain with kerbs as polylines: n / 200 chains of 20 vertices 2 m apart on gentle arcs
+// (radius 200 m), each in a cell of its own, 0.5 above the terrain; n points in all.
+Input terrainKerbs(int n)
+{
+    const int kerbs = n / 200, per = 20;
+    Input in = bench::uniform(n - kerbs * per, 35);
+    in.name = "terrain + " + std::to_string(kerbs) + " kerb chains " + std::to_string(n);
+    std::mt19937_64 rng(36);
+    for (auto& p : in.points) p[2] = surface(p[0], p[1], rng);
+    int cells = int(std::ceil(std::sqrt(double(kerbs))));
+    double side = std::sqrt(double(n - kerbs * per)) * 10.0 / cells;
+    std::uniform_real_distribution<double> u(0.3, 0.7), turn(0, 2 * M_PI);
+    for (int k = 0; k < kerbs; ++k) {
+        double x = bench::kX0 + (k % cells + u(rng)) * side, y = bench::kY0 + (k / cells + u(rng)) * side;
+        double heading = turn(rng), bend = (k % 2 ? 1 : -1) * 2.0 / 200.0;
+        x -= std::cos(heading) * per, y -= std::sin(heading) * per;  // centred on its cell point
+        for (int i = 0; i < per; ++i) {
+            if (i > 0) in.segments.push_back({int(in.points.size()) - 1, int(in.points.size())});
+            in.points.push_back({x, y, surface(x, y, rng) + 0.5});
+            heading += bend;
+            x += 2.0 * std::cos(heading), y += 2.0 * std::sin(heading);
+        }
+    }
+    return in;
+}
+
 void buildTin(const Input& in, MtTIN& tin)
 {
     tin.quiet = 1;
@@ -83,6 +113,8 @@ struct Indexed {
     std::vector<double> xyz;
     std::vector<unsigned> index;
     std::vector<uint8_t> fixed;  // breakline vertices
+    std::vector<std::array<int, 2>> chain;  // a breakline vertex's two breakline neighbours (-1 none)
+    std::vector<int> degree;                // its count of breakline edges
 };
 
 Indexed indexed(MtTIN& tin)
@@ -100,8 +132,17 @@ Indexed indexed(MtTIN& tin)
         m.index.insert(m.index.end(), {unsigned(a - 1), unsigned(b - 1), unsigned(c - 1)});
     }
     m.fixed.assign(size_t(tin.points->count), 0);
+    m.chain.assign(size_t(tin.points->count), {-1, -1});
+    m.degree.assign(size_t(tin.points->count), 0);
     for (int h = 1; h <= tin.edges->count; ++h)
-        if (MtUniEdge* e = tin.Edge(h); e && e->breakFlags) m.fixed[size_t(e->p1 - 1)] = m.fixed[size_t(e->p2 - 1)] = 1;
+        if (MtUniEdge* e = tin.Edge(h); e && e->breakFlags) {
+            int a = e->p1 - 1, b = e->p2 - 1;
+            m.fixed[size_t(a)] = m.fixed[size_t(b)] = 1;
+            for (auto [v, o] : {std::pair{a, b}, std::pair{b, a}}) {
+                if (m.degree[size_t(v)] < 2) m.chain[size_t(v)][size_t(m.degree[size_t(v)])] = o;
+                ++m.degree[size_t(v)];
+            }
+        }
     return m;
 }
 
@@ -203,12 +244,35 @@ Result run(const Job& job)
         return r;
     }
     double start = now();
-    MxStdModel model(int(m.xyz.size() / 3), int(m.index.size() / 3));
-    for (size_t i = 0; i < m.xyz.size(); i += 3) model.AddVertex(m.xyz[i], m.xyz[i + 1], m.xyz[i + 2], 0);
-    for (size_t i = 0; i < m.index.size(); i += 3) model.AddFace(m.index[i], m.index[i + 1], m.index[i + 2], 1);
+    // As MtTIN::Reduce does: the vertices in plan order along a Morton curve.
+    const size_t count = m.xyz.size() / 3;
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 2; ++k)
+            lo[k] = std::min(lo[k], m.xyz[3 * i + size_t(k)]), hi[k] = std::max(hi[k], m.xyz[3 * i + size_t(k)]);
+    std::vector<std::pair<uint64_t, int>> byPlace(count);
+    for (size_t i = 0; i < count; ++i)
+        byPlace[i] = {mortonKey((m.xyz[3 * i] - lo[0]) / (hi[0] - lo[0]), (m.xyz[3 * i + 1] - lo[1]) / (hi[1] - lo[1])),
+                      int(i)};
+    std::sort(byPlace.begin(), byPlace.end());
+    std::vector<int> vertexOf(count);
+    MxStdModel model(int(count), int(m.index.size() / 3));
+    for (const auto& [key, i] : byPlace) {
+        const double* p = &m.xyz[3 * size_t(i)];
+        vertexOf[size_t(i)] = model.AddVertex(p[0], p[1], p[2], 0);
+    }
+    for (size_t i = 0; i < m.index.size(); i += 3)
+        model.AddFace(uint32_t(vertexOf[m.index[i]]), uint32_t(vertexOf[m.index[i + 1]]),
+                      uint32_t(vertexOf[m.index[i + 2]]), 1);
     MxEdgeQSlim slim(model);
+    // Breakline vertices stay, but one inside a chain may slide along it within the tolerance.
+    // (REDUCE_FIX_CHAINS=1: every breakline vertex fixed.)
+    const bool slide = std::getenv("REDUCE_FIX_CHAINS") == nullptr;
     for (size_t v = 0; v < m.fixed.size(); ++v)
-        if (m.fixed[v]) slim.FixVertex(int(v));
+        if (slide && m.degree[v] == 2)
+            slim.SlideAlongChain(vertexOf[v], vertexOf[size_t(m.chain[v][0])], vertexOf[size_t(m.chain[v][1])]);
+        else if (m.fixed[v]) slim.FixVertex(vertexOf[v]);
+    slim.chainTolerance = job.tolerance;
     slim.weightingPolicy = 0;
     slim.keepOutline = 1;
     slim.planCheck = 1;
@@ -239,7 +303,7 @@ int main(int argc, char** argv)
     std::printf("%-44s %-28s %9s %10s %8s %9s %9s %9s\n", "input", "run", "seconds", "triangles", "MB", "max err",
                 "RMS err", "uncovered");
     bool held = true;
-    for (auto make : {smooth, terrain}) {
+    for (auto make : {smooth, terrain, terrainKerbs}) {
         Job job{make(n), 0, 0, 0};
         MtTIN probe;
         long full = 0;
@@ -254,6 +318,7 @@ int main(int argc, char** argv)
             held = held && r.seconds >= 0;
         };
         job.targetTriangles = full / 10;
+        job.tolerance = tolerance;
         job.engine = 0;
         Result ours = bench::inChild(run, job);
         row("ours to 10%", ours);

@@ -2,8 +2,8 @@
 // input, the ratio, peak memory and the correctness guard of the TIN benchmark carried over to the
 // mesh records: triangle count equal to CGAL's (both triangulate the points with the mesh's four
 // enclosing rectangle corners), every triangle counter-clockwise, every side that is not a
-// breakline locally Delaunay (exact in-circle test), every breakline a side. The mesh inserts in
-// the caller's order: the points go in a biased randomised order, the segments shuffled (timed).
+// breakline locally Delaunay (exact in-circle test), every breakline a side. The points go in in
+// the input's order (the grid row by row), the segments shuffled; the mesh orders its insertions.
 #include "bench_inputs.h"
 #include "geometry/predicates.h"
 #include "tin/mt_tmesh.h"
@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <numeric>
 
 namespace {
 
@@ -63,61 +62,29 @@ bool joined(const TMeshPoint* a, const TMeshPoint* b)
     return false;
 }
 
-// Biased randomised insertion order: random rounds of doubling size, each sorted along a Morton
-// curve, so that consecutive points lie close (memory locality) while the rounds keep the buckets
-// of a random order.
-std::vector<int> insertionOrder(const Input& in)
-{
-    std::vector<int> order(in.points.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), std::mt19937_64(1));
-    if (std::getenv("TMESH_RANDOM_ORDER") != nullptr) return order;
-    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-    for (const auto& p : in.points)
-        for (int i = 0; i < 2; ++i) lo[i] = std::min(lo[i], p[size_t(i)]), hi[i] = std::max(hi[i], p[size_t(i)]);
-    auto morton = [&](int i) {
-        const auto& p = in.points[size_t(i)];
-        auto q = [&](int k) { return uint64_t((p[size_t(k)] - lo[k]) / (hi[k] - lo[k] + 1e-300) * 65535.0); };
-        uint64_t x = q(0), y = q(1), key = 0;
-        for (int b = 0; b < 16; ++b) key |= ((x >> b) & 1) << (2 * b) | ((y >> b) & 1) << (2 * b + 1);
-        return key;
-    };
-    std::vector<uint64_t> key(in.points.size());
-    for (size_t i = 0; i < key.size(); ++i) key[i] = morton(int(i));
-    size_t end = order.size();
-    while (end > 0) {
-        size_t begin = end > 64 ? end / 2 : 0;
-        std::sort(order.begin() + long(begin), order.begin() + long(end),
-                  [&](int a, int b) { return key[size_t(a)] < key[size_t(b)]; });
-        end = begin;
-    }
-    return order;
-}
-
 Result runTMesh(const Input& in)
 {
     Result r;
     double start = now();
-    std::vector<int> order = insertionOrder(in);
     MtTMesh mesh;
     std::vector<TMeshPoint*> kept(in.points.size(), nullptr);
     TMeshPoint* head = nullptr;
     TMeshPoint* tail = nullptr;
-    for (int i : order) {
-        const auto& c = in.points[size_t(i)];
+    for (size_t i = 0; i < in.points.size(); ++i) {
+        const auto& c = in.points[i];
         TMeshPoint* p = newTMeshPoint(c[0], c[1], c[2]);
         TMeshPoint* found = mesh.AddPoint(p);
         if (found != nullptr) {
             std::free(p);
-            kept[size_t(i)] = found == p ? nullptr : found;
+            kept[i] = found == p ? nullptr : found;
             continue;
         }
         mesh.Widen(p);
         (tail != nullptr ? tail->next : head) = p;
         tail = p;
-        kept[size_t(i)] = p;
+        kept[i] = p;
     }
-    // The segments go in in random order too: their ends are inserted before the other points.
+    // The segments go in shuffled (the mesh inserts their ends before the other points).
     std::vector<std::pair<int, int>> segments = in.segments;
     std::shuffle(segments.begin(), segments.end(), std::mt19937_64(2));
     for (auto [a, b] : segments) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <random>
 
 namespace {
 
@@ -50,6 +51,20 @@ double cosineAt(const TMeshPoint* v, const TMeshPoint* a, const TMeshPoint* b)
 }
 
 }  // namespace
+
+uint64_t mortonKey(double fx, double fy)
+{
+    auto spread = [](double f) {
+        uint64_t v = uint64_t(std::clamp(f, 0.0, 1.0) * 2097151.0);
+        v = (v | v << 32) & 0x1F00000000FFFFull;
+        v = (v | v << 16) & 0x1F0000FF0000FFull;
+        v = (v | v << 8) & 0x100F00F00F00F00Full;
+        v = (v | v << 4) & 0x10C30C30C30C30C3ull;
+        v = (v | v << 2) & 0x1249249249249249ull;
+        return v;
+    };
+    return spread(fx) | spread(fy) << 1;
+}
 
 TMeshPoint* newTMeshPoint(double x, double y, double z)
 {
@@ -102,7 +117,7 @@ TMeshTriangle* MtTMesh::NewTriangle(TMeshPoint* a, TMeshPoint* b, TMeshPoint* c)
     }
     TMeshTriangle* t = freshTriangles++;
     --freshTriangleCount;
-    *t = TMeshTriangle{{a, b, c}, {nullptr, nullptr, nullptr}, nullptr, triangles};
+    *t = TMeshTriangle{{a, b, c}, {nullptr, nullptr, nullptr}, triangles};
     triangles = t;
     return t;
 }
@@ -134,39 +149,9 @@ void MtTMesh::FreeLink(TMeshLink* l)
     freeLinks = l;
 }
 
-void MtTMesh::Bucket(TMeshTriangle* t, TMeshPoint* p)
-{
-    t->bucket = NewLink(p, t->bucket);
-    p->owner = t;
-}
-
 int MtTMesh::Contains(const TMeshTriangle* t, const TMeshPoint* q)
 {
     return orient(t->c[0], t->c[1], q) >= 0 && orient(t->c[1], t->c[2], q) >= 0 && orient(t->c[2], t->c[0], q) >= 0;
-}
-
-// Moves the pending points of the list into the first of the triangles that holds them; points
-// that are no longer pending leave the buckets.
-void MtTMesh::Redistribute(TMeshLink* list, TMeshTriangle* const* into, int count)
-{
-    while (list != nullptr) {
-        TMeshLink* next = list->next;
-        TMeshPoint* q = list->point;
-        if (q->state != 0) {
-            FreeLink(list);
-        } else {
-            TMeshTriangle* t = into[count - 1];
-            for (int i = 0; i < count - 1; ++i)
-                if (Contains(into[i], q)) {
-                    t = into[i];
-                    break;
-                }
-            list->next = t->bucket;
-            t->bucket = list;
-            q->owner = t;
-        }
-        list = next;
-    }
 }
 
 // ---- intake and partners ----
@@ -177,6 +162,60 @@ void MtTMesh::Widen(const TMeshPoint* p)
     if (p->x < minX) minX = p->x;
     if (p->y > maxY) maxY = p->y;
     if (p->y < minY) minY = p->y;
+}
+
+// Intake: an open-addressed hash of plan cells, so that a duplicate is found whatever the order
+// of the input. The cells are wider than the duplicate box, which thus meets at most four; a slot
+// holds the hash of its point's cell, so that probing reads no point that is not a candidate.
+namespace {
+
+constexpr double kIntakeCell = 1e-4;
+
+int64_t cellOf(double v) { return int64_t(std::clamp(std::floor(v * (1.0 / kIntakeCell)), -4e18, 4e18)); }
+
+uint64_t cellKey(int64_t cx, int64_t cy)
+{
+    uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull ^ (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 29);
+}
+
+uint64_t cellKey(double x, double y) { return cellKey(cellOf(x), cellOf(y)); }
+
+}  // namespace
+
+TMeshPoint* MtTMesh::FindTwin(const TMeshPoint* p) const
+{
+    if (intake.empty()) return nullptr;
+    const size_t mask = intake.size() - 1;
+    const int64_t x0 = cellOf(p->x - 1e-6), x1 = cellOf(p->x + 1e-6), y0 = cellOf(p->y - 1e-6), y1 = cellOf(p->y + 1e-6);
+    for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int64_t cy = y0; cy <= y1; ++cy) {
+            const uint64_t key = cellKey(cx, cy);
+            for (size_t i = key & mask; intake[i].point != nullptr; i = (i + 1) & mask) {
+                if (intake[i].key != key) continue;
+                TMeshPoint* q = intake[i].point;
+                if (q->x > p->x - 1e-6 && q->x < p->x + 1e-6 && q->y > p->y - 1e-6 && q->y < p->y + 1e-6) return q;
+            }
+        }
+    return nullptr;
+}
+
+void MtTMesh::KeepForIntake(TMeshPoint* p)
+{
+    auto put = [](std::vector<IntakeSlot>& table, const IntakeSlot& s) {
+        const size_t mask = table.size() - 1;
+        size_t i = s.key & mask;
+        while (table[i].point != nullptr) i = (i + 1) & mask;
+        table[i] = s;
+    };
+    if (2 * (intakeCount + 1) > intake.size()) {
+        std::vector<IntakeSlot> grown(intake.empty() ? size_t(1) << 16 : 2 * intake.size(), IntakeSlot{0, nullptr});
+        for (const IntakeSlot& s : intake)
+            if (s.point != nullptr) put(grown, s);
+        intake.swap(grown);
+    }
+    put(intake, {cellKey(p->x, p->y), p});
+    ++intakeCount;
 }
 
 TMeshPoint* MtTMesh::AddPoint(TMeshPoint* p)
@@ -190,24 +229,11 @@ TMeshPoint* MtTMesh::AddPoint(TMeshPoint* p)
         double f = std::modf(p->z / contourInterval, &whole);
         if (f < 1e-6 || f > 0.999999) p->z += 1e-7;
     }
-    p->left = p->right = p->next = p->prev = nullptr;
+    p->mark = p->next = p->prev = nullptr;
     p->owner = nullptr;
     p->state = 0;
-    if (pending == nullptr) {
-        pending = p;
-    } else {
-        TMeshPoint* node = pending;
-        for (;;) {
-            if (node->x > p->x - 1e-6 && node->x < p->x + 1e-6 && node->y > p->y - 1e-6 && node->y < p->y + 1e-6)
-                return node;
-            TMeshPoint*& child = p->x <= node->x ? node->left : node->right;
-            if (child == nullptr) {
-                child = p;
-                break;
-            }
-            node = child;
-        }
-    }
+    if (TMeshPoint* twin = FindTwin(p)) return twin;
+    KeepForIntake(p);
     ++total;
     if (++inHundred == 100) {
         inHundred = 0;
@@ -282,7 +308,8 @@ int MtTMesh::ShouldSwap(TMeshPoint* u, TMeshPoint* w, TMeshPoint* v, TMeshPoint*
     const double pu[2] = {u->x, u->y}, pw[2] = {w->x, w->y}, pv[2] = {v->x, v->y}, pp[2] = {p->x, p->y};
     int s = incircleSign(pu, pw, pv, pp);
     if (s == 0) return SegmentsCross(u, v, w, p) ? ResolveCocircular(u, w, v, p, across) : 0;
-    return s > 0 && SegmentsCross(u, v, w, p) ? 1 : 0;
+    // p inside the circle and across u-v from w: the quadrilateral is convex.
+    return s > 0 ? 1 : 0;
 }
 
 int MtTMesh::ResolveCocircular(TMeshPoint* u, TMeshPoint* w, TMeshPoint* v, TMeshPoint* p, TMeshTriangle* across)
@@ -327,22 +354,12 @@ void MtTMesh::Flip(TMeshTriangle* t, int side)
     TMeshPoint* d = n->c[(j + 2) % 3];
     TMeshTriangle* nad = n->nb[(j + 1) % 3];
     TMeshTriangle* ndb = n->nb[(j + 2) % 3];
-    *t = TMeshTriangle{{c, a, d}, {tca, nad, n}, t->bucket, t->next};
-    *n = TMeshTriangle{{d, b, c}, {ndb, tbc, t}, n->bucket, n->next};
+    *t = TMeshTriangle{{c, a, d}, {tca, nad, n}, t->next};
+    *n = TMeshTriangle{{d, b, c}, {ndb, tbc, t}, n->next};
     repoint(nad, n, t);
     repoint(tbc, t, n);
     a->owner = c->owner = t;
     b->owner = d->owner = n;
-    TMeshLink* list = t->bucket;
-    if (list == nullptr) list = n->bucket;
-    else {
-        TMeshLink* tail = list;
-        while (tail->next != nullptr) tail = tail->next;
-        tail->next = n->bucket;
-    }
-    t->bucket = n->bucket = nullptr;
-    TMeshTriangle* into[2] = {t, n};
-    Redistribute(list, into, 2);
 }
 
 void MtTMesh::SwapTest(TMeshPoint* u, TMeshPoint* v, TMeshTriangle* across, TMeshPoint* p, TMeshTriangle* t)
@@ -398,8 +415,6 @@ void MtTMesh::SplitOnSide(TMeshPoint* p, TMeshTriangle* t, int s)
     TMeshTriangle* tbc = t->nb[(s + 1) % 3];
     TMeshTriangle* tca = t->nb[(s + 2) % 3];
     TMeshTriangle* n = t->nb[s];
-    TMeshLink* list = t->bucket;
-    t->bucket = nullptr;
     TMeshTriangle* t1 = NewTriangle(p, c, a);
     TMeshTriangle* n1 = nullptr;
     TMeshPoint* d = nullptr;
@@ -410,21 +425,13 @@ void MtTMesh::SplitOnSide(TMeshPoint* p, TMeshTriangle* t, int s)
         nad = n->nb[(j + 1) % 3];
         ndb = n->nb[(j + 2) % 3];
         n1 = NewTriangle(p, d, b);
-        TMeshLink* more = n->bucket;
-        n->bucket = nullptr;
-        while (more != nullptr) {
-            TMeshLink* next = more->next;
-            more->next = list;
-            list = more;
-            more = next;
-        }
-        *n = TMeshTriangle{{p, a, d}, {t1, nad, n1}, nullptr, n->next};
-        *n1 = TMeshTriangle{{p, d, b}, {n, ndb, t}, nullptr, n1->next};
+        *n = TMeshTriangle{{p, a, d}, {t1, nad, n1}, n->next};
+        *n1 = TMeshTriangle{{p, d, b}, {n, ndb, t}, n1->next};
         repoint(ndb, n, n1);
         d->owner = n1;
     }
-    *t = TMeshTriangle{{p, b, c}, {n1, tbc, t1}, nullptr, t->next};
-    *t1 = TMeshTriangle{{p, c, a}, {t, tca, n}, nullptr, t1->next};
+    *t = TMeshTriangle{{p, b, c}, {n1, tbc, t1}, t->next};
+    *t1 = TMeshTriangle{{p, c, a}, {t, tca, n}, t1->next};
     repoint(tca, t, t1);
     a->owner = t1;
     b->owner = c->owner = p->owner = t;
@@ -433,8 +440,6 @@ void MtTMesh::SplitOnSide(TMeshPoint* p, TMeshTriangle* t, int s)
         Unpartner(a, b);
         Partner(a, p), Partner(p, a), Partner(p, b), Partner(b, p);
     }
-    TMeshTriangle* into[4] = {t, t1, n != nullptr ? n : t, n1 != nullptr ? n1 : t};
-    Redistribute(list, into, 4);
     swapCounter = 0;
     if (tbc) SwapTest(b, c, tbc, p, t);
     swapCounter = 0;
@@ -450,6 +455,7 @@ void MtTMesh::SplitOnSide(TMeshPoint* p, TMeshTriangle* t, int s)
 int MtTMesh::InsertPoint(TMeshPoint* p)
 {
     TMeshTriangle* t = p->owner;
+    if (t == nullptr) t = Locate(p, hint != nullptr ? hint : triangles);
     if (t == nullptr) {
         tinPrintf("\nPoint insertion ERROR");
         return 0;
@@ -477,6 +483,7 @@ int MtTMesh::InsertPoint(TMeshPoint* p)
     if (zeros == 1) {
         p->state = 1;
         SplitOnSide(p, t, side);
+        hint = p->owner;
         return 1;
     }
     TMeshPoint* a = t->c[0];
@@ -489,16 +496,13 @@ int MtTMesh::InsertPoint(TMeshPoint* p)
     TMeshTriangle* t1 = NewTriangle(p, a, b);
     t1->nb[0] = t, t1->nb[1] = nb0, t1->nb[2] = t2;
     t2->nb[0] = t1, t2->nb[1] = nb1, t2->nb[2] = t;
-    TMeshLink* list = t->bucket;
-    *t = TMeshTriangle{{p, c, a}, {t2, nb2, t1}, nullptr, t->next};
+    *t = TMeshTriangle{{p, c, a}, {t2, nb2, t1}, t->next};
     repoint(nb0, t, t1);
     repoint(nb1, t, t2);
     a->owner = t1;
     b->owner = t2;
     c->owner = t;
     p->state = 1;
-    TMeshTriangle* into[3] = {t1, t2, t};
-    Redistribute(list, into, 3);
     p->owner = t1;
     swapCounter = 0;
     if (nb0) SwapTest(a, b, nb0, p, t1);
@@ -506,6 +510,7 @@ int MtTMesh::InsertPoint(TMeshPoint* p)
     if (nb1) SwapTest(b, c, nb1, p, t2);
     swapCounter = 0;
     if (nb2) SwapTest(c, a, nb2, p, t);
+    hint = p->owner;
     return 1;
 }
 
@@ -745,6 +750,27 @@ void MtTMesh::TakeElevationExtents()
         }
 }
 
+// Biased randomised insertion order: rounds of doubling size drawn at random (a fixed seed), each
+// sorted along a Morton curve of the extents, so that a walk from the previous point is short
+// while the rounds keep the expected work of a random order.
+void MtTMesh::SpatialOrder(std::vector<TMeshPoint*>& points) const
+{
+    std::mt19937_64 rng(20261228);
+    std::shuffle(points.begin(), points.end(), rng);
+    double w = std::max(maxX - minX, 1e-300), h = std::max(maxY - minY, 1e-300);
+    std::vector<std::pair<uint64_t, TMeshPoint*>> keyed(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        keyed[i] = {mortonKey((points[i]->x - minX) / w, (points[i]->y - minY) / h), points[i]};
+    size_t end = keyed.size();
+    while (end > 0) {
+        size_t begin = end > 64 ? end / 2 : 0;
+        std::sort(keyed.begin() + long(begin), keyed.begin() + long(end),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        end = begin;
+    }
+    for (size_t i = 0; i < points.size(); ++i) points[i] = keyed[i].second;
+}
+
 int MtTMesh::Triangulate()
 {
     if (ignoredCount > 0) tinPrintf("\nIgnored %d points with zero elevation.\n", ignoredCount);
@@ -758,7 +784,7 @@ int MtTMesh::Triangulate()
     TMeshPoint* prev = nullptr;
     for (TMeshPoint* p = pending; p != nullptr; prev = p, p = p->next) {
         p->owner = nullptr;
-        p->left = p->right = nullptr;
+        p->mark = nullptr;
         p->prev = prev;
         p->state = 0;
     }
@@ -783,13 +809,28 @@ int MtTMesh::Triangulate()
     t1->nb[2] = t0;
     corners[0]->owner = corners[1]->owner = corners[3]->owner = t0;
     corners[2]->owner = t1;
-    for (TMeshPoint* p = pending; p != nullptr; p = p->next) Bucket(Contains(t0, p) ? t0 : t1, p);
+    hint = t0;
+    std::vector<IntakeSlot>().swap(intake);
+    intakeCount = 0;
 
     bool cancelled = false;
     if (segments != nullptr) {
         if (!quiet) tinPrintf("\nInserting breaklines ... ");
         inHundred = hundreds = 0;
         failedCount = 0;
+        // The ends go in first, in the mesh's own order; the segments are then forced in list order.
+        std::vector<TMeshPoint*> ends;
+        for (TMeshSegment* s = segments; s != nullptr; s = s->next)
+            for (TMeshPoint* e : {s->start, s->end})
+                if (e->state == 0 && e->mark == nullptr) {
+                    e->mark = e;  // listed once
+                    ends.push_back(e);
+                }
+        SpatialOrder(ends);
+        for (TMeshPoint* e : ends) {
+            e->mark = nullptr;
+            InsertPending(e);
+        }
         TMeshSegment* walk = segments;
         for (TMeshSegment* s = walk; s != nullptr; s = s->next) {
             if (++inHundred == 100) {
@@ -847,7 +888,12 @@ int MtTMesh::Triangulate()
         TMeshPoint* head = pending;
         if (!quiet) tinPrintf("\nTriangulating points ...      ");
         inHundred = hundreds = 0;
-        for (TMeshPoint* p = head; p != nullptr; p = p->next) {
+        std::vector<TMeshPoint*> order;
+        for (TMeshPoint* p = head; p != nullptr; p = p->next) order.push_back(p);
+        SpatialOrder(order);
+        for (size_t i = 0; i < order.size(); ++i) {
+            TMeshPoint* p = order[i];
+            if (i + 16 < order.size()) __builtin_prefetch(order[i + 16]);  // the records lie in the caller's order
             if (p->state == 0) InsertPoint(p);
             if (++inHundred == 100) {
                 inHundred = 0;

@@ -2,17 +2,20 @@
 //
 // Points are inserted one by one into a mesh that starts as a rectangle enclosing the input (-2
 // to +3 times the extents on both axes, from the minimum corner; the points keep their own
-// coordinates, which the exact predicates need no shift for). Every triangle keeps the bucket
-// of pending points inside it, so an insertion needs no search; the Delaunay property is restored
-// by recursive swaps (at most 247 swap tests per side) and breakline segments are forced in by
-// edge flips. Triangles are counter-clockwise: nb0 lies across c0-c1, nb1 across c1-c2, nb2 across
-// c2-c0 (null on the outer boundary). All plan decisions use the exact predicates.
+// coordinates, which the exact predicates need no shift for). The mesh inserts in a biased
+// randomised order of its own (random rounds of doubling size, each along a Morton curve) and
+// finds each point's triangle by a walk from the previous insertion, so that consecutive work
+// stays close in the plan and in memory whatever order the caller gives. The Delaunay property is
+// restored by recursive swaps (at most 247 swap tests per side) and breakline segments are forced
+// in by edge flips. Triangles are counter-clockwise: nb0 lies across c0-c1, nb1 across c1-c2, nb2
+// across c2-c0 (null on the outer boundary). All plan decisions use the exact predicates.
 //
 // Ownership: the mesh owns every record on its lists (pending and inserted points, triangles,
 // segments, link cells) and frees them when destroyed; make points and segments for it with
 // newTMeshPoint and newTMeshSegment (C heap).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,10 +25,9 @@ struct TMeshLink;
 
 struct TMeshPoint {
     double x, y, z;
-    TMeshTriangle* owner;           // bucket triangle while pending, one incident triangle once a vertex
+    TMeshTriangle* owner;           // once a vertex: one triangle that has it as a corner
     TMeshLink* partners;            // the points joined to this one by breakline segments
-    TMeshPoint* left;               // intake tree
-    TMeshPoint* right;              // intake tree
+    TMeshPoint* mark;               // scratch of the breakline phase
     TMeshPoint* next;               // pending list, or the list of points inserted with breaklines
     TMeshPoint* prev;               // pending list
     int state;                      // 0 pending, 1 vertex, 2 not insertable
@@ -34,7 +36,6 @@ struct TMeshPoint {
 struct TMeshTriangle {
     TMeshPoint* c[3];
     TMeshTriangle* nb[3];
-    TMeshLink* bucket;
     TMeshTriangle* next;
 };
 
@@ -49,6 +50,9 @@ struct TMeshLink {
     TMeshLink* next;
 };
 
+// The position of a plan point (fx, fy in 0..1 of the extents) along a Morton curve.
+uint64_t mortonKey(double fx, double fy);
+
 TMeshPoint* newTMeshPoint(double x, double y, double z);  // null when out of memory
 TMeshSegment* newTMeshSegment(TMeshPoint* start, TMeshPoint* end);
 
@@ -59,8 +63,8 @@ public:
     MtTMesh& operator=(const MtTMesh&) = delete;
     virtual ~MtTMesh();
 
-    // Null: p accepted (now on the intake tree); an earlier point: p duplicates it (the caller
-    // frees p); p: ignored (the caller frees it).
+    // Null: p accepted (the caller puts it on the pending list); an earlier point within 1e-6 in
+    // x and y: p duplicates it (the caller frees p); p: ignored (the caller frees it).
     TMeshPoint* AddPoint(TMeshPoint* p);
     void LinkBreakPartners(TMeshSegment* s);
     int IsBreakPartner(const TMeshPoint* p, const TMeshPoint* q) const;
@@ -84,7 +88,7 @@ public:
     int ignoreZero = 0, ignoredCount = 0, failedCount = 0;
     double contourInterval = 1.0;
     TMeshPoint* corners[4] = {nullptr, nullptr, nullptr, nullptr};
-    TMeshPoint* pending = nullptr;       // intake tree root, then head of the pending list
+    TMeshPoint* pending = nullptr;       // head of the pending list
     TMeshPoint* insertedWithBreaklines = nullptr;
     long inHundred = 0, hundreds = 0, total = 0;
     int swapCounter = 0;
@@ -102,8 +106,6 @@ private:
     TMeshTriangle* NewTriangle(TMeshPoint* a, TMeshPoint* b, TMeshPoint* c);
     TMeshLink* NewLink(TMeshPoint* p, TMeshLink* next);
     void FreeLink(TMeshLink* l);
-    void Bucket(TMeshTriangle* t, TMeshPoint* p);
-    void Redistribute(TMeshLink* points, TMeshTriangle* const* into, int count);
     void Flip(TMeshTriangle* t, int side);
     bool FindSide(TMeshPoint* x, TMeshPoint* y, TMeshTriangle** t, int* side);
     TMeshTriangle* Locate(TMeshPoint* q, TMeshTriangle* start);
@@ -115,6 +117,17 @@ private:
     void TakeElevationExtents();
     int InsertPending(TMeshPoint* p);
     void Unlink(TMeshPoint* p);
+    TMeshPoint* FindTwin(const TMeshPoint* p) const;
+    void KeepForIntake(TMeshPoint* p);
+    void SpatialOrder(std::vector<TMeshPoint*>& points) const;
+
+    struct IntakeSlot {
+        uint64_t key;       // hash of the point's plan cell
+        TMeshPoint* point;  // null: empty
+    };
+    std::vector<IntakeSlot> intake;
+    size_t intakeCount = 0;
+    TMeshTriangle* hint = nullptr;    // where the next point location starts: near the last insertion
 
     std::vector<TMeshTriangle*> triangleBlocks;
     std::vector<TMeshLink*> linkBlocks;

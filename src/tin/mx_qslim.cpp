@@ -3,42 +3,46 @@
 #include "geometry/predicates.h"
 #include "tin/tin_services.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <limits>
 
 // ---- CostHeap ----
 
 void CostHeap::SiftUp(int i)
 {
-    ContractionEdge* e = items[i];
+    Entry x = items[i];
     while (i > 0) {
         int parent = (i - 1) / 2;
-        if (!(items[parent]->key < e->key)) break;
+        if (!(items[parent].key < x.key)) break;
         Place(items[parent], i);
         i = parent;
     }
-    Place(e, i);
+    Place(x, i);
 }
 
 void CostHeap::SiftDown(int i)
 {
-    ContractionEdge* e = items[i];
+    Entry x = items[i];
     int n = items.Length();
     for (;;) {
         int child = 2 * i + 1;
         if (child >= n) break;
-        if (child + 1 < n && items[child + 1]->key > items[child]->key) ++child;
-        if (!(items[child]->key > e->key)) break;
+        if (child + 1 < n && items[child + 1].key > items[child].key) ++child;
+        if (!(items[child].key > x.key)) break;
         Place(items[child], i);
         i = child;
     }
-    Place(e, i);
+    Place(x, i);
 }
 
 void CostHeap::Insert(ContractionEdge* e, double key)
 {
     e->key = key;
-    items.Add(e);
+    items.Add({key, e});
     e->heapPos = items.Length() - 1;
     SiftUp(e->heapPos);
 }
@@ -47,14 +51,15 @@ void CostHeap::Update(ContractionEdge* e, double key)
 {
     e->key = key;
     int i = e->heapPos;
-    if (i > 0 && items[(i - 1) / 2]->key < key) SiftUp(i);
+    items[i].key = key;
+    if (i > 0 && items[(i - 1) / 2].key < key) SiftUp(i);
     else SiftDown(i);
 }
 
 ContractionEdge* CostHeap::Extract()
 {
     if (items.Length() == 0) return nullptr;
-    ContractionEdge* e = items[0];
+    ContractionEdge* e = items[0].edge;
     Place(items.Last(), 0);
     items.Remove(items.Length() - 1);
     if (items.Length() > 0) SiftDown(0);
@@ -66,12 +71,12 @@ ContractionEdge* CostHeap::Remove(ContractionEdge* e)
 {
     if (e->heapPos == kNotInHeap) return nullptr;
     int i = e->heapPos;
-    ContractionEdge* last = items.Last();
+    Entry last = items.Last();
     items.Remove(items.Length() - 1);
     e->heapPos = kNotInHeap;
-    if (last == e) return e;
+    if (last.edge == e) return e;
     Place(last, i);
-    if (e->key <= last->key) SiftUp(i);
+    if (e->key <= last.key) SiftUp(i);
     else SiftDown(i);
     return e;
 }
@@ -135,7 +140,10 @@ void MxQSlim::ConstrainBoundaries()
             model.FacesOfEdge(i, j, shared);
             if (shared.Length() != 1) continue;
             AddBoundaryPlanes(i, j, int(shared[0]));
-            if (keepOutline) fixedVertex[size_t(i)] = fixedVertex[size_t(j)] = 1;
+            if (keepOutline) {
+                fixedVertex[size_t(i)] = fixedVertex[size_t(j)] = 1;
+                if (!chainOf.empty()) chainOf[size_t(i)] = chainOf[size_t(j)] = -1;  // the outline never slides
+            }
         }
     }
 }
@@ -169,13 +177,34 @@ MxEdgeQSlim::MxEdgeQSlim(MxStdModel& m) : MxQSlim(m)
 
 MxEdgeQSlim::~MxEdgeQSlim()
 {
-    // Every edge sits in the lists of both its ends: it is released from the one of its kept end.
-    std::vector<ContractionEdge*> owned;
-    for (size_t v = 0; v < edgeLinks.size(); ++v)
-        for (int i = 0; i < edgeLinks[v].Length(); ++i)
-            if (edgeLinks[v][i]->k == int(v)) owned.push_back(edgeLinks[v][i]);
-    for (ContractionEdge* e : owned) delete e;
+    for (ContractionEdge* b : edgeBlocks) std::free(b);
 }
+
+namespace {
+
+constexpr int kEdgeBlock = 4096;
+
+}  // namespace
+
+ContractionEdge* MxEdgeQSlim::NewEdge()
+{
+    ContractionEdge* e;
+    if (!freeEdges.empty()) {
+        e = freeEdges.back();
+        freeEdges.pop_back();
+    } else {
+        if (freshInBlock == 0) {
+            void* block = std::malloc(sizeof(ContractionEdge) * kEdgeBlock);
+            if (block == nullptr) throw std::bad_alloc();
+            edgeBlocks.push_back(static_cast<ContractionEdge*>(block));
+            freshInBlock = kEdgeBlock;
+        }
+        e = edgeBlocks.back() + (kEdgeBlock - freshInBlock--);
+    }
+    return new (e) ContractionEdge;
+}
+
+void MxEdgeQSlim::FreeEdge(ContractionEdge* e) { freeEdges.push_back(e); }
 
 void MxEdgeQSlim::Initialize()
 {
@@ -197,7 +226,7 @@ void MxEdgeQSlim::CollectEdges()
 
 void MxEdgeQSlim::CreateEdge(int i, int j)
 {
-    ContractionEdge* e = new ContractionEdge;
+    ContractionEdge* e = NewEdge();
     edgeLinks[size_t(i)].Add(e);
     edgeLinks[size_t(j)].Add(e);
     e->k = i;
@@ -221,10 +250,19 @@ void MxEdgeQSlim::PlaceTarget(ContractionEdge* e)
     MxVector3 P = model.Vertex(e->k).Position(), R = model.Vertex(e->r).Position();
     MxVector3 target;
     double cost;
-    if (fixedK || fixedR) {
-        // A fixed end stays where it is; two fixed ends are never joined.
+    if (fixedK && fixedR) {
+        // Two fixed ends are joined only by a slide along their breakline chain.
+        if (ChainSlide(e)) {
+            target = model.Vertex(e->k).Position();
+            cost = Q.Evaluate(target);
+        } else {
+            target = P;
+            cost = std::numeric_limits<double>::infinity();
+        }
+    } else if (fixedK || fixedR) {
+        // A fixed end stays where it is.
         target = P;
-        cost = fixedK && fixedR ? std::numeric_limits<double>::infinity() : Q.Evaluate(P);
+        cost = Q.Evaluate(P);
     } else if (placementPolicy == 3 && Q.Optimize(target)) {
         cost = Q.Evaluate(target);
     } else if ((placementPolicy == 2 || placementPolicy == 3) && Q.Optimize(target, P, R)) {
@@ -353,7 +391,7 @@ void MxEdgeQSlim::UpdatePreContract(const ContractionRecord& rec)
             int at = linksU.Find(e);
             if (at >= 0) linksU.Remove(at);
             heap.Remove(e);
-            if (u != k) delete e;
+            if (u != k) FreeEdge(e);
         } else {
             e->k = k;
             e->r = u;
@@ -387,8 +425,67 @@ void MxEdgeQSlim::UpdatePostExpand(const ContractionRecord& rec)
     if (star.Find(uint32_t(r)) >= 0) CreateEdge(k, r);
 }
 
+void MxQSlim::SlideAlongChain(int v, int a, int b)
+{
+    if (chainOf.empty()) chainOf.assign(fixedVertex.size(), -1);
+    fixedVertex[size_t(v)] = 1;
+    chainOf[size_t(v)] = int(chains.size());
+    chains.push_back({{a, b}, {0.0, 0.0}, {0.0, 0.0}});
+}
+
+bool MxQSlim::ChainFit(int k, int r, int* other, double* plan, double* height)
+{
+    if (chainOf.empty() || chainOf[size_t(r)] < 0) return false;
+    const ChainVertex& c = chains[size_t(chainOf[size_t(r)])];
+    int s = c.side[0] == k ? 0 : c.side[1] == k ? 1 : -1;
+    if (s < 0) return false;
+    int o = c.side[1 - s];
+    if (o == k || !model.VertexValid(o)) return false;
+    const MxVertex &A = model.Vertex(k), &B = model.Vertex(o), &R = model.Vertex(r);
+    double dx = B.x - A.x, dy = B.y - A.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? std::clamp(((R.x - A.x) * dx + (R.y - A.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    double px = A.x + t * dx - R.x, py = A.y + t * dy - R.y, pz = A.z + t * (B.z - A.z) - R.z;
+    *other = o;
+    *plan = std::max(c.plan[0], c.plan[1]) + std::sqrt(px * px + py * py);
+    *height = std::max(c.height[0], c.height[1]) + std::fabs(pz);
+    return *plan <= chainTolerance && *height <= chainTolerance;
+}
+
+bool MxQSlim::ChainSlide(ContractionEdge* e)
+{
+    int o = -1;
+    double plan[2] = {0, 0}, height[2] = {0, 0};
+    bool intoK = ChainFit(e->k, e->r, &o, &plan[0], &height[0]);
+    bool intoR = ChainFit(e->r, e->k, &o, &plan[1], &height[1]);
+    if (intoR && (!intoK || std::max(plan[1], height[1]) < std::max(plan[0], height[0]))) std::swap(e->k, e->r);
+    return intoK || intoR;
+}
+
+void MxQSlim::JoinChain(int k, int r)
+{
+    int o;
+    double plan, height;
+    if (!ChainFit(k, r, &o, &plan, &height)) return;
+    for (int v : {k, o}) {
+        if (chainOf[size_t(v)] < 0) continue;
+        ChainVertex& c = chains[size_t(chainOf[size_t(v)])];
+        int s = c.side[0] == r ? 0 : 1;
+        c.side[s] = v == k ? o : k;
+        c.plan[s] = plan;
+        c.height[s] = height;
+    }
+    chainOf[size_t(r)] = -1;
+    chainJoins.push_back({k, o});
+}
+
 void MxEdgeQSlim::ApplyContraction(ContractionEdge*)
 {
+    int far = -1;
+    if (fixedVertex[size_t(conx.k)] && fixedVertex[size_t(conx.r)]) {  // a slide along a chain
+        double plan, height;
+        ChainFit(conx.k, conx.r, &far, &plan, &height);
+        JoinChain(conx.k, conx.r);
+    }
     validVerts -= 1;
     validFaces -= conx.dead.Length();
     quadrics[size_t(conx.k)] = conx.quadric;
@@ -397,11 +494,20 @@ void MxEdgeQSlim::ApplyContraction(ContractionEdge*)
     UpdatePostContract(conx);
     GrowArray<ContractionEdge*>& linksK = edgeLinks[size_t(conx.k)];
     for (int i = 0; i < linksK.Length(); ++i) ComputeEdgeInfo(linksK[i]);
+    if (far >= 0) {  // the far neighbour's slides now measure from k
+        GrowArray<ContractionEdge*>& linksFar = edgeLinks[size_t(far)];
+        for (int i = 0; i < linksFar.Length(); ++i) ComputeEdgeInfo(linksFar[i]);
+    }
 }
 
 // Prepares the contraction of e; true when it may not be made (it would turn a face over).
 bool MxEdgeQSlim::Refused(ContractionEdge* e)
 {
+    if (fixedVertex[size_t(e->k)] && fixedVertex[size_t(e->r)]) {  // the chain may have changed since
+        if (!ChainSlide(e)) return true;
+        MxVector3 at = model.Vertex(e->k).Position();
+        e->target[0] = at.x, e->target[1] = at.y, e->target[2] = at.z;
+    }
     MxVector3 target{e->target[0], e->target[1], e->target[2]};
     model.PrepareContraction(e->k, e->r, conx, &target, &quadrics[size_t(e->k)], &quadrics[size_t(e->r)]);
     return Overlaps(e, conx.changed);
@@ -417,7 +523,7 @@ bool MxEdgeQSlim::Decimate(int target)
         if (joinOnly && conx.dead.Length() > 0) continue;
         if (contractCallback != nullptr) contractCallback(conx, -e->key);
         ApplyContraction(e);
-        delete e;
+        FreeEdge(e);
     }
     return true;
 }
@@ -433,6 +539,6 @@ bool MxEdgeQSlim::DecimateToTolerance(double tol)
         if (joinOnly && conx.dead.Length() > 0) continue;
         if (contractCallback != nullptr) contractCallback(conx, -e->key);
         ApplyContraction(e);
-        delete e;
+        FreeEdge(e);
     }
 }

@@ -22,7 +22,8 @@ struct ContractionEdge {
 
 constexpr int kNotInHeap = -47;
 
-// Max-heap of edges by key; every edge knows its position.
+// Max-heap of edges by key; every edge knows its position. The keys sit in the heap's own array
+// beside the edges, so that sifting reads no edge record.
 class CostHeap {
 public:
     void Insert(ContractionEdge* e, double key);
@@ -30,17 +31,21 @@ public:
     ContractionEdge* Extract();                // null when empty
     ContractionEdge* Remove(ContractionEdge* e);  // null when e is not in the heap
     int Size() const { return items.Length(); }
-    ContractionEdge* At(int i) { return items[i]; }
+    ContractionEdge* At(int i) { return items[i].edge; }
 
 private:
-    void Place(ContractionEdge* e, int i)
+    struct Entry {
+        double key;
+        ContractionEdge* edge;
+    };
+    void Place(const Entry& x, int i)
     {
-        items[i] = e;
-        e->heapPos = i;
+        items[i] = x;
+        x.edge->heapPos = i;
     }
     void SiftUp(int i);
     void SiftDown(int i);
-    GrowArray<ContractionEdge*> items{64};
+    GrowArray<Entry> items{64};
 };
 
 class MxStdSlim {
@@ -82,6 +87,29 @@ public:
     int keepOutline = 0;               // 1: ConstrainBoundaries fixes the outline's vertices
     int planCheck = 0;                 // 1: a face must stay counter-clockwise in plan
     void FixVertex(int v) { fixedVertex[size_t(v)] = 1; }
+
+    // A fixed vertex inside a breakline chain, between its chain neighbours a and b: it may still
+    // be removed into a or b, when every point of the chain removed so far and this one stay within
+    // chainTolerance of the chain's new course, in plan and in height. Every removal is listed as
+    // the chain piece it makes.
+    void SlideAlongChain(int v, int a, int b);
+    double chainTolerance = 0.0;
+    struct ChainJoin {
+        int a, b;
+    };
+    std::vector<ChainJoin> chainJoins;
+
+protected:
+    struct ChainVertex {
+        int side[2];
+        double plan[2], height[2];  // how far the removed points between v and each side may lie
+    };
+    // Whether r may slide into its chain neighbour k: the far neighbour and the bounds of the new piece.
+    bool ChainFit(int k, int r, int* other, double* plan, double* height);
+    bool ChainSlide(ContractionEdge* e);  // orients e as the allowed slide; false when there is none
+    void JoinChain(int k, int r);
+    std::vector<int> chainOf;  // per vertex: its entry in chains, -1 none
+    std::vector<ChainVertex> chains;
 };
 
 class MxEdgeQSlim : public MxQSlim {
@@ -114,7 +142,13 @@ protected:
     bool Overlaps(const ContractionEdge* e, const MxFaceList& changed);
     bool Refused(ContractionEdge* e);
 
+    ContractionEdge* NewEdge();
+    void FreeEdge(ContractionEdge* e);
+
     std::vector<GrowArray<ContractionEdge*>> edgeLinks;
+    std::vector<ContractionEdge*> edgeBlocks;  // edges are made in blocks and reused
+    std::vector<ContractionEdge*> freeEdges;
+    int freshInBlock = 0;
     MxFaceList star{6}, star2{6};
     ContractionRecord conx;
 };

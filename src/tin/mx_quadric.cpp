@@ -26,30 +26,6 @@ void ErrorQuadric::Init(double s)
     planes = 1;
 }
 
-ErrorQuadric& ErrorQuadric::operator+=(const ErrorQuadric& q)
-{
-    a2 += q.a2;
-    ab += q.ab;
-    ac += q.ac;
-    ad += q.ad;
-    b2 += q.b2;
-    bc += q.bc;
-    bd += q.bd;
-    c2 += q.c2;
-    cd += q.cd;
-    d2 += q.d2;
-    area += q.area;
-    planes += q.planes;
-    return *this;
-}
-
-ErrorQuadric operator+(const ErrorQuadric& a, const ErrorQuadric& b)
-{
-    ErrorQuadric s = a;
-    s += b;
-    return s;
-}
-
 void ErrorQuadric::Scale(double s)
 {
     a2 *= s;
@@ -62,12 +38,6 @@ void ErrorQuadric::Scale(double s)
     c2 *= s;
     cd *= s;
     d2 *= s;
-}
-
-double ErrorQuadric::Evaluate(double x, double y, double z) const
-{
-    return x * x * a2 + 2 * ab * x * y + 2 * ac * x * z + 2 * ad * x + y * y * b2 + 2 * bc * y * z + 2 * bd * y +
-           z * z * c2 + 2 * cd * z + d2;
 }
 
 MxMatrix3 ErrorQuadric::Tensor() const { return {{a2, ab, ac}, {ab, b2, bc}, {ac, bc, c2}}; }

@@ -15,9 +15,20 @@ struct ErrorQuadric {
 
     static ErrorQuadric FromPlane(double a, double b, double c, double d, double area, int count);
     void Init(double s);                     // every double = s, one plane
-    ErrorQuadric& operator+=(const ErrorQuadric& q);
+    ErrorQuadric& operator+=(const ErrorQuadric& q)
+    {
+        a2 += q.a2, ab += q.ab, ac += q.ac, ad += q.ad, b2 += q.b2;
+        bc += q.bc, bd += q.bd, c2 += q.c2, cd += q.cd, d2 += q.d2;
+        area += q.area;
+        planes += q.planes;
+        return *this;
+    }
     void Scale(double s);                    // the ten coefficients only
-    double Evaluate(double x, double y, double z) const;
+    double Evaluate(double x, double y, double z) const
+    {
+        return x * x * a2 + 2 * ab * x * y + 2 * ac * x * z + 2 * ad * x + y * y * b2 + 2 * bc * y * z + 2 * bd * y +
+               z * z * c2 + 2 * cd * z + d2;
+    }
     double Evaluate(const MxVector3& v) const { return Evaluate(v.x, v.y, v.z); }
     MxMatrix3 Tensor() const;
     MxVector3 Vector() const { return {ad, bd, cd}; }
@@ -31,7 +42,12 @@ struct ErrorQuadric {
     bool Optimize(MxVector3& out, const MxVector3& p1, const MxVector3& p2) const;
 };
 
-ErrorQuadric operator+(const ErrorQuadric& a, const ErrorQuadric& b);
+inline ErrorQuadric operator+(const ErrorQuadric& a, const ErrorQuadric& b)
+{
+    ErrorQuadric s = a;
+    s += b;
+    return s;
+}
 
 // Triangle geometry of three points a, b, c.
 MxVector3 triangleRawNormal(const MxVector3& a, const MxVector3& b, const MxVector3& c);

@@ -1,14 +1,18 @@
 // MtTIN::Reduce: the TIN simplified by quadric edge collapse down to a tolerance.
 //
-// The TIN is copied into a simplification model (vertex h - 1 for point h, coordinates relative to
-// the first point so that the quadrics keep their precision), emptied, decimated and rebuilt from
-// the remaining faces. The vertices of breaklines and of the outline are fixed, so every breakline
-// edge and the outline come back unchanged, and no contraction may leave a face clockwise or flat
-// in plan.
+// The TIN is copied into a simplification model (one vertex per point handle, in plan order,
+// coordinates relative to the first point so that the quadrics keep their precision), emptied,
+// decimated and rebuilt from the remaining faces. The vertices of breaklines and of the outline
+// are fixed, so every breakline edge and the outline come back unchanged, and no contraction may
+// leave a face clockwise or flat in plan.
 #include "tin/mt_tin.h"
+#include "tin/mt_tmesh.h"
 #include "tin/mx_qslim.h"
 #include "tin/tin_services.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -31,17 +35,35 @@ int MtTIN::Reduce(double tolerance)
             origin[0] = p->x, origin[1] = p->y, origin[2] = p->z;
             break;
         }
+    // The vertices go in along a Morton curve of the plan, so that neighbours lie close in memory;
+    // handles without a point come last.
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int h = 1; h <= pointCount; ++h)
+        if (MtPoint* p = Point(h)) {
+            lo[0] = std::min(lo[0], p->x), hi[0] = std::max(hi[0], p->x);
+            lo[1] = std::min(lo[1], p->y), hi[1] = std::max(hi[1], p->y);
+        }
+    const double w = std::max(hi[0] - lo[0], 1e-300), d = std::max(hi[1] - lo[1], 1e-300);
+    std::vector<std::pair<uint64_t, int>> byPlace;
+    byPlace.reserve(size_t(pointCount));
     for (int h = 1; h <= pointCount; ++h) {
         MtPoint* p = Point(h);
-        if (p == nullptr) model.AddVertex(0, 0, 0, 0);
-        else model.AddVertex(p->x - origin[0], p->y - origin[1], p->z - origin[2], p->flags == 0 ? 1 : 0);
+        byPlace.push_back({p != nullptr ? mortonKey((p->x - lo[0]) / w, (p->y - lo[1]) / d) : UINT64_MAX, h});
+    }
+    std::sort(byPlace.begin(), byPlace.end());
+    std::vector<int> vertexOf(size_t(pointCount) + 1, -1);
+    for (const auto& [key, h] : byPlace) {
+        MtPoint* p = Point(h);
+        vertexOf[size_t(h)] = p == nullptr ? model.AddVertex(0, 0, 0, 0)
+                                           : model.AddVertex(p->x - origin[0], p->y - origin[1], p->z - origin[2],
+                                                             p->flags == 0 ? 1 : 0);
     }
     int faceCount = 0;
     for (int t = 1; t <= triangleCount; ++t) {
         int a, b, c;
         if (Triangle(t) == nullptr || !TriangleVertices(t, &a, &b, &c)) continue;
         if (a > pointCount || b > pointCount || c > pointCount) continue;
-        model.AddFace(uint32_t(a - 1), uint32_t(b - 1), uint32_t(c - 1), 1);
+        model.AddFace(uint32_t(vertexOf[size_t(a)]), uint32_t(vertexOf[size_t(b)]), uint32_t(vertexOf[size_t(c)]), 1);
         ++faceCount;
     }
 
@@ -51,9 +73,10 @@ int MtTIN::Reduce(double tolerance)
         MtUniEdge* e = Edge(h);
         if (e == nullptr || e->p1 > pointCount || e->p2 > pointCount) continue;
         if (e->breakFlags) {
-            breaklines.push_back({e->p1 - 1, e->p2 - 1, e->breakFlags});
-            slim.FixVertex(e->p1 - 1);
-            slim.FixVertex(e->p2 - 1);
+            int a = vertexOf[size_t(e->p1)], b = vertexOf[size_t(e->p2)];
+            breaklines.push_back({a, b, e->breakFlags});
+            slim.FixVertex(a);
+            slim.FixVertex(b);
         }
     }
 

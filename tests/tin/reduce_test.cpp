@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <set>
@@ -135,6 +137,79 @@ TEST(MxEdgeQSlim, TiesGoToTheRemovedVertexAndFlatFacesCollapse)
             EXPECT_GT((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y), 0.0) << f;
         }
     for (int i = 0; i < 5; ++i) EXPECT_EQ(fan.Vertex(i).x, w[i][0]);
+}
+
+// A 12 x 12 grid on a tilted plane with a kerb (0.5 m up) along row 6 from column 1 to 11; the
+// kerb's vertex at column 6 is set 0.3 m aside. With the chain's interior vertices free to slide
+// within 0.1 m, the straight runs merge into longer pieces, the bend and the ends stay, every
+// piece is a side of the model, no face turns over in plan, and every removed kerb vertex lies
+// within 0.1 m of the new course in plan and height.
+TEST(MxEdgeQSlim, SlidesAlongAChainKeepItAndTurnNoFace)
+{
+    const int n = 12;
+    MxStdModel m((n + 1) * (n + 1), 2 * n * n);
+    auto id = [&](int i, int j) { return j * (n + 1) + i; };
+    std::vector<std::array<double, 3>> at;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            bool kerb = j == 6 && i >= 1 && i <= 11;
+            double y = j + (kerb && i == 6 ? 0.3 : 0.0);
+            at.push_back({double(i), y, 0.02 * i + 0.01 * y + (kerb ? 0.5 : 0.0)});
+            m.AddVertex(at.back()[0], at.back()[1], at.back()[2], 0);
+        }
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            m.AddFace(uint32_t(id(i, j)), uint32_t(id(i + 1, j)), uint32_t(id(i + 1, j + 1)), 1);
+            m.AddFace(uint32_t(id(i, j)), uint32_t(id(i + 1, j + 1)), uint32_t(id(i, j + 1)), 1);
+        }
+    MxEdgeQSlim slim(m);
+    slim.weightingPolicy = 0;
+    slim.keepOutline = 1;
+    slim.planCheck = 1;
+    slim.chainTolerance = 0.1;
+    slim.FixVertex(id(1, 6));
+    slim.FixVertex(id(11, 6));
+    for (int i = 2; i <= 10; ++i) slim.SlideAlongChain(id(i, 6), id(i - 1, 6), id(i + 1, 6));
+    slim.Initialize();
+    slim.Decimate(0);
+
+    for (int i : {1, 6, 11}) EXPECT_TRUE(m.VertexValid(id(i, 6))) << i;
+    std::set<std::pair<int, int>> pieces;
+    for (int i = 1; i < 11; ++i) pieces.insert({id(i, 6), id(i + 1, 6)});
+    for (const auto& join : slim.chainJoins) pieces.insert({std::min(join.a, join.b), std::max(join.a, join.b)});
+    std::vector<int> course{id(1, 6)};
+    while (course.back() != id(11, 6) && course.size() < 12) {
+        int next = -1;
+        for (const auto& [a, b] : pieces)
+            if (m.VertexValid(a) && m.VertexValid(b) && (a == course.back() || b == course.back())) {
+                int o = a == course.back() ? b : a;
+                if (course.size() < 2 || o != course[course.size() - 2]) next = o;
+            }
+        ASSERT_GE(next, 0);
+        MxFaceList shared(6);
+        m.FacesOfEdge(course.back(), next, shared);
+        EXPECT_GE(shared.Length(), 1);
+        course.push_back(next);
+    }
+    ASSERT_EQ(course.back(), id(11, 6));
+    EXPECT_LT(course.size(), 6u);
+    EXPECT_NE(std::find(course.begin(), course.end(), id(6, 6)), course.end());
+    for (int i = 2; i <= 10; ++i) {
+        const auto& p = at[size_t(id(i, 6))];
+        double best = 1e9;
+        for (size_t k = 0; k + 1 < course.size(); ++k) {
+            const MxVertex &a = m.Vertex(course[k]), &b = m.Vertex(course[k + 1]);
+            if (p[0] < std::min(a.x, b.x) || p[0] > std::max(a.x, b.x)) continue;
+            double t = b.x == a.x ? 0 : (p[0] - a.x) / (b.x - a.x);
+            best = std::min(best, std::max(std::fabs(a.y + t * (b.y - a.y) - p[1]), std::fabs(a.z + t * (b.z - a.z) - p[2])));
+        }
+        EXPECT_LE(best, 0.1 + 1e-9) << i;
+    }
+    for (int f = 0; f < m.FaceCount(); ++f)
+        if (m.FaceValid(f)) {
+            MxVector3 a = m.Corner(f, 0), b = m.Corner(f, 1), c = m.Corner(f, 2);
+            EXPECT_GT((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y), 0.0) << f;
+        }
 }
 
 int hullPoints(MtTIN& tin, std::set<std::pair<double, double>>* out)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -138,6 +140,51 @@ TEST(TMeshIntake, DuplicatesOnTheDescentPathMergeAndContourFractionsAreRaised)
     mesh.SetPending(a);  // the mesh frees them
 }
 
+// A grid given row by row, then every node again slightly moved: each second copy within 1e-6 in
+// x and y finds its node whatever the order and wherever the intake's cell lines fall; one just
+// outside is a point of its own.
+TEST(TMeshIntake, EveryDuplicateIsFoundInAnyOrder)
+{
+    struct Case {
+        double dx, dy;
+        bool duplicate;
+    };
+    const Case cases[] = {{0, 0, true},          {9e-7, 9e-7, true},     {-9e-7, 9e-7, true}, {9e-7, -9e-7, true},
+                          {-9e-7, -9e-7, true},  {1.1e-6, 0, false},     {0, -1.1e-6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        MtTMesh mesh;
+        std::vector<TMeshPoint*> nodes;
+        TMeshPoint* head = nullptr;
+        auto keep = [&](TMeshPoint* p) {
+            p->next = head;
+            head = p;
+        };
+        // Nodes 1e-4 apart sit on the intake's cell lines.
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j) {
+                TMeshPoint* p = newTMeshPoint(5e5 + i * 1e-4, 4e6 + j * 1e-4, 10.5);
+                ASSERT_EQ(mesh.AddPoint(p), nullptr);
+                keep(p);
+                nodes.push_back(p);
+            }
+        int found = 0;
+        for (TMeshPoint* node : nodes) {
+            TMeshPoint* p = newTMeshPoint(node->x + c.dx, node->y + c.dy, 20.5);
+            TMeshPoint* twin = mesh.AddPoint(p);
+            if (twin == nullptr) {
+                keep(p);
+                continue;
+            }
+            found += twin == node;
+            std::free(p);
+        }
+        EXPECT_EQ(found, c.duplicate ? int(nodes.size()) : 0);
+        EXPECT_EQ(mesh.total, c.duplicate ? long(nodes.size()) : 2 * long(nodes.size()));
+        mesh.SetPending(head);
+    }
+}
+
 TEST(TMeshTriangulation, TooFewPointsAndTwoPoints)
 {
     CapturedOutput out;
@@ -173,6 +220,9 @@ TEST(TMeshTriangulation, DelaunayMeshesOfRandomGridAndCollinearInputs)
     std::vector<std::array<double, 3>> nodes;
     for (int i = 0; i < 30; ++i)
         for (int j = 0; j < 30; ++j) nodes.push_back({100.0 + i, 200.0 + j, 0.5 * i});
+    MeshInput rows;  // as survey grids come: row by row
+    rows.points = nodes;
+    cases.push_back({"grid row by row", rows});
     std::shuffle(nodes.begin(), nodes.end(), std::mt19937(5));
     grid.points = nodes;
     cases.push_back({"grid", grid});
@@ -206,21 +256,24 @@ TEST(TMeshTriangulation, BucketPointOnAnEdgeSplitsTheEdge)
     EXPECT_EQ(r.nonDelaunay, 0);
 }
 
-// A point below a long convex chain joins every chain point: its legalisation runs into the cap.
+// A point inside the circle of a long arc, inserted once the arc is triangulated, lies in the
+// circumcircle of every triangle of arc points: its legalisation runs into the cap.
 TEST(TMeshTriangulation, SwapCapStopsTheLegalisation)
 {
     MeshInput in;
-    for (int i = 0; i <= 600; ++i) {
-        double x = -1.0 + i / 300.0;
-        in.points.push_back({x, x * x, 0});
+    for (int i = 0; i <= 1200; ++i) {
+        double a = (200 + 140.0 * i / 1200) * M_PI / 180;
+        in.points.push_back({100 * std::cos(a), 100 * std::sin(a), 0});
     }
-    in.points.push_back({0.0, -0.02, 0});
+    std::unique_ptr<TMeshPoint, decltype(&std::free)> late(newTMeshPoint(0.0, -60.0, 0), &std::free);
     CapturedOutput out;
     BuiltMesh m;
     build(m, in);
-    EXPECT_NE(out.text().find("\nSwap test maxed out."), std::string::npos);
+    size_t before = out.text().size();
+    ASSERT_EQ(m.mesh.InsertPoint(late.get()), 1);
+    EXPECT_NE(out.text().find("\nSwap test maxed out.", before), std::string::npos);
     MeshCheck r = check(m.mesh);
-    EXPECT_EQ(r.triangles, 2 * int(in.points.size()) + 2);
+    EXPECT_EQ(r.triangles, 2 * int(in.points.size() + 1) + 2);
     EXPECT_EQ(r.notCcw, 0);
     EXPECT_EQ(r.badNeighbours, 0);
 }
