@@ -92,24 +92,27 @@ bool decimal_at(double v, int k)
 int decimal_scale(const double* v, int n)
 {
     bool inRangeAt3 = false;
-    int from = 3;
-    if (n > 0 && in_decimal_range(v[0], 3) && !decimal_at(v[0], 3)) {
-        // A value decimal at a scale is decimal at the finer ones it is in range at: one that
-        // is not decimal at the finest is decimal at none from 3 on.
-        bool inRange = true;
-        for (int i = 0; i < n && inRange; ++i) inRange = in_decimal_range(v[i], kMostScale);
-        if (inRange && !decimal_at(v[0], kMostScale)) return -1;
-        if (inRange) inRangeAt3 = true, from = 4;
-    }
-    for (int k = from; k <= kMostScale; ++k) {
-        bool inRange = true, decimalAll = true;
-        for (int i = 0; i < n && inRange; ++i) {
-            inRange = in_decimal_range(v[i], k);
-            decimalAll = decimalAll && inRange && decimal_at(v[i], k);
+    const auto decimal_all = [&](int k, bool* inRange) {
+        bool all = true;
+        *inRange = true;
+        for (int i = 0; i < n && *inRange; ++i) {
+            *inRange = in_decimal_range(v[i], k);
+            all = all && *inRange && decimal_at(v[i], k);
         }
+        return all;
+    };
+    for (int k = 3; k <= kMostScale; ++k) {
+        bool inRange;
+        const bool decimalAll = decimal_all(k, &inRange);
         if (!inRange) break;
         if (decimalAll) return k;
-        inRangeAt3 = inRangeAt3 || k == 3;
+        if (k == 3) {
+            inRangeAt3 = true;
+            // A value decimal at a scale is decimal at the finer ones it is in range at: values
+            // in range at the finest scale but not all decimal there are so at none from 3 on.
+            bool inRangeAtMost;
+            if (!decimal_all(kMostScale, &inRangeAtMost) && inRangeAtMost) return -1;
+        }
     }
     if (inRangeAt3) return -1;
     for (int k = 0; k < 3; ++k) {
