@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 bool takes_part(const FieldPoint* p)
 {
@@ -163,16 +164,8 @@ void special_look(Phase& ph, FieldCodeDef* def)
 
 bool is_sub_entity_type(const ads_name e)
 {
-    resbuf* data = acdbEntGet(e);
-    bool sub = false;
-    for (const resbuf* rb = data; rb; rb = rb->rbnext)
-        if (rb->restype == 0 || rb->restype == RTDXF0) {
-            sub = !std::strcmp(rb->resval.rstring, "VERTEX") || !std::strcmp(rb->resval.rstring, "SEQEND") ||
-                  !std::strcmp(rb->resval.rstring, "ATTRIB");
-            break;
-        }
-    acutRelRb(data);
-    return sub;
+    const std::string type = cadhost::entity_type(e);  // the type alone: no copy of the entity's list
+    return type == "VERTEX" || type == "SEQEND" || type == "ATTRIB";
 }
 
 // The template of a 3D figure: "vx:pond_util" draws from it; what it makes after the polyline gets

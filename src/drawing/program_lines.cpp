@@ -68,16 +68,26 @@ double dist_sq_from_segment(const BasePoint& m, const BasePoint& a, const BasePo
     return dx * dx + dy * dy;
 }
 
-// Drops points lying within tolSq of the line through their neighbours, until none goes.
+// Drops points lying within tolSq of the line through their neighbours, until none goes. Each
+// pass walks the chain once, tested against the last point kept; the point after a dropped one
+// is kept untested in that pass.
 void drop_collinear(BaseChain& c, double tolSq)
 {
-    for (bool dropped = true; dropped;) {
+    for (bool dropped = true; dropped && c.size() > 2;) {
         dropped = false;
-        for (size_t i = 1; i + 1 < c.size(); ++i)
-            if (dist_sq_from_segment(c[i], c[i - 1], c[i + 1]) < tolSq) {
-                c.erase(c.begin() + long(i));
+        size_t kept = 1;  // c[0, kept) is the chain so far
+        size_t i = 1;
+        while (i + 1 < c.size()) {
+            if (dist_sq_from_segment(c[i], c[kept - 1], c[i + 1]) < tolSq) {
                 dropped = true;
+                c[kept++] = c[i + 1];
+                i += 2;
+            } else {
+                c[kept++] = c[i++];
             }
+        }
+        while (i < c.size()) c[kept++] = c[i++];
+        c.resize(kept);
     }
 }
 

@@ -35,16 +35,8 @@ constexpr int kAnswerSize = 256;
 // VERTEX, ATTRIB and SEQEND belong to the entity before them: they are erased and collected with it.
 bool is_sub_entity(const ads_name ent)
 {
-    resbuf* data = acdbEntGet(ent);
-    bool sub = false;
-    for (resbuf* rb = data; rb; rb = rb->rbnext)
-        if (rb->restype == 0 && rb->resval.rstring) {
-            const std::string type = rb->resval.rstring;
-            sub = type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
-            break;
-        }
-    acutRelRb(data);
-    return sub;
+    const std::string type = cadhost::entity_type(ent);  // the type alone: no copy of the entity's list
+    return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
 }
 
 bool is_linework_kind(short state)

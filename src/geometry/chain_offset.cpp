@@ -176,8 +176,10 @@ void tightBox(const Seg& g, double lo[2], double hi[2])
     }
 }
 
-// A quadtree over the boxes of the segments (payload: the segment's index).
+// A quadtree over the boxes of the segments (payload: the segment's index). Small leaves: a query
+// box is about one segment's size, so a large leaf's boxes would mostly be tested in vain.
 struct SegIndex {
+    static constexpr int kSegLeaf = 12;
     QuadTree tree;
     explicit SegIndex(const std::vector<Seg>& segs) : buffer(segs.size())
     {
@@ -191,7 +193,7 @@ struct SegIndex {
             boxes[i].xmin = lo[0] - kTol, boxes[i].ymin = lo[1] - kTol;
             boxes[i].xmax = hi[0] + kTol, boxes[i].ymax = hi[1] + kTol;
         }
-        tree.Build(boxes.data(), static_cast<int>(boxes.size()), 100);
+        tree.Build(boxes.data(), static_cast<int>(boxes.size()), kSegLeaf);
     }
     // Indices of the segments whose boxes meet the box (x0, y0)..(x1, y1); valid until the next call.
     const std::vector<int>& Near(double x0, double y0, double x1, double y1)

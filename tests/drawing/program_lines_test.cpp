@@ -5,6 +5,7 @@
 #include "drawing/drawing_services.h"
 #include "drawing/scallop_lines.h"
 #include "drawing/program_lines.h"
+#include "drawing/curve_makers.h"
 #include "drawing/tags.h"
 #include "engine/settings.h"
 #include "engine/tarnex.h"
@@ -574,6 +575,79 @@ TEST_F(SpecialLineTest, DirectionHelpers)
     EXPECT_NEAR(line_angle_at_point(a, b, c, 7), M_PI / 4, 1e-12);
     EXPECT_NEAR(line_angle_at_point(nullptr, b, nullptr, 7), 7, 1e-12);
     is_flip = 1;
+}
+
+}  // namespace
+
+namespace {
+
+// flatten_arcs by its definition: every arc replaced by its chord's points every 1/145 of the turn,
+// then, while any goes, each point within 0.0002 (squared) of the line through its neighbours
+// erased in turn (the point after an erased one is looked at in the next pass).
+BaseChain flattened_by_erasing(BaseChain c)
+{
+    BaseChain out;
+    for (size_t i = 0; i < c.size(); ++i) {
+        BasePoint p = c[i];
+        const bool arc = p.bulge != 0 && i + 1 < c.size();
+        p.bulge = 0;
+        out.push_back(p);
+        if (!arc) continue;
+        const double a[3] = {c[i].x, c[i].y, c[i].z}, b[3] = {c[i + 1].x, c[i + 1].y, c[i + 1].z};
+        std::vector<ArcSample> samples;
+        if (arc_samples_by_bulge(a, b, c[i].bulge, 145, 0, &samples))
+            for (const ArcSample& s : samples) out.push_back({s.p[0], s.p[1], s.p[2], 0});
+    }
+    const auto off_line = [](const BasePoint& m, const BasePoint& a, const BasePoint& b) {
+        const double ux = b.x - a.x, uy = b.y - a.y, l2 = ux * ux + uy * uy;
+        const double t = l2 > 0 ? std::clamp(((m.x - a.x) * ux + (m.y - a.y) * uy) / l2, 0.0, 1.0) : 0;
+        const double dx = a.x + t * ux - m.x, dy = a.y + t * uy - m.y;
+        return dx * dx + dy * dy;
+    };
+    for (bool erased = true; erased;) {
+        erased = false;
+        for (size_t i = 1; i + 1 < out.size(); ++i)
+            if (off_line(out[i], out[i - 1], out[i + 1]) < 0.0002) {
+                out.erase(out.begin() + static_cast<long>(i));
+                erased = true;
+            }
+    }
+    return out;
+}
+
+// Chains with long runs of points on a line (some a little off it, by less and more than the
+// tolerance) and arcs between them flatten to the same points as by erasing one at a time.
+TEST(FlattenArcsTest, DropsThePointsOnALineAsErasingThemOneAtATimeWould)
+{
+    std::vector<BaseChain> chains;
+    for (int variant = 0; variant < 4; ++variant) {
+        BaseChain c;
+        double x = 0;
+        for (int run = 0; run < 6; ++run) {
+            for (int k = 0; k < 40 + 7 * variant; ++k, x += 0.5) {
+                const double off = (k % (3 + variant)) == 1 ? (variant % 2 ? 0.02 : 0.01) : 0.0;  // 0.0001 or 0.0004 squared
+                c.push_back({x, run * 0.25 + off, 0.1 * k, 0});
+            }
+            c.back().bulge = run % 2 ? 0.4 : -0.25 - 0.1 * variant;  // an arc to the next run
+            x += 3;
+        }
+        c.back().bulge = 0;
+        chains.push_back(c);
+    }
+    chains.push_back({{0, 0, 0, 1}, {2, 0, 0, 0}});                          // a half circle alone
+    chains.push_back({{0, 0, 0, 0.5}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}});  // then a straight run
+    for (size_t i = 0; i < chains.size(); ++i) {
+        BaseChain fast = chains[i];
+        flatten_arcs(fast);
+        const BaseChain slow = flattened_by_erasing(chains[i]);
+        ASSERT_EQ(fast.size(), slow.size()) << "chain " << i;
+        for (size_t k = 0; k < fast.size(); ++k) {
+            EXPECT_EQ(fast[k].x, slow[k].x) << "chain " << i << " point " << k;
+            EXPECT_EQ(fast[k].y, slow[k].y) << "chain " << i << " point " << k;
+            EXPECT_EQ(fast[k].z, slow[k].z) << "chain " << i << " point " << k;
+            EXPECT_EQ(fast[k].bulge, 0.0);
+        }
+    }
 }
 
 }  // namespace

@@ -92,15 +92,27 @@ bool decimal_at(double v, int k)
 int decimal_scale(const double* v, int n)
 {
     bool inRangeAt3 = false;
-    for (int k = 3; k <= kMostScale; ++k) {
-        bool inRange = true, decimalAll = true;
-        for (int i = 0; i < n && inRange; ++i) {
-            inRange = in_decimal_range(v[i], k);
-            decimalAll = decimalAll && inRange && decimal_at(v[i], k);
+    const auto decimal_all = [&](int k, bool* inRange) {
+        bool all = true;
+        *inRange = true;
+        for (int i = 0; i < n && *inRange; ++i) {
+            *inRange = in_decimal_range(v[i], k);
+            all = all && *inRange && decimal_at(v[i], k);
         }
+        return all;
+    };
+    for (int k = 3; k <= kMostScale; ++k) {
+        bool inRange;
+        const bool decimalAll = decimal_all(k, &inRange);
         if (!inRange) break;
         if (decimalAll) return k;
-        inRangeAt3 = inRangeAt3 || k == 3;
+        if (k == 3) {
+            inRangeAt3 = true;
+            // A value decimal at a scale is decimal at the finer ones it is in range at: values
+            // in range at the finest scale but not all decimal there are so at none from 3 on.
+            bool inRangeAtMost;
+            if (!decimal_all(kMostScale, &inRangeAtMost) && inRangeAtMost) return -1;
+        }
     }
     if (inRangeAt3) return -1;
     for (int k = 0; k < 3; ++k) {
@@ -463,7 +475,12 @@ int code_at(const unsigned char* at)
 // the bases that lists of the same codes and name are derived from (not held from here either).
 constexpr uint32_t kMostDerived = 64, kLeastDerived = 4;
 constexpr size_t kRecentBases = 256;
-const unsigned char* recent_bases[kRecentBases];
+struct RecentBase {
+    const unsigned char* bytes = nullptr;
+    uint32_t number = 0;  // its number among the bases (BaseNumbers), once numbered
+    bool numbered = false;
+};
+RecentBase recent_bases[kRecentBases];
 
 struct CodesHash {
     uint64_t h = 0x9E3779B97F4A7C15ull;
@@ -712,8 +729,8 @@ void GroupList::drop()
             RecentPacked& recent = recent_packed[recent_slot(bytes_hash(p + holderBytes, n - holderBytes))];
             if (recent.bytes == p) recent = {};
             if (!longHead && packed_count() <= kMostDerived && packed_count() >= kLeastDerived) {
-                const unsigned char*& base = recent_bases[bases_slot_of(groups_begin(), groups_end())];
-                if (base == p) base = nullptr;
+                RecentBase& base = recent_bases[bases_slot_of(groups_begin(), groups_end())];
+                if (base.bytes == p) base = {};
                 base_numbers().forget(p);
             }
         }
@@ -845,18 +862,20 @@ void GroupList::pack()
         remember_derived(packed(), hash);
         return;
     }
-    recent_bases[codes.slot()] = p;
+    recent_bases[codes.slot()] = {p, 0, false};
 }
 
 bool GroupList::derive(unsigned char* p, size_t n, size_t basesSlot)
 {
     const unsigned char* groups = p + 6;
     const unsigned char* end = p + n;
-    const unsigned char* base = recent_bases[basesSlot];
+    RecentBase& recentBase = recent_bases[basesSlot];
+    const unsigned char* base = recentBase.bytes;
     const uint32_t count = get<uint16_t>(p + 2);
     if (!base || get<uint16_t>(base + 2) != count || get<uint16_t>(base) == UINT16_MAX) return false;
     // The groups that differ from the base's of their index: their bytes, and the mask.
     unsigned char maskBytes[kMostDerived / 8] = {};
+    unsigned char lengths[kMostDerived];  // of each group, found once
     size_t given = 0;
     const unsigned char* b = base + 6;
     uint32_t i = 0;
@@ -864,6 +883,7 @@ bool GroupList::derive(unsigned char* p, size_t n, size_t basesSlot)
         const unsigned char* next = next_group(at);
         const unsigned char* baseNext = next_group(b);
         const size_t len = static_cast<size_t>(next - at);
+        lengths[i] = static_cast<unsigned char>(len);
         if (static_cast<size_t>(baseNext - b) != len || !same_bytes(at, b, len)) {
             maskBytes[i >> 3] = static_cast<unsigned char>(maskBytes[i >> 3] | (1u << (i & 7)));
             given += len;
@@ -877,12 +897,13 @@ bool GroupList::derive(unsigned char* p, size_t n, size_t basesSlot)
     unsigned char* out = q;
     put(out, uint16_t{1}), put(out, static_cast<uint16_t>(count)), put(out, static_cast<uint16_t>(bytes));
     const uintptr_t baseBits = reinterpret_cast<uintptr_t>(base) | kPackedBit;
-    put(out, base_numbers().number_of(base));
+    if (!recentBase.numbered) recentBase.number = base_numbers().number_of(base), recentBase.numbered = true;
+    put(out, recentBase.number);
     std::memcpy(out, maskBytes, mbytes);
     out += mbytes;
     i = 0;
-    for (const unsigned char* at = groups; at != end; at = next_group(at), ++i) {
-        const size_t len = static_cast<size_t>(next_group(at) - at);
+    for (const unsigned char* at = groups; at != end; at += lengths[i], ++i) {
+        const size_t len = lengths[i];
         if (maskBytes[i >> 3] >> (i & 7) & 1) {
             std::memcpy(out, at, len);  // with its text's hold
             out += len;
