@@ -163,13 +163,17 @@ double MtTIN::MakeKernelElements(TinKernel& kernel, KernelPoints& map)
 {
     const int slots = kernel.triangleSlots();
     std::vector<int> edgeOf(3 * static_cast<size_t>(slots), 0);
-    // An edge can exist already only between two points that had edges before.
+    // An edge can exist already only between two points that had edges before (1), or at a
+    // crossing point, which may have been merged with a point of another kernel vertex (2).
     std::vector<uint8_t> hadEdge(static_cast<size_t>(points->count) + 1, 0);
     for (int e = 1; e <= edges->count; ++e)
         if (MtUniEdge* edge = Edge(e)) {
             if (edge->p1 >= 1 && edge->p1 <= points->count) hadEdge[edge->p1] = 1;
             if (edge->p2 >= 1 && edge->p2 <= points->count) hadEdge[edge->p2] = 1;
         }
+    for (size_t v = static_cast<size_t>(map.copied); v < map.handle.size(); ++v)
+        if (map.handle[v] >= 1 && map.handle[v] <= points->count) hadEdge[static_cast<size_t>(map.handle[v])] = 2;
+    auto mayExist = [&hadEdge](int a, int b) { return hadEdge[a] == 2 || hadEdge[b] == 2 || (hadEdge[a] && hadEdge[b]); };
     double area = 0;
     for (int t = 0; t < slots; ++t) {
         if (!kernel.alive(t) || kernel.ghost(t)) continue;
@@ -191,7 +195,7 @@ double MtTIN::MakeKernelElements(TinKernel& kernel, KernelPoints& map)
         for (int i = 0; i < 3; ++i) {
             if (edgeOf[3 * t + i] != 0) continue;
             const int from = corner[(i + 1) % 3], to = corner[(i + 2) % 3];
-            int h = hadEdge[from] && hadEdge[to] ? FindEdge(from, to) : 0;
+            int h = mayExist(from, to) ? FindEdge(from, to) : 0;
             MtUniEdge* edge = h != 0 ? Edge(h) : nullptr;
             if (h == 0) {
                 edge = NewEdge(from, to, 0.0);
