@@ -67,7 +67,9 @@ Result runOurs(const Input& in)
     MtTIN tin;
     tin.quiet = 1;
     std::vector<int> handle(in.points.size());
-    for (size_t i = 0; i < in.points.size(); ++i) handle[i] = tin.AddPointXYZ(in.points[i].data());
+    // The points in one call (the index built once); std::array<double, 3> elements lie back to back.
+    static_assert(sizeof(in.points[0]) == 3 * sizeof(double));
+    tin.AddPointsXYZ(in.points.empty() ? nullptr : in.points[0].data(), int(in.points.size()), handle.data());
     for (auto [a, b] : in.segments) tin.AddEdge(handle[a], handle[b], 0.0);
     tin.Triangulate(1, 0, 1, 0);
     r.seconds = now() - start;

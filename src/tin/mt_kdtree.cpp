@@ -103,10 +103,8 @@ double MtKdTree::DistanceSquared(int h1, int h2)
     return a->DistanceSquared(b, Dimensions());
 }
 
-void MtKdTree::ReportVerticalEdge(MtTopoObject* element, double d)
+void MtKdTree::ReportVerticalEdge(double x, double y, double d)
 {
-    double x = element->GetCoord(0);
-    double y = element->GetCoord(1);
     if (diagnostics != nullptr) {
         auto* record = new MtDiagnosticRecord;
         record->type = "vert_edge";
@@ -158,7 +156,7 @@ int MtKdTree::FindWithinAt(Node* node, MtTopoObject* element, double tolerance, 
     for (int axis = 0; axis < axes; ++axis) {
         double d = std::fabs(element->GetCoord(axis) - found->GetCoord(axis));
         if (twoD && axis == 2) {
-            if (planMatched && !suppressVertical && d > tolerance) ReportVerticalEdge(element, d);
+            if (planMatched && !suppressVertical && d > tolerance) ReportVerticalEdge(element->GetCoord(0), element->GetCoord(1), d);
             continue;
         }
         if (d > tolerance) {
@@ -299,23 +297,7 @@ void MtKdTree::Rebalance(Node* node)
     std::vector<Placed> entries;
     entries.reserve(static_cast<size_t>(node->size));
     const int dims = std::min<int>(Dimensions(), kMaxAxes);
-    std::vector<Node*> pending{node->left, node->right};
-    while (!pending.empty()) {
-        Node* n = pending.back();
-        pending.pop_back();
-        if (n->leaf) {
-            for (int i = 0; i < n->bucketCount; ++i)
-                if (MtTopoObject* e = n->bucket[i]) {
-                    Placed p{e, {0, 0, 0}};
-                    for (int axis = 0; axis < std::min<int>(axes, kMaxAxes); ++axis)
-                        p.at[axis] = n->coords[std::size_t(axis) * std::size_t(n->bucketCapacity) + std::size_t(i)];
-                    entries.push_back(p);
-                }
-        } else {
-            pending.push_back(n->right);
-            pending.push_back(n->left);
-        }
-    }
+    CollectPlaced(node, &entries);
     FreeNodes(node->left);
     FreeNodes(node->right);
     node->left = node->right = nullptr;
@@ -330,6 +312,14 @@ void MtKdTree::Rebalance(Node* node)
 // Makes node (an empty leaf) the balanced tree of [first, last): the widest axis, split at the
 // median, until a part fits a bucket; a part that cannot be split stays one leaf.
 void MtKdTree::BuildBalanced(Node* node, Placed* first, Placed* last, int dims)
+{
+    std::vector<LeafRange> leaves;
+    SplitBalanced(node, first, last, dims, &leaves);
+    for (const LeafRange& r : leaves) FillLeaf(r.leaf, r.first, r.last);
+}
+
+// The splits of BuildBalanced; the leaves and their parts are listed left to right, unfilled.
+void MtKdTree::SplitBalanced(Node* node, Placed* first, Placed* last, int dims, std::vector<LeafRange>* leaves)
 {
     const int n = static_cast<int>(last - first);
     node->size = n;
@@ -356,25 +346,225 @@ void MtKdTree::BuildBalanced(Node* node, Placed* first, Placed* last, int dims)
         }
     }
     if (axis < 0 || middle == first || middle == last) {
-        node->bucketCapacity = std::max(bucketSize, n);
-        node->bucket.assign(std::size_t(node->bucketCapacity), nullptr);
-        node->coords.assign(std::size_t(node->bucketCapacity) * axes, 0.0);
-        for (Placed* e = first; e != last; ++e) {
-            const std::size_t slot = std::size_t(node->bucketCount++);
-            node->bucket[slot] = e->element;
-            for (int a = 0; a < axes; ++a)
-                node->coords[std::size_t(a) * std::size_t(node->bucketCapacity) + slot] =
-                    a < kMaxAxes ? e->at[a] : e->element->GetCoord(a);
-        }
+        leaves->push_back({node, first, last});
         return;
     }
     node->leaf = false;
     node->left = NewLeaf();
     node->right = NewLeaf();
     node->left->parent = node->right->parent = node;
-    BuildBalanced(node->left, first, middle, dims);
-    BuildBalanced(node->right, middle, last, dims);
+    SplitBalanced(node->left, first, middle, dims, leaves);
+    SplitBalanced(node->right, middle, last, dims, leaves);
     node->height = 1 + std::max(node->left->height, node->right->height);
+}
+
+// Stores the elements of [first, last) in leaf, in that order (null elements are left out).
+void MtKdTree::FillLeaf(Node* leaf, const Placed* first, const Placed* last)
+{
+    int n = 0;
+    for (const Placed* e = first; e != last; ++e) n += e->element != nullptr;
+    leaf->size = n;
+    leaf->bucketCount = 0;
+    leaf->bucketCapacity = std::max(bucketSize, n);
+    leaf->bucket.assign(std::size_t(leaf->bucketCapacity), nullptr);
+    leaf->coords.assign(std::size_t(leaf->bucketCapacity) * axes, 0.0);
+    const std::size_t stride = std::size_t(leaf->bucketCapacity);
+    for (const Placed* e = first; e != last; ++e) {
+        if (e->element == nullptr) continue;
+        const std::size_t slot = std::size_t(leaf->bucketCount++);
+        leaf->bucket[slot] = e->element;
+        for (int a = 0; a < axes; ++a) leaf->coords[std::size_t(a) * stride + slot] = a < kMaxAxes ? e->at[a] : e->element->GetCoord(a);
+    }
+}
+
+// The stored elements below node with their indexed coordinates, leaves left to right.
+void MtKdTree::CollectPlaced(Node* node, std::vector<Placed>* out)
+{
+    std::vector<Node*> pending{node};
+    while (!pending.empty()) {
+        Node* n = pending.back();
+        pending.pop_back();
+        if (n->leaf) {
+            for (int i = 0; i < n->bucketCount; ++i)
+                if (MtTopoObject* e = n->bucket[i]) {
+                    Placed p{e, {0, 0, 0}};
+                    for (int axis = 0; axis < std::min<int>(axes, kMaxAxes); ++axis)
+                        p.at[axis] = n->coords[std::size_t(axis) * std::size_t(n->bucketCapacity) + std::size_t(i)];
+                    out->push_back(p);
+                }
+        } else {
+            pending.push_back(n->right);
+            pending.push_back(n->left);
+        }
+    }
+}
+
+void MtKdTree::RecountSizes(Node* node)
+{
+    // Post-order without recursion: children before their parent.
+    std::vector<Node*> order{node};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (!order[i]->leaf) {
+            order.push_back(order[i]->left);
+            order.push_back(order[i]->right);
+        }
+    for (std::size_t i = order.size(); i-- > 0;)
+        if (!order[i]->leaf) order[i]->size = order[i]->left->size + order[i]->right->size;
+}
+
+void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handles,
+                          const std::function<MtTopoObject*(const double xyz[3])>& make)
+{
+    PerformPendingRebuild(tolerance);
+    if (n <= 0) return;
+    const int dims = Dimensions();
+    // The stored elements first (they precede every new position), then the positions.
+    std::vector<Placed> placed;
+    placed.reserve(std::size_t(root->size) + std::size_t(n));
+    CollectPlaced(root, &placed);
+    for (int i = 0; i < n; ++i) {
+        Placed p{nullptr, {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]}};
+        p.order = i;
+        placed.push_back(p);
+    }
+    // The bucket size that the elements' one by one insertion would have grown to.
+    if (!fixedBucket) {
+        const long long total = static_cast<long long>(count) + n;
+        while (static_cast<long long>(bucketSize) * bucketSize * bucketSize < total) {
+            const int grown = static_cast<int32_t>(bucketSize * 1.2);
+            bucketSize = grown > bucketSize ? grown : bucketSize + 1;
+        }
+    }
+    FreeNodes(root);
+    root = NewLeaf();
+    std::vector<LeafRange> leaves;
+    SplitBalanced(root, placed.data(), placed.data() + placed.size(), std::min(dims, kMaxAxes), &leaves);
+
+    // Within each leaf, in the order of arrival: a position coincides with the nearest stored or
+    // earlier kept entry (the first within half the tolerance ends the search), as FindWithinAt.
+    struct Report {
+        int32_t order;
+        double d;
+    };
+    std::vector<Report> reports;
+    const double limit = tolerance * tolerance, quarter = limit / 4.0;
+    std::vector<int32_t> keptByX, candidates;
+    for (const LeafRange& r : leaves) {
+        std::stable_sort(r.first, r.last, [](const Placed& a, const Placed& b) {
+            return (a.order < 0 ? -1 : a.order) < (b.order < 0 ? -1 : b.order);
+        });
+        // Only kept entries closer than the tolerance on x can be within it: they are kept
+        // sorted by x and found by a binary search.
+        const int k = static_cast<int>(r.last - r.first);
+        auto xOf = [&r](int j) { return r.first[j].at[0]; };
+        keptByX.clear();
+        for (int j = 0; j < k && r.first[j].order < 0; ++j) keptByX.push_back(j);
+        std::sort(keptByX.begin(), keptByX.end(), [&](int a, int b) { return xOf(a) < xOf(b); });
+        for (int j = 0; j < k; ++j) {
+            Placed* e = r.first + j;
+            if (e->order < 0) continue;
+            const double x = e->at[0];
+            auto from = std::lower_bound(keptByX.begin(), keptByX.end(), x - 2 * tolerance,
+                                         [&](int a, double v) { return xOf(a) < v; });
+            candidates.clear();
+            for (auto it = from; it != keptByX.end() && xOf(*it) - x < tolerance; ++it)
+                if (std::fabs(xOf(*it) - x) < tolerance) candidates.push_back(*it);
+            auto keep = [&] {
+                keptByX.insert(std::upper_bound(keptByX.begin(), keptByX.end(), x,
+                                                [&](double v, int a) { return v < xOf(a); }),
+                               j);
+            };
+            if (candidates.empty()) {
+                keep();
+                continue;
+            }
+            std::sort(candidates.begin(), candidates.end());
+            // The search of FindWithinAt over the entries before this one, in bucket order.
+            double best = limit;
+            const Placed* found = nullptr;
+            for (int c : candidates) {
+                const Placed* other = r.first + c;
+                double d = 0.0;
+                for (int axis = 0; axis < dims && d <= best; ++axis) {
+                    const double delta = e->at[axis] - other->at[axis];
+                    d += delta * delta;
+                }
+                if (d < best) {
+                    best = d;
+                    found = other;
+                    if (d < quarter) break;
+                }
+            }
+            if (found == nullptr) {
+                keep();
+                continue;
+            }
+            if (twoD) {
+                const double dz = std::fabs(e->at[2] - found->at[2]);
+                if (!suppressVertical && dz > tolerance) reports.push_back({e->order, dz});
+            }
+            e->match = static_cast<int32_t>(found - placed.data());
+        }
+    }
+    std::sort(reports.begin(), reports.end(), [](const Report& a, const Report& b) { return a.order < b.order; });
+
+    // Handles in the order of arrival: the kept positions take the next ones, the others that
+    // of the entry they coincide with.
+    std::vector<int32_t> handleOf(std::size_t(n), 0);
+    for (const Placed& e : placed)
+        if (e.order >= 0) handleOf[std::size_t(e.order)] = e.match;  // the match for now
+    int next = count;
+    for (int i = 0; i < n; ++i) {
+        const int m = handleOf[std::size_t(i)];
+        if (m < 0) {
+            handleOf[std::size_t(i)] = ++next;
+            continue;
+        }
+        const Placed& found = placed[std::size_t(m)];
+        handleOf[std::size_t(i)] = found.order < 0 ? found.element->id : handleOf[std::size_t(found.order)];
+    }
+    // The new elements are made leaf by leaf, so that neighbours in space lie near in memory.
+    std::vector<MtTopoObject*> elementOf(std::size_t(n), nullptr);
+    bool allMade = true;
+    for (Placed& e : placed) {
+        if (e.order < 0 || e.match >= 0) continue;
+        e.element = make(e.at);
+        if (e.element == nullptr) {
+            allMade = false;
+            continue;
+        }
+        if (e.element->id == 0) e.element->id = handleOf[std::size_t(e.order)];
+        elementOf[std::size_t(e.order)] = e.element;
+    }
+    // Out of memory: the handles close up behind a position without an element.
+    if (!allMade) {
+        std::vector<int32_t> matchOf(std::size_t(n), -1);
+        for (const Placed& e : placed)
+            if (e.order >= 0) matchOf[std::size_t(e.order)] = e.match;
+        int h = count;
+        for (int i = 0; i < n; ++i) {
+            const int m = matchOf[std::size_t(i)];
+            if (m < 0) {
+                MtTopoObject* element = elementOf[std::size_t(i)];
+                handleOf[std::size_t(i)] = element != nullptr ? ++h : 0;
+                if (element != nullptr) element->id = h;
+                continue;
+            }
+            const Placed& found = placed[std::size_t(m)];
+            handleOf[std::size_t(i)] = found.order < 0 ? found.element->id : handleOf[std::size_t(found.order)];
+        }
+    }
+    std::size_t nextReport = 0;
+    for (int i = 0; i < n; ++i) {
+        while (nextReport < reports.size() && reports[nextReport].order == i) {
+            ReportVerticalEdge(xyz[3 * i], xyz[3 * i + 1], reports[nextReport].d);
+            ++nextReport;
+        }
+        if (MtTopoObject* element = elementOf[std::size_t(i)]) Append(element);
+        handles[i] = handleOf[std::size_t(i)];
+    }
+    for (const LeafRange& r : leaves) FillLeaf(r.leaf, r.first, r.last);
+    RecountSizes(root);
 }
 
 int MtKdTree::InsertHandleAt(Node* node, int h, double tolerance, int insert)

@@ -16,6 +16,7 @@
 #include "tin/mt_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class MtTopoObject;
@@ -52,6 +53,12 @@ public:
     // Stores element below node without a coincidence test; returns its new handle.
     virtual int InsertAtNode(MtTopoObject* element, double tolerance, Node* node);
 
+    // Many positions at once (x, y, z triples, axes 3): handles[i] as InsertWithin of a new element
+    // at position i would answer, one after another (the same coincidence rule within a leaf, the
+    // same kept element and reports), but with the tree built once by median splits over every
+    // stored element. make gives the element of a new position (null: handle 0, nothing stored).
+    void InsertBulk(const double* xyz, int n, double tolerance, int* handles,
+                    const std::function<MtTopoObject*(const double xyz[3])>& make);
     // A stored element coinciding with element, else 0; *leafOut = the leaf element belongs to.
     int FindWithin(MtTopoObject* element, double tolerance, Node** leafOut, int suppress);
     // Drops the tree; re-inserts every element now, or before the next search when deferred.
@@ -81,13 +88,24 @@ private:
     struct Placed {
         MtTopoObject* element;
         double at[3];
+        int32_t order = -1;                    // bulk intake: the position's index; -1 stored
+        int32_t match = -1;                    // bulk intake: the entry it coincides with
     };
     void BuildBalanced(Node* node, Placed* first, Placed* last, int dims);
+    struct LeafRange {
+        Node* leaf;
+        Placed* first;
+        Placed* last;
+    };
+    void SplitBalanced(Node* node, Placed* first, Placed* last, int dims, std::vector<LeafRange>* leaves);
+    void FillLeaf(Node* leaf, const Placed* first, const Placed* last);
+    void CollectPlaced(Node* node, std::vector<Placed>* out);
+    static void RecountSizes(Node* node);
     void PutInBucket(Node* leaf, MtTopoObject* element);
     void StoreCoords(Node* leaf, int slot, MtTopoObject* element);
     bool ChooseSplit(Node* node, MtTopoObject* element, int* axis, double* split);
     int InsertHandleAt(Node* node, int h, double tolerance, int insert);
     void PerformPendingRebuild(double tolerance);
-    void ReportVerticalEdge(MtTopoObject* element, double d);
+    void ReportVerticalEdge(double x, double y, double d);
     int Dimensions() const { return twoD ? 2 : axes; }
 };

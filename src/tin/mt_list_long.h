@@ -71,24 +71,25 @@ private:
     int PositionOf(int i) const;      // array position of the i-th oldest value, 0 outside 1..count
 };
 
-// Eight values inline, further ones in an owned overflow list (handle h > 8 is its h - 8).
+// Eight values inline, further ones in an owned overflow list (handle h > 8 is its h - 8). No
+// virtual calls: one of these is in every point.
 class MtListFixedGrowLong {
 public:
     MtListFixedGrowLong() = default;
     MtListFixedGrowLong(const MtListFixedGrowLong&) = delete;
     MtListFixedGrowLong& operator=(const MtListFixedGrowLong&) = delete;
-    virtual ~MtListFixedGrowLong() = default;
+    ~MtListFixedGrowLong() = default;
 
-    virtual int Next(int h);
-    virtual int Prev(int h);          // 0 when h >= count
-    virtual int Get(int h);
-    virtual int Append(int v);
-    virtual int Add(int v);           // refills the first empty inline value first
-    virtual void Remove(int h);       // count unchanged
-    virtual int Find(int v);
-    virtual int Count();
-    virtual int SizeOf();
-    virtual int MemoryUsage();        // the overflow's size and usage, 0 without one
+    int Next(int h);
+    int Prev(int h);          // 0 when h >= count
+    int Get(int h);
+    int Append(int v);
+    int Add(int v);           // refills the first empty inline value first
+    void Remove(int h);       // count unchanged
+    int Find(int v);
+    int Count();
+    int SizeOf();
+    int MemoryUsage();        // the overflow's size and usage, 0 without one
 
     int count = 0;
 

@@ -81,6 +81,19 @@ int MtTIN::AddPointXYZ(const double xyz[3])
     return points->InsertAtNode(p, tolerance, leaf);
 }
 
+void MtTIN::AddPointsXYZ(const double* xyz, int n, int* handles)
+{
+    // A small batch goes in one by one: a bulk build costs the whole tree.
+    bool bulk = n >= 64 && static_cast<long long>(n) * 4 >= points->count;
+    for (int i = 0; bulk && i < 3 * n; ++i) bulk = std::isfinite(xyz[i]);
+    if (!bulk) {
+        for (int i = 0; i < n; ++i) handles[i] = AddPointXYZ(xyz + 3 * i);
+        return;
+    }
+    points->InsertBulk(xyz, n, tolerance, handles,
+                       [this](const double at[3]) -> MtTopoObject* { return NewPoint(at[0], at[1], at[2]); });
+}
+
 int MtTIN::AddPoint(MtPoint* point)
 {
     if (point == nullptr) return 0;

@@ -50,6 +50,9 @@ public:
     // ---- points and edges ----
     virtual int FindPointObject(MtPoint* point);
     virtual int AddPointXYZ(const double xyz[3]);
+    // n points (x, y, z triples): handles[i] as AddPointXYZ one after another would answer, with
+    // the point index built once over all points when the batch is large against the TIN.
+    void AddPointsXYZ(const double* xyz, int n, int* handles);
     virtual int AddEdge(int p1, int p2, double value);     // -1 when p1 = p2
     virtual MtUniEdge* NewEdge(int p1, int p2, double value);
     virtual double AverageSpacing();

@@ -120,8 +120,8 @@ public:
     MtPoint* VertexObject(MtBasicModel* model, int i);
     int RefreshCache(MtBasicModel* model);    // 1 when all three corners were found
 
+    uint8_t inside = 1;           // 0 outside the inclusion boundaries (before e1: in the base's padding)
     int32_t e1, e2, e3;
-    uint8_t inside = 1;           // 0 outside the inclusion boundaries
     MtUniEdge* edge1Cache = nullptr;
     MtUniEdge* edge2Cache = nullptr;
     MtPoint* vertexCache[3] = {nullptr, nullptr, nullptr};

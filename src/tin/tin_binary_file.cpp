@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -77,7 +78,18 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
     if (fileSize) tinProgressStart("Loading TIN...", 0, 100);
     uint8_t header[2];
     uint8_t payload[256];
+    // Point records in a row are added as one batch before any other record is read.
+    std::vector<double> pending;
+    std::vector<int> batch;
+    auto addPending = [&] {
+        if (pending.empty()) return;
+        batch.resize(pending.size() / 3);
+        AddPointsXYZ(pending.data(), static_cast<int>(batch.size()), batch.data());
+        for (int h : batch) pointMap.Append(h);
+        pending.clear();
+    };
     auto fail = [&](const char* message) {
+        addPending();
         if (messageCallback) messageCallback(message);
         tinPrintf("%s", message);
         loadFault = records + 1;
@@ -86,6 +98,7 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         if (in.Read(header, 2, 1) != 1) break;
         const uint8_t type = header[0], length = header[1];
         bytes += 2 + length;
+        if (type != kPoint && type != kSnapPoint) addPending();
         bool stop = false;
         auto read = [&](size_t n) {
             if (in.Read(payload, n, 1) == 1) return true;
@@ -104,8 +117,7 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         case kSnapPoint:
             if (!read(28)) break;
             {
-                const double xyz[3] = {f64At(payload + 4), f64At(payload + 12), f64At(payload + 20)};
-                pointMap.Append(AddPointXYZ(xyz));
+                pending.insert(pending.end(), {f64At(payload + 4), f64At(payload + 12), f64At(payload + 20)});
             }
             break;
         case kPlainEdge:
@@ -207,14 +219,15 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         if (fileSize && records % 5000 == 0) {
             tinProgressPos(percentOf(bytes, fileSize));
             char message[96];
-            std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", static_cast<long>(points->count),
+            // Points of the batch not added yet are counted as read.
+            const long pointsRead = static_cast<long>(points->count) + static_cast<long>(pending.size() / 3);
+            std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", pointsRead,
                           static_cast<long>(edges->count));
             if (messageCallback) messageCallback(message);
-            if (!quiet)
-                tinPrintf("Loaded %ld points and %ld edges\r", static_cast<long>(points->count),
-                          static_cast<long>(edges->count));
+            if (!quiet) tinPrintf("Loaded %ld points and %ld edges\r", pointsRead, static_cast<long>(edges->count));
         }
     }
+    addPending();
     if (fileSize) tinProgressEnd();
     return static_cast<int>(std::min<long long>(bytes, INT32_MAX));
 }

@@ -25,6 +25,7 @@ double elevationAlong(const MtPoint* a, const MtPoint* b, double qx, double qy)
 struct MtTIN::KernelPoints {
     std::vector<int> handle;
     std::vector<int> index;
+    int copied = 0;  // the first points, whose coordinates the kernel copied from the TIN's
 };
 
 int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount)
@@ -41,7 +42,8 @@ int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount)
         xy.push_back(p->x);
         xy.push_back(p->y);
     }
-    TinKernel kernel(xy.data(), static_cast<int>(map.handle.size()), tolerance);
+    map.copied = static_cast<int>(map.handle.size());
+    TinKernel kernel(xy.data(), map.copied, tolerance);
     std::vector<double>().swap(xy);
 
     crossingBreaklines = 0;
@@ -161,29 +163,48 @@ double MtTIN::MakeKernelElements(TinKernel& kernel, KernelPoints& map)
 {
     const int slots = kernel.triangleSlots();
     std::vector<int> edgeOf(3 * static_cast<size_t>(slots), 0);
+    // An edge can exist already only between two points that had edges before (1), or at a
+    // crossing point, which may have been merged with a point of another kernel vertex (2).
+    std::vector<uint8_t> hadEdge(static_cast<size_t>(points->count) + 1, 0);
+    for (int e = 1; e <= edges->count; ++e)
+        if (MtUniEdge* edge = Edge(e)) {
+            if (edge->p1 >= 1 && edge->p1 <= points->count) hadEdge[edge->p1] = 1;
+            if (edge->p2 >= 1 && edge->p2 <= points->count) hadEdge[edge->p2] = 1;
+        }
+    for (size_t v = static_cast<size_t>(map.copied); v < map.handle.size(); ++v)
+        if (map.handle[v] >= 1 && map.handle[v] <= points->count) hadEdge[static_cast<size_t>(map.handle[v])] = 2;
+    auto mayExist = [&hadEdge](int a, int b) { return hadEdge[a] == 2 || hadEdge[b] == 2 || (hadEdge[a] && hadEdge[b]); };
     double area = 0;
     for (int t = 0; t < slots; ++t) {
         if (!kernel.alive(t) || kernel.ghost(t)) continue;
         int corner[3];
-        MtPoint* p[3];
+        double c[3][2];
         for (int i = 0; i < 3; ++i) {
-            corner[i] = map.handle[kernel.vertex(t, i)];
-            p[i] = Point(corner[i]);
+            const int v = kernel.vertex(t, i);
+            corner[i] = map.handle[v];
+            if (v < map.copied) {
+                c[i][0] = kernel.point(v)[0];
+                c[i][1] = kernel.point(v)[1];
+            } else {  // a crossing point may have been merged with a point nearby
+                MtPoint* p = Point(corner[i]);
+                c[i][0] = p->x;
+                c[i][1] = p->y;
+            }
         }
-        area += ((p[1]->x - p[0]->x) * (p[2]->y - p[0]->y) - (p[2]->x - p[0]->x) * (p[1]->y - p[0]->y)) / 2;
+        area += ((c[1][0] - c[0][0]) * (c[2][1] - c[0][1]) - (c[2][0] - c[0][0]) * (c[1][1] - c[0][1])) / 2;
         for (int i = 0; i < 3; ++i) {
             if (edgeOf[3 * t + i] != 0) continue;
             const int from = corner[(i + 1) % 3], to = corner[(i + 2) % 3];
-            int h = FindEdge(from, to);
+            int h = mayExist(from, to) ? FindEdge(from, to) : 0;
+            MtUniEdge* edge = h != 0 ? Edge(h) : nullptr;
             if (h == 0) {
-                MtUniEdge* edge = NewEdge(from, to, 0.0);
+                edge = NewEdge(from, to, 0.0);
                 h = AddEdgeObject(edge);
                 if (h == 0) {
                     FreeEdge(edge);
                     continue;
                 }
             }
-            MtUniEdge* edge = Edge(h);
             if (kernel.constrained(t, i)) {
                 if (!edge->breakFlags) edge->breakFlags = 2;
                 edge->flags |= 0x20;
@@ -205,7 +226,8 @@ double MtTIN::MakeKernelElements(TinKernel& kernel, KernelPoints& map)
         }
         if (!complete) continue;
         const int tri = AddTriangleObject(NewTriangle(walk[0], walk[1], walk[2]), 1);
-        for (MtPoint* v : p) {
+        for (int h : corner) {
+            MtPoint* v = Point(h);
             v->flags |= 4;
             v->triangle = tri;
         }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -173,13 +174,24 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
         if (messageCallback) messageCallback(message);
         if (print) tinPrintf("%s", message);
     };
+    // Point lines in a row are added as one batch before any other line is taken.
+    std::vector<double> pending;
+    std::vector<int> batch;
+    MtListLongEx pointMap(3), edgeMap(3);
+    auto addPending = [&] {
+        if (pending.empty()) return;
+        batch.resize(pending.size() / 3);
+        AddPointsXYZ(pending.data(), static_cast<int>(batch.size()), batch.data());
+        for (int h : batch) pointMap.Append(h);
+        pending.clear();
+    };
     auto progressLine = [&]() {
-        std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", static_cast<long>(points->count),
+        // Points of the batch not added yet are counted as read.
+        const long pointsRead = static_cast<long>(points->count) + static_cast<long>(pending.size() / 3);
+        std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", pointsRead,
                       static_cast<long>(edges->count));
         if (messageCallback) messageCallback(message);
-        if (!quiet)
-            tinPrintf("Loaded %ld points and %ld edges\r", static_cast<long>(points->count),
-                      static_cast<long>(edges->count));
+        if (!quiet) tinPrintf("Loaded %ld points and %ld edges\r", pointsRead, static_cast<long>(edges->count));
     };
     bool damaged = false;
     std::unique_ptr<LineReader> reader;
@@ -205,7 +217,6 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
             damaged = true;
         }
     } else {
-        MtListLongEx pointMap(3), edgeMap(3);
         long long bytes = 0, lineNumber = 1, units = 0;
         const char* line = nullptr;
         int length = 0;
@@ -234,14 +245,18 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
             } else {
                 long long n[4] = {0, 0, 0, 0};
                 double r[4] = {0, 0, 0, 0};
-                if (std::strstr(line, "PNT,") != nullptr) {
+                const bool hasPoint = std::strstr(line, "PNT,") != nullptr;
+                if (!hasPoint || std::strstr(line, "EDG,") != nullptr || std::strstr(line, "TRI,") != nullptr)
+                    addPending();
+                if (hasPoint) {
                     if (!readTagged(line, 4, kPoint, n, r)) {
+                        addPending();
                         tinPrintf("Error: TIN file '%s', line %lld: the point line cannot be read\n", path, lineNumber);
                         damaged = true;
                         break;
                     }
-                    const double xyz[3] = {r[1], r[2], r[3]};
-                    pointMap.Append(AddPointXYZ(xyz));
+                    pending.insert(pending.end(), {r[1], r[2], r[3]});
+                    if (std::strstr(line, "EDG,") != nullptr) addPending();
                 }
                 if (std::strstr(line, "EDG,") != nullptr) {
                     if (!readTagged(line, 4, kEdge, n, r)) {
@@ -269,6 +284,7 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
             }
         }
     }
+    addPending();
     std::fclose(f);
     if (text) tinProgressEnd();
     if (damaged) return 0;

@@ -59,13 +59,29 @@ int MtTIN::MakeLocatorTin(int step, int insertFirst, int onlyInserted, int noSwa
 {
     delete locator;
     locator = new MtTIN;
-    for (int h = 1; h <= points->count; h += step) {
-        if (insertFirst) InsertPointInTriangle(h, noSwap, 0);
+    // Points inserted on the way are located through the locator as it grows.
+    for (int h = 1; insertFirst && h <= points->count; h += step) {
+        InsertPointInTriangle(h, noSwap, 0);
         MtPoint* p = Point(h);
         if (p == nullptr || (onlyInserted && !(p->flags & 4))) continue;
         const double at[3] = {p->x, p->y, p->z};
         MtPoint* sample = locator->Point(locator->AddPointXYZ(at));
         if (sample != nullptr && sample->link == nullptr) sample->link = p;
+    }
+    // Otherwise the samples go in as one batch (the locator's index built once), linked in order.
+    std::vector<double> at;
+    std::vector<MtPoint*> sampled;
+    for (int h = 1; !insertFirst && h <= points->count; h += step) {
+        MtPoint* p = Point(h);
+        if (p == nullptr || (onlyInserted && !(p->flags & 4))) continue;
+        at.insert(at.end(), {p->x, p->y, p->z});
+        sampled.push_back(p);
+    }
+    std::vector<int> handles(sampled.size());
+    locator->AddPointsXYZ(at.data(), static_cast<int>(sampled.size()), handles.data());
+    for (size_t i = 0; i < sampled.size(); ++i) {
+        MtPoint* sample = locator->Point(handles[i]);
+        if (sample != nullptr && sample->link == nullptr) sample->link = sampled[i];
     }
     locator->quiet = 1;
     return locator->Triangulate(1, 0, 1, 0);

@@ -204,3 +204,88 @@ TEST(MtKdTree, Distances)
     EXPECT_DOUBLE_EQ(tree.DistanceSquared(0, 2), 98765432.1);
     EXPECT_DOUBLE_EQ(tree.DistanceSquaredWithin(static_cast<MtTopoObject*>(tree.Get(1)), nullptr, 1.0), 98765432.1);
 }
+
+// Positions with exact and near duplicates of earlier random ones (inside and outside the
+// tolerance, within a quarter of it, and vertical pairs reported or too small to report), for
+// the bulk intake. Each group spreads less than the tolerance, so that no split of either tree
+// runs through it (only the leaf of a point is searched).
+static std::vector<double> mixedPositions(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> coord(0, 1000);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::vector<double> xyz;
+    std::vector<int> originals;
+    const double offsets[][3] = {{0, 0, 0}, {3e-7, 0, 0}, {0, 6e-7, 0.00005}, {2e-6, 0, 0}, {0, 0, 2.5}, {4e-7, 4e-7, -1}};
+    for (int i = 0; i < n; ++i) {
+        const int k = kind(rng);
+        if (!originals.empty() && k < 6) {
+            std::uniform_int_distribution<int> earlier(0, static_cast<int>(originals.size()) - 1);
+            const int j = originals[std::size_t(earlier(rng))];
+            for (int a = 0; a < 3; ++a) xyz.push_back(xyz[3 * std::size_t(j) + std::size_t(a)] + offsets[k][a]);
+        } else {
+            originals.push_back(i);
+            xyz.insert(xyz.end(), {coord(rng), coord(rng), coord(rng) / 10});
+        }
+    }
+    return xyz;
+}
+
+TEST(MtKdTree, BulkIntakeAnswersAsOneByOne)
+{
+    struct Case {
+        const char* name;
+        int before;  // points added one by one first
+        int bulk;
+    };
+    for (Case c : {Case{"one leaf", 0, 39}, Case{"fresh", 0, 6000}, Case{"onto stored points", 1500, 6000},
+                   Case{"small batch on a large TIN", 6000, 100}}) {
+        const std::vector<double> xyz = mixedPositions(c.before + c.bulk, 5);
+        MtTIN single, bulk;
+        std::vector<int> expected(std::size_t(c.before + c.bulk)), got(expected.size());
+        std::string expectedText, gotText;
+        {
+            CapturedOutput out;
+            for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = single.AddPointXYZ(&xyz[3 * i]);
+            expectedText = out.text();
+        }
+        {
+            CapturedOutput out;
+            for (int i = 0; i < c.before; ++i) got[std::size_t(i)] = bulk.AddPointXYZ(&xyz[3 * std::size_t(i)]);
+            bulk.AddPointsXYZ(&xyz[3 * std::size_t(c.before)], c.bulk, &got[std::size_t(c.before)]);
+            gotText = out.text();
+        }
+        EXPECT_EQ(got, expected) << c.name;
+        EXPECT_EQ(gotText, expectedText) << c.name;
+        EXPECT_NE(expectedText.find("vertical edge"), std::string::npos) << c.name;
+        ASSERT_EQ(bulk.points->count, single.points->count) << c.name;
+        for (int h = 1; h <= bulk.points->count; ++h) {
+            MtPoint *a = bulk.Point(h), *b = single.Point(h);
+            ASSERT_TRUE(a != nullptr && b != nullptr);
+            EXPECT_EQ(a->id, h);
+            EXPECT_TRUE(a->x == b->x && a->y == b->y && a->z == b->z) << c.name << " " << h;
+            const double at[3] = {a->x, a->y, a->z};
+            EXPECT_EQ(bulk.FindPoint(at), h) << c.name;  // indexed, and found in its leaf
+        }
+        // The tree takes further points one by one as before.
+        const double more[3] = {-5, -5, 0};
+        EXPECT_EQ(bulk.AddPointXYZ(more), single.AddPointXYZ(more)) << c.name;
+        EXPECT_EQ(bulk.AddPointXYZ(&xyz[0]), expected[0]) << c.name;
+        expectSoundStructure(bulk);
+    }
+}
+
+TEST(MtKdTree, BulkIntakeOfOnePositionManyTimesAndOfPositionsOnALine)
+{
+    // Coincident on every axis: one point; on one x: the tree splits on y.
+    for (bool line : {false, true}) {
+        std::vector<double> xyz;
+        for (int i = 0; i < 5000; ++i) xyz.insert(xyz.end(), {7.0, line ? i * 0.5 : 7.0, 1.0});
+        MtTIN tin;
+        std::vector<int> handles(5000);
+        tin.AddPointsXYZ(xyz.data(), 5000, handles.data());
+        EXPECT_EQ(tin.points->count, line ? 5000 : 1);
+        for (int i = 0; i < 5000; ++i) ASSERT_EQ(handles[std::size_t(i)], line ? i + 1 : 1);
+        EXPECT_LE(tin.points->Depth(), line ? 14 : 1);
+    }
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -481,4 +483,75 @@ TEST(TinFiles, MemBlobAndBufferedFile)
     EXPECT_TRUE(in.Eof());
     std::fclose(f);
     EXPECT_TRUE(back == values);
+}
+
+// Point records in a row are added as one batch: duplicates and vertical pairs among them, edges
+// between the runs and a damaged point at the end give the points, edges and messages of adding
+// them one by one in the file's order.
+TEST(TinFiles, RunsOfPointsReadAsOneByOne)
+{
+    // Multiples of 1/256: the text form's eight decimals hold them exactly.
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> step(0, 500 * 256);
+    auto coord = [&step](std::mt19937& r) { return step(r) / 256.0; };
+    std::vector<std::array<double, 3>> at;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 7 == 3) at.push_back(at[std::size_t(i / 2)]);  // the same point again
+        else if (i % 11 == 5) at.push_back({at[std::size_t(i / 3)][0], at[std::size_t(i / 3)][1], at[std::size_t(i / 3)][2] + 2});
+        else at.push_back({coord(rng), coord(rng), coord(rng)});
+    }
+    // Runs of 150 and 150 points, each followed by edges between points of all read so far.
+    std::vector<std::pair<int, int>> after[2];
+    for (int k = 0; k < 2; ++k)
+        for (int e = 0; e < 40; ++e) after[k].push_back({1 + (e * 37) % (150 * (k + 1)), 1 + (e * 53 + 11) % (150 * (k + 1))});
+    MtTIN expected;
+    std::string expectedText;
+    {
+        CapturedOutput out;
+        std::vector<int> handle;
+        for (int k = 0; k < 2; ++k) {
+            for (int i = 150 * k; i < 150 * (k + 1); ++i) handle.push_back(expected.AddPointXYZ(at[std::size_t(i)].data()));
+            for (auto [a, b] : after[k]) expected.AddEdge(handle[std::size_t(a - 1)], handle[std::size_t(b - 1)], 0.0);
+        }
+        expectedText = out.text();
+    }
+    ASSERT_NE(expectedText.find("vertical edge"), std::string::npos);
+    std::string binary = headerRecord(), text = header();
+    int edgeNumber = 0;
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 150 * k; i < 150 * (k + 1); ++i) {
+            const auto& p = at[std::size_t(i)];
+            binary += pointRecord(i + 1, p[0], p[1], p[2]);
+            char line[96];
+            std::snprintf(line, sizeof line, "PNT,%d,%.8f,%.8f,%.8f\n", i + 1, p[0], p[1], p[2]);
+            text += line;
+        }
+        for (auto [a, b] : after[k]) {
+            binary += edgeRecord(++edgeNumber, a, b, 0, 0);
+            text += "EDG," + std::to_string(edgeNumber) + "," + std::to_string(a) + "," + std::to_string(b) + ",0\n";
+        }
+    }
+    TestFolder dir;
+    for (bool binaryForm : {true, false}) {
+        SCOPED_TRACE(binaryForm ? "binary" : "text");
+        write_text(dir.file("r.tin"), binaryForm ? binary + pointRecord(301, 1, 1, 1).substr(0, 20) : text);
+        MtTIN tin;
+        tin.quiet = 1;
+        CapturedOutput out;
+        tin.LoadTinFile(dir.file("r.tin").c_str(), 0);
+        // The vertical edges first, in the same order; the damaged record after them.
+        EXPECT_EQ(out.text().substr(0, expectedText.size()), expectedText);
+        if (binaryForm) {
+            EXPECT_NE(out.text().find("Error: Unable to read Point\n", expectedText.size()), std::string::npos);
+        }
+        ASSERT_EQ(tin.points->count, expected.points->count);
+        for (int h = 1; h <= tin.points->count; ++h)
+            EXPECT_TRUE(tin.Point(h)->x == expected.Point(h)->x && tin.Point(h)->z == expected.Point(h)->z) << h;
+        ASSERT_EQ(tin.edges->count, expected.edges->count);
+        for (int h = 1; h <= tin.edges->count; ++h) {
+            EXPECT_EQ(tin.Edge(h)->p1, expected.Edge(h)->p1) << h;
+            EXPECT_EQ(tin.Edge(h)->p2, expected.Edge(h)->p2) << h;
+        }
+        expectSoundStructure(tin);
+    }
 }
