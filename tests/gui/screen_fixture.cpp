@@ -307,6 +307,13 @@ void ScreenSession::click(const MapWindow& w, int x, int y, int count)
     xdotool("click --repeat " + std::to_string(count) + " --delay 120 1");
 }
 
+void ScreenSession::drag(const MapWindow& w, int x, int y, int dx, int dy)
+{
+    xdotool("mousemove --sync " + std::to_string(w.left + x) + " " + std::to_string(w.top + y) +
+            " mousedown 1 mousemove --sync " + std::to_string(w.left + x + dx) + " " + std::to_string(w.top + y + dy) +
+            " mouseup 1");
+}
+
 void ScreenSession::key(const std::string& keys) { xdotool("key --delay 60 " + keys); }
 
 void ScreenSession::type(const std::string& text) { xdotool("type --delay 40 '" + text + "'"); }
@@ -344,4 +351,23 @@ MapWindow ScreenSession::tab_to(const std::string& title, int id, int most)
         return {};
     }
     return w;
+}
+
+void expect_screen_shows_picture(ScreenSession& s, const MapWindow& w, const fs::path& dir, const std::string& name)
+{
+    const std::string shot = (dir / (name + ".xwd")).string();
+    ASSERT_TRUE(s.capture(w, shot));
+    const std::string last = s.last_picture(w.title);
+    ASSERT_FALSE(last.empty()) << "no picture of " << w.title;
+    Image screen, picture;
+    std::string error;
+    ASSERT_TRUE(read_xwd(shot, &screen, &error)) << error;
+    ASSERT_TRUE(read_png(last, &picture, &error)) << error;
+    write_ppm(screen, (dir / (name + ".ppm")).string());
+    ASSERT_EQ(screen.width, picture.width) << last;
+    ASSERT_EQ(screen.height, picture.height) << last;
+    int differing = 0;
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x) differing += screen.at(x, y) != picture.at(x, y);
+    EXPECT_EQ(differing, 0) << name << ": pixels of the screen that differ from " << last;
 }

@@ -86,6 +86,8 @@ public:
     // Gestures through xdotool.
     void click(const MapWindow& w, int x, int y, int count = 1);
     void click(const MapWindow& w, const MapControl& c, int count = 1) { click(w, c.centreX(), c.centreY(), count); }
+    // Presses the first button at (x, y) of the window, moves to (x + dx, y + dy) and lets go.
+    void drag(const MapWindow& w, int x, int y, int dx, int dy);
     void key(const std::string& keys);  // xdotool key names, blank-separated
     void type(const std::string& text);
     // Tab until the control `id` of the window has the focus; the window then (empty after a
@@ -105,3 +107,8 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+// Expects the screenshot of the shown window to equal the window model's last picture of it,
+// pixel for pixel; the screenshot is kept in DIR/NAME.ppm for a person to look at.
+void expect_screen_shows_picture(ScreenSession& s, const MapWindow& w, const std::filesystem::path& dir,
+                                 const std::string& name);
