@@ -159,14 +159,14 @@ TEST_F(HostWindowsTest, FileDialogsListTheFolder)
     ASSERT_TRUE(s.wait_gone("Open Drawing"));
 
     // Typed: "a" is there, so the box asks; No keeps the dialog, "fresh" is taken as fresh.dxf.
-    MapWindow save = s.wait_for("Save Drawing");
+    s.wait_for("Save Drawing");
     ASSERT_FALSE(HasFailure());
     s.type("a");
     s.key("Return");
     MapWindow ask = s.wait_for("Save Drawing", [](const MapWindow& w) { return w.by_text("&No") != nullptr; });
     ASSERT_FALSE(HasFailure());
     s.click(ask, *ask.by_text("&No"));
-    save = s.wait_for("Save Drawing", [](const MapWindow& w) { return w.by_kind("listbox") != nullptr; });
+    ASSERT_TRUE(s.wait_gone_where("Save Drawing", [](const MapWindow& w) { return w.by_text("&No") != nullptr; }));
     s.key("BackSpace");
     s.type("fresh");
     s.key("Return");
@@ -185,7 +185,7 @@ TEST_F(HostWindowsTest, FileDialogsListTheFolder)
     s.wait_for("Open Drawing", [](const MapWindow& w) { return w.by_text("File not found.") != nullptr; });
     ASSERT_FALSE(HasFailure());
     s.key("Return");
-    s.wait_for("Open Drawing", [](const MapWindow& w) { return w.by_kind("listbox") != nullptr; });
+    ASSERT_TRUE(s.wait_gone_where("Open Drawing", [](const MapWindow& w) { return w.by_text("File not found.") != nullptr; }));
     s.key("Escape");
     ASSERT_TRUE(s.wait_gone("Open Drawing"));
 

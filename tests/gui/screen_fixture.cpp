@@ -256,12 +256,14 @@ MapWindow ScreenSession::wait_for(const std::string& title, const std::function<
     return {};
 }
 
-bool ScreenSession::wait_gone(const std::string& title)
+bool ScreenSession::wait_gone(const std::string& title) { return wait_gone_where(title, {}); }
+
+bool ScreenSession::wait_gone_where(const std::string& title, const std::function<bool(const MapWindow&)>& which)
 {
     const auto end = std::chrono::steady_clock::now() + kAllowed;
     while (std::chrono::steady_clock::now() < end) {
         bool there = false;
-        for (const MapWindow& w : read_screen_map(map_)) there = there || w.title == title;
+        for (const MapWindow& w : read_screen_map(map_)) there = there || (w.title == title && (!which || which(w)));
         if (!there) return true;
         if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) {
             pid_ = -1;

@@ -78,6 +78,8 @@ public:
     MapWindow wait_for(const std::string& title, const std::function<bool(const MapWindow&)>& ready = {});
     // True when no window of that title is shown any more (within the time allowed).
     bool wait_gone(const std::string& title);
+    // True when no window of that title for which `which` holds is shown any more.
+    bool wait_gone_where(const std::string& title, const std::function<bool(const MapWindow&)>& which);
     // Waits for the program's end; its exit code (-1 when it had to be killed).
     int finish();
     std::string output() const;

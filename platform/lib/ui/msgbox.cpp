@@ -102,6 +102,7 @@ int screen_box(const std::string& caption, const std::string& text, UINT type)
     const int textBottom = kMargin + static_cast<int>(lines.size()) * kLineHeight;
     const int height = textBottom + kMargin + kButtonHeight + kMargin;
 
+    const HWND focusBefore = GetFocus();  // has the focus again when the box is gone
     BoxWindow box;
     if (!box.CreatePopup(WS_POPUP | WS_CAPTION | WS_SYSMENU, width, height + GetSystemMetrics(SM_CYCAPTION), nullptr))
         return 0;
@@ -149,7 +150,10 @@ int screen_box(const std::string& caption, const std::string& text, UINT type)
         });
         if (!taking) break;
     }
-    return box.answer;
+    const int answer = box.answer;
+    box.DestroyWindow();
+    if (focusBefore && IsWindow(focusBefore)) SetFocus(focusBefore);
+    return answer;
 }
 }  // namespace
 
