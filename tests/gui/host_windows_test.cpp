@@ -155,7 +155,7 @@ TEST_F(HostWindowsTest, FileDialogsListTheFolder)
     ASSERT_TRUE(list);
     ASSERT_EQ(list->lines.size(), 2u);
     line_centre(*list, 1, &x, &y);
-    s.click(open, x, y, 2);
+    s.click(open, x + 20, y, 2);  // elsewhere on the line: xdotool's wait for a move needs a move
     ASSERT_TRUE(s.wait_gone("Open Drawing"));
 
     // Typed: "a" is there, so the box asks; No keeps the dialog, "fresh" is taken as fresh.dxf.
