@@ -199,7 +199,7 @@ TEST_F(HostWindowsTest, FileDialogsListTheFolder)
 }
 
 // The docked inspector is a window of its own at the bottom of the main frame, above the command
-// line, showing the window model's picture of it; its Exit button ends it.
+// line, showing the window model's picture of it; it takes the mouse and the keys.
 TEST_F(HostWindowsTest, DockedInspectorOnTheScreen)
 {
     copy_example();
@@ -217,9 +217,17 @@ TEST_F(HostWindowsTest, DockedInspectorOnTheScreen)
     EXPECT_EQ(inspector.left, 0);
     EXPECT_EQ(inspector.top + inspector.height, 1024 - 60) << "docked at the bottom, above the command line";
     expect_screen_shows_picture(s, inspector, dir, "inspector");
-    const MapControl* exit = inspector.by_text("&Exit");
-    ASSERT_TRUE(exit);
-    s.click(inspector, *exit);
+    // A click on a code lists its figures; Esc (the inspector's key for Exit) ends it.
+    const MapControl* codes = inspector.by_kind("listbox");
+    ASSERT_TRUE(codes && !codes->lines.empty());
+    EXPECT_EQ(inspector.by_kind("listbox", 1)->lines.size(), 0u);
+    const auto& first = codes->lines[0];
+    s.click(inspector, (first[1] + first[3]) / 2, (first[2] + first[4]) / 2);
+    s.wait_for(kInspector, [](const MapWindow& w) {
+        return w.by_kind("listbox", 1) && !w.by_kind("listbox", 1)->lines.empty();
+    });
+    ASSERT_FALSE(HasFailure());
+    s.key("Escape");
     EXPECT_EQ(s.finish(), 0) << s.output();
     EXPECT_EQ(s.output().find("[no answer]"), std::string::npos) << s.output();
 }
