@@ -30,10 +30,10 @@ PopDialog* PopDialogOf(CWnd* window) { return dynamic_cast<PopDialog*>(window); 
 void EZDialog::Show(int showCommand, int centre)
 {
     if (!m_window || !m_window->GetSafeHwnd()) return;
-    if (m_layoutMode == 2) {
+    if (m_layoutMode == 2 || m_layoutMode == 1) {  // a docked window (1) keeps the size it was given
         Hide();
         LayoutTiles();
-        if (m_explicitSize.cx == 0 && m_explicitSize.cy == 0) {
+        if (m_layoutMode == 2 && m_explicitSize.cx == 0 && m_explicitSize.cy == 0) {
             RECT r;
             m_window->GetWindowRect(&r);
             int width = m_extent.x + m_M;

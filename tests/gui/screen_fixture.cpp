@@ -256,12 +256,14 @@ MapWindow ScreenSession::wait_for(const std::string& title, const std::function<
     return {};
 }
 
-bool ScreenSession::wait_gone(const std::string& title)
+bool ScreenSession::wait_gone(const std::string& title) { return wait_gone_where(title, {}); }
+
+bool ScreenSession::wait_gone_where(const std::string& title, const std::function<bool(const MapWindow&)>& which)
 {
     const auto end = std::chrono::steady_clock::now() + kAllowed;
     while (std::chrono::steady_clock::now() < end) {
         bool there = false;
-        for (const MapWindow& w : read_screen_map(map_)) there = there || w.title == title;
+        for (const MapWindow& w : read_screen_map(map_)) there = there || (w.title == title && (!which || which(w)));
         if (!there) return true;
         if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) {
             pid_ = -1;
@@ -307,6 +309,13 @@ void ScreenSession::click(const MapWindow& w, int x, int y, int count)
     xdotool("click --repeat " + std::to_string(count) + " --delay 120 1");
 }
 
+void ScreenSession::drag(const MapWindow& w, int x, int y, int dx, int dy)
+{
+    xdotool("mousemove --sync " + std::to_string(w.left + x) + " " + std::to_string(w.top + y) +
+            " mousedown 1 mousemove --sync " + std::to_string(w.left + x + dx) + " " + std::to_string(w.top + y + dy) +
+            " mouseup 1");
+}
+
 void ScreenSession::key(const std::string& keys) { xdotool("key --delay 60 " + keys); }
 
 void ScreenSession::type(const std::string& text) { xdotool("type --delay 40 '" + text + "'"); }
@@ -344,4 +353,23 @@ MapWindow ScreenSession::tab_to(const std::string& title, int id, int most)
         return {};
     }
     return w;
+}
+
+void expect_screen_shows_picture(ScreenSession& s, const MapWindow& w, const fs::path& dir, const std::string& name)
+{
+    const std::string shot = (dir / (name + ".xwd")).string();
+    ASSERT_TRUE(s.capture(w, shot));
+    const std::string last = s.last_picture(w.title);
+    ASSERT_FALSE(last.empty()) << "no picture of " << w.title;
+    Image screen, picture;
+    std::string error;
+    ASSERT_TRUE(read_xwd(shot, &screen, &error)) << error;
+    ASSERT_TRUE(read_png(last, &picture, &error)) << error;
+    write_ppm(screen, (dir / (name + ".ppm")).string());
+    ASSERT_EQ(screen.width, picture.width) << last;
+    ASSERT_EQ(screen.height, picture.height) << last;
+    int differing = 0;
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x) differing += screen.at(x, y) != picture.at(x, y);
+    EXPECT_EQ(differing, 0) << name << ": pixels of the screen that differ from " << last;
 }

@@ -78,6 +78,8 @@ public:
     MapWindow wait_for(const std::string& title, const std::function<bool(const MapWindow&)>& ready = {});
     // True when no window of that title is shown any more (within the time allowed).
     bool wait_gone(const std::string& title);
+    // True when no window of that title for which `which` holds is shown any more.
+    bool wait_gone_where(const std::string& title, const std::function<bool(const MapWindow&)>& which);
     // Waits for the program's end; its exit code (-1 when it had to be killed).
     int finish();
     std::string output() const;
@@ -86,6 +88,8 @@ public:
     // Gestures through xdotool.
     void click(const MapWindow& w, int x, int y, int count = 1);
     void click(const MapWindow& w, const MapControl& c, int count = 1) { click(w, c.centreX(), c.centreY(), count); }
+    // Presses the first button at (x, y) of the window, moves to (x + dx, y + dy) and lets go.
+    void drag(const MapWindow& w, int x, int y, int dx, int dy);
     void key(const std::string& keys);  // xdotool key names, blank-separated
     void type(const std::string& text);
     // Tab until the control `id` of the window has the focus; the window then (empty after a
@@ -105,3 +109,8 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+// Expects the screenshot of the shown window to equal the window model's last picture of it,
+// pixel for pixel; the screenshot is kept in DIR/NAME.ppm for a person to look at.
+void expect_screen_shows_picture(ScreenSession& s, const MapWindow& w, const std::filesystem::path& dir,
+                                 const std::string& name);

@@ -112,21 +112,7 @@ protected:
     // The screenshot of the window equals the window model's last picture of that dialog.
     void expect_screen_shows_picture(ScreenSession& s, const MapWindow& w, const std::string& name)
     {
-        const std::string shot = (dir / (name + ".xwd")).string();
-        ASSERT_TRUE(s.capture(w, shot));
-        const std::string last = s.last_picture(w.title);
-        ASSERT_FALSE(last.empty()) << "no picture of " << w.title;
-        Image screen, picture;
-        std::string error;
-        ASSERT_TRUE(read_xwd(shot, &screen, &error)) << error;
-        ASSERT_TRUE(read_png(last, &picture, &error)) << error;
-        write_ppm(screen, (dir / (name + ".ppm")).string());
-        ASSERT_EQ(screen.width, picture.width) << last;
-        ASSERT_EQ(screen.height, picture.height) << last;
-        int differing = 0;
-        for (int y = 0; y < screen.height; ++y)
-            for (int x = 0; x < screen.width; ++x) differing += screen.at(x, y) != picture.at(x, y);
-        EXPECT_EQ(differing, 0) << name << ": pixels of the screen that differ from " << last;
+        ::expect_screen_shows_picture(s, w, dir, name);
     }
 
     void expect_fence_edited(ScreenSession& s, const std::string& linetype)

@@ -1,7 +1,12 @@
 // File choosers: the host's acedGetFileD, the Windows common open/save dialogs and the family's
-// AutoLISP "c:getfiled". Nothing waits for a person: each dialog takes the first "file" event of the
-// answers file whose title pattern matches its title, and writes one transcript line
-// "[file dialog] TITLE -> PATH" (or "-> cancel").
+// AutoLISP "c:getfiled". Each dialog takes the first "file" event of the answers file whose title
+// pattern matches its title, and writes one transcript line "[file dialog] TITLE -> PATH" (or
+// "-> cancel"). With the screen open and no "file" event left, the dialog is a window instead: the
+// folder, a path edit and the folder's list ("../", the folders "NAME/", the files that the
+// extensions or the current filter name) starting at the default path's folder (else the current
+// one); a double click enters a folder or picks a file, a typed path with Enter or OK is taken (a
+// folder is entered), and the chosen path is absolute. A missing file that must exist is said in a
+// message box.
 //
 // Paths are taken as the answer gives them. A dialog that must open an existing file refuses a
 // missing one ("File not found.") and takes the next answer; a save dialog asks the message box
@@ -49,7 +54,7 @@ struct OPENFILENAMEA {
     WORD nFileExtension;          // out: where its extension starts (0 when none)
     const char* lpstrDefExt;      // added to an answer without an extension
     LPARAM lCustData;
-    LPOFNHOOKPROC lpfnHook;       // never called: the dialog has no window
+    LPOFNHOOKPROC lpfnHook;       // never called
     const char* lpTemplateName;
 };
 typedef OPENFILENAMEA OPENFILENAME;

@@ -1,5 +1,8 @@
-// The host's message box. Nothing waits for a person: every box is written to the command-line
-// transcript and answered by the installed answerer (the answers file), else by its default button.
+// The host's message box. Every box is written to the command-line transcript and answered by the
+// installed answerer (the answers file). With the screen open and no "msgbox" event left, the box
+// is a window of its own (its text line by line above its buttons, the default button with the
+// focus; Enter presses the button with the focus, Esc and the close box answer Cancel, or OK for a
+// box with OK alone); else it takes its default button.
 #pragma once
 #include "cadhost/win32types.h"
 #include <functional>

@@ -60,8 +60,9 @@ int text_width(const std::string& text, int height);
 bool write_png(const Picture& picture, const std::string& path, std::string* error);
 
 // Pictures of the dialogs shown: with a folder set, every time a dialog waits for its next gesture
-// each visible pop-up window whose picture changed since it was last written is written to
-// FOLDER/NNN-TITLE.png (NNN counting from 001 in the order written, TITLE the window's text with
+// each visible pop-up dialog and docked control bar (as the screen shows them) whose picture
+// changed since it was last written is written to
+// FOLDER/NNN-TITLE.png (NNN counting from 001 in the order written, TITLE the window's title with
 // characters other than letters, digits, '-' and '_' made '_'). An empty folder turns it off.
 // False with a message when the folder cannot be made.
 bool set_dialog_picture_folder(const std::string& folder, std::string* error);

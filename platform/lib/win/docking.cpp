@@ -110,6 +110,20 @@ BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id)
 
 namespace cadhost {
 
+bool win::is_docked_bar(const Window* w)
+{
+    return w->parent && is_child(w) && w->parent->className == "AfxDockBar" && w->id != kCommandLineId &&
+           dynamic_cast<CControlBar*>(w->object) != nullptr;
+}
+
+std::string win::shown_title(const Window* w)
+{
+    if (!w->text.empty() || !is_docked_bar(w)) return w->text;
+    for (const Window* c : w->children)
+        if (c->kind == Kind::Dialog && !c->text.empty()) return c->text;
+    return w->text;
+}
+
 void set_mdi_client_size(int width, int height)
 {
     CMDIFrameWnd* frame = acedGetAcadFrame();

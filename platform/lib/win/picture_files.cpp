@@ -118,14 +118,16 @@ int write_changed_dialog_pictures()
     const std::vector<win::Window*> shown(live.begin(), live.end());  // painting may make or end windows
     for (win::Window* w : shown) {
         if (!live.count(w)) continue;
-        if (w->kind != win::Kind::Dialog || win::is_child(w) || !(w->style & WS_VISIBLE) || !w->object) continue;
+        if (!(w->style & WS_VISIBLE) || !w->object) continue;
+        const bool docked = win::is_docked_bar(w) && w->object->IsWindowVisible();  // as the screen shows it
+        if (!docked && (w->kind != win::Kind::Dialog || win::is_child(w))) continue;
         Picture p = paint_window_picture(win::handle(w));
         if (p.pixels.empty()) continue;
         auto last = lastShown.find(w);
         if (last != lastShown.end() && last->second == p.pixels) continue;
         char number[16];
         std::snprintf(number, sizeof number, "%03d-", static_cast<int>(written.size()) + 1);
-        const std::string path = (std::filesystem::path(folder) / (number + file_title(w->text) + ".png")).string();
+        const std::string path = (std::filesystem::path(folder) / (number + file_title(win::shown_title(w)) + ".png")).string();
         std::string error;
         if (!write_png(p, path, &error)) {
             print("\n" + error + "\n");

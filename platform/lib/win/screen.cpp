@@ -8,6 +8,9 @@
 //   keyboardTo the X window given the keys (the newest enabled one, or the one clicked last);
 //             focusWanted the window to get them once it is mapped
 //   typingIn  the edit typed in since the focus last moved (see below)
+//   drag      a window being moved by its caption: where the press was and where the window was
+//   drop      the open list of a drop-down list: a pop-up of its own with a list box, the combo
+//             box it belongs to (at most one is open)
 #include "cadhost/screen.h"
 
 #include "cadhost/answers.h"
@@ -19,6 +22,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -28,8 +32,11 @@ namespace {
 
 using WinPtr = win::Window*;
 
+constexpr int kDropLines = 8;  // lines an open drop-down list shows at most
+
 struct Shown {
     ::Window xid = 0;
+    bool popupList = false;  // the open list of a drop-down list (no frame, never the keys' window)
     Picture picture;
     bool mapped = false;
     long order = 0;  // later windows have higher numbers
@@ -57,6 +64,20 @@ long made = 0;                 // X windows made
 // selected, so that the first character typed replaces it; a click puts the caret at the end.
 WinPtr typingIn = nullptr;
 
+struct Drag {
+    ::Window xid = 0;
+    int pressX = 0, pressY = 0;  // root coordinates of the press
+    int left = 0, top = 0;       // the window's place then
+};
+Drag drag;
+
+struct Drop {
+    CWnd* popup = nullptr;
+    CListBox* list = nullptr;
+    WinPtr combo = nullptr;
+};
+Drop drop;
+
 int ignore_errors(Display*, XErrorEvent*) { return 0; }  // e.g. focus on a window not yet viewable
 
 bool top_enabled(WinPtr top) { return !(top->style & WS_DISABLED); }
@@ -67,7 +88,7 @@ WinPtr keyboard_window()
     WinPtr best = nullptr;
     long order = -1;
     for (auto& [w, s] : shown)
-        if (top_enabled(w) && s.order > order) {
+        if (top_enabled(w) && !s.popupList && s.order > order) {
             best = w;
             order = s.order;
         }
@@ -82,12 +103,28 @@ void give_keyboard(::Window xid)
 
 bool showable(const WinPtr w)
 {
-    return !win::is_child(w) && (w->style & WS_VISIBLE) && w->object && w->className != "AfxMDIFrame" &&
-           !(w->style & WS_MINIMIZE);
+    if (!(w->style & WS_VISIBLE) || !w->object || (w->style & WS_MINIMIZE)) return false;
+    if (win::is_child(w)) return win::is_docked_bar(w) && w->object->IsWindowVisible();
+    return w->className != "AfxMDIFrame";
 }
 
 bool has_caption(const WinPtr w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
 int caption_of(const WinPtr w) { return has_caption(w) ? GetSystemMetrics(SM_CYCAPTION) : 0; }
+
+// Where a shown window lies on the screen: a pop-up at its rectangle, a docked bar where the main
+// frame's client area puts it.
+POINT place_of(const WinPtr w)
+{
+    POINT at{0, 0};
+    const win::Window* c = w;
+    for (; win::is_child(c); c = c->parent) {
+        at.x += c->rect.left;
+        at.y += c->rect.top;
+    }
+    at.x += c->rect.left;
+    at.y += c->rect.top + (c != w ? caption_of(const_cast<WinPtr>(c)) : 0);
+    return at;
+}
 
 // One colour channel of a COLORREF placed under an X visual's mask.
 unsigned long channel(unsigned value, unsigned long mask)
@@ -136,15 +173,18 @@ void fix_size(::Window xid, int width, int height)
     XFree(hints);
 }
 
-void make_x_window(WinPtr w, Shown& s)
+void make_x_window(Shown& s)
 {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes a{};
     a.background_pixel = WhitePixel(display, screen);
-    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
-    s.xid = XCreateWindow(display, RootWindow(display, screen), w->rect.left, w->rect.top,
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask |
+                   StructureNotifyMask;
+    a.override_redirect = s.popupList ? True : False;  // an open list has no frame of the window manager
+    s.xid = XCreateWindow(display, RootWindow(display, screen), s.rect.left, s.rect.top,
                           static_cast<unsigned>(s.picture.width), static_cast<unsigned>(s.picture.height), 0,
-                          CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+                          CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect,
+                          &a);
     XSetWMProtocols(display, s.xid, &deleteAtom, 1);
     fix_size(s.xid, s.picture.width, s.picture.height);
     XMapRaised(display, s.xid);
@@ -216,8 +256,77 @@ bool step_line(WinPtr w, int step)
     return true;
 }
 
+bool show_windows();
+
+WinPtr drop_window() { return drop.popup ? win::from(drop.popup->m_hWnd) : nullptr; }
+
+void close_drop()
+{
+    if (!drop.popup) return;
+    delete drop.list;
+    delete drop.popup;
+    drop = Drop();
+}
+
+// Opens the list of a drop-down list below it, its chosen line marked; false when it has no lines.
+bool open_drop(WinPtr combo)
+{
+    close_drop();
+    if (combo->items.empty() || !IsWindowEnabled(win::handle(combo))) return false;
+    const int line = win::font_height(combo->font) + 2;
+    const int lines = std::min(static_cast<int>(combo->items.size()), kDropLines);
+    const POINT at = place_of(combo);
+    const int width = combo->rect.right - combo->rect.left, below = at.y + combo->rect.bottom - combo->rect.top;
+    const RECT r{at.x, below, at.x + width, below + lines * line + 4};
+    WinPtr top = combo;
+    while (win::is_child(top)) top = top->parent;
+    auto* popup = new CWnd;
+    auto* list = new CListBox;
+    const RECT inside{0, 0, r.right - r.left, r.bottom - r.top};
+    if (!popup->CreateEx(0, "ComboLBox", "", WS_POPUP | WS_BORDER, r, top->object, 0) ||
+        !list->CreateEx(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, inside, popup, 1)) {
+        delete list;
+        delete popup;
+        return false;
+    }
+    win::from(list->m_hWnd)->font = combo->font;
+    for (const std::string& item : combo->items) list->AddString(item.c_str());
+    list->SetCurSel(combo->curSel);
+    popup->ModifyStyle(0, WS_VISIBLE);  // shown without becoming the active window
+    drop = {popup, list, combo};
+    return true;
+}
+
+// Chooses line `line` of the open list for its drop-down list and closes the list.
+bool choose_from_drop(int line)
+{
+    WinPtr combo = drop.combo;
+    close_drop();
+    if (line < 0) {
+        show_windows();
+        return false;
+    }
+    post(combo, WM_HOST_CHOOSE, static_cast<WPARAM>(line));
+    return true;
+}
+
+bool on_drop_press(const XButtonEvent& e)
+{
+    auto open = shown.find(drop_window());
+    if (open == shown.end() || e.window != open->second.xid) {  // a press elsewhere closes the list and is used up
+        close_drop();
+        show_windows();
+        press = Press();
+        return false;
+    }
+    if (e.button != Button1) return false;
+    WinPtr list = win::from(drop.list->m_hWnd);
+    return choose_from_drop(line_at(list, e.y - list->rect.top));
+}
+
 bool on_button_press(const XButtonEvent& e)
 {
+    if (drop.popup) return on_drop_press(e);
     WinPtr top = window_of(e.window);
     if (!top || !top_enabled(top)) return false;
     const int y = e.y - caption_of(top);
@@ -232,6 +341,10 @@ bool on_button_press(const XButtonEvent& e)
     now.xid = e.window;
     now.time = e.time;
     now.closeBox = y < 0 && has_caption(top) && e.x >= top->rect.right - top->rect.left - 20;
+    if (y < 0 && has_caption(top) && !now.closeBox) {
+        const Shown& s = shown[top];
+        drag = {e.window, e.x_root, e.y_root, s.rect.left, s.rect.top};
+    }
     now.target = c;
     if (c && is_list(c)) now.line = line_at(c, ly);
     now.doubled = c && is_list(c) && now.line >= 0 && press.target == c && press.line == now.line && !press.doubled &&
@@ -250,8 +363,33 @@ bool on_button_press(const XButtonEvent& e)
     return false;
 }
 
+// The window follows the pointer while it is dragged by its caption.
+bool on_motion(const XMotionEvent& e)
+{
+    if (!drag.xid || e.window != drag.xid) return false;
+    XMoveWindow(display, drag.xid, drag.left + e.x_root - drag.pressX, drag.top + e.y_root - drag.pressY);
+    return false;
+}
+
+// The end of a caption drag: the window model's window moves where the X window was put.
+void end_drag(const XButtonEvent& e)
+{
+    const Drag d = drag;
+    drag = Drag();
+    WinPtr top = window_of(d.xid);
+    if (!top || !top->object || (e.x_root == d.pressX && e.y_root == d.pressY)) return;
+    const RECT r = top->rect;
+    top->object->MoveWindow(d.left + e.x_root - d.pressX, d.top + e.y_root - d.pressY, r.right - r.left,
+                            r.bottom - r.top, FALSE);
+    show_windows();
+}
+
 bool on_button_release(const XButtonEvent& e)
 {
+    if (e.button == Button1 && drag.xid) {
+        end_drag(e);
+        return false;
+    }
     if (e.button != Button1 || e.window != press.xid) return false;
     WinPtr top = window_of(e.window);
     if (!top || !top_enabled(top)) return false;
@@ -273,7 +411,29 @@ bool on_button_release(const XButtonEvent& e)
         post(c, WM_LBUTTONUP);
         return true;
     }
+    if (c->kind == win::Kind::Combo && (c->style & 0xF) == CBS_DROPDOWNLIST && open_drop(c)) show_windows();
     return false;
+}
+
+// Keys while a list of a drop-down list is open: Up and Down move in it, Enter chooses, Esc, F4
+// and Alt+Up or Alt+Down close it; other keys are dropped.
+bool on_drop_key(KeySym key)
+{
+    WinPtr list = win::from(drop.list->m_hWnd);
+    switch (key) {
+    case XK_Up:
+    case XK_Down: {
+        const int now = list->curSel, next = now < 0 ? 0 : now + (key == XK_Up ? -1 : 1);
+        if (next >= 0 && next < line_count(list)) drop.list->SetCurSel(next);
+        show_windows();
+        return false;
+    }
+    case XK_Return:
+    case XK_KP_Enter: return choose_from_drop(list->curSel);
+    case XK_Escape:
+    case XK_F4: return choose_from_drop(-1);
+    default: return false;
+    }
 }
 
 bool on_key(XKeyEvent& e)
@@ -290,11 +450,18 @@ bool on_key(XKeyEvent& e)
     char typed[8] = {};
     KeySym key = NoSymbol;
     const int n = XLookupString(&e, typed, sizeof typed - 1, &key, nullptr);
+    const bool alt = (e.state & Mod1Mask) != 0;
+    if (drop.popup) return on_drop_key(alt && (key == XK_Up || key == XK_Down) ? XK_Escape : key);
     WinPtr f = win::from(GetFocus());
     WinPtr target = top;
     for (WinPtr up = f; up; up = win::is_child(up) ? up->parent : nullptr)
         if (up == top) target = f;
     const bool shift = (e.state & ShiftMask) != 0;
+    if (target != top && target->kind == win::Kind::Combo && (target->style & 0xF) == CBS_DROPDOWNLIST &&
+        (key == XK_F4 || (alt && (key == XK_Up || key == XK_Down)))) {
+        if (open_drop(target)) show_windows();
+        return false;
+    }
     switch (key) {
     case XK_Tab:
     case XK_ISO_Left_Tab:
@@ -365,6 +532,7 @@ bool translate(XEvent& e)
         return false;
     case ButtonPress: return on_button_press(e.xbutton);
     case ButtonRelease: return on_button_release(e.xbutton);
+    case MotionNotify: return on_motion(e.xmotion);
     case KeyPress: return on_key(e.xkey);
     default: return false;
     }
@@ -388,9 +556,11 @@ void map_controls(std::ofstream& out, WinPtr w, int dx, int dy)
     for (WinPtr c : w->children) {
         if (!(c->style & WS_VISIBLE) || !c->object) continue;
         const int l = dx + c->rect.left, t = dy + c->rect.top;
+        const bool chosen = c->kind == win::Kind::Combo && c->curSel >= 0 && c->curSel < line_count(c);
         out << "control " << c->id << ' ' << kind_name(c->kind) << ' ' << (c->style & WS_DISABLED ? 0 : 1) << ' ' << l
             << ' ' << t << ' '
-            << dx + c->rect.right << ' ' << dy + c->rect.bottom << ' ' << c->text << '\n';
+            << dx + c->rect.right << ' ' << dy + c->rect.bottom << ' '
+            << (chosen ? c->items[static_cast<size_t>(c->curSel)] : c->text) << '\n';
         if (is_list(c))
             for (int i = 0; i < line_count(c); ++i) {
                 RECT r = list_line_rect(win::handle(c), i);
@@ -416,7 +586,7 @@ void write_map()
         while (focusTop && win::is_child(focusTop)) focusTop = focusTop->parent;
         for (auto& [w, s] : shown) {
             out << "window " << s.xid << ' ' << s.rect.left << ' ' << s.rect.top << ' ' << s.picture.width << ' '
-                << s.picture.height << ' ' << w->text << '\n';
+                << s.picture.height << ' ' << s.title << '\n';
             if (f && focusTop == w) out << "focus " << f->id << '\n';
             map_controls(out, w, 0, caption_of(w));
         }
@@ -429,6 +599,8 @@ bool show_windows()
 {
     bool anyNew = false;
     const std::set<WinPtr>& live = win::live_window_list();
+    if (drop.popup && (!live.count(drop.combo) || !drop.combo->object || !drop.combo->object->IsWindowVisible()))
+        close_drop();  // its drop-down list went away
     for (auto it = shown.begin(); it != shown.end();) {
         if (live.count(it->first) && showable(it->first)) {
             ++it;
@@ -436,6 +608,7 @@ bool show_windows()
         }
         XDestroyWindow(display, it->second.xid);
         if (press.xid == it->second.xid) press = Press();
+        if (drag.xid == it->second.xid) drag = Drag();
         it = shown.erase(it);
     }
     const std::vector<WinPtr> all(live.begin(), live.end());  // painting may make or end windows
@@ -443,13 +616,16 @@ bool show_windows()
         if (!live.count(w) || !showable(w)) continue;
         Picture p = paint_window_picture(win::handle(w));
         if (!live.count(w) || p.pixels.empty()) continue;
+        const POINT at = place_of(w);
+        const RECT place{at.x, at.y, at.x + p.width, at.y + p.height};
         auto found = shown.find(w);
         if (found == shown.end()) {
             Shown& s = shown[w];
             s.picture = std::move(p);
-            s.rect = w->rect;
-            s.title = w->text;
-            make_x_window(w, s);
+            s.rect = place;
+            s.title = win::shown_title(w);
+            s.popupList = w == drop_window();
+            make_x_window(s);
             s.order = ++made;
             anyNew = true;
             XStoreName(display, s.xid, s.title.c_str());
@@ -457,16 +633,16 @@ bool show_windows()
         }
         Shown& s = found->second;
         const bool resized = p.width != s.picture.width || p.height != s.picture.height;
-        const bool moved = w->rect.left != s.rect.left || w->rect.top != s.rect.top;
+        const bool moved = place.left != s.rect.left || place.top != s.rect.top;
         const bool changed = resized || p.pixels != s.picture.pixels;
         s.picture = std::move(p);
         if (resized) fix_size(s.xid, s.picture.width, s.picture.height);
-        if (resized || moved)
-            XMoveResizeWindow(display, s.xid, w->rect.left, w->rect.top, static_cast<unsigned>(s.picture.width),
+        if ((resized || moved) && s.xid != drag.xid)
+            XMoveResizeWindow(display, s.xid, place.left, place.top, static_cast<unsigned>(s.picture.width),
                               static_cast<unsigned>(s.picture.height));
-        s.rect = w->rect;
-        if (s.title != w->text) {
-            s.title = w->text;
+        s.rect = place;
+        if (s.title != win::shown_title(w)) {
+            s.title = win::shown_title(w);
             XStoreName(display, s.xid, s.title.c_str());
         }
         if (changed && s.mapped) put_picture(s);
@@ -502,14 +678,29 @@ bool screen_is_open() { return display != nullptr; }
 void close_screen()
 {
     if (!display) return;
+    close_drop();
     for (auto& [w, s] : shown) XDestroyWindow(display, s.xid);
     shown.clear();
     press = Press();
+    drag = Drag();
     focusWanted = nullptr;
     keyboardTo = 0;
     typingIn = nullptr;
     XCloseDisplay(display);
     display = nullptr;
+}
+
+bool take_screen_input(HWND dialog, const std::function<void(const MSG&)>& take)
+{
+    write_changed_dialog_pictures();  // the dialog as it waits
+    if (!wait_for_screen_input()) return false;
+    CWnd* d = CWnd::FromHandle(dialog);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        CWnd* to = CWnd::FromHandle(msg.hwnd);
+        if (d && to && (to == d || d->IsChild(to))) take(msg);  // the box is modal: the rest is dropped
+    }
+    return true;
 }
 
 bool wait_for_screen_input()

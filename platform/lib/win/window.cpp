@@ -528,7 +528,8 @@ void CWnd::CenterWindow(CWnd* over)
     if (!w) return;
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (!over && w->parent) over = w->parent->object;
-    if (over && over->IsWindowVisible()) over->GetWindowRect(&area);
+    if (is_child(w) && w->parent->object) w->parent->object->GetClientRect(&area);  // a child: in its parent
+    else if (over && over->IsWindowVisible()) over->GetWindowRect(&area);
     LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
     LONG x = area.left + (area.right - area.left - width) / 2;
     LONG y = area.top + (area.bottom - area.top - height) / 2;

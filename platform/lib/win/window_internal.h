@@ -61,5 +61,9 @@ COLORREF background(const Window* w);
 // Width of one character in a font of height h.
 int char_width(char c, int height);
 int font_height(HFONT font);  // 13 for null
+// A control bar docked in one of the main frame's dock bars (not the command line).
+bool is_docked_bar(const Window* w);
+// The title a shown window goes by: its text, for a docked bar the text of the dialog inside it.
+std::string shown_title(const Window* w);
 
 }  // namespace cadhost::win
