@@ -79,7 +79,7 @@ int convert(const std::string& database, const std::string& output)
         fields[1] = value(format);
         fields[2] = value(symbol);
         fields[4] = value(layer);
-        fields[14] = "0";
+        fields[14].assign(1, '0');
         fields[21] = value(symbolLayer);
         std::string line = fields[0];
         for (int i = 1; i < 22; ++i) line += "|" + fields[i];

@@ -198,6 +198,29 @@ int DockDialog::Create(int width, int height, BYTE fontStyle, int fontSize, UINT
     return 1;
 }
 
+void DockDialog::Show(int showCommand, int centre)
+{
+    PopDialog::Show(showCommand, centre);
+    FitBarToTiles();
+}
+
+void DockDialog::FitBarToTiles()
+{
+    auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandle(m_bar));
+    if (!bar) return;
+    RECT r;
+    bar->GetClientRect(&r);
+    const POINT extent = LayoutExtent();
+    const bool vertical = vertical_bar(bar->m_dockBarId);
+    const LONG need = (vertical ? extent.x : extent.y) + Margin();
+    if (need <= (vertical ? r.right : r.bottom)) return;
+    if (vertical) bar->m_sizeDefault.cx = need;
+    else bar->m_sizeDefault.cy = need;
+    acedGetAcadFrame()->RecalcLayout();
+    bar->GetClientRect(&r);
+    MoveWindow(0, 0, r.right, r.bottom, TRUE);
+}
+
 HWND DockDialog::CreateDocked(int widthPx, int heightPx, UINT dockBarId)
 {
     return CreateDockBar(widthPx, heightPx, dockBarId, kDockBarTemplate, 0);

@@ -35,12 +35,15 @@ public:
 
     HWND CreateDockBar(int widthPx, int heightPx, UINT dockBarId, WORD templateId, int fromLibrary);
     HWND Bar() const { return m_bar; }
+    // Shows the dialog; a bar too small for the laid-out tiles grows to hold them.
+    void Show(int showCommand, int centre) override;
     // The font heights tried, in order (the last is the font in use).
     const std::vector<int>& FontHeightsTried() const { return m_heightsTried; }
 
     static DockDialog* Current();
 
 private:
+    void FitBarToTiles();
     void MakeFont(int height, const char* face, int weight);
     void MeasureFont();
     void FitFont(int s, int width, int hostWidth, int fitPercent, int weight1, int weight2);

@@ -217,6 +217,9 @@ TEST_F(HostWindowsTest, DockedInspectorOnTheScreen)
     EXPECT_EQ(inspector.left, 0);
     EXPECT_EQ(inspector.top + inspector.height, 1024 - 60) << "docked at the bottom, above the command line";
     expect_screen_shows_picture(s, inspector, dir, "inspector");
+    // The bar is as tall as its laid-out controls: none is cut off at its bottom.
+    for (const MapControl& c : inspector.controls)
+        EXPECT_LE(c.bottom, inspector.height) << c.kind << " \"" << c.text << "\" lies below the bar";
     // A click on a code lists its figures; Esc (the inspector's key for Exit) ends it.
     const MapControl* codes = inspector.by_kind("listbox");
     ASSERT_TRUE(codes && !codes->lines.empty());
