@@ -276,6 +276,7 @@ Result run(const Job& job)
     slim.weightingPolicy = 0;
     slim.keepOutline = 1;
     slim.planCheck = 1;
+    slim.planCompactnessLimit = std::getenv("REDUCE_SLIVER") ? std::atof(std::getenv("REDUCE_SLIVER")) : kSliverCompactness;
     slim.Initialize();
     slim.Decimate(int(job.targetTriangles));
     r.seconds = now() - start;
