@@ -89,9 +89,9 @@ protected:
     std::vector<ErrorQuadric> quadrics;
 
 public:
-    std::vector<uint8_t> fixedVertex;  // 1: never moved, never removed
-    int keepOutline = 0;               // 1: ConstrainBoundaries fixes the outline's vertices
-    int planCheck = 0;                 // 1: a face must stay counter-clockwise in plan
+    std::vector<uint8_t> fixedVertex;   // 1: never moved, never removed
+    int keepOutline = 0;                // 1: ConstrainBoundaries fixes the outline's vertices
+    int planCheck = 0;                  // 1: a face must stay counter-clockwise in plan
     double planCompactnessLimit = 0.0;  // with planCheck: least plan compactness of a changed face
     void FixVertex(int v) { fixedVertex[size_t(v)] = 1; }
 
