@@ -276,6 +276,8 @@ Result run(const Job& job)
     slim.weightingPolicy = 0;
     slim.keepOutline = 1;
     slim.planCheck = 1;
+    const char* sliver = std::getenv("REDUCE_SLIVER");  // another sliver limit; 0: none
+    slim.planCompactnessLimit = sliver != nullptr ? std::atof(sliver) : kSliverCompactness;
     slim.Initialize();
     slim.Decimate(int(job.targetTriangles));
     r.seconds = now() - start;

@@ -368,6 +368,12 @@ bool MxEdgeQSlim::Overlaps(const ContractionEdge* e, const MxFaceList& changed)
         if (planCheck) {
             const double a[2] = {p[0].x, p[0].y}, b[2] = {p[1].x, p[1].y}, c[2] = {p[2].x, p[2].y};
             if (orient2d(a, b, c) <= 0.0) return true;
+            if (planCompactnessLimit > 0.0) {
+                double after = planCompactness(p[0], p[1], p[2]);
+                if (after < planCompactnessLimit &&
+                    after < planCompactness(model.Corner(f, 0), model.Corner(f, 1), model.Corner(f, 2)))
+                    return true;
+            }
         }
     }
     return false;

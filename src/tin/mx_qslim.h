@@ -6,7 +6,10 @@
 //   never removed: an edge with one fixed end contracts into that end, one with two is never
 //   contracted (its cost is infinite);
 // - planCheck refuses a contraction that would leave a changed face clockwise or of zero area in
-//   plan. A contraction whose faces turn over in space (normals opposed) is always refused.
+//   plan; with planCompactnessLimit above 0 it also refuses one that would leave a changed face
+//   less compact in plan than that limit and than the face was before (no new slivers: the plane
+//   through three nearly collinear corners strays far from the points it covers).
+//   A contraction whose faces turn over in space (normals opposed) is always refused.
 #pragma once
 
 #include "tin/mx_block_model.h"
@@ -21,6 +24,9 @@ struct ContractionEdge {
 };
 
 constexpr int kNotInHeap = -47;
+
+// The plan compactness below which MtTIN::Reduce calls a new face a sliver.
+constexpr double kSliverCompactness = 0.02;
 
 // Max-heap of edges by key; every edge knows its position. The keys sit in the heap's own array
 // beside the edges, so that sifting reads no edge record.
@@ -83,9 +89,10 @@ protected:
     std::vector<ErrorQuadric> quadrics;
 
 public:
-    std::vector<uint8_t> fixedVertex;  // 1: never moved, never removed
-    int keepOutline = 0;               // 1: ConstrainBoundaries fixes the outline's vertices
-    int planCheck = 0;                 // 1: a face must stay counter-clockwise in plan
+    std::vector<uint8_t> fixedVertex;   // 1: never moved, never removed
+    int keepOutline = 0;                // 1: ConstrainBoundaries fixes the outline's vertices
+    int planCheck = 0;                  // 1: a face must stay counter-clockwise in plan
+    double planCompactnessLimit = 0.0;  // with planCheck: least plan compactness of a changed face
     void FixVertex(int v) { fixedVertex[size_t(v)] = 1; }
 
     // A fixed vertex inside a breakline chain, between its chain neighbours a and b: it may still

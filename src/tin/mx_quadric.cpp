@@ -135,3 +135,10 @@ double triangleCompactness(const MxVector3& a, const MxVector3& b, const MxVecto
     double sum = ab * ab + bc * bc + ca * ca;
     return sum > 0.0 ? 6.928203230275509 * triangleArea(a, b, c) / sum : 0.0;
 }
+
+double planCompactness(const MxVector3& a, const MxVector3& b, const MxVector3& c)
+{
+    double abx = b.x - a.x, aby = b.y - a.y, bcx = c.x - b.x, bcy = c.y - b.y, cax = a.x - c.x, cay = a.y - c.y;
+    double sum = abx * abx + aby * aby + bcx * bcx + bcy * bcy + cax * cax + cay * cay;
+    return sum > 0.0 ? 6.928203230275509 * 0.5 * std::fabs(abx * bcy - aby * bcx) / sum : 0.0;
+}

@@ -58,3 +58,5 @@ void trianglePlane(const MxVector3& a, const MxVector3& b, const MxVector3& c, d
 void triangleRawPlane(const MxVector3& a, const MxVector3& b, const MxVector3& c, double out[4]);
 // 4√3 · area / (sum of squared side lengths): 1 equilateral, 0 degenerate.
 double triangleCompactness(const MxVector3& a, const MxVector3& b, const MxVector3& c);
+// The same measure of the triangle's plan (x, y only).
+double planCompactness(const MxVector3& a, const MxVector3& b, const MxVector3& c);

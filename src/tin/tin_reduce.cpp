@@ -4,7 +4,7 @@
 // coordinates relative to the first point so that the quadrics keep their precision), emptied,
 // decimated and rebuilt from the remaining faces. The vertices of breaklines and of the outline
 // are fixed, so every breakline edge and the outline come back unchanged, and no contraction may
-// leave a face clockwise or flat in plan.
+// leave a face clockwise or flat in plan, nor make a new sliver in plan.
 #include "tin/mt_tin.h"
 #include "tin/mt_tmesh.h"
 #include "tin/mx_qslim.h"
@@ -92,6 +92,7 @@ int MtTIN::Reduce(double tolerance)
     slim.meshingPenalty = 1.0;
     slim.keepOutline = 1;
     slim.planCheck = 1;
+    slim.planCompactnessLimit = kSliverCompactness;
     slim.Initialize();
     slim.DecimateToTolerance(tolerance * tolerance);
 

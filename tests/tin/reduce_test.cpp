@@ -1,5 +1,6 @@
 // Quadric edge collapse: the quadric and triangle geometry, the model's neighbourhood queries, the
-// candidate heap, and MtTIN::Reduce on flat, curved and breakline TINs.
+// candidate heap, and MtTIN::Reduce on flat, curved and breakline TINs and along a nearly straight
+// outline.
 #include "tin_support.h"
 
 #include "geometry/vertex_chain.h"
@@ -50,6 +51,10 @@ TEST(ErrorQuadric, PlaneSumsOptimaAndSegmentPoints)
     EXPECT_NEAR(triangleCompactness({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 6.928203230275509 * 0.5 / 4, 1e-15);
     EXPECT_NEAR(triangleCompactness({0, 0, 0}, {1, 0, 0}, {0.5, std::sqrt(0.75), 0}), 1.0, 1e-12);
     EXPECT_EQ(triangleCompactness({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), 0.0);
+    // In plan the heights do not count.
+    EXPECT_NEAR(planCompactness({0, 0, 4}, {1, 0, -2}, {0, 1, 9}), 6.928203230275509 * 0.5 / 4, 1e-15);
+    EXPECT_NEAR(planCompactness({0, 0, 0}, {0, 1, 0}, {1, 0, 0}), 6.928203230275509 * 0.5 / 4, 1e-15);
+    EXPECT_EQ(planCompactness({0, 0, 0}, {0, 0, 1}, {1, 1, 2}), 0.0);
 }
 
 // Four faces around the shared edge 0-1: the two with both vertices die, the others move, the
@@ -344,6 +349,117 @@ TEST(TinReduce, KeepsBreaklinesOutlineAndOrientation)
         }
     EXPECT_GT(zeros, 0);
     EXPECT_LE(zeros, zeroFlag);
+}
+
+}  // namespace
+
+namespace {
+
+using Corners = std::array<std::pair<double, double>, 3>;
+
+// Faces below the sliver compactness in plan, by their corners' plan positions (sorted), and the
+// least plan compactness of any face.
+std::set<Corners> sliversOf(MtTIN& tin, double* least)
+{
+    std::set<Corners> found;
+    *least = 1.0;
+    for (int t = 1; t <= tin.triangles.count; ++t) {
+        MtPoint* c[3];
+        if (!cornersOf(tin, t, c)) continue;
+        MxVector3 p[3];
+        for (int i = 0; i < 3; ++i) p[i] = {c[i]->x, c[i]->y, 0};
+        double compactness = planCompactness(p[0], p[1], p[2]);
+        *least = std::min(*least, compactness);
+        if (compactness >= kSliverCompactness) continue;
+        Corners k = {{{c[0]->x, c[0]->y}, {c[1]->x, c[1]->y}, {c[2]->x, c[2]->y}}};
+        std::sort(k.begin(), k.end());
+        found.insert(k);
+    }
+    return found;
+}
+
+// Largest vertical distance of the points to the TIN's faces (brute force); -1 when a point is
+// on no face.
+double maxVerticalError(MtTIN& tin, const std::vector<std::array<double, 3>>& points)
+{
+    std::vector<std::array<double, 9>> faces;
+    for (int t = 1; t <= tin.triangles.count; ++t) {
+        MtPoint* c[3];
+        if (cornersOf(tin, t, c))
+            faces.push_back({c[0]->x, c[0]->y, c[0]->z, c[1]->x, c[1]->y, c[1]->z, c[2]->x, c[2]->y, c[2]->z});
+    }
+    double worst = 0;
+    for (const auto& p : points) {
+        bool covered = false;
+        for (const auto& f : faces) {
+            double d = (f[4] - f[7]) * (f[0] - f[6]) + (f[6] - f[3]) * (f[1] - f[7]);
+            double l0 = ((f[4] - f[7]) * (p[0] - f[6]) + (f[6] - f[3]) * (p[1] - f[7])) / d;
+            double l1 = ((f[7] - f[1]) * (p[0] - f[6]) + (f[0] - f[6]) * (p[1] - f[7])) / d;
+            double l2 = 1 - l0 - l1;
+            if (l0 < -1e-9 || l1 < -1e-9 || l2 < -1e-9) continue;
+            worst = std::max(worst, std::fabs(l0 * f[2] + l1 * f[5] + l2 * f[8] - p[2]));
+            covered = true;
+            break;
+        }
+        if (!covered) return -1;
+    }
+    return worst;
+}
+
+// A strip whose sides are nearly collinear outline vertices (bulging by 0.2 m over the length)
+// around points whose height waves along it. Removing the points below the outline cheaply would
+// join outline vertices into slivers, whose planes cut steeply across the waves. A contraction
+// may keep a face that was already a sliver, but never make a poorer one.
+TEST(TinReduce, MakesNoSliversAlongTheOutline)
+{
+    struct Case {
+        const char* name;
+        double step;    // spacing of the outline vertices
+        double margin;  // no point inside nearer the sides than this
+        double period;  // of the waves
+        double bound;   // on the vertical error of every original point
+    } cases[] = {{"outline every 2 m", 2, 1, 56, 0.3}, {"outline every 40 m", 40, 0, 80, 0.4}};
+    const double w = 400, d = 30, bulge = 0.2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> ux(c.margin, w - c.margin), uy(c.margin, d - c.margin);
+        const double k = 6.283185307179586 / c.period;
+        std::vector<std::array<double, 3>> points;
+        auto add = [&](double x, double y) { points.push_back({x, y, 3 * std::cos(k * x) + 3 * std::cos(k * y)}); };
+        for (double s = 0; s < w; s += c.step) {
+            double b = bulge * 4 * s * (w - s) / (w * w);
+            add(s, -b);
+            add(w - s, d + b);
+        }
+        for (double s = 0; s < d; s += c.step) {
+            double b = bulge * 4 * s * (d - s) / (d * d);
+            add(w + b, s);
+            add(-b, d - s);
+        }
+        for (int i = 0; i < 1500; ++i) add(ux(rng), uy(rng));
+        MtTIN tin;
+        tin.quiet = 1;
+        for (const auto& p : points) tin.AddPointXYZ(p.data());
+        ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
+        double leastBefore, leastAfter;
+        std::set<Corners> before = sliversOf(tin, &leastBefore);
+        int trianglesBefore = liveTriangles(tin);
+        CapturedOutput out;
+        EXPECT_EQ(tin.Reduce(0.1), 1);
+        expectSoundStructure(tin);
+        EXPECT_LT(liveTriangles(tin), trianglesBefore / 2);
+        std::set<Corners> after = sliversOf(tin, &leastAfter);
+        EXPECT_LE(after.size(), before.size());
+        EXPECT_GE(leastAfter, leastBefore);
+        if (before.empty())
+            for (const Corners& s : after)
+                ADD_FAILURE() << "new sliver at (" << s[0].first << "," << s[0].second << "),(" << s[1].first << ","
+                              << s[1].second << "),(" << s[2].first << "," << s[2].second << ")";
+        double error = maxVerticalError(tin, points);
+        EXPECT_GE(error, 0.0);
+        EXPECT_LT(error, c.bound);
+    }
 }
 
 }  // namespace
