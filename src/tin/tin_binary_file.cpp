@@ -79,15 +79,8 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
     uint8_t header[2];
     uint8_t payload[256];
     // Point records in a row are added as one batch before any other record is read.
-    std::vector<double> pending;
-    std::vector<int> batch;
-    auto addPending = [&] {
-        if (pending.empty()) return;
-        batch.resize(pending.size() / 3);
-        AddPointsXYZ(pending.data(), static_cast<int>(batch.size()), batch.data());
-        for (int h : batch) pointMap.Append(h);
-        pending.clear();
-    };
+    PendingPoints pending;
+    auto addPending = [&] { pending.AddTo(*this, pointMap); };
     auto fail = [&](const char* message) {
         addPending();
         if (messageCallback) messageCallback(message);
@@ -117,7 +110,7 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         case kSnapPoint:
             if (!read(28)) break;
             {
-                pending.insert(pending.end(), {f64At(payload + 4), f64At(payload + 12), f64At(payload + 20)});
+                pending.Add(f64At(payload + 4), f64At(payload + 12), f64At(payload + 20));
             }
             break;
         case kPlainEdge:
@@ -220,7 +213,7 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
             tinProgressPos(percentOf(bytes, fileSize));
             char message[96];
             // Points of the batch not added yet are counted as read.
-            const long pointsRead = static_cast<long>(points->count) + static_cast<long>(pending.size() / 3);
+            const long pointsRead = static_cast<long>(points->count) + pending.Count();
             std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", pointsRead,
                           static_cast<long>(edges->count));
             if (messageCallback) messageCallback(message);

@@ -4,6 +4,7 @@
 
 #include "tin/mt_buffered_file.h"
 #include "tin/mt_list_long_ex.h"
+#include "tin/mt_tin.h"
 
 #include <charconv>
 #include <cstdint>
@@ -72,3 +73,23 @@ private:
 inline char* putFixed8(char* p, char* end, double v) { return std::to_chars(p, end, v, std::chars_format::fixed, 8).ptr; }
 
 inline char* putInt(char* p, char* end, long long v) { return std::to_chars(p, end, v).ptr; }
+
+// Point records read in a row, added to the TIN as one batch before any other record is taken;
+// their handles go to the file's point numbering in order.
+class PendingPoints {
+public:
+    void Add(double x, double y, double z) { xyz.insert(xyz.end(), {x, y, z}); }
+    long Count() const { return static_cast<long>(xyz.size() / 3); }
+    void AddTo(MtTIN& tin, MtListLongEx& pointMap)
+    {
+        if (xyz.empty()) return;
+        handles.resize(xyz.size() / 3);
+        tin.AddPointsXYZ(xyz.data(), static_cast<int>(handles.size()), handles.data());
+        for (int h : handles) pointMap.Append(h);
+        xyz.clear();
+    }
+
+private:
+    std::vector<double> xyz;
+    std::vector<int> handles;
+};

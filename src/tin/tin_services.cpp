@@ -40,6 +40,8 @@ void setTinServices(const TinServices& services)
 
 void resetTinServices() { current = kStandalone; }
 
+TinServices tinServices() { return current; }
+
 void tinPrintf(const char* format, ...)
 {
     char text[4096];

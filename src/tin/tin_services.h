@@ -22,6 +22,8 @@ struct TinServices {
 void setTinServices(const TinServices& services);
 // Back to the standalone table.
 void resetTinServices();
+// The table in use, to be put back with setTinServices.
+TinServices tinServices();
 
 // printf-style command-line output (bounded at 4096 characters).
 void tinPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -175,19 +175,12 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
         if (print) tinPrintf("%s", message);
     };
     // Point lines in a row are added as one batch before any other line is taken.
-    std::vector<double> pending;
-    std::vector<int> batch;
+    PendingPoints pending;
     MtListLongEx pointMap(3), edgeMap(3);
-    auto addPending = [&] {
-        if (pending.empty()) return;
-        batch.resize(pending.size() / 3);
-        AddPointsXYZ(pending.data(), static_cast<int>(batch.size()), batch.data());
-        for (int h : batch) pointMap.Append(h);
-        pending.clear();
-    };
+    auto addPending = [&] { pending.AddTo(*this, pointMap); };
     auto progressLine = [&]() {
         // Points of the batch not added yet are counted as read.
-        const long pointsRead = static_cast<long>(points->count) + static_cast<long>(pending.size() / 3);
+        const long pointsRead = static_cast<long>(points->count) + pending.Count();
         std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", pointsRead,
                       static_cast<long>(edges->count));
         if (messageCallback) messageCallback(message);
@@ -255,7 +248,7 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
                         damaged = true;
                         break;
                     }
-                    pending.insert(pending.end(), {r[1], r[2], r[3]});
+                    pending.Add(r[1], r[2], r[3]);
                     if (std::strstr(line, "EDG,") != nullptr) addPending();
                 }
                 if (std::strstr(line, "EDG,") != nullptr) {

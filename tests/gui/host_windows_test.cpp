@@ -30,23 +30,9 @@ std::optional<MapWindow> open_list(const std::vector<MapWindow>& windows)
     return std::nullopt;
 }
 
-class HostWindowsTest : public ::testing::Test {
+class HostWindowsTest : public XServerTest {
 protected:
-    fs::path dir;
-    std::unique_ptr<XServer> server;
-
-    void SetUp() override
-    {
-        for (const char* program : {"Xvfb", "xdotool", "xwd"})
-            if (!have_program(program)) GTEST_SKIP() << program << " is not installed (bash scripts/setup.sh tests)";
-        server = std::make_unique<XServer>();
-        ASSERT_TRUE(server->ok()) << server->error();
-        dir = fresh_test_folder("host_windows_");
-    }
-    void TearDown() override
-    {
-        if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
-    }
+    void SetUp() override { StartServer("host_windows_"); }
 
     std::string arguments(const std::string& module, const std::string& more = "") const
     {

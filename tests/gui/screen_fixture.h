@@ -2,12 +2,16 @@
 // gestures of a person sent with xdotool; screenshots read from xwd files, pictures from PNG.
 #pragma once
 #include "common/run_command.h"
+#include "common/test_folder.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,3 +118,24 @@ private:
 // pixel for pixel; the screenshot is kept in DIR/NAME.ppm for a person to look at.
 void expect_screen_shows_picture(ScreenSession& s, const MapWindow& w, const std::filesystem::path& dir,
                                  const std::string& name);
+
+// A test with its own X server and a fresh folder, skipped where the X tools are missing; the
+// folder is kept when the test fails, for a person to look at.
+class XServerTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    std::unique_ptr<XServer> server;
+
+    void StartServer(const char* folderPrefix)
+    {
+        for (const char* program : {"Xvfb", "xdotool", "xwd"})
+            if (!have_program(program)) GTEST_SKIP() << program << " is not installed (bash scripts/setup.sh tests)";
+        server = std::make_unique<XServer>();
+        ASSERT_TRUE(server->ok()) << server->error();
+        dir = fresh_test_folder(folderPrefix);
+    }
+    void TearDown() override
+    {
+        if (!dir.empty() && !HasFailure()) std::filesystem::remove_all(dir);
+    }
+};

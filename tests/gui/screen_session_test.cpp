@@ -77,18 +77,12 @@ bool has_text(const MapWindow& w, const std::string& kind, const std::string& te
     return false;
 }
 
-class ScreenSessionTest : public ::testing::Test {
+class ScreenSessionTest : public XServerTest {
 protected:
-    fs::path dir;
-    std::unique_ptr<XServer> server;
-
     void SetUp() override
     {
-        for (const char* program : {"Xvfb", "xdotool", "xwd"})
-            if (!have_program(program)) GTEST_SKIP() << program << " is not installed (bash scripts/setup.sh tests)";
-        server = std::make_unique<XServer>();
-        ASSERT_TRUE(server->ok()) << server->error();
-        dir = fresh_test_folder("screen_session_");
+        StartServer("screen_session_");
+        if (IsSkipped() || HasFatalFailure()) return;
         for (const char* f : {"site.crd", "survey.fld", "fld2tnx.ini"})
             fs::copy_file(source_path(std::string("examples/") + f), dir / f);
         fs::create_symlink(source_path("platform/support/mtres.dll"), dir / "mtres.dll");
@@ -97,10 +91,6 @@ protected:
             << "(setq crdfile \"site.crd\" linkon1 0)\n"
             << "(vx:tarnex \"./\" 1 \"./\" \"./\" \"./\" 1.0 0.1 0.1 \"\" \"\" \"\" \"\" \"SPT4\" \"Y\" 0.1 1.0 0.0 "
                "\"site.crd\" 0)\n";
-    }
-    void TearDown() override
-    {
-        if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
     }
 
     std::string arguments(const std::string& more = "") const

@@ -84,14 +84,16 @@ TEST(TinStructure, ProgressMeterRunsUnlessQuiet)
 {
     static std::vector<std::string> calls;
     calls.clear();
-    setTinServices({nullptr, nullptr, [](const char* label, int, int) { calls.emplace_back(label); }, nullptr,
-                    [] { calls.emplace_back("end"); }, nullptr, nullptr});
-    MtTIN tin;
-    addFan(tin);
-    tin.AnalyzeStructure(0);
-    tin.quiet = 1;
-    tin.AnalyzeStructure(0);
-    resetTinServices();
+    {
+        KeptTinServices kept;
+        setTinServices({nullptr, nullptr, [](const char* label, int, int) { calls.emplace_back(label); }, nullptr,
+                        [] { calls.emplace_back("end"); }, nullptr, nullptr});
+        MtTIN tin;
+        addFan(tin);
+        tin.AnalyzeStructure(0);
+        tin.quiet = 1;
+        tin.AnalyzeStructure(0);
+    }
     EXPECT_EQ(calls, (std::vector<std::string>{"Analyzing TIN structure...", "end"}));
 }
 

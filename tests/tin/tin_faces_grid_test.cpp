@@ -222,10 +222,12 @@ TEST(TinFromGrid, CancelStopsAndKeepsWhatWasAdded)
     MtTIN tin;
     static std::string printed;
     printed.clear();
-    setTinServices({[](const char* text) { printed += text; }, [] { return 1; }, nullptr, nullptr, nullptr, nullptr,
-                    nullptr});
-    EXPECT_EQ(tin.FromGrid(nullptr, g, 1, 0), 0);
-    resetTinServices();
+    {
+        KeptTinServices kept;
+        setTinServices({[](const char* text) { printed += text; }, [] { return 1; }, nullptr, nullptr, nullptr,
+                        nullptr, nullptr});
+        EXPECT_EQ(tin.FromGrid(nullptr, g, 1, 0), 0);
+    }
     EXPECT_NE(printed.find("\nFunction cancelled at user request."), std::string::npos);
     CellGrid_Free(&g);
 }

@@ -34,7 +34,7 @@ CapturedOutput::CapturedOutput()
     setTinServices({capturePrint, nullptr, nullptr, nullptr, nullptr, captureBox, noPause});
 }
 
-CapturedOutput::~CapturedOutput() { resetTinServices(); }
+CapturedOutput::~CapturedOutput() = default;
 const std::string& CapturedOutput::text() const { return captured; }
 const std::vector<std::string>& CapturedOutput::boxes() const { return capturedBoxes; }
 

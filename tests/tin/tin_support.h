@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tin/mt_tin.h"
+#include "tin/tin_services.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,23 @@
 #include <utility>
 #include <vector>
 
+// Puts back the TIN services that were in use when it was made (the host's, in a program that
+// links the module), whatever a test installs meanwhile.
+class KeptTinServices {
+public:
+    KeptTinServices() : kept(tinServices()) {}
+    ~KeptTinServices() { setTinServices(kept); }
+    KeptTinServices(const KeptTinServices&) = delete;
+    KeptTinServices& operator=(const KeptTinServices&) = delete;
+
+private:
+    TinServices kept;
+};
+
 // Captures what the TIN library prints and the message boxes it shows while alive.
 class CapturedOutput {
+    KeptTinServices kept;
+
 public:
     CapturedOutput();
     ~CapturedOutput();

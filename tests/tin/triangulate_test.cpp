@@ -252,7 +252,6 @@ TEST(TinTriangulate, CancelAtTheTenThousandthPoint)
     MtTIN tin;
     addRandomPoints(tin, 10300, 13);  // the sample pass takes every 50th first
     EXPECT_EQ(tin.Triangulate(1, 0, 1, 0), 0);
-    resetTinServices();
     EXPECT_EQ(polls, 1);
     EXPECT_EQ(tin.helperPoints, 0);
 }
