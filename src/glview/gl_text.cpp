@@ -217,6 +217,23 @@ GLBitmapFont* GLBitmapFont::Create(const std::string& name, int height, bool bol
     return font;
 }
 
+namespace {
+
+// Pixel coordinates of the viewport, moved by (dx, dy); both matrices pushed.
+void PushPixelMatrices(const GLint viewport[4], double dx, double dy)
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, viewport[2], 0, viewport[3]);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslated(dx, dy, 0);
+}
+
+}  // namespace
+
 void GLBitmapFont::BeginText3D(const Point3D* p, double dx, double dy)
 {
     glPushAttrib(GL_CURRENT_BIT);
@@ -227,14 +244,7 @@ void GLBitmapFont::BeginText3D(const Point3D* p, double dx, double dy)
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     GLdouble wx = 0, wy = 0, wz = 0;
     gluProject(p->x, p->y, p->z, model, projection, viewport, &wx, &wy, &wz);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, viewport[2], 0, viewport[3]);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslated(dx, dy, 0);
+    PushPixelMatrices(viewport, dx, dy);
     glRasterPos2i(static_cast<int>(wx), static_cast<int>(wy));
 }
 
@@ -242,14 +252,7 @@ void GLBitmapFont::BeginText2D(const Point2D* p, double dx, double dy)
 {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, viewport[2], 0, viewport[3]);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslated(dx, dy, 0);
+    PushPixelMatrices(viewport, dx, dy);
     glPushAttrib(GL_CURRENT_BIT);
     glRasterPos2f(static_cast<float>(p->x), static_cast<float>(p->y));
 }
