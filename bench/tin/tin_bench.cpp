@@ -174,9 +174,12 @@ Result runCgal(const Input& in)
 
 int main(int argc, char** argv)
 {
-    // --smallest: 10^4 points only (CI); --size N: one size, with N / 20 breaklines.
+    // --smallest: 10^4 points only (CI); --size N: one size, with N / 20 breaklines;
+    // --size N --ours NAME: only the TIN, in this process, on the inputs whose name starts with
+    // NAME (for profiling).
     bool smallest = argc > 1 && std::strcmp(argv[1], "--smallest") == 0;
     int only = argc > 2 && std::strcmp(argv[1], "--size") == 0 ? std::atoi(argv[2]) : 0;
+    const char* oursOnly = argc > 4 && std::strcmp(argv[3], "--ours") == 0 ? argv[4] : nullptr;
     std::vector<int> sizes = smallest ? std::vector<int>{10000} : std::vector<int>{10000, 100000, 1000000};
     if (only > 0) sizes = {only};
     // Inputs are made one at a time, so that the children's peak memory holds one input only.
@@ -205,6 +208,12 @@ int main(int argc, char** argv)
     bool allHeld = true;
     for (const auto& make : inputs) {
         Input in = make();
+        if (oursOnly != nullptr) {
+            if (in.name.rfind(oursOnly, 0) != 0) continue;
+            Result ours = runOurs(in);
+            std::printf("%-40s %10.3f\n", in.name.c_str(), ours.seconds);
+            continue;
+        }
         Result ours = inChild(runOurs, in);
         Result cgal = inChild(runCgal, in);
         // Not in general position: the TIN's own count must close (Euler), the area match.
