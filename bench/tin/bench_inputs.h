@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -121,6 +122,25 @@ inline Input thinStrip(int n, unsigned seed)
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> along(0, 1000), across(0, 0.001);
     for (int i = 0; i < n; ++i) in.points.push_back({kX0 + along(rng), kY0 + across(rng), 0.0});
+    // So dense a strip has chance pairs within the TIN's tolerance (one at 10^6): the later of
+    // each goes to the end, past the distinct points CGAL gets.
+    std::vector<int> byX(size_t(n), 0);
+    for (int i = 0; i < n; ++i) byX[size_t(i)] = i;
+    std::sort(byX.begin(), byX.end(), [&](int a, int b) { return in.points[size_t(a)][0] < in.points[size_t(b)][0]; });
+    std::vector<char> repeat(size_t(n), 0);
+    for (size_t i = 0; i < byX.size(); ++i)
+        for (size_t j = i + 1; j < byX.size(); ++j) {
+            const auto &a = in.points[size_t(byX[i])], &b = in.points[size_t(byX[j])];
+            if (b[0] - a[0] >= 1e-6) break;
+            if ((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) < 1e-12)
+                repeat[size_t(std::max(byX[i], byX[j]))] = 1;
+        }
+    if (std::find(repeat.begin(), repeat.end(), 1) == repeat.end()) return in;
+    std::vector<std::array<double, 3>> kept, repeats;
+    for (int i = 0; i < n; ++i) (repeat[size_t(i)] ? repeats : kept).push_back(in.points[size_t(i)]);
+    in.distinct = int(kept.size());
+    kept.insert(kept.end(), repeats.begin(), repeats.end());
+    in.points = std::move(kept);
     return in;
 }
 
