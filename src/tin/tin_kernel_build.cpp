@@ -162,14 +162,34 @@ int MtTIN::ForceBreaklines(TinKernel& kernel, KernelPoints& map)
 
 namespace {
 
-// The kernel's finished triangles in slot order, without the kernel: corners as point handles,
-// per side the neighbour's position in this list (-1 none) until the side's edge is known, then
-// -(edge handle + 2); a set bit 1 << i marks side i a constraint.
+// The kernel's finished triangles in slot order, without the kernel, in blocks that go once
+// used: corners as point handles, per side the neighbour's position in this list (-1 none)
+// until the side's edge is known, then -(edge handle + 2); bit 1 << i marks side i a constraint.
 struct KernelTriangles {
-    std::vector<int> corner;
-    std::vector<int> side;
-    std::vector<uint8_t> constrained;
+    static constexpr int kBlock = 1 << 14;
+    struct Block {
+        int corner[3 * kBlock];
+        int side[3 * kBlock];
+        uint8_t constrained[kBlock];
+    };
+    std::vector<std::unique_ptr<Block>> blocks;
+    int count = 0;
     double area = 0;
+
+    void Resize(int n)
+    {
+        count = n;
+        blocks.resize(static_cast<size_t>((n + kBlock - 1) / kBlock));
+        for (auto& block : blocks) block.reset(new Block);  // filled by the taker
+    }
+    int* Corner(int k) { return blocks[static_cast<size_t>(k / kBlock)]->corner + 3 * (k % kBlock); }
+    int* Side(int k) { return blocks[static_cast<size_t>(k / kBlock)]->side + 3 * (k % kBlock); }
+    uint8_t& Constrained(int k) { return blocks[static_cast<size_t>(k / kBlock)]->constrained[k % kBlock]; }
+    // Frees the block of k once k is its last triangle.
+    void Done(int k)
+    {
+        if ((k + 1) % kBlock == 0 || k + 1 == count) blocks[static_cast<size_t>(k / kBlock)].reset();
+    }
     static int Known(int h) { return -(h + 2); }
     static int HandleOf(int value) { return value <= -2 ? -value - 2 : 0; }
 };
@@ -185,31 +205,30 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
     for (int t = 0; t < slots; ++t)
         if (kernel.alive(t) && !kernel.ghost(t)) position[static_cast<size_t>(t)] = n++;
     KernelTriangles out;
-    out.corner.resize(3 * static_cast<size_t>(n));
-    out.side.resize(3 * static_cast<size_t>(n));
-    out.constrained.resize(static_cast<size_t>(n));
+    out.Resize(n);
     for (int t = 0; t < slots; ++t) {
         const int k = position[static_cast<size_t>(t)];
         if (k < 0) continue;
         double c[3][2];
         uint8_t bits = 0;
+        int* corner = out.Corner(k);
+        int* side = out.Side(k);
         for (int i = 0; i < 3; ++i) {
             const int v = kernel.vertex(t, i);
-            const size_t at = 3 * static_cast<size_t>(k) + static_cast<size_t>(i);
-            out.corner[at] = handle[static_cast<size_t>(v)];
+            corner[i] = handle[static_cast<size_t>(v)];
             if (v < copied) {
                 c[i][0] = kernel.point(v)[0];
                 c[i][1] = kernel.point(v)[1];
             } else {  // a crossing point may have been merged with a point nearby
-                MtPoint* p = tin->Point(out.corner[at]);
+                MtPoint* p = tin->Point(corner[i]);
                 c[i][0] = p->x;
                 c[i][1] = p->y;
             }
             const int nb = kernel.neighbour(t, i);
-            out.side[at] = nb >= 0 && nb < slots ? position[static_cast<size_t>(nb)] : -1;
+            side[i] = nb >= 0 && nb < slots ? position[static_cast<size_t>(nb)] : -1;
             if (kernel.constrained(t, i)) bits |= static_cast<uint8_t>(1 << i);
         }
-        out.constrained[static_cast<size_t>(k)] = bits;
+        out.Constrained(k) = bits;
         out.area += ((c[1][0] - c[0][0]) * (c[2][1] - c[0][1]) - (c[2][0] - c[0][0]) * (c[1][1] - c[0][1])) / 2;
     }
     owned.reset();
@@ -238,11 +257,11 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
     KernelTriangles kt = takeTriangles(kernel, map.handle, map.copied, this);
     std::vector<int>().swap(map.handle);
     std::vector<int>().swap(map.index);
-    const int n = static_cast<int>(kt.constrained.size());
+    const int n = kt.count;
     DropOutline();
-    for (int k = 0; k < n; ++k) {
-        const int* corner = &kt.corner[3 * static_cast<size_t>(k)];
-        int* side = &kt.side[3 * static_cast<size_t>(k)];
+    for (int k = 0; k < n; kt.Done(k), ++k) {
+        const int* corner = kt.Corner(k);
+        int* side = kt.Side(k);
         MtPoint* point[3] = {Point(corner[0]), Point(corner[1]), Point(corner[2])};
         MtUniEdge* edgeAt[3] = {nullptr, nullptr, nullptr};
         for (int i = 0; i < 3; ++i) {
@@ -271,17 +290,18 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
                     IndexEdgePair(edge);
                 }
             }
-            if (kt.constrained[static_cast<size_t>(k)] & (1 << i)) {
+            if (kt.Constrained(k) & (1 << i)) {
                 if (!edge->breakFlags) edge->breakFlags = 2;
                 edge->flags |= 0x20;
             }
             edgeAt[i] = edge;
             const int nb = side[i];
             side[i] = KernelTriangles::Known(h);
-            if (nb >= 0)
+            if (nb > k) {  // a neighbour before this one is done with
+                int* across = kt.Side(nb);
                 for (int j = 0; j < 3; ++j)
-                    if (kt.side[3 * static_cast<size_t>(nb) + static_cast<size_t>(j)] == k)
-                        kt.side[3 * static_cast<size_t>(nb) + static_cast<size_t>(j)] = KernelTriangles::Known(h);
+                    if (across[j] == k) across[j] = KernelTriangles::Known(h);
+            }
         }
         // Walk v0 -> v1 -> v2: the edges opposite corners 2, 0 and 1, + where the walk runs from
         // the lower handle to the higher.
