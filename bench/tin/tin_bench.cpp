@@ -19,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,48 @@ struct Result {
     long nonDelaunay = 0;
     long flatTriangles = 0;
     long eulerTriangles = 0;  // 2n - h - 2 of the TIN's own points and hull
+    uint64_t hash = 0;        // of the records in handle order (printed with --ours)
 };
+
+// FNV-1a over the points (xyz, flags, triangle, edge list), edges (ends, flags, sides) and
+// triangles (edges) in handle order: equal results give equal hashes.
+uint64_t recordHash(MtTIN& tin)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+    };
+    auto mixInt = [&mix](int64_t v) { mix(&v, sizeof v); };
+    for (int i = 1; i <= tin.points->count; ++i) {
+        MtPoint* p = tin.Point(i);
+        if (p == nullptr) {
+            mixInt(-1);
+            continue;
+        }
+        const double xyz[3] = {p->x, p->y, p->z};
+        mix(xyz, sizeof xyz);
+        mixInt(p->flags), mixInt(p->triangle), mixInt(p->edges.count);
+        for (int k = 1; k <= p->edges.count; ++k) mixInt(p->edges.Get(k));
+    }
+    for (int i = 1; i <= tin.edges->count; ++i) {
+        MtUniEdge* e = tin.Edge(i);
+        if (e == nullptr) {
+            mixInt(-1);
+            continue;
+        }
+        mixInt(e->p1), mixInt(e->p2), mixInt(e->flags), mixInt(e->breakFlags), mixInt(e->inside);
+        mixInt(e->posTri), mixInt(e->negTri);
+    }
+    for (int i = 1; i <= tin.triangles.count; ++i) {
+        MtTri* t = tin.Triangle(i);
+        if (t == nullptr) {
+            mixInt(-1);
+            continue;
+        }
+        mixInt(t->e1), mixInt(t->e2), mixInt(t->e3), mixInt(t->inside);
+    }
+    return h;
+}
 
 long faults = 0;
 void capture(const char* text)
@@ -74,6 +116,7 @@ Result runOurs(const Input& in)
     tin.Triangulate(1, 0, 1, 0);
     r.seconds = now() - start;
     r.triangles = tin.triangles.Count();
+    r.hash = recordHash(tin);
     // Plan area and flat or inverted triangles by exact orientation (the statistics skip tiny ones).
     for (int t = 1; t <= tin.triangles.count; ++t) {
         if (tin.Triangle(t) == nullptr) continue;
@@ -211,7 +254,8 @@ int main(int argc, char** argv)
         if (oursOnly != nullptr) {
             if (in.name.rfind(oursOnly, 0) != 0) continue;
             Result ours = runOurs(in);
-            std::printf("%-40s %10.3f\n", in.name.c_str(), ours.seconds);
+            std::printf("%-40s %10.3f  %016llx\n", in.name.c_str(), ours.seconds,
+                        static_cast<unsigned long long>(ours.hash));
             continue;
         }
         Result ours = inChild(runOurs, in);

@@ -321,24 +321,35 @@ void MtKdTree::BuildBalanced(Node* node, Placed* first, Placed* last, int dims)
 // The splits of BuildBalanced; the leaves and their parts are listed left to right, unfilled.
 void MtKdTree::SplitBalanced(Node* node, Placed* first, Placed* last, int dims, std::vector<LeafRange>* leaves)
 {
+    std::vector<std::pair<Node*, std::pair<Placed*, Placed*>>> parts;
+    SplitRange(node, first, last, dims, &parts);
+    leaves->reserve(leaves->size() + parts.size());
+    for (const auto& part : parts) leaves->push_back({part.first, part.second.first, part.second.second});
+}
+
+template <typename T>
+void MtKdTree::SplitRange(Node* node, T* first, T* last, int dims, std::vector<std::pair<Node*, std::pair<T*, T*>>>* leaves)
+{
     const int n = static_cast<int>(last - first);
     node->size = n;
     node->height = 1;
     int axis = -1;
-    double widest = 0.0;
-    if (n > bucketSize)
-        for (int a = 0; a < dims; ++a) {
-            double lo = first->at[a], hi = lo;
-            for (Placed* e = first; e != last; ++e) lo = std::min(lo, e->at[a]), hi = std::max(hi, e->at[a]);
-            if (hi - lo > widest) widest = hi - lo, axis = a;
-        }
-    Placed* middle = first;
+    if (n > bucketSize) {
+        double lo[kMaxAxes], hi[kMaxAxes];
+        for (int a = 0; a < dims; ++a) lo[a] = hi[a] = first->at[a];
+        for (T* e = first; e != last; ++e)
+            for (int a = 0; a < dims; ++a) lo[a] = std::min(lo[a], e->at[a]), hi[a] = std::max(hi[a], e->at[a]);
+        double widest = 0.0;
+        for (int a = 0; a < dims; ++a)
+            if (hi[a] - lo[a] > widest) widest = hi[a] - lo[a], axis = a;
+    }
+    T* middle = first;
     if (axis >= 0) {
-        Placed* median = first + n / 2;
-        std::nth_element(first, median, last, [axis](const Placed& a, const Placed& b) { return a.at[axis] < b.at[axis]; });
+        T* median = first + n / 2;
+        std::nth_element(first, median, last, [axis](const T& a, const T& b) { return a.at[axis] < b.at[axis]; });
         node->axis = static_cast<int8_t>(axis);
         node->split = median->at[axis];
-        auto left = [node, axis](const Placed& e) { return e.at[axis] - node->split < kSideTol; };
+        auto left = [node, axis](const T& e) { return e.at[axis] - node->split < kSideTol; };
         middle = std::partition(first, last, left);
         if (middle == last) {  // the median's side holds all: split below it
             node->split -= 2 * kSideTol;
@@ -346,16 +357,44 @@ void MtKdTree::SplitBalanced(Node* node, Placed* first, Placed* last, int dims, 
         }
     }
     if (axis < 0 || middle == first || middle == last) {
-        leaves->push_back({node, first, last});
+        leaves->push_back({node, {first, last}});
         return;
     }
     node->leaf = false;
     node->left = NewLeaf();
     node->right = NewLeaf();
     node->left->parent = node->right->parent = node;
-    SplitBalanced(node->left, first, middle, dims, leaves);
-    SplitBalanced(node->right, middle, last, dims, leaves);
+    SplitRange(node->left, first, middle, dims, leaves);
+    SplitRange(node->right, middle, last, dims, leaves);
     node->height = 1 + std::max(node->left->height, node->right->height);
+}
+
+void MtKdTree::SplitNewPositions(const double* xyz, int n, std::vector<Placed>* placed, std::vector<LeafRange>* leaves)
+{
+    struct Key {
+        double at[2];
+        int32_t order;
+    };
+    std::vector<Key> keys(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) keys[std::size_t(i)] = {{xyz[3 * i], xyz[3 * i + 1]}, i};
+    std::vector<std::pair<Node*, std::pair<Key*, Key*>>> parts;
+    SplitRange(root, keys.data(), keys.data() + keys.size(), 2, &parts);
+    placed->clear();
+    placed->reserve(std::size_t(n));
+    leaves->reserve(parts.size());
+    for (const auto& part : parts) {
+        Key* first = part.second.first;
+        Key* last = part.second.second;
+        std::sort(first, last, [](const Key& a, const Key& b) { return a.order < b.order; });
+        const std::size_t begin = placed->size();
+        for (Key* k = first; k != last; ++k) {
+            const double* at = xyz + 3 * std::size_t(k->order);
+            Placed p{nullptr, {at[0], at[1], at[2]}};
+            p.order = k->order;
+            placed->push_back(p);
+        }
+        leaves->push_back({part.first, placed->data() + begin, placed->data() + placed->size()});
+    }
 }
 
 // Stores the elements of [first, last) in leaf, in that order (null elements are left out).
@@ -419,14 +458,6 @@ void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handl
     if (n <= 0) return;
     const int dims = Dimensions();
     // The stored elements first (they precede every new position), then the positions.
-    std::vector<Placed> placed;
-    placed.reserve(std::size_t(root->size) + std::size_t(n));
-    CollectPlaced(root, &placed);
-    for (int i = 0; i < n; ++i) {
-        Placed p{nullptr, {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]}};
-        p.order = i;
-        placed.push_back(p);
-    }
     // The bucket size that the elements' one by one insertion would have grown to.
     if (!fixedBucket) {
         const long long total = static_cast<long long>(count) + n;
@@ -435,10 +466,26 @@ void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handl
             bucketSize = grown > bucketSize ? grown : bucketSize + 1;
         }
     }
-    FreeNodes(root);
-    root = NewLeaf();
+    std::vector<Placed> placed;
     std::vector<LeafRange> leaves;
-    SplitBalanced(root, placed.data(), placed.data() + placed.size(), std::min(dims, kMaxAxes), &leaves);
+    CollectPlaced(root, &placed);
+    // Into an empty tree in plan the leaves come out in arrival order already.
+    const bool fresh = placed.empty() && dims == 2;
+    if (fresh) {
+        FreeNodes(root);
+        root = NewLeaf();
+        SplitNewPositions(xyz, n, &placed, &leaves);
+    } else {
+        placed.reserve(placed.size() + std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            Placed p{nullptr, {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]}};
+            p.order = i;
+            placed.push_back(p);
+        }
+        FreeNodes(root);
+        root = NewLeaf();
+        SplitBalanced(root, placed.data(), placed.data() + placed.size(), std::min(dims, kMaxAxes), &leaves);
+    }
 
     // Within each leaf, in the order of arrival: a position coincides with the nearest stored or
     // earlier kept entry (the first within half the tolerance ends the search), as FindWithinAt.
@@ -450,9 +497,10 @@ void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handl
     const double limit = tolerance * tolerance, quarter = limit / 4.0;
     std::vector<int32_t> keptByX, candidates;
     for (const LeafRange& r : leaves) {
-        std::stable_sort(r.first, r.last, [](const Placed& a, const Placed& b) {
-            return (a.order < 0 ? -1 : a.order) < (b.order < 0 ? -1 : b.order);
-        });
+        if (!fresh)
+            std::stable_sort(r.first, r.last, [](const Placed& a, const Placed& b) {
+                return (a.order < 0 ? -1 : a.order) < (b.order < 0 ? -1 : b.order);
+            });
         // Only kept entries closer than the tolerance on x can be within it: they are kept
         // sorted by x and found by a binary search.
         const int k = static_cast<int>(r.last - r.first);

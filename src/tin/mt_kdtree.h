@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class MtTopoObject;
@@ -98,6 +99,13 @@ private:
         Placed* last;
     };
     void SplitBalanced(Node* node, Placed* first, Placed* last, int dims, std::vector<LeafRange>* leaves);
+    // The splits of SplitBalanced over any record with at[] (a new position's plan key in the
+    // bulk intake): the leaves and their parts left to right.
+    template <typename T>
+    void SplitRange(Node* node, T* first, T* last, int dims, std::vector<std::pair<Node*, std::pair<T*, T*>>>* leaves);
+    // The bulk intake into an empty tree in plan: the split over compact keys, then the records
+    // leaf by leaf in arrival order.
+    void SplitNewPositions(const double* xyz, int n, std::vector<Placed>* placed, std::vector<LeafRange>* leaves);
     void FillLeaf(Node* leaf, const Placed* first, const Placed* last);
     void CollectPlaced(Node* node, std::vector<Placed>* out);
     static void RecountSizes(Node* node);

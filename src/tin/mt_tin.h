@@ -19,6 +19,7 @@
 #include "util/mt_uni_record.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class MtDiagnosticSink;
@@ -308,7 +309,7 @@ private:
     int TriangulateByKernel(int insertBreaklines, int pointCount);
     int MakeLocatorTin(int step, int insertFirst, int onlyInserted, int noSwap);
     int ForceBreaklines(TinKernel& kernel, KernelPoints& map);
-    double MakeKernelElements(TinKernel& kernel, KernelPoints& map);
+    double MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoints& map);  // frees the kernel
     MtPoint* CentreOf(int t, bool flatRule);
     VertexNode* SegmentAcross(int e, bool flatRule);
     bool FindEdgesUnder(int h, int t, int acceptVertex, MtListLong* onEdge, bool* isVertex);

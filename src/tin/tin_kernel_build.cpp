@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -43,7 +44,8 @@ int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount)
         xy.push_back(p->y);
     }
     map.copied = static_cast<int>(map.handle.size());
-    TinKernel kernel(xy.data(), map.copied, tolerance);
+    auto owned = std::make_unique<TinKernel>(xy.data(), map.copied, tolerance);
+    TinKernel& kernel = *owned;
     std::vector<double>().swap(xy);
 
     crossingBreaklines = 0;
@@ -76,7 +78,7 @@ int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount)
         std::snprintf(text, sizeof text, "Inserted %d breakline segments", breaklines);
         Say("\r%s", text);
     }
-    const double hullArea = MakeKernelElements(kernel, map);
+    const double hullArea = MakeKernelElements(owned, map);
     if (queueMadeHere) edges->DropQueue();
 
     SayBreaklineResults(breaklines);
@@ -158,15 +160,92 @@ int MtTIN::ForceBreaklines(TinKernel& kernel, KernelPoints& map)
     return static_cast<int>(listed.size());
 }
 
-// The TIN's edges and triangles from the kernel's; answers the plan area of the kernel's hull.
-double MtTIN::MakeKernelElements(TinKernel& kernel, KernelPoints& map)
+namespace {
+
+// The kernel's finished triangles in slot order, without the kernel, in blocks that go once
+// used: corners as point handles, per side the neighbour's position in this list (-1 none)
+// until the side's edge is known, then -(edge handle + 2); bit 1 << i marks side i a constraint.
+struct KernelTriangles {
+    static constexpr int kBlock = 1 << 14;
+    struct Block {
+        int corner[3 * kBlock];
+        int side[3 * kBlock];
+        uint8_t constrained[kBlock];
+    };
+    std::vector<std::unique_ptr<Block>> blocks;
+    int count = 0;
+    double area = 0;
+
+    void Resize(int n)
+    {
+        count = n;
+        blocks.resize(static_cast<size_t>((n + kBlock - 1) / kBlock));
+        for (auto& block : blocks) block.reset(new Block);  // filled by the taker
+    }
+    int* Corner(int k) { return blocks[static_cast<size_t>(k / kBlock)]->corner + 3 * (k % kBlock); }
+    int* Side(int k) { return blocks[static_cast<size_t>(k / kBlock)]->side + 3 * (k % kBlock); }
+    uint8_t& Constrained(int k) { return blocks[static_cast<size_t>(k / kBlock)]->constrained[k % kBlock]; }
+    // Frees the block of k once k is its last triangle.
+    void Done(int k)
+    {
+        if ((k + 1) % kBlock == 0 || k + 1 == count) blocks[static_cast<size_t>(k / kBlock)].reset();
+    }
+    static int Known(int h) { return -(h + 2); }
+    static int HandleOf(int value) { return value <= -2 ? -value - 2 : 0; }
+};
+
+// Takes what the TIN's records need from the kernel and frees it.
+KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vector<int>& handle, int copied,
+                              MtTIN* tin)
 {
+    TinKernel& kernel = *owned;
     const int slots = kernel.triangleSlots();
-    std::vector<int> edgeOf(3 * static_cast<size_t>(slots), 0);
+    std::vector<int> position(static_cast<size_t>(slots), -1);
+    int n = 0;
+    for (int t = 0; t < slots; ++t)
+        if (kernel.alive(t) && !kernel.ghost(t)) position[static_cast<size_t>(t)] = n++;
+    KernelTriangles out;
+    out.Resize(n);
+    for (int t = 0; t < slots; ++t) {
+        const int k = position[static_cast<size_t>(t)];
+        if (k < 0) continue;
+        double c[3][2];
+        uint8_t bits = 0;
+        int* corner = out.Corner(k);
+        int* side = out.Side(k);
+        for (int i = 0; i < 3; ++i) {
+            const int v = kernel.vertex(t, i);
+            corner[i] = handle[static_cast<size_t>(v)];
+            if (v < copied) {
+                c[i][0] = kernel.point(v)[0];
+                c[i][1] = kernel.point(v)[1];
+            } else {  // a crossing point may have been merged with a point nearby
+                MtPoint* p = tin->Point(corner[i]);
+                c[i][0] = p->x;
+                c[i][1] = p->y;
+            }
+            const int nb = kernel.neighbour(t, i);
+            side[i] = nb >= 0 && nb < slots ? position[static_cast<size_t>(nb)] : -1;
+            if (kernel.constrained(t, i)) bits |= static_cast<uint8_t>(1 << i);
+        }
+        out.Constrained(k) = bits;
+        out.area += ((c[1][0] - c[0][0]) * (c[2][1] - c[0][1]) - (c[2][0] - c[0][0]) * (c[1][1] - c[0][1])) / 2;
+    }
+    owned.reset();
+    return out;
+}
+
+}  // namespace
+
+// The TIN's edges and triangles from the kernel's, in one pass in the kernel's order; the
+// kernel is freed first. Answers the plan area of the kernel's hull.
+double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoints& map)
+{
     // An edge can exist already only between two points that had edges before (1), or at a
     // crossing point, which may have been merged with a point of another kernel vertex (2).
+    const int edgesBefore = edges->count;
     std::vector<uint8_t> hadEdge(static_cast<size_t>(points->count) + 1, 0);
-    for (int e = 1; e <= edges->count; ++e)
+    for (int e = 1; e <= edgesBefore; ++e)
         if (MtUniEdge* edge = Edge(e)) {
             if (edge->p1 >= 1 && edge->p1 <= points->count) hadEdge[edge->p1] = 1;
             if (edge->p2 >= 1 && edge->p2 <= points->count) hadEdge[edge->p2] = 1;
@@ -174,70 +253,96 @@ double MtTIN::MakeKernelElements(TinKernel& kernel, KernelPoints& map)
     for (size_t v = static_cast<size_t>(map.copied); v < map.handle.size(); ++v)
         if (map.handle[v] >= 1 && map.handle[v] <= points->count) hadEdge[static_cast<size_t>(map.handle[v])] = 2;
     auto mayExist = [&hadEdge](int a, int b) { return hadEdge[a] == 2 || hadEdge[b] == 2 || (hadEdge[a] && hadEdge[b]); };
-    double area = 0;
-    for (int t = 0; t < slots; ++t) {
-        if (!kernel.alive(t) || kernel.ghost(t)) continue;
-        int corner[3];
-        double c[3][2];
+
+    KernelTriangles kt = takeTriangles(kernel, map.handle, map.copied, this);
+    std::vector<int>().swap(map.handle);
+    std::vector<int>().swap(map.index);
+    const int n = kt.count;
+    DropOutline();
+    for (int k = 0; k < n; kt.Done(k), ++k) {
+        const int* corner = kt.Corner(k);
+        int* side = kt.Side(k);
+        MtPoint* point[3] = {Point(corner[0]), Point(corner[1]), Point(corner[2])};
+        MtUniEdge* edgeAt[3] = {nullptr, nullptr, nullptr};
         for (int i = 0; i < 3; ++i) {
-            const int v = kernel.vertex(t, i);
-            corner[i] = map.handle[v];
-            if (v < map.copied) {
-                c[i][0] = kernel.point(v)[0];
-                c[i][1] = kernel.point(v)[1];
-            } else {  // a crossing point may have been merged with a point nearby
-                MtPoint* p = Point(corner[i]);
-                c[i][0] = p->x;
-                c[i][1] = p->y;
+            if (int known = KernelTriangles::HandleOf(side[i])) {
+                edgeAt[i] = Edge(known);
+                continue;
             }
-        }
-        area += ((c[1][0] - c[0][0]) * (c[2][1] - c[0][1]) - (c[2][0] - c[0][0]) * (c[1][1] - c[0][1])) / 2;
-        for (int i = 0; i < 3; ++i) {
-            if (edgeOf[3 * t + i] != 0) continue;
             const int from = corner[(i + 1) % 3], to = corner[(i + 2) % 3];
             int h = mayExist(from, to) ? FindEdge(from, to) : 0;
             MtUniEdge* edge = h != 0 ? Edge(h) : nullptr;
             if (h == 0) {
                 edge = NewEdge(from, to, 0.0);
-                h = AddEdgeObject(edge);
-                if (h == 0) {
-                    FreeEdge(edge);
-                    continue;
+                MtPoint* a = point[(i + 1) % 3];
+                MtPoint* b = point[(i + 2) % 3];
+                if (edge == nullptr || a == nullptr || b == nullptr) {
+                    h = AddEdgeObject(edge);
+                    if (h == 0) {
+                        FreeEdge(edge);
+                        continue;
+                    }
+                } else {  // AddEdgeObject with the ends at hand
+                    h = edges->HasQueue() ? edges->Add(edge) : edges->Append(edge);
+                    edge->id = h;
+                    a->edges.Add(h);
+                    b->edges.Add(h);
+                    IndexEdgePair(edge);
                 }
             }
-            if (kernel.constrained(t, i)) {
+            if (kt.Constrained(k) & (1 << i)) {
                 if (!edge->breakFlags) edge->breakFlags = 2;
                 edge->flags |= 0x20;
             }
-            edgeOf[3 * t + i] = h;
-            const int nb = kernel.neighbour(t, i);
-            for (int j = 0; j < 3; ++j)
-                if (kernel.neighbour(nb, j) == t) edgeOf[3 * nb + j] = h;
+            edgeAt[i] = edge;
+            const int nb = side[i];
+            side[i] = KernelTriangles::Known(h);
+            if (nb > k) {  // a neighbour before this one is done with
+                int* across = kt.Side(nb);
+                for (int j = 0; j < 3; ++j)
+                    if (across[j] == k) across[j] = KernelTriangles::Known(h);
+            }
         }
         // Walk v0 -> v1 -> v2: the edges opposite corners 2, 0 and 1, + where the walk runs from
         // the lower handle to the higher.
         int walk[3];
+        MtUniEdge* walked[3];
         const int opposite[3] = {2, 0, 1};
         bool complete = true;
-        for (int k = 0; k < 3; ++k) {
-            const int h = edgeOf[3 * t + opposite[k]];
+        for (int j = 0; j < 3; ++j) {
+            const int h = KernelTriangles::HandleOf(side[opposite[j]]);
             complete = complete && h != 0;
-            walk[k] = corner[k] < corner[(k + 1) % 3] ? h : -h;
+            walk[j] = corner[j] < corner[(j + 1) % 3] ? h : -h;
+            walked[j] = edgeAt[opposite[j]];
         }
         if (!complete) continue;
-        const int tri = AddTriangleObject(NewTriangle(walk[0], walk[1], walk[2]), 1);
-        for (int h : corner) {
-            MtPoint* v = Point(h);
+        MtTri* triangle = NewTriangle(walk[0], walk[1], walk[2]);
+        int tri = 0;
+        if (triangle == nullptr) {
+            tri = AddTriangleObject(triangle, 1);
+        } else {  // AddTriangleObject with the edges at hand, the caches filled
+            tri = triangles.Add(triangle);
+            triangle->id = tri;
+            for (int j = 0; j < 3; ++j) walked[j]->AddConnect(walk[j] > 0 ? tri : -tri);
+            const long long bound = work.maxCapacity;
+            if (triangles.count > bound * bound && work.maxCapacity < 200) work.maxCapacity *= 2;
+            if (corner[0] != corner[1] && corner[1] != corner[2] && corner[0] != corner[2]) {
+                triangle->edge1Cache = walked[0];
+                triangle->edge2Cache = walked[1];
+                for (int j = 0; j < 3; ++j) triangle->vertexCache[j] = point[j];
+            }
+        }
+        for (MtPoint* v : point) {
             v->flags |= 4;
             v->triangle = tri;
         }
     }
     // Breaklines that are no edge of the result (split at vertices or crossings) give way to
-    // their pieces.
-    for (int e = 1; e <= edges->count; ++e) {
+    // their pieces; only edges made before can be such.
+    for (int e = 1; e <= edgesBefore; ++e) {
         MtUniEdge* edge = Edge(e);
         if (edge != nullptr && edge->breakFlags && !(edge->flags & 0x20) && edge->posTri == 0 && edge->negTri == 0)
             DeleteEdge(e);
     }
-    return area;
+    return kt.area;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -287,5 +288,104 @@ TEST(MtKdTree, BulkIntakeOfOnePositionManyTimesAndOfPositionsOnALine)
         EXPECT_EQ(tin.points->count, line ? 5000 : 1);
         for (int i = 0; i < 5000; ++i) ASSERT_EQ(handles[std::size_t(i)], line ? i + 1 : 1);
         EXPECT_LE(tin.points->Depth(), line ? 14 : 1);
+    }
+}
+
+namespace {
+
+// The balanced split rule stated plainly (full sorts, no partition tricks): the widest plan
+// axis above bucket entries, the median's value as the split, the left side below it plus 1e-6
+// (2e-6 lower when that side holds all); leaves list their entries in arrival order.
+struct ExpectedNode {
+    bool leaf = true;
+    int axis = 0;
+    double split = 0;
+    std::vector<int> entries;  // arrival indices, leaves only
+    std::unique_ptr<ExpectedNode> left, right;
+};
+
+std::unique_ptr<ExpectedNode> expectedTree(const std::vector<double>& xyz, std::vector<int> ids, int bucket)
+{
+    auto node = std::make_unique<ExpectedNode>();
+    auto at = [&xyz](int i, int axis) { return xyz[3 * std::size_t(i) + std::size_t(axis)]; };
+    int axis = -1;
+    if (static_cast<int>(ids.size()) > bucket) {
+        double widest = 0;
+        for (int a = 0; a < 2; ++a) {
+            auto [lo, hi] = std::minmax_element(ids.begin(), ids.end(), [&](int p, int q) { return at(p, a) < at(q, a); });
+            if (at(*hi, a) - at(*lo, a) > widest) widest = at(*hi, a) - at(*lo, a), axis = a;
+        }
+    }
+    std::vector<int> left, right;
+    if (axis >= 0) {
+        std::vector<double> values;
+        for (int i : ids) values.push_back(at(i, axis));
+        std::sort(values.begin(), values.end());
+        double split = values[values.size() / 2];
+        auto divide = [&] {
+            left.clear(), right.clear();
+            for (int i : ids) (at(i, axis) - split < 1e-6 ? left : right).push_back(i);
+        };
+        divide();
+        if (right.empty()) split -= 2e-6, divide();
+        node->axis = axis;
+        node->split = split;
+    }
+    if (axis < 0 || left.empty() || right.empty()) {
+        std::sort(ids.begin(), ids.end());
+        node->entries = std::move(ids);
+        return node;
+    }
+    node->leaf = false;
+    node->left = expectedTree(xyz, std::move(left), bucket);
+    node->right = expectedTree(xyz, std::move(right), bucket);
+    return node;
+}
+
+void expectSameTree(const MtKdTree::Node* got, const ExpectedNode* want, const std::vector<int>& handles,
+                    int* leaves)
+{
+    ASSERT_EQ(got->leaf, want->leaf);
+    if (!want->leaf) {
+        EXPECT_EQ(got->axis, want->axis);
+        EXPECT_EQ(got->split, want->split);
+        expectSameTree(got->left, want->left.get(), handles, leaves);
+        expectSameTree(got->right, want->right.get(), handles, leaves);
+        return;
+    }
+    ++*leaves;
+    ASSERT_EQ(got->bucketCount, static_cast<int>(want->entries.size()));
+    for (int i = 0; i < got->bucketCount; ++i)
+        ASSERT_EQ(got->bucket[std::size_t(i)]->id, handles[std::size_t(want->entries[std::size_t(i)])]) << i;
+}
+
+}  // namespace
+
+TEST(MtKdTree, FreshBulkIntakeFollowsTheMedianSplitRule)
+{
+    // Distinct positions, a grid with many equal coordinates, and a column on one x.
+    struct Case {
+        const char* name;
+        std::vector<double> xyz;
+    };
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(0, 1000);
+    Case cases[3] = {{"random", {}}, {"grid", {}}, {"column", {}}};
+    for (int i = 0; i < 20000; ++i) cases[0].xyz.insert(cases[0].xyz.end(), {u(rng), u(rng), u(rng) / 10});
+    for (int i = 0; i < 150 * 130; ++i) cases[1].xyz.insert(cases[1].xyz.end(), {double(i % 150), double(i / 150), 0.0});
+    for (int i = 0; i < 6000; ++i) cases[2].xyz.insert(cases[2].xyz.end(), {5.0, (i * 7919 % 6000) * 0.25, 1.0});
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.xyz.size() / 3);
+        MtTIN tin;
+        std::vector<int> handles(static_cast<std::size_t>(n));
+        tin.AddPointsXYZ(c.xyz.data(), n, handles.data());
+        ASSERT_EQ(tin.points->count, n) << c.name;
+        std::vector<int> ids(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) ids[std::size_t(i)] = i;
+        auto want = expectedTree(c.xyz, ids, tin.points->bucketSize);
+        int leaves = 0;
+        expectSameTree(tin.points->root, want.get(), handles, &leaves);
+        EXPECT_GT(leaves, n / tin.points->bucketSize) << c.name;
+        expectSoundStructure(tin);
     }
 }

@@ -372,3 +372,56 @@ TEST(TinTriangulate, FrameRemovalLeavesNoNotchInTheHull)
     EXPECT_NEAR(planArea(notched), 100.0 * 100.0 - 0.5, 1e-9);
     expectSoundStructure(notched);
 }
+
+TEST(TinTriangulate, ManyTrianglesComeWithFilledCachesAndTheirEdges)
+{
+    // Enough points for tens of thousands of triangles, with and without breaklines (some
+    // crossing at equal heights, so that the kernel adds points).
+    for (bool withBreaklines : {false, true}) {
+        MtTIN tin;
+        tin.quiet = 1;
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<double> u(0, 1000);
+        std::vector<double> xyz;
+        for (int i = 0; i < 21000; ++i) xyz.insert(xyz.end(), {u(rng), u(rng), 3.0});
+        std::vector<int> handles(21000);
+        tin.AddPointsXYZ(xyz.data(), 21000, handles.data());
+        std::vector<std::pair<int, int>> lines;
+        if (withBreaklines) {
+            for (int i = 0; i < 20; ++i) {
+                addSegment(tin, 20 + 40 * i, 10, 3, 40 + 40 * i, 990, 3);
+                lines.push_back({tin.points->count - 1, tin.points->count});
+                addSegment(tin, 10, 25 + 40 * i, 3, 990, 45 + 40 * i, 3);
+                lines.push_back({tin.points->count - 1, tin.points->count});
+            }
+        }
+        ASSERT_EQ(tin.Triangulate(1, 0, 1, 0), 1);
+        expectSoundStructure(tin);
+        EXPECT_EQ(nonDelaunayEdges(tin), 0);
+        ASSERT_GT(liveTriangles(tin), 40000);
+        // The caches as a refresh finds them; each point's triangle touches it.
+        for (int t = 1; t <= tin.triangles.count; ++t) {
+            MtTri* tri = tin.Triangle(t);
+            if (tri == nullptr) continue;
+            ASSERT_NE(tri->vertexCache[0], nullptr) << t;
+            MtUniEdge* edges[2] = {tri->edge1Cache, tri->edge2Cache};
+            MtPoint* corners[3] = {tri->vertexCache[0], tri->vertexCache[1], tri->vertexCache[2]};
+            ASSERT_EQ(tri->RefreshCache(&tin), 1);
+            ASSERT_TRUE(edges[0] == tri->edge1Cache && edges[1] == tri->edge2Cache) << t;
+            for (int i = 0; i < 3; ++i) ASSERT_EQ(corners[i], tri->vertexCache[i]) << t;
+        }
+        for (int h = 1; h <= tin.points->count; ++h) {
+            MtPoint* p = tin.Point(h);
+            if (p == nullptr || p->edges.Count() == 0) continue;
+            MtPoint* c[3];
+            ASSERT_TRUE(cornersOf(tin, p->triangle, c)) << h;
+            EXPECT_TRUE(c[0] == p || c[1] == p || c[2] == p) << h;
+        }
+        // Every breakline lies in the result, whole or in pieces along it.
+        for (auto [a, b] : lines) EXPECT_TRUE(tin.WalkEdgesToward(a, b)) << a << " " << b;
+        // A point at every crossing.
+        if (withBreaklines) {
+            EXPECT_GE(tin.points->count, 21040 + 400);
+        }
+    }
+}
