@@ -115,3 +115,12 @@ size_t MtBufferedFile::Read(void* bytes, size_t size, size_t count)
     }
     return copied;
 }
+
+void MtBufferedFile::ReturnReadAhead()
+{
+    if (!buffered || writing || file == nullptr) return;
+    const uint32_t unread = position < blob.Length() ? blob.Length() - position : 0;
+    if (unread != 0) std::fseek(file, -static_cast<long>(unread), SEEK_CUR);
+    blob.Clear();
+    position = 0;
+}

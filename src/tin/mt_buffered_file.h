@@ -52,6 +52,9 @@ public:
     int Flush();                                     // 0 on success, EOF on failure
     size_t Write(const void* bytes, size_t size, size_t count);
     size_t Read(void* bytes, size_t size, size_t count);
+    // Buffered reading: the bytes read ahead and not taken go back to the stream (it seeks back
+    // over them) and the buffer is emptied.
+    void ReturnReadAhead();
 
     int32_t buffered = 0;
     FILE* file = nullptr;
