@@ -31,6 +31,8 @@ public:
     int Append(const void* bytes, uint32_t n);
     // Drops the first n bytes in use (n at most length).
     void DropFront(uint32_t n);
+    // Room for n more bytes and the NUL after them; false when memory runs out.
+    bool Reserve(uint32_t n);
 
     uint32_t capacity = 0;
     uint32_t length = 0;

@@ -44,23 +44,29 @@ public:
                 const int a = ends[2 * k], b = ends[2 * k + 1];
                 entries[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] = {std::max(a, b), 0};
             }
-        // Long groups are searched by halving; a pair's edge is kept on its first entry.
-        for (size_t lo = 0; lo + 1 < start.size(); ++lo)
-            if (start[lo + 1] - start[lo] > kShortGroup)
-                std::sort(entries.begin() + start[lo], entries.begin() + start[lo + 1],
-                          [](const Entry& x, const Entry& y) { return x.partner < y.partner; });
+        // Long groups are searched by halving; a pair's edge is kept on its first entry. Without
+        // a repeated pair the table is not searched at all.
+        distinct = true;
+        for (size_t lo = 0; lo + 1 < start.size(); ++lo) {
+            Entry* from = entries.data() + start[lo];
+            Entry* to = entries.data() + start[lo + 1];
+            if (to - from > kShortGroup) {
+                std::sort(from, to, [](const Entry& x, const Entry& y) { return x.partner < y.partner; });
+                for (Entry* e = from; distinct && e + 1 < to; ++e) distinct = e->partner != e[1].partner;
+            } else {
+                for (Entry* e = from; distinct && e < to; ++e)
+                    for (Entry* f = e + 1; distinct && f < to; ++f) distinct = e->partner != f->partner;
+            }
+        }
     }
 
     // The edge of pair k (called for k = 0, 1, ... in order).
     int Next(int k, int a, int b, double value)
     {
         if (tabled.empty() || !tabled[static_cast<size_t>(k)]) return tin.AddEdge(a, b, value);
+        if (distinct) return Make(a, b, value);
         int& h = Find(std::min(a, b), std::max(a, b)).handle;
-        if (h != 0) return h;
-        // No edge joined the two points before the run: the edge made here is the first one.
-        MtUniEdge* edge = tin.NewEdge(a, b, value);
-        h = tin.AddEdgeObject(edge);
-        if (h == 0) tin.FreeEdge(edge);
+        if (h == 0) h = Make(a, b, value);
         return h;
     }
 
@@ -70,6 +76,15 @@ private:
         int partner;  // the higher end
         int handle;   // the edge made, on the first entry of a pair
     };
+
+    // No edge joined the two points before the run: the edge made here is the first one.
+    int Make(int a, int b, double value)
+    {
+        MtUniEdge* edge = tin.NewEdge(a, b, value);
+        const int h = tin.AddEdgeObject(edge);
+        if (h == 0) tin.FreeEdge(edge);
+        return h;
+    }
 
     Entry& Find(int lo, int hi)
     {
@@ -86,6 +101,7 @@ private:
     std::vector<char> tabled;     // per pair: 1 when its edge comes from the table
     std::vector<int> start;       // per lower end: its first entry
     std::vector<Entry> entries;   // the tabled pairs grouped by lower end, in call order in a group
+    bool distinct = false;        // no tabled pair comes twice
 };
 
 }  // namespace
