@@ -54,14 +54,11 @@ public:
     // n points (x, y, z triples): handles[i] as AddPointXYZ one after another would answer, with
     // the point index built once over all points when the batch is large against the TIN.
     void AddPointsXYZ(const double* xyz, int n, int* handles);
-    // Bulk intake of a file's records (tin_bulk_elements.cpp), each answering as the calls one
-    // after another would, with done(i) called after record i. Edges: ends[2i] to ends[2i + 1]
-    // with values[i], handles[i] as AddEdge gives them. Triangles by corners (corners[3i..3i + 2],
-    // flags[i]): AddEdge a-b, b-c, c-a, then the triangle over the three edges when they are
-    // distinct; a triangle without corners or without area is skipped with the message.
+    // The edges of a run of a file's edge records: ends[2i] to ends[2i + 1] with values[i],
+    // handles[i] as AddEdge one after another would give them, done(i) called after edge i
+    // (tin_bulk_elements.cpp).
     void AddEdgesInOrder(const int* ends, const double* values, int n, int* handles,
                          const std::function<void(int)>& done);
-    void AddCornerTriangles(const int* corners, const uint8_t* flags, int n, const std::function<void(int)>& done);
     virtual int AddEdge(int p1, int p2, double value);     // -1 when p1 = p2
     virtual MtUniEdge* NewEdge(int p1, int p2, double value);
     virtual double AverageSpacing();

@@ -73,19 +73,17 @@ int MtTIN::LoadBinary(FILE* file, int fileSize)
 
 namespace {
 
-// Edge records and triangle records by corners read in a row, handed to the TIN as one batch
-// before a record of another kind is taken (or when the batch is full).
+// Edge records read in a row, handed to the TIN as one batch before a record of another kind is
+// taken (or when the batch is full).
 struct PendingRecords {
     static constexpr size_t kMostRecords = size_t{1} << 22;
     std::vector<int> ends;            // edges: the two point handles
     std::vector<double> values;
     std::vector<uint8_t> edgeFlags;   // edges: 1 when the record holds flags, then flags, break flags
-    std::vector<int> corners;         // triangles: the three point handles
-    std::vector<uint8_t> cornerFlags;
     std::vector<long long> ticks;     // the bytes read at each progress line within the batch
     long long firstRecord = 0;        // records read before the batch
-    bool Empty() const { return values.empty() && cornerFlags.empty(); }
-    bool Full() const { return values.size() >= kMostRecords || cornerFlags.size() >= kMostRecords; }
+    bool Empty() const { return values.empty(); }
+    bool Full() const { return values.size() >= kMostRecords; }
 };
 
 }  // namespace
@@ -121,29 +119,22 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
     auto addBatch = [&] {
         if (batch.Empty()) return;
         tick = 0;
-        if (!batch.values.empty()) {
-            const int n = static_cast<int>(batch.values.size());
-            const size_t first = edgeMap.size();
-            edgeMap.resize(first + static_cast<size_t>(n));
-            int* handles = edgeMap.data() + first;
-            AddEdgesInOrder(batch.ends.data(), batch.values.data(), n, handles, [&](int i) {
-                const uint8_t* f = batch.edgeFlags.data() + 3 * i;
-                if (f[0])
-                    if (MtUniEdge* edge = Edge(handles[i])) {
-                        edge->flags = f[1];
-                        edge->breakFlags = f[2];
-                    }
-                doneRecord(i);
-            });
-        } else {
-            AddCornerTriangles(batch.corners.data(), batch.cornerFlags.data(), static_cast<int>(batch.cornerFlags.size()),
-                               doneRecord);
-        }
+        const int n = static_cast<int>(batch.values.size());
+        const size_t first = edgeMap.size();
+        edgeMap.resize(first + static_cast<size_t>(n));
+        int* handles = edgeMap.data() + first;
+        AddEdgesInOrder(batch.ends.data(), batch.values.data(), n, handles, [&](int i) {
+            const uint8_t* f = batch.edgeFlags.data() + 3 * i;
+            if (f[0])
+                if (MtUniEdge* edge = Edge(handles[i])) {
+                    edge->flags = f[1];
+                    edge->breakFlags = f[2];
+                }
+            doneRecord(i);
+        });
         batch.ends.clear();
         batch.values.clear();
         batch.edgeFlags.clear();
-        batch.corners.clear();
-        batch.cornerFlags.clear();
         batch.ticks.clear();
     };
     auto addPending = [&] {
@@ -172,10 +163,8 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         const uint8_t type = header[0], length = header[1];
         bytes += 2 + length;
         const bool edgeRecord = type == kPlainEdge || type == kSnapPlainEdge || type == kEdge || type == kSnapEdge;
-        const bool cornerRecord = type == kTriangleByPoints || type == kSnapTriangleByPoints;
         if (type != kPoint && type != kSnapPoint) pending.AddTo(*this, pointMap);
-        if ((!edgeRecord && !batch.values.empty()) || (!cornerRecord && !batch.cornerFlags.empty()) || batch.Full())
-            addBatch();
+        if (!edgeRecord || batch.Full()) addBatch();
         bool stop = false;
         auto read = [&](size_t n) {
             if (in.Read(payload, n, 1) == 1) return true;
@@ -223,13 +212,29 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
                 t->flag = payload[12];
             break;
         case kTriangleByPoints:
-        case kSnapTriangleByPoints:
+        case kSnapTriangleByPoints: {
             if (!read(13)) break;
-            startBatch();
-            batch.corners.insert(batch.corners.end(), {mapEntry(pointMap, i32At(payload)), mapEntry(pointMap, i32At(payload + 4)),
-                                                       mapEntry(pointMap, i32At(payload + 8))});
-            batch.cornerFlags.push_back(payload[12]);
+            const int a = mapEntry(pointMap, i32At(payload)), b = mapEntry(pointMap, i32At(payload + 4)),
+                      c = mapEntry(pointMap, i32At(payload + 8));
+            bool made = false;
+            if (a > 0 && b > 0 && c > 0 && a != b && b != c && a != c) {
+                const int e1 = AddEdge(a, b, 0.0), e2 = AddEdge(b, c, 0.0), e3 = AddEdge(c, a, 0.0);
+                if (e1 > 0 && e2 > 0 && e3 > 0 && e1 != e2 && e2 != e3 && e1 != e3) {
+                    made = true;
+                    const int h = AddTriangleFromEdges(e1, e2, e3, 0, 0);
+                    if (MtTri* t = Triangle(h)) {
+                        if (!t->RefreshCache(this)) {
+                            tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
+                            DeleteTriangle(h, 0);
+                        } else {
+                            t->flag = payload[12];
+                        }
+                    }
+                }
+            }
+            if (!made) tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
             break;
+        }
         case kSnapshotBegin: {
             if (depth >= kDeepestSnapshot) {
                 loadFault = records + 1;

@@ -1,7 +1,6 @@
-// MtTIN: edges and triangles of a file's records taken in bulk, each as AddEdge and the triangle
-// calls one after another would make it, without the search for an existing edge where none can be.
+// MtTIN: the edges of a run of a file's edge records taken in bulk, each as AddEdge one after
+// another would make it, without the search for an existing edge where none can be.
 #include "tin/mt_tin.h"
-#include "tin/tin_services.h"
 
 #include <algorithm>
 #include <vector>
@@ -113,43 +112,5 @@ void MtTIN::AddEdgesInOrder(const int* ends, const double* values, int n, int* h
     for (int k = 0; k < n; ++k) {
         handles[k] = run.Next(k, ends[2 * k], ends[2 * k + 1], values[k]);
         done(k);
-    }
-}
-
-void MtTIN::AddCornerTriangles(const int* corners, const uint8_t* flags, int n, const std::function<void(int)>& done)
-{
-    auto usable = [corners](int i) {
-        const int a = corners[3 * i], b = corners[3 * i + 1], c = corners[3 * i + 2];
-        return a > 0 && b > 0 && c > 0 && a != b && b != c && a != c;
-    };
-    std::vector<int> ends;
-    for (int i = 0; i < n; ++i)
-        if (usable(i)) {
-            const int a = corners[3 * i], b = corners[3 * i + 1], c = corners[3 * i + 2];
-            ends.insert(ends.end(), {a, b, b, c, c, a});
-        }
-    RunEdges run(*this, ends.data(), static_cast<int>(ends.size() / 2));
-    int k = 0;
-    for (int i = 0; i < n; ++i) {
-        bool made = false;
-        if (usable(i)) {
-            const int a = corners[3 * i], b = corners[3 * i + 1], c = corners[3 * i + 2];
-            const int e1 = run.Next(k, a, b, 0.0), e2 = run.Next(k + 1, b, c, 0.0), e3 = run.Next(k + 2, c, a, 0.0);
-            k += 3;
-            if (e1 > 0 && e2 > 0 && e3 > 0 && e1 != e2 && e2 != e3 && e1 != e3) {
-                made = true;
-                const int h = AddTriangleFromEdges(e1, e2, e3, 0, 0);
-                if (MtTri* t = Triangle(h)) {
-                    if (!t->RefreshCache(this)) {
-                        tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
-                        DeleteTriangle(h, 0);
-                    } else {
-                        t->flag = flags[i];
-                    }
-                }
-            }
-        }
-        if (!made) tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
-        done(i);
     }
 }
