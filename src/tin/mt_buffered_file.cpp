@@ -1,6 +1,7 @@
 // MtMemBlob and MtBufferedFile.
 #include "tin/mt_buffered_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,6 +41,12 @@ int MtMemBlob::Append(const void* bytes, uint32_t n)
     length += n;
     data[length] = 0;
     return 1;
+}
+
+bool MtMemBlob::Reserve(uint32_t n)
+{
+    const uint64_t wanted = uint64_t{length} + n + 1;
+    return wanted <= capacity || Grow(wanted);
 }
 
 void MtMemBlob::DropFront(uint32_t n)
@@ -100,11 +107,16 @@ size_t MtBufferedFile::Read(void* bytes, size_t size, size_t count)
         blob.DropFront(position);
         position = 0;
     }
-    uint8_t piece[10240];
-    while ((blob.Length() < position + total || blob.Length() < limit) && !std::feof(file)) {
-        const size_t got = std::fread(piece, 1, sizeof piece, file);
-        if (got != 0 && !blob.Append(piece, static_cast<uint32_t>(got))) break;
-        if (got < sizeof piece) break;
+    // Read ahead straight into the blob, up to the limit or what this call takes.
+    const uint64_t wanted = std::max<uint64_t>(position + total, limit);
+    if (blob.Length() < wanted && wanted < UINT32_MAX && !std::feof(file) &&
+        blob.Reserve(static_cast<uint32_t>(wanted - blob.Length()))) {
+        while (blob.length < wanted) {
+            const size_t got = std::fread(blob.data + blob.length, 1, wanted - blob.length, file);
+            if (got == 0) break;
+            blob.length += static_cast<uint32_t>(got);
+        }
+        blob.data[blob.length] = 0;
     }
     size_t copied = 0;
     auto* out = static_cast<uint8_t*>(bytes);
@@ -114,4 +126,13 @@ size_t MtBufferedFile::Read(void* bytes, size_t size, size_t count)
         ++copied;
     }
     return copied;
+}
+
+void MtBufferedFile::ReturnReadAhead()
+{
+    if (!buffered || writing || file == nullptr) return;
+    const uint32_t unread = position < blob.Length() ? blob.Length() - position : 0;
+    if (unread != 0) std::fseek(file, -static_cast<long>(unread), SEEK_CUR);
+    blob.Clear();
+    position = 0;
 }

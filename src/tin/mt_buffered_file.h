@@ -31,6 +31,8 @@ public:
     int Append(const void* bytes, uint32_t n);
     // Drops the first n bytes in use (n at most length).
     void DropFront(uint32_t n);
+    // Room for n more bytes and the NUL after them; false when memory runs out.
+    bool Reserve(uint32_t n);
 
     uint32_t capacity = 0;
     uint32_t length = 0;
@@ -52,6 +54,9 @@ public:
     int Flush();                                     // 0 on success, EOF on failure
     size_t Write(const void* bytes, size_t size, size_t count);
     size_t Read(void* bytes, size_t size, size_t count);
+    // Buffered reading: the bytes read ahead and not taken go back to the stream (it seeks back
+    // over them) and the buffer is emptied.
+    void ReturnReadAhead();
 
     int32_t buffered = 0;
     FILE* file = nullptr;

@@ -19,6 +19,7 @@
 #include "util/mt_uni_record.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
     // n points (x, y, z triples): handles[i] as AddPointXYZ one after another would answer, with
     // the point index built once over all points when the batch is large against the TIN.
     void AddPointsXYZ(const double* xyz, int n, int* handles);
+    // The edges of a run of a file's edge records: ends[2i] to ends[2i + 1] with values[i],
+    // handles[i] as AddEdge one after another would give them, done(i) called after edge i
+    // (tin_bulk_elements.cpp).
+    void AddEdgesInOrder(const int* ends, const double* values, int n, int* handles,
+                         const std::function<void(int)>& done);
     virtual int AddEdge(int p1, int p2, double value);     // -1 when p1 = p2
     virtual MtUniEdge* NewEdge(int p1, int p2, double value);
     virtual double AverageSpacing();

@@ -71,27 +71,100 @@ int MtTIN::LoadBinary(FILE* file, int fileSize)
     return LoadBinaryAt(in, fileSize, 0);
 }
 
+namespace {
+
+// Edge records read in a row, handed to the TIN as one batch before a record of another kind is
+// taken (or when the batch is full).
+struct PendingRecords {
+    static constexpr size_t kMostRecords = size_t{1} << 22;
+    std::vector<int> ends;            // edges: the two point handles
+    std::vector<double> values;
+    std::vector<uint8_t> edgeFlags;   // edges: 1 when the record holds flags, then flags, break flags
+    std::vector<long long> ticks;     // the bytes read at each progress line within the batch
+    long long firstRecord = 0;        // records read before the batch
+    bool Empty() const { return values.empty(); }
+    bool Full() const { return values.size() >= kMostRecords; }
+};
+
+}  // namespace
+
 int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
 {
-    MtListLongEx pointMap(3), edgeMap(3);
+    // The records are taken from a read-ahead buffer; what it holds beyond them goes back after.
+    const bool readAhead = in.buffered == 0 && in.file != nullptr;
+    if (readAhead) in.buffered = 1;
+    ReadMap pointMap, edgeMap;
     long long bytes = 0, records = 0;
     if (fileSize) tinProgressStart("Loading TIN...", 0, 100);
     uint8_t header[2];
     uint8_t payload[256];
     // Point records in a row are added as one batch before any other record is read.
     PendingPoints pending;
-    auto addPending = [&] { pending.AddTo(*this, pointMap); };
+    PendingRecords batch;
+    auto progress = [&](long long at) {
+        tinProgressPos(percentOf(at, fileSize));
+        char message[96];
+        // Points of the batch not added yet are counted as read.
+        const long pointsRead = static_cast<long>(points->count) + pending.Count();
+        std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", pointsRead,
+                      static_cast<long>(edges->count));
+        if (messageCallback) messageCallback(message);
+        if (!quiet) tinPrintf("Loaded %ld points and %ld edges\r", pointsRead, static_cast<long>(edges->count));
+    };
+    // Progress lines of the batch's records come after those records are added.
+    size_t tick = 0;
+    auto doneRecord = [&](int i) {
+        if (fileSize && (batch.firstRecord + i + 1) % 5000 == 0) progress(batch.ticks[tick++]);
+    };
+    auto addBatch = [&] {
+        if (batch.Empty()) return;
+        tick = 0;
+        const int n = static_cast<int>(batch.values.size());
+        const size_t first = edgeMap.size();
+        edgeMap.resize(first + static_cast<size_t>(n));
+        int* handles = edgeMap.data() + first;
+        AddEdgesInOrder(batch.ends.data(), batch.values.data(), n, handles, [&](int i) {
+            const uint8_t* f = batch.edgeFlags.data() + 3 * i;
+            if (f[0])
+                if (MtUniEdge* edge = Edge(handles[i])) {
+                    edge->flags = f[1];
+                    edge->breakFlags = f[2];
+                }
+            doneRecord(i);
+        });
+        batch.ends.clear();
+        batch.values.clear();
+        batch.edgeFlags.clear();
+        batch.ticks.clear();
+    };
+    auto addPending = [&] {
+        pending.AddTo(*this, pointMap);
+        addBatch();
+    };
     auto fail = [&](const char* message) {
         addPending();
         if (messageCallback) messageCallback(message);
         tinPrintf("%s", message);
         loadFault = records + 1;
     };
+    auto startBatch = [&] {
+        if (batch.Empty()) batch.firstRecord = records;
+    };
+    auto addEdgeRecord = [&](bool withFlags) {
+        startBatch();
+        batch.ends.insert(batch.ends.end(), {mapEntry(pointMap, i32At(payload + 4)), mapEntry(pointMap, i32At(payload + 8))});
+        batch.values.push_back(f64At(payload + 12));
+        batch.edgeFlags.insert(batch.edgeFlags.end(),
+                               {static_cast<uint8_t>(withFlags), withFlags ? payload[21] : uint8_t{0},
+                                withFlags ? payload[20] : uint8_t{0}});
+    };
     while (!in.Eof()) {
         if (in.Read(header, 2, 1) != 1) break;
         const uint8_t type = header[0], length = header[1];
         bytes += 2 + length;
-        if (type != kPoint && type != kSnapPoint) addPending();
+        const bool edgeRecord = type == kPlainEdge || type == kSnapPlainEdge || type == kEdge || type == kSnapEdge;
+        if (type != kPoint && type != kSnapPoint) pending.AddTo(*this, pointMap);
+        if (!edgeRecord || batch.Full()) addBatch();
         bool stop = false;
         auto read = [&](size_t n) {
             if (in.Read(payload, n, 1) == 1) return true;
@@ -116,21 +189,12 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         case kPlainEdge:
         case kSnapPlainEdge:
             if (!read(20)) break;
-            edgeMap.Append(AddEdge(mapEntry(pointMap, i32At(payload + 4)), mapEntry(pointMap, i32At(payload + 8)),
-                                   f64At(payload + 12)));
+            addEdgeRecord(false);
             break;
         case kEdge:
         case kSnapEdge:
             if (!read(26)) break;
-            {
-                const int e = AddEdge(mapEntry(pointMap, i32At(payload + 4)), mapEntry(pointMap, i32At(payload + 8)),
-                                      f64At(payload + 12));
-                edgeMap.Append(e);
-                if (MtUniEdge* edge = Edge(e)) {
-                    edge->flags = payload[21];
-                    edge->breakFlags = payload[20];
-                }
-            }
+            addEdgeRecord(true);
             break;
         case kEdgeAttributes:
             if (length != 0 && !read(length)) break;
@@ -210,17 +274,15 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         if (stop) break;
         ++records;
         if (fileSize && records % 5000 == 0) {
-            tinProgressPos(percentOf(bytes, fileSize));
-            char message[96];
-            // Points of the batch not added yet are counted as read.
-            const long pointsRead = static_cast<long>(points->count) + pending.Count();
-            std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", pointsRead,
-                          static_cast<long>(edges->count));
-            if (messageCallback) messageCallback(message);
-            if (!quiet) tinPrintf("Loaded %ld points and %ld edges\r", pointsRead, static_cast<long>(edges->count));
+            if (!batch.Empty()) batch.ticks.push_back(bytes);
+            else progress(bytes);
         }
     }
     addPending();
+    if (readAhead) {
+        in.ReturnReadAhead();
+        in.buffered = 0;
+    }
     if (fileSize) tinProgressEnd();
     return static_cast<int>(std::min<long long>(bytes, INT32_MAX));
 }

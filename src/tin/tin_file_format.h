@@ -3,7 +3,6 @@
 #pragma once
 
 #include "tin/mt_buffered_file.h"
-#include "tin/mt_list_long_ex.h"
 #include "tin/mt_tin.h"
 
 #include <charconv>
@@ -14,16 +13,19 @@
 inline constexpr const char* kTinRevision = "$Revision: 1.28.4.1 $";
 inline constexpr const char* kTinHeaderFormat = "#Quenlor DTM %s\n";
 
+// The handles a reader gives a file's numbers: number n at index n - 1.
+using ReadMap = std::vector<int>;
+
 // The map entry of a file number; 0 for a number outside the map.
-inline int mapEntry(MtListLongEx& map, long long number)
+inline int mapEntry(const ReadMap& map, long long number)
 {
-    if (number < 1 || number > map.count) return 0;
-    return map.Get(static_cast<int>(number));
+    if (number < 1 || number > static_cast<long long>(map.size())) return 0;
+    return map[static_cast<size_t>(number - 1)];
 }
 
 // sign(n) x the entry of |n|: a signed edge number of a file as a signed edge handle. Entries
 // that are not handles (0, and -1 for an edge refused by AddEdge) give 0.
-inline int mapSigned(MtListLongEx& map, long long n)
+inline int mapSigned(const ReadMap& map, long long n)
 {
     if (n < -INT32_MAX || n > INT32_MAX) return 0;
     const int entry = mapEntry(map, n < 0 ? -n : n);
@@ -80,16 +82,15 @@ class PendingPoints {
 public:
     void Add(double x, double y, double z) { xyz.insert(xyz.end(), {x, y, z}); }
     long Count() const { return static_cast<long>(xyz.size() / 3); }
-    void AddTo(MtTIN& tin, MtListLongEx& pointMap)
+    void AddTo(MtTIN& tin, ReadMap& pointMap)
     {
         if (xyz.empty()) return;
-        handles.resize(xyz.size() / 3);
-        tin.AddPointsXYZ(xyz.data(), static_cast<int>(handles.size()), handles.data());
-        for (int h : handles) pointMap.Append(h);
+        const size_t first = pointMap.size();
+        pointMap.resize(first + xyz.size() / 3);
+        tin.AddPointsXYZ(xyz.data(), static_cast<int>(xyz.size() / 3), pointMap.data() + first);
         xyz.clear();
     }
 
 private:
     std::vector<double> xyz;
-    std::vector<int> handles;
 };

@@ -176,7 +176,7 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
     };
     // Point lines in a row are added as one batch before any other line is taken.
     PendingPoints pending;
-    MtListLongEx pointMap(3), edgeMap(3);
+    ReadMap pointMap, edgeMap;
     auto addPending = [&] { pending.AddTo(*this, pointMap); };
     auto progressLine = [&]() {
         // Points of the batch not added yet are counted as read.
@@ -257,7 +257,7 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
                         damaged = true;
                         break;
                     }
-                    edgeMap.Append(AddEdge(mapEntry(pointMap, n[1]), mapEntry(pointMap, n[2]), r[3]));
+                    edgeMap.push_back(AddEdge(mapEntry(pointMap, n[1]), mapEntry(pointMap, n[2]), r[3]));
                 }
                 if (std::strstr(line, "TRI,") != nullptr) {
                     if (!readTagged(line, 4, kTriangle, n, r)) {

@@ -555,3 +555,183 @@ TEST(TinFiles, RunsOfPointsReadAsOneByOne)
         expectSoundStructure(tin);
     }
 }
+
+namespace {
+
+// A run of records as the reader took them before it batched them: one call after another.
+struct RunRecord {
+    char kind;  // 'p' plain edge, 'e' edge with flags, 'c' triangle by corners
+    int a, b, c;
+    uint8_t flags, breakFlags;
+};
+
+std::string runFile(int points, const std::vector<RunRecord>& run)
+{
+    std::string bytes = headerRecord();
+    for (int i = 1; i <= points; ++i) bytes += pointRecord(i, 10.0 * (i % 7) + 0.3 * i, 10.0 * (i / 7), 0.5 * i);
+    int edgeNumber = 0;
+    for (const RunRecord& r : run) {
+        if (r.kind == 'p') bytes += record(2, 20, i32(++edgeNumber) + i32(r.a) + i32(r.b) + f64(0.0));
+        else if (r.kind == 'e') bytes += edgeRecord(++edgeNumber, r.a, r.b, r.breakFlags, r.flags);
+        else bytes += triangleRecord(4, r.a, r.b, r.c, r.flags);
+    }
+    return bytes;
+}
+
+// The number of triangles skipped.
+int addOneByOne(MtTIN& tin, int points, const std::vector<RunRecord>& run)
+{
+    int skipped = 0;
+    std::vector<int> handle(1, 0);
+    for (int i = 1; i <= points; ++i) {
+        const double p[3] = {10.0 * (i % 7) + 0.3 * i, 10.0 * (i / 7), 0.5 * i};
+        handle.push_back(tin.AddPointXYZ(p));
+    }
+    auto h = [&](int n) { return n >= 1 && n <= points ? handle[std::size_t(n)] : 0; };
+    for (const RunRecord& r : run) {
+        if (r.kind != 'c') {
+            const int e = tin.AddEdge(h(r.a), h(r.b), 0.0);
+            if (r.kind == 'e')
+                if (MtUniEdge* edge = tin.Edge(e)) {
+                    edge->flags = r.flags;
+                    edge->breakFlags = r.breakFlags;
+                }
+            continue;
+        }
+        const int a = h(r.a), b = h(r.b), c = h(r.c);
+        ++skipped;
+        if (a <= 0 || b <= 0 || c <= 0 || a == b || b == c || a == c) continue;
+        const int e1 = tin.AddEdge(a, b, 0.0), e2 = tin.AddEdge(b, c, 0.0), e3 = tin.AddEdge(c, a, 0.0);
+        if (e1 <= 0 || e2 <= 0 || e3 <= 0 || e1 == e2 || e2 == e3 || e1 == e3) continue;
+        --skipped;
+        const int t = tin.AddTriangleFromEdges(e1, e2, e3, 0, 0);
+        if (MtTri* tri = tin.Triangle(t)) {
+            if (!tri->RefreshCache(&tin)) {
+                ++skipped;
+                tin.DeleteTriangle(t, 0);
+            } else {
+                tri->flag = r.flags;
+            }
+        }
+    }
+    return skipped;
+}
+
+void expectSameHandles(MtTIN& tin, MtTIN& expected)
+{
+    ASSERT_EQ(tin.points->count, expected.points->count);
+    ASSERT_EQ(tin.edges->count, expected.edges->count);
+    for (int h = 1; h <= tin.edges->count; ++h) {
+        MtUniEdge* e = tin.Edge(h);
+        MtUniEdge* x = expected.Edge(h);
+        ASSERT_EQ(e == nullptr, x == nullptr) << h;
+        if (e == nullptr) continue;
+        EXPECT_TRUE(e->p1 == x->p1 && e->p2 == x->p2 && e->flags == x->flags && e->breakFlags == x->breakFlags) << h;
+        EXPECT_TRUE(e->posTri == x->posTri && e->negTri == x->negTri) << h;
+    }
+    ASSERT_EQ(tin.triangles.count, expected.triangles.count);
+    for (int h = 1; h <= tin.triangles.count; ++h) {
+        MtTri* t = tin.Triangle(h);
+        MtTri* x = expected.Triangle(h);
+        ASSERT_EQ(t == nullptr, x == nullptr) << h;
+        if (t != nullptr) {
+            EXPECT_TRUE(t->e1 == x->e1 && t->e2 == x->e2 && t->e3 == x->e3 && t->flag == x->flag) << h;
+        }
+    }
+}
+
+}  // namespace
+
+// Runs of edge records and of triangles by corners give the handles, flags and triangles of
+// adding them one by one: repeated pairs (either way round), a point twice, numbers outside the
+// points, a fan whose centre has many edges, corners over breaklines read before them, and runs
+// into a TIN that already has edges.
+TEST(TinFiles, RunsOfEdgesAndCornersReadAsOneByOne)
+{
+    const int points = 60;
+    std::vector<RunRecord> edges = {{'e', 1, 2, 0, 3, 2}, {'e', 2, 3, 0, 1, 0}, {'e', 2, 1, 0, 5, 0},
+                                    {'p', 1, 2, 0, 0, 0}, {'e', 4, 4, 0, 1, 1}, {'e', 0, 5, 0, 1, 1},
+                                    {'e', 5, 99, 0, 1, 1}, {'p', 3, 4, 0, 0, 0}, {'e', 4, 3, 0, 7, 2}};
+    for (int i = 10; i < 50; ++i) edges.push_back({'e', 9, i, 0, uint8_t(i % 4), 0});
+    for (int i = 10; i < 50; i += 3) edges.push_back({'p', i, 9, 0, 0, 0});
+    std::vector<RunRecord> distinctEdges;
+    for (int i = 1; i < points; ++i) distinctEdges.push_back({'e', i, i + 1, 0, uint8_t(i % 3), uint8_t(i % 2 * 2)});
+    std::vector<RunRecord> corners = {{'e', 8, 9, 0, 0, 2}};
+    for (int i = 10; i < 50; ++i) corners.push_back({'c', 9, i, i + 1, uint8_t(i % 5), 0});  // a fan around 9
+    for (int i = 10; i < 50; ++i) corners.push_back({'c', i + 1, i, 9, 1, 0});                // the same the other way
+    for (int i = 1; i + 8 < points; i += 2) corners.push_back({'c', i, i + 1, i + 8, 2, 0});
+    corners.push_back({'c', 1, 1, 2, 0, 0});
+    corners.push_back({'c', 0, 1, 2, 0, 0});
+    corners.push_back({'c', 1, 2, 77, 0, 0});
+    corners.push_back({'c', 8, 9, 16, 4, 0});
+    struct Case {
+        const char* name;
+        std::vector<RunRecord> run;
+        int loads;  // the same file read this many times into one TIN
+    };
+    const Case cases[] = {
+        {"edges with repeats", edges, 1},     {"edges without repeats", distinctEdges, 1},
+        {"corners", corners, 1},              {"edges read twice", edges, 2},
+        {"distinct edges read twice", distinctEdges, 2}, {"corners read twice", corners, 2},
+    };
+    TestFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(dir.file("run.tin"), runFile(points, c.run));
+        MtTIN expected;
+        expected.quiet = 1;
+        MtTIN tin;
+        tin.quiet = 1;
+        for (int load = 0; load < c.loads; ++load) {
+            int skipped = 0;
+            {
+                CapturedOutput quiet;
+                skipped = addOneByOne(expected, points, c.run);
+            }
+            CapturedOutput out;
+            tin.LoadTinFile(dir.file("run.tin").c_str(), 0);
+            int invalid = 0;
+            for (size_t at = out.text().find("Skipping invalid triangle"); at != std::string::npos;
+                 at = out.text().find("Skipping invalid triangle", at + 1))
+                ++invalid;
+            EXPECT_EQ(invalid, skipped);
+        }
+        expectSameHandles(tin, expected);
+        if (c.run.size() == corners.size()) {
+            EXPECT_GT(tin.triangles.Count(), 60);
+        }
+    }
+}
+
+namespace {
+std::vector<std::string> progressLines;
+void keepProgressLine(const char* text) { progressLines.push_back(text); }
+}  // namespace
+
+// The progress lines of a run of records count the edges added up to that record.
+TEST(TinFiles, ProgressLinesWithinRunsOfRecords)
+{
+    std::string bytes = headerRecord();
+    const int n = 100;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) bytes += pointRecord(j * n + i + 1, i, j, 0);
+    int edgeNumber = 0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) bytes += edgeRecord(++edgeNumber, j * n + i + 1, j * n + i + 2, 0, 0);
+    TestFolder dir;
+    write_text(dir.file("p.tin"), bytes);
+    MtTIN tin;
+    tin.quiet = 1;
+    tin.messageCallback = keepProgressLine;
+    progressLines.clear();
+    CapturedOutput out;
+    ASSERT_EQ(tin.LoadTinFile(dir.file("p.tin").c_str(), 0), 1);
+    // Record 1 is the header, then 10000 points, then 9900 edges; the last line is the total.
+    std::vector<std::string> loaded;
+    for (const std::string& line : progressLines)
+        if (line.rfind("Loaded ", 0) == 0 && line.find(" edges\n") != std::string::npos) loaded.push_back(line);
+    const std::vector<std::string> expected = {"Loaded 4999 points and 0 edges\n", "Loaded 9999 points and 0 edges\n",
+                                               "Loaded 10000 points and 4999 edges\n",
+                                               "Loaded 10000 points and 9900 edges\n"};
+    EXPECT_EQ(loaded, expected);
+}
