@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1.1102230246251565e-16;  // 2^-53
-constexpr double kOrientBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
-constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
-
 inline void twoSum(double a, double b, double& x, double& y)
 {
     x = a + b;
@@ -180,6 +176,39 @@ double incircleOf(const Expansion<D> (&d)[6])
     return sum<3 * T>(sum<2 * T>(ta, tb), tc).estimate();
 }
 
+// Double arithmetic that notes whether every step was error-free. Operands within 2^-200 .. 2^200
+// (or zero) keep the few steps of a determinant clear of underflow and overflow, where the error
+// tests below are exact.
+struct Checked {
+    bool exact = true;
+
+    static bool inRange(double v)
+    {
+        v = std::fabs(v);
+        return v == 0 || (v >= 0x1p-200 && v <= 0x1p200);
+    }
+    double mul(double a, double b)
+    {
+        const double p = a * b;
+        exact = exact && std::fma(a, b, -p) == 0;
+        return p;
+    }
+    double add(double a, double b)
+    {
+        double x, y;
+        twoSum(a, b, x, y);
+        exact = exact && y == 0;
+        return x;
+    }
+    double sub(double a, double b)
+    {
+        double x, y;
+        twoDiff(a, b, x, y);
+        exact = exact && y == 0;
+        return x;
+    }
+};
+
 Expansion<1> single(const Expansion<2>& e)
 {
     Expansion<1> h;
@@ -194,63 +223,47 @@ double orient2dExact(const double a[2], const double b[2], const double c[2])
 {
     const Expansion<2> d[4] = {difference(a[0], c[0]), difference(a[1], c[1]), difference(b[0], c[0]),
                                difference(b[1], c[1])};
-    if (d[0].n == 1 && d[1].n == 1 && d[2].n == 1 && d[3].n == 1)
+    if (d[0].n == 1 && d[1].n == 1 && d[2].n == 1 && d[3].n == 1) {
+        // Small integral differences (a regular grid): the double evaluation may be exact.
+        const double acx = d[0].c[0], acy = d[1].c[0], bcx = d[2].c[0], bcy = d[3].c[0];
+        if (Checked::inRange(acx) && Checked::inRange(acy) && Checked::inRange(bcx) && Checked::inRange(bcy)) {
+            Checked k;
+            const double det = k.sub(k.mul(acx, bcy), k.mul(acy, bcx));
+            if (k.exact) return det;
+        }
         return orient2dOf<1>(single(d[0]), single(d[1]), single(d[2]), single(d[3]));
-    return orient2dOf<2>(d[0], d[1], d[2], d[3]);
-}
-
-double orient2d(const double a[2], const double b[2], const double c[2])
-{
-    const double left = (a[0] - c[0]) * (b[1] - c[1]);
-    const double right = (a[1] - c[1]) * (b[0] - c[0]);
-    const double det = left - right;
-    double detSum;
-    if (left > 0) {
-        if (right <= 0) return det;
-        detSum = left + right;
-    } else if (left < 0) {
-        if (right >= 0) return det;
-        detSum = -left - right;
-    } else {
-        return det;
     }
-    const double bound = kOrientBound * detSum;
-    if (det >= bound || -det >= bound) return det;
-    return orient2dExact(a, b, c);
+    return orient2dOf<2>(d[0], d[1], d[2], d[3]);
 }
 
 double incircleExact(const double a[2], const double b[2], const double c[2], const double d[2])
 {
     const Expansion<2> diff[6] = {difference(a[0], d[0]), difference(a[1], d[1]), difference(b[0], d[0]),
                                   difference(b[1], d[1]), difference(c[0], d[0]), difference(c[1], d[1])};
-    bool exact = true;
-    for (const Expansion<2>& e : diff) exact = exact && e.n == 1;
+    bool exact = true, ranged = true;
+    for (const Expansion<2>& e : diff) {
+        exact = exact && e.n == 1;
+        ranged = ranged && Checked::inRange(e.c[0]);
+    }
+    if (exact && ranged) {
+        // Small integral differences (a regular grid): the double evaluation may be exact.
+        const double adx = diff[0].c[0], ady = diff[1].c[0], bdx = diff[2].c[0], bdy = diff[3].c[0];
+        const double cdx = diff[4].c[0], cdy = diff[5].c[0];
+        Checked k;
+        const double alift = k.add(k.mul(adx, adx), k.mul(ady, ady));
+        const double blift = k.add(k.mul(bdx, bdx), k.mul(bdy, bdy));
+        const double clift = k.add(k.mul(cdx, cdx), k.mul(cdy, cdy));
+        const double det = k.add(k.add(k.mul(alift, k.sub(k.mul(bdx, cdy), k.mul(cdx, bdy))),
+                                       k.mul(blift, k.sub(k.mul(cdx, ady), k.mul(adx, cdy)))),
+                                 k.mul(clift, k.sub(k.mul(adx, bdy), k.mul(bdx, ady))));
+        if (k.exact) return det;
+    }
     if (exact) {
         const Expansion<1> one[6] = {single(diff[0]), single(diff[1]), single(diff[2]),
                                      single(diff[3]), single(diff[4]), single(diff[5])};
         return incircleOf<1>(one);
     }
     return incircleOf<2>(diff);
-}
-
-double incircle(const double a[2], const double b[2], const double c[2], const double d[2])
-{
-    const double adx = a[0] - d[0], ady = a[1] - d[1];
-    const double bdx = b[0] - d[0], bdy = b[1] - d[1];
-    const double cdx = c[0] - d[0], cdy = c[1] - d[1];
-    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
-    const double cdxady = cdx * ady, adxcdy = adx * cdy;
-    const double adxbdy = adx * bdy, bdxady = bdx * ady;
-    const double alift = adx * adx + ady * ady;
-    const double blift = bdx * bdx + bdy * bdy;
-    const double clift = cdx * cdx + cdy * cdy;
-    const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-    const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
-                             (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
-                             (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
-    const double bound = kInCircleBound * permanent;
-    if (det > bound || -det > bound) return det;
-    return incircleExact(a, b, c, d);
 }
 
 int orient2dSign(const double a[2], const double b[2], const double c[2])
