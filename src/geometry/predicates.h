@@ -13,6 +13,8 @@
 // the exact evaluation (coordinates beyond about 1e76) is not guarded.
 #pragma once
 
+#include <cmath>
+
 // The exact evaluations alone (no filter); for tests and for callers that know the filter fails.
 double orient2dExact(const double a[2], const double b[2], const double c[2]);
 double incircleExact(const double a[2], const double b[2], const double c[2], const double d[2]);
@@ -23,7 +25,6 @@ namespace predicates_detail {
 constexpr double kEpsilon = 1.1102230246251565e-16;  // 2^-53
 constexpr double kOrientBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
 constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
-inline double magnitude(double v) { return v < 0 ? -v : v; }
 }  // namespace predicates_detail
 
 // Positive when a, b, c run counter-clockwise, negative clockwise, zero when collinear.
@@ -51,7 +52,6 @@ inline double orient2d(const double a[2], const double b[2], const double c[2])
 // outside, zero on it. For a clockwise a, b, c the sign is reversed.
 inline double incircle(const double a[2], const double b[2], const double c[2], const double d[2])
 {
-    using predicates_detail::magnitude;
     const double adx = a[0] - d[0], ady = a[1] - d[1];
     const double bdx = b[0] - d[0], bdy = b[1] - d[1];
     const double cdx = c[0] - d[0], cdy = c[1] - d[1];
@@ -62,9 +62,9 @@ inline double incircle(const double a[2], const double b[2], const double c[2], 
     const double blift = bdx * bdx + bdy * bdy;
     const double clift = cdx * cdx + cdy * cdy;
     const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-    const double permanent = (magnitude(bdxcdy) + magnitude(cdxbdy)) * alift +
-                             (magnitude(cdxady) + magnitude(adxcdy)) * blift +
-                             (magnitude(adxbdy) + magnitude(bdxady)) * clift;
+    const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
+                             (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
+                             (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
     const double bound = predicates_detail::kInCircleBound * permanent;
     if (det > bound || -det > bound) return det;
     return incircleExact(a, b, c, d);
