@@ -1,6 +1,9 @@
 #include "geometry/predicates.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // Expansion arithmetic: a value is held as doubles of increasing magnitude that do not overlap,
 // whose exact sum is the value; zero components are dropped, and a value of no component is
@@ -176,38 +179,24 @@ double incircleOf(const Expansion<D> (&d)[6])
     return sum<3 * T>(sum<2 * T>(ta, tb), tc).estimate();
 }
 
-// Double arithmetic that notes whether every step was error-free. Operands within 2^-200 .. 2^200
-// (or zero) keep the few steps of a determinant clear of underflow and overflow, where the error
-// tests below are exact.
-struct Checked {
-    bool exact = true;
-
-    static bool inRange(double v)
-    {
-        v = std::fabs(v);
-        return v == 0 || (v >= 0x1p-200 && v <= 0x1p200);
+// The values scaled by one power of two to below 2^12 in magnitude; false unless all are integers
+// then (small integral differences, as on a regular grid). Determinants of degree up to four in
+// such values are exact in doubles, and zero exactly when the unscaled ones are: the cocircular
+// and collinear cases of a grid, which no filter decides, cost a few multiplications.
+template <int N>
+bool smallIntegers(const double (&d)[N], double (&s)[N])
+{
+    double m = 0;
+    for (double v : d) m = std::max(m, std::fabs(v));
+    const uint64_t e = (std::bit_cast<uint64_t>(m) >> 52) & 0x7ff;  // m < 2^(e - 1022)
+    if (e < 11 || e > 2046) return m == 0 && (std::copy(d, d + N, s), true);
+    const double scale = std::bit_cast<double>((2057 - e) << 52);  // 2^(1034 - e)
+    for (int i = 0; i < N; ++i) {
+        s[i] = d[i] * scale;
+        if (double(int64_t(s[i])) != s[i] || (s[i] == 0 && d[i] != 0)) return false;
     }
-    double mul(double a, double b)
-    {
-        const double p = a * b;
-        exact = exact && std::fma(a, b, -p) == 0;
-        return p;
-    }
-    double add(double a, double b)
-    {
-        double x, y;
-        twoSum(a, b, x, y);
-        exact = exact && y == 0;
-        return x;
-    }
-    double sub(double a, double b)
-    {
-        double x, y;
-        twoDiff(a, b, x, y);
-        exact = exact && y == 0;
-        return x;
-    }
-};
+    return true;
+}
 
 Expansion<1> single(const Expansion<2>& e)
 {
@@ -224,13 +213,9 @@ double orient2dExact(const double a[2], const double b[2], const double c[2])
     const Expansion<2> d[4] = {difference(a[0], c[0]), difference(a[1], c[1]), difference(b[0], c[0]),
                                difference(b[1], c[1])};
     if (d[0].n == 1 && d[1].n == 1 && d[2].n == 1 && d[3].n == 1) {
-        // Small integral differences (a regular grid): the double evaluation may be exact.
-        const double acx = d[0].c[0], acy = d[1].c[0], bcx = d[2].c[0], bcy = d[3].c[0];
-        if (Checked::inRange(acx) && Checked::inRange(acy) && Checked::inRange(bcx) && Checked::inRange(bcy)) {
-            Checked k;
-            const double det = k.sub(k.mul(acx, bcy), k.mul(acy, bcx));
-            if (k.exact) return det;
-        }
+        const double d1[4] = {d[0].c[0], d[1].c[0], d[2].c[0], d[3].c[0]};
+        double k[4];
+        if (smallIntegers(d1, k) && k[0] * k[3] - k[1] * k[2] == 0) return 0;
         return orient2dOf<1>(single(d[0]), single(d[1]), single(d[2]), single(d[3]));
     }
     return orient2dOf<2>(d[0], d[1], d[2], d[3]);
@@ -240,25 +225,18 @@ double incircleExact(const double a[2], const double b[2], const double c[2], co
 {
     const Expansion<2> diff[6] = {difference(a[0], d[0]), difference(a[1], d[1]), difference(b[0], d[0]),
                                   difference(b[1], d[1]), difference(c[0], d[0]), difference(c[1], d[1])};
-    bool exact = true, ranged = true;
-    for (const Expansion<2>& e : diff) {
-        exact = exact && e.n == 1;
-        ranged = ranged && Checked::inRange(e.c[0]);
-    }
-    if (exact && ranged) {
-        // Small integral differences (a regular grid): the double evaluation may be exact.
-        const double adx = diff[0].c[0], ady = diff[1].c[0], bdx = diff[2].c[0], bdy = diff[3].c[0];
-        const double cdx = diff[4].c[0], cdy = diff[5].c[0];
-        Checked k;
-        const double alift = k.add(k.mul(adx, adx), k.mul(ady, ady));
-        const double blift = k.add(k.mul(bdx, bdx), k.mul(bdy, bdy));
-        const double clift = k.add(k.mul(cdx, cdx), k.mul(cdy, cdy));
-        const double det = k.add(k.add(k.mul(alift, k.sub(k.mul(bdx, cdy), k.mul(cdx, bdy))),
-                                       k.mul(blift, k.sub(k.mul(cdx, ady), k.mul(adx, cdy)))),
-                                 k.mul(clift, k.sub(k.mul(adx, bdy), k.mul(bdx, ady))));
-        if (k.exact) return det;
-    }
+    bool exact = true;
+    for (const Expansion<2>& e : diff) exact = exact && e.n == 1;
     if (exact) {
+        const double d1[6] = {diff[0].c[0], diff[1].c[0], diff[2].c[0], diff[3].c[0], diff[4].c[0], diff[5].c[0]};
+        double k[6];
+        if (smallIntegers(d1, k)) {
+            const double adx = k[0], ady = k[1], bdx = k[2], bdy = k[3], cdx = k[4], cdy = k[5];
+            if ((adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) + (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
+                    (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady) ==
+                0)
+                return 0;
+        }
         const Expansion<1> one[6] = {single(diff[0]), single(diff[1]), single(diff[2]),
                                      single(diff[3]), single(diff[4]), single(diff[5])};
         return incircleOf<1>(one);
