@@ -96,21 +96,25 @@ int TinKernel::locate(const double* q, int start) const
 {
     int t = start;
     if (ghost(t)) t = tri_[t].n[2];
+    uint32_t rng = rng_;
     for (;;) {
-        if (ghost(t)) return t;
-        rng_ ^= rng_ << 13;
-        rng_ ^= rng_ >> 17;
-        rng_ ^= rng_ << 5;
-        const int r = static_cast<int>(rng_ % 3);
-        int moved = kNone;
-        for (int k = 0; k < 3 && moved == kNone; ++k) {
-            const int i = (r + k) % 3;
-            const int a = tri_[t].v[next3(i)], b = tri_[t].v[prev3(i)];
-            if (orient2d(p(a), p(b), q) < 0) moved = tri_[t].n[i];
+        const Triangle& at = tri_[t];
+        if (at.v[2] == kInfinite) break;
+        rng ^= rng << 13;
+        rng ^= rng >> 17;
+        rng ^= rng << 5;
+        int i = static_cast<int>(rng % 3), moved = kNone;
+        for (int k = 0; k < 3; ++k, i = next3(i)) {
+            if (orient2d(p(at.v[next3(i)]), p(at.v[prev3(i)]), q) < 0) {
+                moved = at.n[i];
+                break;
+            }
         }
-        if (moved == kNone) return t;
+        if (moved == kNone) break;
         t = moved;
     }
+    rng_ = rng;
+    return t;
 }
 
 int TinKernel::firstTriangle(int a, int b, int c)
@@ -233,19 +237,21 @@ int TinKernel::insertPoint(int index, int start, int splitT, int splitI)
     tri_[t0].stamp = stampNow_;
     std::vector<Side>& rim = rim_;
     rim.clear();
+    const unsigned now = stampNow_;
     for (size_t k = 0; k < cavity_.size(); ++k) {
         const int t = cavity_[k];
         for (int i = 0; i < 3; ++i) {
-            const int nb = tri_[t].n[i];
-            const bool splitEdge = splitT != kNone && ((t == splitT && nb == splitNb) || (t == splitNb && nb == splitT));
-            const bool bound = tri_[t].c[i] != 0 && !splitEdge;
-            if (!bound && tri_[nb].stamp == stampNow_) continue;
+            const Triangle& at = tri_[t];
+            const int nb = at.n[i];
+            bool bound = at.c[i] != 0;
+            if (bound && splitT != kNone) bound = !((t == splitT && nb == splitNb) || (t == splitNb && nb == splitT));
+            if (!bound && tri_[nb].stamp == now) continue;
             if (!bound && conflicts(nb, q)) {
-                tri_[nb].stamp = stampNow_;
+                tri_[nb].stamp = now;
                 cavity_.push_back(nb);
                 continue;
             }
-            rim.push_back({tri_[t].v[next3(i)], tri_[t].v[prev3(i)], nb, tri_[t].c[i], kNone});
+            rim.push_back({at.v[next3(i)], at.v[prev3(i)], nb, at.c[i], kNone});
         }
     }
     // A point on one of the cavity's corners is that point again.
