@@ -209,7 +209,8 @@ int main(int argc, char** argv)
     // --smallest: 10^4 points only (CI); --size N: one size, with N / 20 breaklines;
     // --size N --ours NAME: only the TIN, in this process, on the inputs whose name starts with
     // NAME (for profiling); --size N --kernel [NAME]: the triangulation kernel alone on the
-    // point-only inputs beside CGAL (each in a child), with a hash of the kernel's triangle slots.
+    // point-only inputs beside CGAL (each in a child, best of three), with a hash of the kernel's
+    // triangle slots.
     bool smallest = argc > 1 && std::strcmp(argv[1], "--smallest") == 0;
     int only = argc > 2 && std::strcmp(argv[1], "--size") == 0 ? std::atoi(argv[2]) : 0;
     const char* oursOnly = argc > 4 && std::strcmp(argv[3], "--ours") == 0 ? argv[4] : nullptr;
@@ -224,8 +225,14 @@ int main(int argc, char** argv)
         for (const auto& make : plain) {
             Input in = make();
             if (in.name.rfind(kernelName, 0) != 0) continue;
-            Result k = inChild(runKernel, in);
-            Result cgal = inChild(runCgal, in);
+            // The best of three runs of each, against the noise of a shared machine.
+            Result k = inChild(runKernel, in), cgal = inChild(runCgal, in);
+            for (int run = 1; run < 3; ++run) {
+                const Result k2 = inChild(runKernel, in), cgal2 = inChild(runCgal, in);
+                if (k2.seconds >= 0 && k2.seconds < k.seconds) k.seconds = k2.seconds;
+                if (cgal2.seconds >= 0 && cgal2.seconds < cgal.seconds) cgal.seconds = cgal2.seconds;
+                if (k2.layout != k.layout) k.structureFaults += 1;  // the kernel is deterministic
+            }
             const bool held = k.seconds >= 0 && k.structureFaults == 0 && k.triangles == cgal.triangles;
             sound = sound && held;
             std::printf("%-40s %10.3f %10.3f %7.2f  %016llx %s\n", in.name.c_str(), k.seconds, cgal.seconds,

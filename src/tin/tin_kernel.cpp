@@ -85,11 +85,12 @@ int TinKernel::edgeIndex(int t, int a, int b) const
 
 bool TinKernel::conflicts(int t, const double* q) const
 {
-    const int a = tri_[t].v[0], b = tri_[t].v[1], c = tri_[t].v[2];
-    if (c != kInfinite) return incircle(p(a), p(b), p(c), q) > 0;
-    const double o = orient2d(p(a), p(b), q);
+    const Triangle& at = tri_[t];
+    if (at.v[2] != kInfinite) return incircle(p(at.v[0]), p(at.v[1]), p(at.v[2]), q) > 0;
+    const double o = orient2d(p(at.v[0]), p(at.v[1]), q);
     if (o != 0) return o > 0;
-    return conflicts(tri_[t].n[2], q);  // on the hull's line: as the solid triangle behind it
+    const Triangle& behind = tri_[at.n[2]];  // on the hull's line: as the solid triangle behind it
+    return incircle(p(behind.v[0]), p(behind.v[1]), p(behind.v[2]), q) > 0;
 }
 
 int TinKernel::locate(const double* q, int start) const
