@@ -223,23 +223,33 @@ double orient2dExact(const double a[2], const double b[2], const double c[2])
 
 double incircleExact(const double a[2], const double b[2], const double c[2], const double d[2])
 {
-    const Expansion<2> diff[6] = {difference(a[0], d[0]), difference(a[1], d[1]), difference(b[0], d[0]),
-                                  difference(b[1], d[1]), difference(c[0], d[0]), difference(c[1], d[1])};
+    const double* const from[3] = {a, b, c};
+    double head[6], tail[6];
     bool exact = true;
-    for (const Expansion<2>& e : diff) exact = exact && e.n == 1;
+    for (int i = 0; i < 6; ++i) {
+        twoDiff(from[i / 2][i % 2], d[i % 2], head[i], tail[i]);
+        exact = exact && tail[i] == 0;
+    }
     if (exact) {
-        const double d1[6] = {diff[0].c[0], diff[1].c[0], diff[2].c[0], diff[3].c[0], diff[4].c[0], diff[5].c[0]};
         double k[6];
-        if (smallIntegers(d1, k)) {
+        if (smallIntegers(head, k)) {
             const double adx = k[0], ady = k[1], bdx = k[2], bdy = k[3], cdx = k[4], cdy = k[5];
             if ((adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) + (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
                     (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady) ==
                 0)
                 return 0;
         }
-        const Expansion<1> one[6] = {single(diff[0]), single(diff[1]), single(diff[2]),
-                                     single(diff[3]), single(diff[4]), single(diff[5])};
+        Expansion<1> one[6];
+        for (int i = 0; i < 6; ++i) {
+            one[i].c[0] = head[i];
+            one[i].n = 1;
+        }
         return incircleOf<1>(one);
+    }
+    Expansion<2> diff[6];
+    for (int i = 0; i < 6; ++i) {
+        if (tail[i] != 0.0) diff[i].c[diff[i].n++] = tail[i];
+        diff[i].c[diff[i].n++] = head[i];
     }
     return incircleOf<2>(diff);
 }
