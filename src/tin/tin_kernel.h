@@ -4,7 +4,8 @@
 // corner, the triangle across the edge opposite it and whether that edge is a constraint. The
 // hull is closed by ghost triangles that share the vertex kInfinite, so every edge has two sides
 // and a point outside the hull is located like any other. Points are inserted in a spatially
-// coherent order (a Hilbert curve over randomised rounds), each located by a walk from the
+// coherent order (a Hilbert curve, keys sorted by radix passes), renumbered in that order while they
+// go in so that the coordinates read lie near in memory, each located by a walk from the
 // triangle made last, and the cavity of triangles whose circumcircle holds it strictly is
 // replaced by a fan (no cavity crosses a constraint). Constraints are inserted after the points:
 // the triangles a segment crosses are removed and each side's polygon is triangulated again,
@@ -82,6 +83,7 @@ private:
         unsigned stamp;
         uint8_t c[3];
     };
+    static_assert(sizeof(Triangle) == 32);
     // An edge of the cavity's rim: its ends, the triangle outside, its flag, the triangle made.
     struct Side {
         int u, w, outside;
