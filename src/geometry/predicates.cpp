@@ -221,24 +221,13 @@ double orient2dExact(const double a[2], const double b[2], const double c[2])
     return orient2dOf<2>(d[0], d[1], d[2], d[3]);
 }
 
-double incircleExact(const double a[2], const double b[2], const double c[2], const double d[2])
+namespace {
+
+// The expansion arithmetic of the in-circle test, apart, so that the quick exits above it stay
+// small; tail[i] is the rounding error of head[i], all zero when exact.
+[[gnu::noinline]] double incircleExpanded(const double (&head)[6], const double (&tail)[6], bool exact)
 {
-    const double* const from[3] = {a, b, c};
-    double head[6], tail[6];
-    bool exact = true;
-    for (int i = 0; i < 6; ++i) {
-        twoDiff(from[i / 2][i % 2], d[i % 2], head[i], tail[i]);
-        exact = exact && tail[i] == 0;
-    }
     if (exact) {
-        double k[6];
-        if (smallIntegers(head, k)) {
-            const double adx = k[0], ady = k[1], bdx = k[2], bdy = k[3], cdx = k[4], cdy = k[5];
-            if ((adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) + (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
-                    (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady) ==
-                0)
-                return 0;
-        }
         Expansion<1> one[6];
         for (int i = 0; i < 6; ++i) {
             one[i].c[0] = head[i];
@@ -252,6 +241,28 @@ double incircleExact(const double a[2], const double b[2], const double c[2], co
         diff[i].c[diff[i].n++] = head[i];
     }
     return incircleOf<2>(diff);
+}
+
+}  // namespace
+
+double incircleExact(const double a[2], const double b[2], const double c[2], const double d[2])
+{
+    const double* const from[3] = {a, b, c};
+    double head[6], tail[6];
+    bool exact = true;
+    for (int i = 0; i < 6; ++i) {
+        twoDiff(from[i / 2][i % 2], d[i % 2], head[i], tail[i]);
+        exact = exact && tail[i] == 0;
+    }
+    double k[6];
+    if (exact && smallIntegers(head, k)) {
+        const double adx = k[0], ady = k[1], bdx = k[2], bdy = k[3], cdx = k[4], cdy = k[5];
+        if ((adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) + (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
+                (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady) ==
+            0)
+            return 0;
+    }
+    return incircleExpanded(head, tail, exact);
 }
 
 int orient2dSign(const double a[2], const double b[2], const double c[2])
