@@ -5,6 +5,7 @@
 // memory is its own.
 #include "geometry/predicates.h"
 #include "tin/mt_tin.h"
+#include "tin/tin_kernel.h"
 #include "tin/tin_services.h"
 #include "bench_inputs.h"
 
@@ -54,6 +55,7 @@ struct Result {
     long flatTriangles = 0;
     long eulerTriangles = 0;  // 2n - h - 2 of the TIN's own points and hull
     uint64_t hash = 0;        // of the records in handle order (printed with --ours)
+    uint64_t layout = 0;      // kernel mode: hash of the triangle slots and their corners
 };
 
 // FNV-1a over the points (xyz, flags, triangle, edge list), edges (ends, flags, sides) and
@@ -172,6 +174,35 @@ Result runOurs(const Input& in)
     return r;
 }
 
+// The kernel alone on the input's plan positions, and a hash of its triangles by slot.
+Result runKernel(const Input& in)
+{
+    Result r;
+    std::vector<double> xy;
+    xy.reserve(2 * in.points.size());
+    for (const auto& p : in.points) {
+        xy.push_back(p[0]);
+        xy.push_back(p[1]);
+    }
+    double start = now();
+    TinKernel kernel(xy.data(), int(in.points.size()), 1e-6);
+    kernel.triangulate();
+    r.seconds = now() - start;
+    r.triangles = kernel.solidTriangles();
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    for (int t = 0; t < kernel.triangleSlots(); ++t) {
+        if (!kernel.alive(t)) {
+            mix(~0ull);
+            continue;
+        }
+        for (int i = 0; i < 3; ++i) mix(uint64_t(uint32_t(kernel.vertex(t, i))));
+    }
+    r.layout = h;
+    if (*kernel.check() != 0) ++r.structureFaults;
+    return r;
+}
+
 template <typename Triangulation>
 double faceArea(const Triangulation& t)
 {
@@ -219,10 +250,39 @@ int main(int argc, char** argv)
 {
     // --smallest: 10^4 points only (CI); --size N: one size, with N / 20 breaklines;
     // --size N --ours NAME: only the TIN, in this process, on the inputs whose name starts with
-    // NAME (for profiling).
+    // NAME (for profiling); --size N --kernel [NAME]: the triangulation kernel alone on the
+    // point-only inputs beside CGAL (each in a child, best of three), with a hash of the kernel's
+    // triangle slots.
     bool smallest = argc > 1 && std::strcmp(argv[1], "--smallest") == 0;
     int only = argc > 2 && std::strcmp(argv[1], "--size") == 0 ? std::atoi(argv[2]) : 0;
     const char* oursOnly = argc > 4 && std::strcmp(argv[3], "--ours") == 0 ? argv[4] : nullptr;
+    const bool kernelOnly = only > 0 && argc > 3 && std::strcmp(argv[3], "--kernel") == 0;
+    const char* kernelName = kernelOnly && argc > 4 ? argv[4] : "";
+    if (kernelOnly) {
+        const std::function<Input()> plain[] = {[only] { return uniform(only, 7); }, [only] { return grid(only); },
+                                                [only] { return bench::rotatedGrid(only); },
+                                                [only] { return bench::clustered(only, 11); }};
+        std::printf("%-40s %10s %10s %7s  %-16s %s\n", "input", "kernel s", "CGAL s", "ratio", "slots hash", "check");
+        bool sound = true;
+        for (const auto& make : plain) {
+            Input in = make();
+            if (in.name.rfind(kernelName, 0) != 0) continue;
+            // The best of three runs of each, against the noise of a shared machine.
+            Result k = inChild(runKernel, in), cgal = inChild(runCgal, in);
+            for (int run = 1; run < 3; ++run) {
+                const Result k2 = inChild(runKernel, in), cgal2 = inChild(runCgal, in);
+                if (k2.seconds >= 0 && k2.seconds < k.seconds) k.seconds = k2.seconds;
+                if (cgal2.seconds >= 0 && cgal2.seconds < cgal.seconds) cgal.seconds = cgal2.seconds;
+                if (k2.layout != k.layout) k.structureFaults += 1;  // the kernel is deterministic
+            }
+            const bool held = k.seconds >= 0 && k.structureFaults == 0 && k.triangles == cgal.triangles;
+            sound = sound && held;
+            std::printf("%-40s %10.3f %10.3f %7.2f  %016llx %s\n", in.name.c_str(), k.seconds, cgal.seconds,
+                        k.seconds / cgal.seconds, (unsigned long long)k.layout, held ? "held" : "FAILED");
+            std::fflush(stdout);
+        }
+        return sound ? 0 : 1;
+    }
     std::vector<int> sizes = smallest ? std::vector<int>{10000} : std::vector<int>{10000, 100000, 1000000};
     if (only > 0) sizes = {only};
     // Inputs are made one at a time, so that the children's peak memory holds one input only.

@@ -1,6 +1,9 @@
 #include "geometry/predicates.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // Expansion arithmetic: a value is held as doubles of increasing magnitude that do not overlap,
 // whose exact sum is the value; zero components are dropped, and a value of no component is
@@ -8,10 +11,6 @@
 // contraction of a * b - c into one fused operation, which this file is built without.
 
 namespace {
-
-constexpr double kEpsilon = 1.1102230246251565e-16;  // 2^-53
-constexpr double kOrientBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
-constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
 
 inline void twoSum(double a, double b, double& x, double& y)
 {
@@ -180,6 +179,25 @@ double incircleOf(const Expansion<D> (&d)[6])
     return sum<3 * T>(sum<2 * T>(ta, tb), tc).estimate();
 }
 
+// The values scaled by one power of two to below 2^12 in magnitude; false unless all are integers
+// then (small integral differences, as on a regular grid). Determinants of degree up to four in
+// such values are exact in doubles, and zero exactly when the unscaled ones are: the cocircular
+// and collinear cases of a grid, which no filter decides, cost a few multiplications.
+template <int N>
+bool smallIntegers(const double (&d)[N], double (&s)[N])
+{
+    double m = 0;
+    for (double v : d) m = std::max(m, std::fabs(v));
+    const uint64_t e = (std::bit_cast<uint64_t>(m) >> 52) & 0x7ff;  // m < 2^(e - 1022)
+    if (e < 11 || e > 2046) return m == 0 && (std::copy(d, d + N, s), true);
+    const double scale = std::bit_cast<double>((2057 - e) << 52);  // 2^(1034 - e)
+    for (int i = 0; i < N; ++i) {
+        s[i] = d[i] * scale;
+        if (double(int64_t(s[i])) != s[i] || (s[i] == 0 && d[i] != 0)) return false;
+    }
+    return true;
+}
+
 Expansion<1> single(const Expansion<2>& e)
 {
     Expansion<1> h;
@@ -194,63 +212,57 @@ double orient2dExact(const double a[2], const double b[2], const double c[2])
 {
     const Expansion<2> d[4] = {difference(a[0], c[0]), difference(a[1], c[1]), difference(b[0], c[0]),
                                difference(b[1], c[1])};
-    if (d[0].n == 1 && d[1].n == 1 && d[2].n == 1 && d[3].n == 1)
+    if (d[0].n == 1 && d[1].n == 1 && d[2].n == 1 && d[3].n == 1) {
+        const double d1[4] = {d[0].c[0], d[1].c[0], d[2].c[0], d[3].c[0]};
+        double k[4];
+        if (smallIntegers(d1, k) && k[0] * k[3] - k[1] * k[2] == 0) return 0;
         return orient2dOf<1>(single(d[0]), single(d[1]), single(d[2]), single(d[3]));
+    }
     return orient2dOf<2>(d[0], d[1], d[2], d[3]);
 }
 
-double orient2d(const double a[2], const double b[2], const double c[2])
-{
-    const double left = (a[0] - c[0]) * (b[1] - c[1]);
-    const double right = (a[1] - c[1]) * (b[0] - c[0]);
-    const double det = left - right;
-    double detSum;
-    if (left > 0) {
-        if (right <= 0) return det;
-        detSum = left + right;
-    } else if (left < 0) {
-        if (right >= 0) return det;
-        detSum = -left - right;
-    } else {
-        return det;
-    }
-    const double bound = kOrientBound * detSum;
-    if (det >= bound || -det >= bound) return det;
-    return orient2dExact(a, b, c);
-}
+namespace {
 
-double incircleExact(const double a[2], const double b[2], const double c[2], const double d[2])
+// The expansion arithmetic of the in-circle test, apart, so that the quick exits above it stay
+// small; tail[i] is the rounding error of head[i], all zero when exact.
+[[gnu::noinline]] double incircleExpanded(const double (&head)[6], const double (&tail)[6], bool exact)
 {
-    const Expansion<2> diff[6] = {difference(a[0], d[0]), difference(a[1], d[1]), difference(b[0], d[0]),
-                                  difference(b[1], d[1]), difference(c[0], d[0]), difference(c[1], d[1])};
-    bool exact = true;
-    for (const Expansion<2>& e : diff) exact = exact && e.n == 1;
     if (exact) {
-        const Expansion<1> one[6] = {single(diff[0]), single(diff[1]), single(diff[2]),
-                                     single(diff[3]), single(diff[4]), single(diff[5])};
+        Expansion<1> one[6];
+        for (int i = 0; i < 6; ++i) {
+            one[i].c[0] = head[i];
+            one[i].n = 1;
+        }
         return incircleOf<1>(one);
+    }
+    Expansion<2> diff[6];
+    for (int i = 0; i < 6; ++i) {
+        if (tail[i] != 0.0) diff[i].c[diff[i].n++] = tail[i];
+        diff[i].c[diff[i].n++] = head[i];
     }
     return incircleOf<2>(diff);
 }
 
-double incircle(const double a[2], const double b[2], const double c[2], const double d[2])
+}  // namespace
+
+double incircleExact(const double a[2], const double b[2], const double c[2], const double d[2])
 {
-    const double adx = a[0] - d[0], ady = a[1] - d[1];
-    const double bdx = b[0] - d[0], bdy = b[1] - d[1];
-    const double cdx = c[0] - d[0], cdy = c[1] - d[1];
-    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
-    const double cdxady = cdx * ady, adxcdy = adx * cdy;
-    const double adxbdy = adx * bdy, bdxady = bdx * ady;
-    const double alift = adx * adx + ady * ady;
-    const double blift = bdx * bdx + bdy * bdy;
-    const double clift = cdx * cdx + cdy * cdy;
-    const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-    const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
-                             (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
-                             (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
-    const double bound = kInCircleBound * permanent;
-    if (det > bound || -det > bound) return det;
-    return incircleExact(a, b, c, d);
+    const double* const from[3] = {a, b, c};
+    double head[6], tail[6];
+    bool exact = true;
+    for (int i = 0; i < 6; ++i) {
+        twoDiff(from[i / 2][i % 2], d[i % 2], head[i], tail[i]);
+        exact = exact && tail[i] == 0;
+    }
+    double k[6];
+    if (exact && smallIntegers(head, k)) {
+        const double adx = k[0], ady = k[1], bdx = k[2], bdy = k[3], cdx = k[4], cdy = k[5];
+        if ((adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) + (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
+                (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady) ==
+            0)
+            return 0;
+    }
+    return incircleExpanded(head, tail, exact);
 }
 
 int orient2dSign(const double a[2], const double b[2], const double c[2])

@@ -12,24 +12,22 @@ inline int next3(int i) { return i == 2 ? 0 : i + 1; }
 inline int prev3(int i) { return i == 0 ? 2 : i - 1; }
 
 // Position along a Hilbert curve over a 2^16 grid.
-uint64_t hilbertKey(uint32_t x, uint32_t y)
+uint32_t hilbertKey(uint32_t x, uint32_t y)
 {
-    constexpr uint32_t n = 1u << 16;
-    uint64_t d = 0;
-    for (uint32_t s = n / 2; s > 0; s /= 2) {
+    uint32_t d = 0;
+    for (uint32_t s = 1u << 15; s > 0; s /= 2) {
         const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-        d += uint64_t(s) * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = n - 1 - x;
-                y = n - 1 - y;
-            }
-            std::swap(x, y);
-        }
+        d += s * s * ((3 * rx) ^ ry);
+        // In the lower quadrants the rest is mirrored (right) and turned: n - 1 - x is x ^ 0xffff.
+        const uint32_t flip = 0u - (rx & (ry ^ 1));
+        x ^= flip & 0xffff;
+        y ^= flip & 0xffff;
+        const uint32_t swap = (x ^ y) & (0u - (ry ^ 1));
+        x ^= swap;
+        y ^= swap;
     }
     return d;
 }
-
 inline int64_t edgeKey(int a, int b) { return (int64_t(a + 1) << 32) | uint32_t(b + 1); }
 
 }  // namespace
@@ -53,16 +51,14 @@ int TinKernel::newTriangle(int a, int b, int c)
         free_.pop_back();
     } else {
         t = triangleSlots();
-        v_.resize(v_.size() + 3);
-        n_.resize(n_.size() + 3, kNone);
-        c_.resize(c_.size() + 3, 0);
-        stamp_.push_back(0);
+        tri_.push_back(Triangle{{}, {}, 0, {}});
     }
-    v_[3 * t] = a;
-    v_[3 * t + 1] = b;
-    v_[3 * t + 2] = c;
-    n_[3 * t] = n_[3 * t + 1] = n_[3 * t + 2] = kNone;
-    c_[3 * t] = c_[3 * t + 1] = c_[3 * t + 2] = 0;
+    Triangle& made = tri_[t];
+    made.v[0] = a;
+    made.v[1] = b;
+    made.v[2] = c;
+    made.n[0] = made.n[1] = made.n[2] = kNone;
+    made.c[0] = made.c[1] = made.c[2] = 0;
     if (a != kInfinite && b != kInfinite && c != kInfinite) ++solid_;
     return t;
 }
@@ -70,51 +66,56 @@ int TinKernel::newTriangle(int a, int b, int c)
 void TinKernel::killTriangle(int t)
 {
     if (!ghost(t)) --solid_;
-    v_[3 * t] = kDead;
+    tri_[t].v[0] = kDead;
     free_.push_back(t);
 }
 
 void TinKernel::link(int t, int i, int u, int j)
 {
-    n_[3 * t + i] = u;
-    n_[3 * u + j] = t;
+    tri_[t].n[i] = u;
+    tri_[u].n[j] = t;
 }
 
 int TinKernel::edgeIndex(int t, int a, int b) const
 {
     for (int i = 0; i < 3; ++i)
-        if (v_[3 * t + next3(i)] == a && v_[3 * t + prev3(i)] == b) return i;
+        if (tri_[t].v[next3(i)] == a && tri_[t].v[prev3(i)] == b) return i;
     return -1;
 }
 
 bool TinKernel::conflicts(int t, const double* q) const
 {
-    const int a = v_[3 * t], b = v_[3 * t + 1], c = v_[3 * t + 2];
-    if (c != kInfinite) return incircle(p(a), p(b), p(c), q) > 0;
-    const double o = orient2d(p(a), p(b), q);
+    const Triangle& at = tri_[t];
+    if (at.v[2] != kInfinite) return incircle(p(at.v[0]), p(at.v[1]), p(at.v[2]), q) > 0;
+    const double o = orient2d(p(at.v[0]), p(at.v[1]), q);
     if (o != 0) return o > 0;
-    return conflicts(n_[3 * t + 2], q);  // on the hull's line: as the solid triangle behind it
+    const Triangle& behind = tri_[at.n[2]];  // on the hull's line: as the solid triangle behind it
+    return incircle(p(behind.v[0]), p(behind.v[1]), p(behind.v[2]), q) > 0;
 }
 
 int TinKernel::locate(const double* q, int start) const
 {
     int t = start;
-    if (ghost(t)) t = n_[3 * t + 2];
+    if (ghost(t)) t = tri_[t].n[2];
+    uint32_t rng = rng_;
     for (;;) {
-        if (ghost(t)) return t;
-        rng_ ^= rng_ << 13;
-        rng_ ^= rng_ >> 17;
-        rng_ ^= rng_ << 5;
-        const int r = static_cast<int>(rng_ % 3);
-        int moved = kNone;
-        for (int k = 0; k < 3 && moved == kNone; ++k) {
-            const int i = (r + k) % 3;
-            const int a = v_[3 * t + next3(i)], b = v_[3 * t + prev3(i)];
-            if (orient2d(p(a), p(b), q) < 0) moved = n_[3 * t + i];
+        const Triangle& at = tri_[t];
+        if (at.v[2] == kInfinite) break;
+        rng ^= rng << 13;
+        rng ^= rng >> 17;
+        rng ^= rng << 5;
+        int i = static_cast<int>(rng % 3), moved = kNone;
+        for (int k = 0; k < 3; ++k, i = next3(i)) {
+            if (orient2d(p(at.v[next3(i)]), p(at.v[prev3(i)]), q) < 0) {
+                moved = at.n[i];
+                break;
+            }
         }
-        if (moved == kNone) return t;
+        if (moved == kNone) break;
         t = moved;
     }
+    rng_ = rng;
+    return t;
 }
 
 int TinKernel::firstTriangle(int a, int b, int c)
@@ -141,25 +142,47 @@ void TinKernel::spatialOrder(std::vector<int>& order) const
             hi[k] = std::max(hi[k], p(i)[k]);
         }
     const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-300});
-    std::vector<std::pair<uint64_t, int>> keyed(count_);
+    std::vector<uint32_t> key(count_);
     for (int i = 0; i < count_; ++i) {
         const uint32_t x = static_cast<uint32_t>((p(i)[0] - lo[0]) / span * 65535.0);
         const uint32_t y = static_cast<uint32_t>((p(i)[1] - lo[1]) / span * 65535.0);
-        keyed[i] = {hilbertKey(x, y), i};
+        key[i] = hilbertKey(x, y);
     }
-    std::sort(keyed.begin(), keyed.end());
+    // By key, equal keys by index: stable radix passes of 11 bits over the indexes in order.
+    constexpr int kBits = 11, kBuckets = 1 << kBits;
     order.resize(count_);
-    for (int i = 0; i < count_; ++i) order[i] = keyed[i].second;
+    std::vector<int> other(count_);
+    for (int i = 0; i < count_; ++i) order[i] = i;
+    std::vector<int> start(kBuckets);
+    for (int shift = 0; shift < 32; shift += kBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (int i = 0; i < count_; ++i) ++start[(key[i] >> shift) & (kBuckets - 1)];
+        int sum = 0;
+        for (int& b : start) {
+            const int n = b;
+            b = sum;
+            sum += n;
+        }
+        for (int i : order) other[start[(key[i] >> shift) & (kBuckets - 1)]++] = i;
+        order.swap(other);
+    }
 }
-
 int TinKernel::triangulate(const std::function<bool(int)>& progress)
 {
     std::vector<int> order;
     spatialOrder(order);
+    // While the points go in, vertex k is the k-th of the order, so that the coordinates the walk
+    // and the predicates read lie in the order they are used.
+    std::vector<double> xy(2 * static_cast<size_t>(count_));
+    for (int k = 0; k < count_; ++k) {
+        xy[2 * k] = xy_[2 * static_cast<size_t>(order[k])];
+        xy[2 * k + 1] = xy_[2 * static_cast<size_t>(order[k]) + 1];
+    }
+    xy_.swap(xy);
+    tri_.reserve(tri_.size() + 2 * static_cast<size_t>(count_) + 8);
     // The first triangle: two distinct points and a third off their line.
     int first = kNone, second = kNone, third = kNone;
-    for (int k = 0; k < count_ && third == kNone; ++k) {
-        const int i = order[k];
+    for (int i = 0; i < count_ && third == kNone; ++i) {
         if (first == kNone) {
             first = i;
         } else if (second == kNone) {
@@ -168,18 +191,39 @@ int TinKernel::triangulate(const std::function<bool(int)>& progress)
             third = i;
         }
     }
-    if (third == kNone) return 0;
+    if (third == kNone) {
+        renumber(order, xy);
+        return 0;
+    }
     firstTriangle(first, second, third);
     int inserted = 3;
-    for (int k = 0; k < count_; ++k) {
-        const int i = order[k];
+    for (int i = 0; i < count_; ++i) {
         if (i == first || i == second || i == third) continue;
         inserted += insertPoint(i, last_);
-        if (progress && (k + 1) % 10000 == 0 && !progress(k + 1)) return -1;
+        if (progress && (i + 1) % 10000 == 0 && !progress(i + 1)) {
+            renumber(order, xy);
+            return -1;
+        }
     }
+    renumber(order, xy);
     return inserted;
 }
 
+// Back from insertion order to the callers' numbering; xy holds the coordinates in theirs.
+void TinKernel::renumber(const std::vector<int>& order, std::vector<double>& xy)
+{
+    xy_.swap(xy);
+    for (Triangle& t : tri_)
+        for (int& v : t.v)
+            if (v >= 0) v = order[v];
+    std::vector<int> vt(count_, kNone), dup(count_, kNone);
+    for (int k = 0; k < count_; ++k) {
+        vt[order[k]] = vt_[k];
+        if (dup_[k] != kNone) dup[order[k]] = order[dup_[k]];
+    }
+    vt_.swap(vt);
+    dup_.swap(dup);
+}
 // Bowyer-Watson insertion of point index: the cavity grows from the triangle holding it across
 // every edge that is no constraint; with splitT, also across that constraint (corner splitI of
 // triangle splitT), whose halves to the new point stay constraints.
@@ -187,31 +231,28 @@ int TinKernel::insertPoint(int index, int start, int splitT, int splitI)
 {
     const double* q = p(index);
     const int t0 = splitT != kNone ? splitT : locate(q, start);
-    const int splitNb = splitT != kNone ? n_[3 * splitT + splitI] : kNone;
+    const int splitNb = splitT != kNone ? tri_[splitT].n[splitI] : kNone;
     ++stampNow_;
     cavity_.clear();
     cavity_.push_back(t0);
-    stamp_[t0] = stampNow_;
-    struct Side {
-        int u, w, outside;
-        uint8_t constraint;
-        int made;
-    };
-    static thread_local std::vector<Side> rim;
+    tri_[t0].stamp = stampNow_;
+    std::vector<Side>& rim = rim_;
     rim.clear();
+    const unsigned now = stampNow_;
     for (size_t k = 0; k < cavity_.size(); ++k) {
         const int t = cavity_[k];
         for (int i = 0; i < 3; ++i) {
-            const int nb = n_[3 * t + i];
-            const bool splitEdge = splitT != kNone && ((t == splitT && nb == splitNb) || (t == splitNb && nb == splitT));
-            const bool bound = c_[3 * t + i] != 0 && !splitEdge;
-            if (!bound && stamp_[nb] == stampNow_) continue;
+            const Triangle& at = tri_[t];
+            const int nb = at.n[i];
+            bool bound = at.c[i] != 0;
+            if (bound && splitT != kNone) bound = !((t == splitT && nb == splitNb) || (t == splitNb && nb == splitT));
+            if (!bound && tri_[nb].stamp == now) continue;
             if (!bound && conflicts(nb, q)) {
-                stamp_[nb] = stampNow_;
+                tri_[nb].stamp = now;
                 cavity_.push_back(nb);
                 continue;
             }
-            rim.push_back({v_[3 * t + next3(i)], v_[3 * t + prev3(i)], nb, c_[3 * t + i], kNone});
+            rim.push_back({at.v[next3(i)], at.v[prev3(i)], nb, at.c[i], kNone});
         }
     }
     // A point on one of the cavity's corners is that point again.
@@ -223,21 +264,21 @@ int TinKernel::insertPoint(int index, int start, int splitT, int splitI)
             }
         }
     }
-    const int splitU = splitT != kNone ? v_[3 * splitT + next3(splitI)] : kNone;
-    const int splitW = splitT != kNone ? v_[3 * splitT + prev3(splitI)] : kNone;
+    const int splitU = splitT != kNone ? tri_[splitT].v[next3(splitI)] : kNone;
+    const int splitW = splitT != kNone ? tri_[splitT].v[prev3(splitI)] : kNone;
     for (int t : cavity_) killTriangle(t);
     for (Side& s : rim) {
         s.made = newTriangle(s.u, s.w, index);
         link(s.made, 2, s.outside, edgeIndex(s.outside, s.w, s.u));
-        c_[3 * s.made + 2] = s.constraint;
+        tri_[s.made].c[2] = s.constraint;
         fanOf_[s.u + 1] = s.made;
     }
     // Each new triangle (u, w, q) meets the one that starts at w across the edge w-q.
     for (const Side& s : rim) {
         link(s.made, 0, fanOf_[s.w + 1], 1);
         if (splitT != kNone && (s.w == splitU || s.w == splitW)) {
-            c_[3 * s.made] = 1;
-            c_[3 * fanOf_[s.w + 1] + 1] = 1;
+            tri_[s.made].c[0] = 1;
+            tri_[fanOf_[s.w + 1]].c[1] = 1;
         }
     }
     for (const Side& s : rim) {
@@ -252,14 +293,14 @@ int TinKernel::insertPoint(int index, int start, int splitT, int splitI)
         uint8_t cc[3];
         for (int i = 0; i < 3; ++i) {
             const int from = (i + shift) % 3;
-            vv[i] = v_[3 * t + from];
-            nn[i] = n_[3 * t + from];
-            cc[i] = c_[3 * t + from];
+            vv[i] = tri_[t].v[from];
+            nn[i] = tri_[t].n[from];
+            cc[i] = tri_[t].c[from];
         }
         for (int i = 0; i < 3; ++i) {
-            v_[3 * t + i] = vv[i];
-            n_[3 * t + i] = nn[i];
-            c_[3 * t + i] = cc[i];
+            tri_[t].v[i] = vv[i];
+            tri_[t].n[i] = nn[i];
+            tri_[t].c[i] = cc[i];
         }
     }
     return 1;
@@ -272,12 +313,12 @@ int TinKernel::triangleAround(int vertex, int other) const
     const int start = vt_[vertex];
     int t = start;
     do {
-        const int i = v_[3 * t] == vertex ? 0 : (v_[3 * t + 1] == vertex ? 1 : 2);
-        const int u = v_[3 * t + next3(i)], w = v_[3 * t + prev3(i)];
+        const int i = tri_[t].v[0] == vertex ? 0 : (tri_[t].v[1] == vertex ? 1 : 2);
+        const int u = tri_[t].v[next3(i)], w = tri_[t].v[prev3(i)];
         if (!ghost(t) && (u == other || w == other)) return t;
         if (!ghost(t) && orient2d(p(vertex), p(u), p(other)) >= 0 && orient2d(p(vertex), p(w), p(other)) <= 0)
             return t;
-        t = n_[3 * t + next3(i)];  // the next triangle around vertex, across vertex-w
+        t = tri_[t].n[next3(i)];  // the next triangle around vertex, across vertex-w
     } while (t != start);
     return kNone;
 }
@@ -286,7 +327,7 @@ int TinKernel::splitConstraint(int u, int w, double x, double y)
 {
     const int t = triangleAround(u, w);
     const int i = t == kNone ? -1 : edgeIndex(t, u, w) >= 0 ? edgeIndex(t, u, w) : edgeIndex(t, w, u);
-    if (i < 0 || !c_[3 * t + i]) return kNone;
+    if (i < 0 || !tri_[t].c[i]) return kNone;
     xy_.push_back(x);
     xy_.push_back(y);
     dup_.push_back(kNone);
@@ -337,14 +378,14 @@ int TinKernel::insertSegment(int a, int b)
 {
     const int t0 = triangleAround(a, b);
     if (t0 == kNone) return -1;
-    const int ia = v_[3 * t0] == a ? 0 : (v_[3 * t0 + 1] == a ? 1 : 2);
-    int u = v_[3 * t0 + next3(ia)], w = v_[3 * t0 + prev3(ia)];
+    const int ia = tri_[t0].v[0] == a ? 0 : (tri_[t0].v[1] == a ? 1 : 2);
+    int u = tri_[t0].v[next3(ia)], w = tri_[t0].v[prev3(ia)];
     auto markEdge = [&](int t, int x, int y) {
         if (edgeIndex(t, x, y) < 0) std::swap(x, y);
         const int i = edgeIndex(t, x, y);
-        const int nb = n_[3 * t + i];
-        c_[3 * t + i] = 1;
-        c_[3 * nb + edgeIndex(nb, y, x)] = 1;
+        const int nb = tri_[t].n[i];
+        tri_[t].c[i] = 1;
+        tri_[nb].c[edgeIndex(nb, y, x)] = 1;
     };
     // The edge exists, or a vertex of the first triangle lies on the segment.
     for (int x : {u, w}) {
@@ -359,7 +400,7 @@ int TinKernel::insertSegment(int a, int b)
     int t = t0, end = b;
     for (;;) {
         const int i = edgeIndex(t, u, w);
-        if (c_[3 * t + i]) {
+        if (tri_[t].c[i]) {
             // The crossing point, by the parameter along a-b from the four plan positions.
             const double* pa = p(a);
             const double* pb = p(b);
@@ -370,9 +411,9 @@ int TinKernel::insertSegment(int a, int b)
             crossing_ = {u, w, pa[0] + s * (pb[0] - pa[0]), pa[1] + s * (pb[1] - pa[1])};
             return -1;
         }
-        t = n_[3 * t + i];
+        t = tri_[t].n[i];
         crossed.push_back(t);
-        const int x = v_[3 * t + edgeIndex(t, w, u)];
+        const int x = tri_[t].v[edgeIndex(t, w, u)];
         if (x == b) break;
         const double o = orient2d(p(a), p(b), p(x));
         if (o == 0) {
@@ -392,11 +433,11 @@ int TinKernel::insertSegment(int a, int b)
     // The rim of the crossed triangles, by directed edge as seen from inside.
     std::unordered_map<int64_t, std::pair<int, uint8_t>> rim;
     ++stampNow_;
-    for (int c : crossed) stamp_[c] = stampNow_;
+    for (int c : crossed) tri_[c].stamp = stampNow_;
     for (int c : crossed)
         for (int i = 0; i < 3; ++i)
-            if (stamp_[n_[3 * c + i]] != stampNow_)
-                rim[edgeKey(v_[3 * c + next3(i)], v_[3 * c + prev3(i)])] = {n_[3 * c + i], c_[3 * c + i]};
+            if (tri_[tri_[c].n[i]].stamp != stampNow_)
+                rim[edgeKey(tri_[c].v[next3(i)], tri_[c].v[prev3(i)])] = {tri_[c].n[i], tri_[c].c[i]};
     for (int c : crossed) killTriangle(c);
     std::vector<int> made;
     std::reverse(left.begin(), left.end());
@@ -405,12 +446,12 @@ int TinKernel::insertSegment(int a, int b)
     std::unordered_map<int64_t, std::pair<int, int>> open;
     for (int m : made) {
         for (int i = 0; i < 3; ++i) {
-            const int x = v_[3 * m + next3(i)], y = v_[3 * m + prev3(i)];
+            const int x = tri_[m].v[next3(i)], y = tri_[m].v[prev3(i)];
             const auto outside = rim.find(edgeKey(x, y));
             if (outside != rim.end()) {
                 const int nb = outside->second.first;
                 link(m, i, nb, edgeIndex(nb, y, x));
-                c_[3 * m + i] = outside->second.second;
+                tri_[m].c[i] = outside->second.second;
                 continue;
             }
             const auto pair = open.find(edgeKey(y, x));
@@ -421,7 +462,7 @@ int TinKernel::insertSegment(int a, int b)
                 open[edgeKey(x, y)] = {m, i};
             }
         }
-        for (int i = 0; i < 3; ++i) vt_[v_[3 * m + i]] = m;
+        for (int i = 0; i < 3; ++i) vt_[tri_[m].v[i]] = m;
         last_ = m;
     }
     for (int m : made) {
@@ -456,20 +497,20 @@ const char* TinKernel::check() const
     for (int t = 0; t < triangleSlots(); ++t) {
         if (!alive(t)) continue;
         for (int i = 0; i < 3; ++i) {
-            const int nb = n_[3 * t + i];
+            const int nb = tri_[t].n[i];
             if (nb < 0 || !alive(nb)) return "a neighbour is missing";
-            const int j = edgeIndex(nb, v_[3 * t + prev3(i)], v_[3 * t + next3(i)]);
-            if (j < 0 || n_[3 * nb + j] != t) return "links are not symmetric";
-            if (c_[3 * nb + j] != c_[3 * t + i]) return "a constraint is marked on one side only";
-            if (ghost(t) || ghost(nb) || c_[3 * t + i]) continue;
-            if (incircle(p(v_[3 * t]), p(v_[3 * t + 1]), p(v_[3 * t + 2]), p(v_[3 * nb + j])) > 0)
+            const int j = edgeIndex(nb, tri_[t].v[prev3(i)], tri_[t].v[next3(i)]);
+            if (j < 0 || tri_[nb].n[j] != t) return "links are not symmetric";
+            if (tri_[nb].c[j] != tri_[t].c[i]) return "a constraint is marked on one side only";
+            if (ghost(t) || ghost(nb) || tri_[t].c[i]) continue;
+            if (incircle(p(tri_[t].v[0]), p(tri_[t].v[1]), p(tri_[t].v[2]), p(tri_[nb].v[j])) > 0)
                 return "an edge is not locally Delaunay";
         }
         if (ghost(t)) {
-            if (v_[3 * t] == kInfinite || v_[3 * t + 1] == kInfinite) return "a ghost has two infinite corners";
-            const int after = n_[3 * t];  // across (v1, inf): the ghost that starts at v1
-            if (orient2d(p(v_[3 * t]), p(v_[3 * t + 1]), p(v_[3 * after + 1])) > 0) return "the hull is not convex";
-        } else if (orient2d(p(v_[3 * t]), p(v_[3 * t + 1]), p(v_[3 * t + 2])) <= 0) {
+            if (tri_[t].v[0] == kInfinite || tri_[t].v[1] == kInfinite) return "a ghost has two infinite corners";
+            const int after = tri_[t].n[0];  // across (v1, inf): the ghost that starts at v1
+            if (orient2d(p(tri_[t].v[0]), p(tri_[t].v[1]), p(tri_[after].v[1])) > 0) return "the hull is not convex";
+        } else if (orient2d(p(tri_[t].v[0]), p(tri_[t].v[1]), p(tri_[t].v[2])) <= 0) {
             return "a triangle is not counter-clockwise";
         }
     }

@@ -4,7 +4,8 @@
 // corner, the triangle across the edge opposite it and whether that edge is a constraint. The
 // hull is closed by ghost triangles that share the vertex kInfinite, so every edge has two sides
 // and a point outside the hull is located like any other. Points are inserted in a spatially
-// coherent order (a Hilbert curve over randomised rounds), each located by a walk from the
+// coherent order (a Hilbert curve, keys sorted by radix passes), renumbered in that order while they
+// go in so that the coordinates read lie near in memory, each located by a walk from the
 // triangle made last, and the cavity of triangles whose circumcircle holds it strictly is
 // replaced by a fan (no cavity crosses a constraint). Constraints are inserted after the points:
 // the triangles a segment crosses are removed and each side's polygon is triangulated again,
@@ -59,12 +60,12 @@ public:
 
     int duplicateOf(int point) const { return dup_[point]; }  // kNone when the point was inserted
     // Live triangles, ghost ones included (a ghost has kInfinite as its third corner).
-    int triangleSlots() const { return static_cast<int>(v_.size() / 3); }
-    bool alive(int t) const { return v_[3 * t] != kDead; }
-    bool ghost(int t) const { return v_[3 * t + 2] == kInfinite; }
-    int vertex(int t, int i) const { return v_[3 * t + i]; }
-    int neighbour(int t, int i) const { return n_[3 * t + i]; }
-    bool constrained(int t, int i) const { return c_[3 * t + i] != 0; }
+    int triangleSlots() const { return static_cast<int>(tri_.size()); }
+    bool alive(int t) const { return tri_[t].v[0] != kDead; }
+    bool ghost(int t) const { return tri_[t].v[2] == kInfinite; }
+    int vertex(int t, int i) const { return tri_[t].v[i]; }
+    int neighbour(int t, int i) const { return tri_[t].n[i]; }
+    bool constrained(int t, int i) const { return tri_[t].c[i] != 0; }
     int solidTriangles() const { return solid_; }
 
     // Checks of the structure (for tests): links symmetric, triangles counter-clockwise, every
@@ -73,6 +74,22 @@ public:
 
 private:
     static constexpr int kDead = -2;
+
+    // A triangle: corners, the triangles across the edges opposite them, the constraint flags of
+    // those edges, and the mark of the cavity search; 32 bytes, so that one is one load.
+    struct Triangle {
+        int v[3];
+        int n[3];
+        unsigned stamp;
+        uint8_t c[3];
+    };
+    static_assert(sizeof(Triangle) == 32);
+    // An edge of the cavity's rim: its ends, the triangle outside, its flag, the triangle made.
+    struct Side {
+        int u, w, outside;
+        uint8_t constraint;
+        int made;
+    };
 
     const double* p(int i) const { return xy_.data() + 2 * i; }
     bool closerThanTolerance(const double* a, const double* b) const;
@@ -85,6 +102,7 @@ private:
     int insertPoint(int index, int start, int splitT = kNone, int splitI = kNone);
     int firstTriangle(int a, int b, int c);
     void spatialOrder(std::vector<int>& order) const;
+    void renumber(const std::vector<int>& order, std::vector<double>& xy);
     int triangleAround(int vertex, int other) const;
     int insertSegment(int a, int b);
     void fillPolygon(const std::vector<int>& chain, std::vector<int>& made);
@@ -93,17 +111,16 @@ private:
     int count_;
     Crossing crossing_;
     double tol_;
-    std::vector<int> v_, n_;
-    std::vector<uint8_t> c_;
+    std::vector<Triangle> tri_;
     std::vector<int> free_;
     std::vector<int> dup_;
     std::vector<int> vt_;          // a triangle incident to each inserted point
-    std::vector<unsigned> stamp_;  // per triangle: cavity marks
-    unsigned stampNow_ = 0;
+    unsigned stampNow_ = 0;  // the cavity mark of the search under way
     int solid_ = 0;
     int last_ = kNone;
     // Scratch of the insertion.
     std::vector<int> cavity_;
+    std::vector<Side> rim_;
     std::vector<int> fanOf_;  // new triangle by the cavity-rim vertex it starts at (index + 1)
     mutable uint32_t rng_ = 2463534242u;
 };

@@ -178,4 +178,52 @@ TEST(Predicates, ExactEvaluationsOfMixedMagnitudesMatchWideIntegers)
     }
 }
 
+// Integral coordinates in units of a power of two (or of ten), far from the origin: cocircular
+// and collinear sets, the same nudged by one unit, and spreads too wide for doubles to hold the
+// determinant, which must go to the expansions.
+TEST(Predicates, IntegralGridsAtAnyScaleMatchWideIntegers)
+{
+    struct Case {
+        double unit;
+        int scale;  // unit * 2^scale is an integer
+        int spread;
+    };
+    const Case cases[] = {{0x1p-200, 200, 6}, {0x1p-3, 3, 6}, {1, 0, 6}, {10, 0, 6}, {0x1p200, -200, 6},
+                          {1, 0, 3000}, {0x1p-3, 3, 40000}};
+    const int circle[12][2] = {{5, 0}, {4, 3}, {3, 4}, {0, 5}, {-3, 4}, {-4, 3}, {-5, 0}, {-4, -3}, {-3, -4}, {0, -5}, {3, -4}, {4, -3}};
+    std::mt19937 rng(5);
+    for (const Case& k : cases) {
+        std::uniform_int_distribution<int> off(-k.spread, k.spread), pick(0, 11);
+        auto at = [&](int x, int y, std::array<double, 2>& p) {
+            p = {(1000000 + x) * k.unit, (3000000 + y) * k.unit};
+        };
+        int zeros = 0, nonzero = 0;
+        for (int t = 0; t < 600; ++t) {
+            std::array<double, 2> q[4];
+            const int cx = off(rng), cy = off(rng), kind = t % 3;
+            for (int i = 0; i < 4; ++i) {
+                const int* c = circle[pick(rng)];
+                if (kind == 2) at(off(rng), off(rng), q[i]);
+                else if (i == 3 && kind == 1) at(cx + c[0] + 1, cy + c[1], q[i]);
+                else at(cx + c[0], cy + c[1], q[i]);
+            }
+            const double *a = q[0].data(), *b = q[1].data(), *c = q[2].data(), *d = q[3].data();
+            const int inCircle = exactInCircle(a, b, c, d, k.scale);
+            ASSERT_EQ(sgn(incircleExact(a, b, c, d)), inCircle) << k.unit << " " << t;
+            ASSERT_EQ(incircleSign(a, b, c, d), inCircle) << k.unit << " " << t;
+            // Three on a line: a, b and the point beyond b as far again.
+            const std::array<double, 2> e = {2 * b[0] - a[0], 2 * b[1] - a[1]};
+            for (const double* r : {c, e.data()}) {
+                const int orient = exactOrient(a, b, r, k.scale);
+                ASSERT_EQ(sgn(orient2dExact(a, b, r)), orient) << k.unit << " " << t;
+                ASSERT_EQ(orient2dSign(a, b, r), orient) << k.unit << " " << t;
+            }
+            zeros += inCircle == 0;
+            nonzero += inCircle != 0;
+        }
+        EXPECT_GT(zeros, 0) << k.unit;
+        EXPECT_GT(nonzero, 0) << k.unit;
+    }
+}
+
 }  // namespace

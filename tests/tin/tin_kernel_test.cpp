@@ -293,3 +293,36 @@ TEST(TinKernel, CrossingAConstraintIsRefused)
 }
 
 }  // namespace
+
+// The points keep the caller's numbering through the insertion, whether it ends or is cancelled:
+// the coordinates read back, every point is a corner, and constraints find their ends' triangles.
+TEST(TinKernel, PointsKeepTheirNumbersThroughInsertionAndCancel)
+{
+    const Points xy = uniform(25000, 3);
+    const int n = static_cast<int>(xy.size() / 2);
+    for (const bool cancel : {false, true}) {
+        TinKernel k(xy.data(), n, 1e-6);
+        std::vector<int> seen;
+        const int inserted = k.triangulate([&](int count) {
+            seen.push_back(count);
+            return !cancel || count < 20000;
+        });
+        EXPECT_EQ(inserted, cancel ? -1 : n);
+        EXPECT_EQ(seen, std::vector<int>({10000, 20000}));
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(k.point(i)[0] == xy[2 * i] && k.point(i)[1] == xy[2 * i + 1]) << i;
+        if (cancel) continue;
+        EXPECT_EQ(std::string(k.check()), "");
+        std::vector<int> corners(n, 0);
+        for (int t = 0; t < k.triangleSlots(); ++t)
+            for (int i = 0; k.alive(t) && i < 3; ++i)
+                if (k.vertex(t, i) != TinKernel::kInfinite) ++corners[k.vertex(t, i)];
+        EXPECT_EQ(std::count(corners.begin(), corners.end(), 0), 0);
+        // Edges made constraints: each end's triangles are found from the end.
+        for (int t = 0, done = 0; t < k.triangleSlots() && done < 50; ++t) {
+            if (!k.alive(t) || k.ghost(t)) continue;
+            EXPECT_EQ(k.insertConstraint(k.vertex(t, 0), k.vertex(t, 1)), TinKernel::kInserted);
+            ++done;
+        }
+        EXPECT_EQ(std::string(k.check()), "");
+    }
+}
