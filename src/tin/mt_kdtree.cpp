@@ -369,31 +369,156 @@ void MtKdTree::SplitRange(Node* node, T* first, T* last, int dims, std::vector<s
     node->height = 1 + std::max(node->left->height, node->right->height);
 }
 
+namespace {
+
+// Puts the key of rank k on axis at a[k], smaller or equal ones before it, greater or equal after
+// (right inclusive). A sample's selection first brings the bounds near k, so that the pass over
+// the whole range moves few keys.
+void selectNth(MtKdTree::PlanKey* a, std::ptrdiff_t left, std::ptrdiff_t right, std::ptrdiff_t k, int axis)
+{
+    auto v = [a, axis](std::ptrdiff_t i) { return a[i].at[axis]; };
+    while (right > left) {
+        if (right - left > 600) {
+            const double n = double(right - left + 1);
+            const double i = double(k - left + 1);
+            const double z = std::log(n);
+            const double s = 0.5 * std::exp(2 * z / 3);
+            const double sd = 0.5 * std::sqrt(z * s * (n - s) / n) * (i - n / 2 < 0 ? -1 : 1);
+            const auto newLeft = std::max(left, static_cast<std::ptrdiff_t>(std::floor(double(k) - i * s / n + sd)));
+            const auto newRight = std::min(right, static_cast<std::ptrdiff_t>(std::floor(double(k) + (n - i) * s / n + sd)));
+            selectNth(a, newLeft, newRight, k, axis);
+        }
+        const double t = v(k);
+        std::ptrdiff_t i = left, j = right;
+        std::swap(a[left], a[k]);
+        if (v(right) > t) std::swap(a[left], a[right]);
+        while (i < j) {
+            std::swap(a[i], a[j]);
+            ++i;
+            --j;
+            while (v(i) < t) ++i;
+            while (v(j) > t) --j;
+        }
+        if (v(left) == t) {
+            std::swap(a[left], a[j]);
+        } else {
+            ++j;
+            std::swap(a[j], a[right]);
+        }
+        if (j <= k) left = j + 1;
+        if (k <= j) right = j - 1;
+    }
+}
+
+void widen(const MtKdTree::PlanKey& e, double lo[2], double hi[2])
+{
+    for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], e.at[a]), hi[a] = std::max(hi[a], e.at[a]);
+}
+
+void emptyBounds(double lo[2], double hi[2])
+{
+    lo[0] = lo[1] = HUGE_VAL;
+    hi[0] = hi[1] = -HUGE_VAL;
+}
+
+}  // namespace
+
+void MtKdTree::SplitKeys(Node* node, PlanKey* first, PlanKey* last, const double lo[2], const double hi[2],
+                         std::vector<std::pair<Node*, std::pair<PlanKey*, PlanKey*>>>* leaves)
+{
+    const int n = static_cast<int>(last - first);
+    node->size = n;
+    node->height = 1;
+    int axis = -1;
+    if (n > bucketSize) {
+        double widest = 0.0;
+        for (int a = 0; a < 2; ++a)
+            if (hi[a] - lo[a] > widest) widest = hi[a] - lo[a], axis = a;
+    }
+    if (axis < 0) {
+        leaves->push_back({node, {first, last}});
+        return;
+    }
+    PlanKey* median = first + n / 2;
+    selectNth(first, 0, n - 1, n / 2, axis);
+    double split = median->at[axis];
+    node->axis = static_cast<int8_t>(axis);
+    node->split = split;
+    // The keys up to the median lie at or below the split, so go left; of those after it, only
+    // the ones within the side tolerance of it move over. The children's bounds come along.
+    double leftLo[2], leftHi[2], rightLo[2], rightHi[2];
+    emptyBounds(leftLo, leftHi);
+    emptyBounds(rightLo, rightHi);
+    auto divide = [&](PlanKey* from, PlanKey* middle) {
+        for (PlanKey* e = from; e != last; ++e) {
+            if (e->at[axis] - split < kSideTol) {
+                if (e != middle) std::swap(*e, *middle);
+                widen(*middle++, leftLo, leftHi);
+            } else {
+                widen(*e, rightLo, rightHi);
+            }
+        }
+        return middle;
+    };
+    for (PlanKey* e = first; e <= median; ++e) widen(*e, leftLo, leftHi);
+    PlanKey* middle = divide(median + 1, median + 1);
+    if (middle == last) {  // the median's side holds all: split below it
+        split -= 2 * kSideTol;
+        node->split = split;
+        emptyBounds(leftLo, leftHi);
+        emptyBounds(rightLo, rightHi);
+        middle = divide(first, first);
+    }
+    if (middle == first || middle == last) {
+        leaves->push_back({node, {first, last}});
+        return;
+    }
+    node->leaf = false;
+    node->left = NewLeaf();
+    node->right = NewLeaf();
+    node->left->parent = node->right->parent = node;
+    SplitKeys(node->left, first, middle, leftLo, leftHi, leaves);
+    SplitKeys(node->right, middle, last, rightLo, rightHi, leaves);
+    node->height = 1 + std::max(node->left->height, node->right->height);
+}
+
 void MtKdTree::SplitNewPositions(const double* xyz, int n, std::vector<Placed>* placed, std::vector<LeafRange>* leaves)
 {
-    struct Key {
-        double at[2];
-        int32_t order;
-    };
-    std::vector<Key> keys(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) keys[std::size_t(i)] = {{xyz[3 * i], xyz[3 * i + 1]}, i};
-    std::vector<std::pair<Node*, std::pair<Key*, Key*>>> parts;
-    SplitRange(root, keys.data(), keys.data() + keys.size(), 2, &parts);
-    placed->clear();
-    placed->reserve(std::size_t(n));
+    std::vector<PlanKey> keys(static_cast<std::size_t>(n));
+    double lo[2], hi[2];
+    emptyBounds(lo, hi);
+    for (int i = 0; i < n; ++i) {
+        PlanKey& k = keys[std::size_t(i)];
+        k = {{xyz[3 * i], xyz[3 * i + 1]}, i};
+        widen(k, lo, hi);
+    }
+    std::vector<std::pair<Node*, std::pair<PlanKey*, PlanKey*>>> parts;
+    SplitKeys(root, keys.data(), keys.data() + keys.size(), lo, hi, &parts);
+    // Each position goes to the next free slot of its leaf's block: a leaf's records come out in
+    // arrival order without a sort.
+    std::vector<int32_t> leafOf(std::size_t(n), 0);
+    std::vector<int32_t> next(parts.size());
+    int32_t begin = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        next[p] = begin;
+        for (PlanKey* k = parts[p].second.first; k != parts[p].second.second; ++k) leafOf[std::size_t(k->order)] = int32_t(p);
+        begin += int32_t(parts[p].second.second - parts[p].second.first);
+    }
+    placed->assign(std::size_t(n), Placed{nullptr, {0, 0, 0}});
+    Placed* out = placed->data();
+    for (int i = 0; i < n; ++i) {
+        Placed& p = out[next[std::size_t(leafOf[std::size_t(i)])]++];
+        p.at[0] = xyz[3 * i];
+        p.at[1] = xyz[3 * i + 1];
+        p.at[2] = xyz[3 * i + 2];
+        p.order = i;
+    }
     leaves->reserve(parts.size());
+    begin = 0;
     for (const auto& part : parts) {
-        Key* first = part.second.first;
-        Key* last = part.second.second;
-        std::sort(first, last, [](const Key& a, const Key& b) { return a.order < b.order; });
-        const std::size_t begin = placed->size();
-        for (Key* k = first; k != last; ++k) {
-            const double* at = xyz + 3 * std::size_t(k->order);
-            Placed p{nullptr, {at[0], at[1], at[2]}};
-            p.order = k->order;
-            placed->push_back(p);
-        }
-        leaves->push_back({part.first, placed->data() + begin, placed->data() + placed->size()});
+        const int32_t size = int32_t(part.second.second - part.second.first);
+        leaves->push_back({part.first, out + begin, out + begin + size});
+        begin += size;
     }
 }
 

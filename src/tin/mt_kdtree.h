@@ -40,6 +40,11 @@ public:
         std::vector<double> coords;            // entries' coordinates, as stored: a block of bucketCapacity per axis
     };
 
+    struct PlanKey {                           // bulk intake: a new position in plan
+        double at[2];
+        int32_t order;
+    };
+
     MtKdTree(int axes, int bucketSize);
     ~MtKdTree() override;
 
@@ -106,6 +111,10 @@ private:
     // The bulk intake into an empty tree in plan: the split over compact keys, then the records
     // leaf by leaf in arrival order.
     void SplitNewPositions(const double* xyz, int n, std::vector<Placed>* placed, std::vector<LeafRange>* leaves);
+    // The splits of SplitRange over plan keys whose bounds lo, hi are known: the leaves and their
+    // parts left to right.
+    void SplitKeys(Node* node, PlanKey* first, PlanKey* last, const double lo[2], const double hi[2],
+                   std::vector<std::pair<Node*, std::pair<PlanKey*, PlanKey*>>>* leaves);
     void FillLeaf(Node* leaf, const Placed* first, const Placed* last);
     void CollectPlaced(Node* node, std::vector<Placed>* out);
     static void RecountSizes(Node* node);

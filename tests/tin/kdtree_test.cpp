@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -370,10 +371,17 @@ TEST(MtKdTree, FreshBulkIntakeFollowsTheMedianSplitRule)
     };
     std::mt19937 rng(23);
     std::uniform_real_distribution<double> u(0, 1000);
-    Case cases[3] = {{"random", {}}, {"grid", {}}, {"column", {}}};
+    Case cases[5] = {{"random", {}}, {"grid", {}}, {"column", {}}, {"near ties", {}}, {"two columns", {}}};
     for (int i = 0; i < 20000; ++i) cases[0].xyz.insert(cases[0].xyz.end(), {u(rng), u(rng), u(rng) / 10});
     for (int i = 0; i < 150 * 130; ++i) cases[1].xyz.insert(cases[1].xyz.end(), {double(i % 150), double(i / 150), 0.0});
     for (int i = 0; i < 6000; ++i) cases[2].xyz.insert(cases[2].xyz.end(), {5.0, (i * 7919 % 6000) * 0.25, 1.0});
+    // Coordinates a little above a repeated value, on either side of the 1e-6 rule.
+    const double nudge[4] = {0, 3e-7, 9e-7, 1.5e-6};
+    for (int i = 0; i < 12000; ++i)
+        cases[3].xyz.insert(cases[3].xyz.end(), {std::floor(u(rng) / 20) + nudge[i % 4], u(rng) / 4, 0.0});
+    // Most on x = 1 (some 5e-7 above): the median's side holds all and the split moves below it.
+    for (int i = 0; i < 8000; ++i)
+        cases[4].xyz.insert(cases[4].xyz.end(), {i % 5 < 2 ? 0.0 : 1.0 + (i % 3 == 0 ? 5e-7 : 0.0), u(rng) / 2000, 0.0});
     for (const Case& c : cases) {
         const int n = static_cast<int>(c.xyz.size() / 3);
         MtTIN tin;
