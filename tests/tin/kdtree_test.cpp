@@ -381,7 +381,7 @@ TEST(MtKdTree, FreshBulkIntakeFollowsTheMedianSplitRule)
         cases[3].xyz.insert(cases[3].xyz.end(), {std::floor(u(rng) / 20) + nudge[i % 4], u(rng) / 4, 0.0});
     // Most on x = 1 (some 5e-7 above): the median's side holds all and the split moves below it.
     for (int i = 0; i < 8000; ++i)
-        cases[4].xyz.insert(cases[4].xyz.end(), {i % 5 < 2 ? 0.0 : 1.0 + (i % 3 == 0 ? 5e-7 : 0.0), u(rng) / 2000, 0.0});
+        cases[4].xyz.insert(cases[4].xyz.end(), {i % 5 < 2 ? 0.0 : 1.0 + (i % 3 == 0 ? 5e-7 : 0.0), i * 1e-4, 0.0});
     for (const Case& c : cases) {
         const int n = static_cast<int>(c.xyz.size() / 3);
         MtTIN tin;
