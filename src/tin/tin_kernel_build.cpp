@@ -163,8 +163,10 @@ int MtTIN::ForceBreaklines(TinKernel& kernel, KernelPoints& map)
 namespace {
 
 // The kernel's finished triangles in slot order, without the kernel, in blocks that go once
-// used: corners as point handles, per side the neighbour's position in this list (-1 none)
-// until the side's edge is known, then -(edge handle + 2); bit 1 << i marks side i a constraint.
+// used: corners as positions in the vertex table (vertices numbered as the triangles first
+// reach them, so that neighbours lie near), per side the neighbour's position in this list (-1
+// none) until the side's edge is known, then -(edge handle + 2); bit 1 << i marks side i a
+// constraint.
 struct KernelTriangles {
     static constexpr int kBlock = 1 << 14;
     struct Block {
@@ -173,8 +175,10 @@ struct KernelTriangles {
         uint8_t constrained[kBlock];
     };
     std::vector<std::unique_ptr<Block>> blocks;
+    std::vector<int> handle;       // point handle of each vertex
+    std::vector<MtPoint*> point;   // its record, resolved once
+    std::vector<uint8_t> hadEdge;  // 1: had edges before, 2: a crossing point
     int count = 0;
-    double area = 0;
 
     void Resize(int n)
     {
@@ -195,8 +199,8 @@ struct KernelTriangles {
 };
 
 // Takes what the TIN's records need from the kernel and frees it.
-KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vector<int>& handle, int copied,
-                              MtTIN* tin)
+KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vector<int>& handle,
+                              const std::vector<uint8_t>& hadEdge, MtTIN* tin)
 {
     TinKernel& kernel = *owned;
     const int slots = kernel.triangleSlots();
@@ -206,30 +210,43 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
         if (kernel.alive(t) && !kernel.ghost(t)) position[static_cast<size_t>(t)] = n++;
     KernelTriangles out;
     out.Resize(n);
+    // Per kernel vertex, made in kernel order (the handles' order): its handle, record, the
+    // edge mark and its position in the vertex table once reached; one load at each corner.
+    struct Vertex {
+        MtPoint* point;
+        int handle;
+        int at;
+        uint8_t hadEdge;
+    };
+    std::vector<Vertex> vertex(handle.size());
+    for (size_t v = 0; v < handle.size(); ++v) {
+        const int h = handle[v];
+        vertex[v] = {tin->Point(h), h, -1, h >= 1 && static_cast<size_t>(h) < hadEdge.size() ? hadEdge[h] : uint8_t(0)};
+    }
+    out.handle.reserve(handle.size());
+    out.point.reserve(handle.size());
+    out.hadEdge.reserve(handle.size());
     for (int t = 0; t < slots; ++t) {
         const int k = position[static_cast<size_t>(t)];
         if (k < 0) continue;
-        double c[3][2];
         uint8_t bits = 0;
         int* corner = out.Corner(k);
         int* side = out.Side(k);
         for (int i = 0; i < 3; ++i) {
-            const int v = kernel.vertex(t, i);
-            corner[i] = handle[static_cast<size_t>(v)];
-            if (v < copied) {
-                c[i][0] = kernel.point(v)[0];
-                c[i][1] = kernel.point(v)[1];
-            } else {  // a crossing point may have been merged with a point nearby
-                MtPoint* p = tin->Point(corner[i]);
-                c[i][0] = p->x;
-                c[i][1] = p->y;
+            Vertex& v = vertex[static_cast<size_t>(kernel.vertex(t, i))];
+            if (v.at < 0) {
+                v.at = static_cast<int>(out.handle.size());
+                out.handle.push_back(v.handle);
+                out.point.push_back(v.point);
+                out.hadEdge.push_back(v.hadEdge);
             }
+            const int at = v.at;
+            corner[i] = at;
             const int nb = kernel.neighbour(t, i);
             side[i] = nb >= 0 && nb < slots ? position[static_cast<size_t>(nb)] : -1;
             if (kernel.constrained(t, i)) bits |= static_cast<uint8_t>(1 << i);
         }
         out.Constrained(k) = bits;
-        out.area += ((c[1][0] - c[0][0]) * (c[2][1] - c[0][1]) - (c[2][0] - c[0][0]) * (c[1][1] - c[0][1])) / 2;
     }
     owned.reset();
     return out;
@@ -252,17 +269,23 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
         }
     for (size_t v = static_cast<size_t>(map.copied); v < map.handle.size(); ++v)
         if (map.handle[v] >= 1 && map.handle[v] <= points->count) hadEdge[static_cast<size_t>(map.handle[v])] = 2;
-    auto mayExist = [&hadEdge](int a, int b) { return hadEdge[a] == 2 || hadEdge[b] == 2 || (hadEdge[a] && hadEdge[b]); };
-
-    KernelTriangles kt = takeTriangles(kernel, map.handle, map.copied, this);
+    KernelTriangles kt = takeTriangles(kernel, map.handle, hadEdge, this);
+    std::vector<uint8_t>().swap(hadEdge);
+    auto mayExist = [&kt](int a, int b) {
+        return kt.hadEdge[a] == 2 || kt.hadEdge[b] == 2 || (kt.hadEdge[a] && kt.hadEdge[b]);
+    };
     std::vector<int>().swap(map.handle);
     std::vector<int>().swap(map.index);
     const int n = kt.count;
+    double area = 0;
     DropOutline();
     for (int k = 0; k < n; kt.Done(k), ++k) {
-        const int* corner = kt.Corner(k);
+        const int* at = kt.Corner(k);
+        const int corner[3] = {kt.handle[at[0]], kt.handle[at[1]], kt.handle[at[2]]};
         int* side = kt.Side(k);
-        MtPoint* point[3] = {Point(corner[0]), Point(corner[1]), Point(corner[2])};
+        MtPoint* point[3] = {kt.point[at[0]], kt.point[at[1]], kt.point[at[2]]};
+        area += ((point[1]->x - point[0]->x) * (point[2]->y - point[0]->y) -
+                 (point[2]->x - point[0]->x) * (point[1]->y - point[0]->y)) / 2;
         MtUniEdge* edgeAt[3] = {nullptr, nullptr, nullptr};
         for (int i = 0; i < 3; ++i) {
             if (int known = KernelTriangles::HandleOf(side[i])) {
@@ -270,7 +293,7 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
                 continue;
             }
             const int from = corner[(i + 1) % 3], to = corner[(i + 2) % 3];
-            int h = mayExist(from, to) ? FindEdge(from, to) : 0;
+            int h = mayExist(at[(i + 1) % 3], at[(i + 2) % 3]) ? FindEdge(from, to) : 0;
             MtUniEdge* edge = h != 0 ? Edge(h) : nullptr;
             if (h == 0) {
                 edge = NewEdge(from, to, 0.0);
@@ -344,5 +367,5 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
         if (edge != nullptr && edge->breakFlags && !(edge->flags & 0x20) && edge->posTri == 0 && edge->negTri == 0)
             DeleteEdge(e);
     }
-    return kt.area;
+    return area;
 }
