@@ -261,12 +261,9 @@ void MtKdTree::InsertIntoNode(Node* node, MtTopoObject* element)
     std::vector<double>().swap(node->coords);
     int used = node->bucketCount;
     node->bucketCount = 0;
-    node->leaf = false;
     node->axis = static_cast<int8_t>(axis);
     node->split = split;
-    node->left = NewLeaf();
-    node->right = NewLeaf();
-    node->left->parent = node->right->parent = node;
+    Branch(node);
     for (int i = 0; i < used; ++i)
         if (entries[i] != nullptr) InsertIntoNode(goesLeft(node, entries[i]) ? node->left : node->right, entries[i]);
     InsertIntoNode(goesLeft(node, element) ? node->left : node->right, element);
@@ -321,15 +318,6 @@ void MtKdTree::BuildBalanced(Node* node, Placed* first, Placed* last, int dims)
 // The splits of BuildBalanced; the leaves and their parts are listed left to right, unfilled.
 void MtKdTree::SplitBalanced(Node* node, Placed* first, Placed* last, int dims, std::vector<LeafRange>* leaves)
 {
-    std::vector<std::pair<Node*, std::pair<Placed*, Placed*>>> parts;
-    SplitRange(node, first, last, dims, &parts);
-    leaves->reserve(leaves->size() + parts.size());
-    for (const auto& part : parts) leaves->push_back({part.first, part.second.first, part.second.second});
-}
-
-template <typename T>
-void MtKdTree::SplitRange(Node* node, T* first, T* last, int dims, std::vector<std::pair<Node*, std::pair<T*, T*>>>* leaves)
-{
     const int n = static_cast<int>(last - first);
     node->size = n;
     node->height = 1;
@@ -337,19 +325,19 @@ void MtKdTree::SplitRange(Node* node, T* first, T* last, int dims, std::vector<s
     if (n > bucketSize) {
         double lo[kMaxAxes], hi[kMaxAxes];
         for (int a = 0; a < dims; ++a) lo[a] = hi[a] = first->at[a];
-        for (T* e = first; e != last; ++e)
+        for (Placed* e = first; e != last; ++e)
             for (int a = 0; a < dims; ++a) lo[a] = std::min(lo[a], e->at[a]), hi[a] = std::max(hi[a], e->at[a]);
         double widest = 0.0;
         for (int a = 0; a < dims; ++a)
             if (hi[a] - lo[a] > widest) widest = hi[a] - lo[a], axis = a;
     }
-    T* middle = first;
+    Placed* middle = first;
     if (axis >= 0) {
-        T* median = first + n / 2;
-        std::nth_element(first, median, last, [axis](const T& a, const T& b) { return a.at[axis] < b.at[axis]; });
+        Placed* median = first + n / 2;
+        std::nth_element(first, median, last, [axis](const Placed& a, const Placed& b) { return a.at[axis] < b.at[axis]; });
         node->axis = static_cast<int8_t>(axis);
         node->split = median->at[axis];
-        auto left = [node, axis](const T& e) { return e.at[axis] - node->split < kSideTol; };
+        auto left = [node, axis](const Placed& e) { return e.at[axis] - node->split < kSideTol; };
         middle = std::partition(first, last, left);
         if (middle == last) {  // the median's side holds all: split below it
             node->split -= 2 * kSideTol;
@@ -357,16 +345,22 @@ void MtKdTree::SplitRange(Node* node, T* first, T* last, int dims, std::vector<s
         }
     }
     if (axis < 0 || middle == first || middle == last) {
-        leaves->push_back({node, {first, last}});
+        leaves->push_back({node, first, last});
         return;
     }
+    Branch(node);
+    SplitBalanced(node->left, first, middle, dims, leaves);
+    SplitBalanced(node->right, middle, last, dims, leaves);
+    node->height = 1 + std::max(node->left->height, node->right->height);
+}
+
+// Turns the leaf node into a branch with two empty leaves.
+void MtKdTree::Branch(Node* node)
+{
     node->leaf = false;
     node->left = NewLeaf();
     node->right = NewLeaf();
     node->left->parent = node->right->parent = node;
-    SplitRange(node->left, first, middle, dims, leaves);
-    SplitRange(node->right, middle, last, dims, leaves);
-    node->height = 1 + std::max(node->left->height, node->right->height);
 }
 
 namespace {
@@ -473,10 +467,7 @@ void MtKdTree::SplitKeys(Node* node, PlanKey* first, PlanKey* last, const double
         leaves->push_back({node, {first, last}});
         return;
     }
-    node->leaf = false;
-    node->left = NewLeaf();
-    node->right = NewLeaf();
-    node->left->parent = node->right->parent = node;
+    Branch(node);
     SplitKeys(node->left, first, middle, leftLo, leftHi, leaves);
     SplitKeys(node->right, middle, last, rightLo, rightHi, leaves);
     node->height = 1 + std::max(node->left->height, node->right->height);

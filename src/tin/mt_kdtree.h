@@ -104,14 +104,11 @@ private:
         Placed* last;
     };
     void SplitBalanced(Node* node, Placed* first, Placed* last, int dims, std::vector<LeafRange>* leaves);
-    // The splits of SplitBalanced over any record with at[] (a new position's plan key in the
-    // bulk intake): the leaves and their parts left to right.
-    template <typename T>
-    void SplitRange(Node* node, T* first, T* last, int dims, std::vector<std::pair<Node*, std::pair<T*, T*>>>* leaves);
+    void Branch(Node* node);
     // The bulk intake into an empty tree in plan: the split over compact keys, then the records
     // leaf by leaf in arrival order.
     void SplitNewPositions(const double* xyz, int n, std::vector<Placed>* placed, std::vector<LeafRange>* leaves);
-    // The splits of SplitRange over plan keys whose bounds lo, hi are known: the leaves and their
+    // The splits of SplitBalanced over plan keys whose bounds lo, hi are known: the leaves and their
     // parts left to right.
     void SplitKeys(Node* node, PlanKey* first, PlanKey* last, const double lo[2], const double hi[2],
                    std::vector<std::pair<Node*, std::pair<PlanKey*, PlanKey*>>>* leaves);

@@ -160,12 +160,27 @@ MtUniEdge* MtTIN::NewEdge(int p1, int p2, double value) { return NewPooled<MtUni
 
 int MtTIN::AddEdgeObject(MtUniEdge* edge)
 {
-    if (edge == nullptr || Point(edge->p1) == nullptr || Point(edge->p2) == nullptr) return 0;
+    if (edge == nullptr) return 0;
+    MtPoint* a = Point(edge->p1);
+    MtPoint* b = Point(edge->p2);
+    return a != nullptr && b != nullptr ? StoreEdge(edge, a, b) : 0;
+}
+
+int MtTIN::StoreEdge(MtUniEdge* edge, MtPoint* a, MtPoint* b)
+{
     int h = edges->HasQueue() ? edges->Add(edge) : edges->Append(edge);
     edge->id = h;
-    Point(edge->p1)->AddConnect(h);
-    Point(edge->p2)->AddConnect(h);
+    a->AddConnect(h);
+    b->AddConnect(h);
     IndexEdgePair(edge);
+    return h;
+}
+
+int MtTIN::MakeEdge(int p1, int p2, double value)
+{
+    MtUniEdge* edge = NewEdge(p1, p2, value);
+    int h = AddEdgeObject(edge);
+    if (h == 0) FreeEdge(edge);
     return h;
 }
 
@@ -173,10 +188,7 @@ int MtTIN::AddEdge(int p1, int p2, double value)
 {
     if (p1 == p2) return -1;
     if (int h = FindEdge(p1, p2)) return h;
-    MtUniEdge* edge = NewEdge(p1, p2, value);
-    int h = AddEdgeObject(edge);
-    if (h == 0) FreeEdge(edge);
-    return h;
+    return MakeEdge(p1, p2, value);
 }
 
 int MtTIN::FindEdge(int p1, int p2)

@@ -61,6 +61,8 @@ public:
     void AddEdgesInOrder(const int* ends, const double* values, int n, int* handles,
                          const std::function<void(int)>& done);
     virtual int AddEdge(int p1, int p2, double value);     // -1 when p1 = p2
+    // A new edge between p1 and p2 without looking for one there: its handle, 0 when not made.
+    int MakeEdge(int p1, int p2, double value);
     virtual MtUniEdge* NewEdge(int p1, int p2, double value);
     virtual double AverageSpacing();
     virtual int AddPoint(MtPoint* point);
@@ -292,6 +294,10 @@ private:
     void FillFaces(BoundaryPolygon** list);
     int LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth);
     int AddFileTriangle(int e1, int e2, int e3);
+    // AddEdgeObject with the edge's ends at hand.
+    int StoreEdge(MtUniEdge* edge, MtPoint* a, MtPoint* b);
+    // AddTriangleObject with the edges e1, e2, e3 at hand (null: none) and the outline dropped.
+    int StoreTriangle(MtTri* triangle, int reuse, MtUniEdge* const sides[3]);
     int64_t loadFault = 0;  // set by a binary load stopped by damage: the record number
     int EdgeInCopy(MtTIN* copy, int e);
     static int InsideStatistics(MtTIN* tin, double* area3d, double* planArea, double* meanSlope, double* meanZ);

@@ -103,13 +103,7 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
     PendingRecords batch;
     auto progress = [&](long long at) {
         tinProgressPos(percentOf(at, fileSize));
-        char message[96];
-        // Points of the batch not added yet are counted as read.
-        const long pointsRead = static_cast<long>(points->count) + pending.Count();
-        std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", pointsRead,
-                      static_cast<long>(edges->count));
-        if (messageCallback) messageCallback(message);
-        if (!quiet) tinPrintf("Loaded %ld points and %ld edges\r", pointsRead, static_cast<long>(edges->count));
+        sayLoaded(*this, pending.Count());
     };
     // Progress lines of the batch's records come after those records are added.
     size_t tick = 0;

@@ -63,9 +63,9 @@ public:
     int Next(int k, int a, int b, double value)
     {
         if (tabled.empty() || !tabled[static_cast<size_t>(k)]) return tin.AddEdge(a, b, value);
-        if (distinct) return Make(a, b, value);
+        if (distinct) return tin.MakeEdge(a, b, value);
         int& h = Find(std::min(a, b), std::max(a, b)).handle;
-        if (h == 0) h = Make(a, b, value);
+        if (h == 0) h = tin.MakeEdge(a, b, value);
         return h;
     }
 
@@ -75,15 +75,6 @@ private:
         int partner;  // the higher end
         int handle;   // the edge made, on the first entry of a pair
     };
-
-    // No edge joined the two points before the run: the edge made here is the first one.
-    int Make(int a, int b, double value)
-    {
-        MtUniEdge* edge = tin.NewEdge(a, b, value);
-        const int h = tin.AddEdgeObject(edge);
-        if (h == 0) tin.FreeEdge(edge);
-        return h;
-    }
 
     Entry& Find(int lo, int hi)
     {

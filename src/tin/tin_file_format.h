@@ -1,12 +1,14 @@
-// Shared pieces of the TIN file readers and writers: the header text, the number maps and the
-// fixed-point formatting of the text form.
+// Shared pieces of the TIN file readers and writers: the header text, the number maps, the
+// fixed-point formatting of the text form, the point batches and the progress line.
 #pragma once
 
 #include "tin/mt_buffered_file.h"
 #include "tin/mt_tin.h"
+#include "tin/tin_services.h"
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -94,3 +96,15 @@ public:
 private:
     std::vector<double> xyz;
 };
+
+// A reader's progress line, to the message callback and, unless quiet, the command line; the
+// points of a pending batch count as read.
+inline void sayLoaded(MtTIN& tin, long pendingPoints)
+{
+    const long pointsRead = static_cast<long>(tin.points->count) + pendingPoints;
+    const long edgesRead = static_cast<long>(tin.edges->count);
+    char message[96];
+    std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", pointsRead, edgesRead);
+    if (tin.messageCallback) tin.messageCallback(message);
+    if (!tin.quiet) tinPrintf("Loaded %ld points and %ld edges\r", pointsRead, edgesRead);
+}

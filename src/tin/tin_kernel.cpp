@@ -28,6 +28,7 @@ uint32_t hilbertKey(uint32_t x, uint32_t y)
     }
     return d;
 }
+
 inline int64_t edgeKey(int a, int b) { return (int64_t(a + 1) << 32) | uint32_t(b + 1); }
 
 }  // namespace
@@ -167,6 +168,7 @@ void TinKernel::spatialOrder(std::vector<int>& order) const
         order.swap(other);
     }
 }
+
 int TinKernel::triangulate(const std::function<bool(int)>& progress)
 {
     std::vector<int> order;
@@ -224,6 +226,7 @@ void TinKernel::renumber(const std::vector<int>& order, std::vector<double>& xy)
     vt_.swap(vt);
     dup_.swap(dup);
 }
+
 // Bowyer-Watson insertion of point index: the cavity grows from the triangle holding it across
 // every edge that is no constraint; with splitT, also across that constraint (corner splitI of
 // triangle splitT), whose halves to the new point stay constraints.

@@ -299,18 +299,10 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
                 edge = NewEdge(from, to, 0.0);
                 MtPoint* a = point[(i + 1) % 3];
                 MtPoint* b = point[(i + 2) % 3];
-                if (edge == nullptr || a == nullptr || b == nullptr) {
-                    h = AddEdgeObject(edge);
-                    if (h == 0) {
-                        FreeEdge(edge);
-                        continue;
-                    }
-                } else {  // AddEdgeObject with the ends at hand
-                    h = edges->HasQueue() ? edges->Add(edge) : edges->Append(edge);
-                    edge->id = h;
-                    a->edges.Add(h);
-                    b->edges.Add(h);
-                    IndexEdgePair(edge);
+                h = edge != nullptr && a != nullptr && b != nullptr ? StoreEdge(edge, a, b) : 0;
+                if (h == 0) {
+                    FreeEdge(edge);
+                    continue;
                 }
             }
             if (kt.Constrained(k) & (1 << i)) {
@@ -341,14 +333,8 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
         if (!complete) continue;
         MtTri* triangle = NewTriangle(walk[0], walk[1], walk[2]);
         int tri = 0;
-        if (triangle == nullptr) {
-            tri = AddTriangleObject(triangle, 1);
-        } else {  // AddTriangleObject with the edges at hand, the caches filled
-            tri = triangles.Add(triangle);
-            triangle->id = tri;
-            for (int j = 0; j < 3; ++j) walked[j]->AddConnect(walk[j] > 0 ? tri : -tri);
-            const long long bound = work.maxCapacity;
-            if (triangles.count > bound * bound && work.maxCapacity < 200) work.maxCapacity *= 2;
+        if (triangle != nullptr) {  // the caches filled as well
+            tri = StoreTriangle(triangle, 1, walked);
             if (corner[0] != corner[1] && corner[1] != corner[2] && corner[0] != corner[2]) {
                 triangle->edge1Cache = walked[0];
                 triangle->edge2Cache = walked[1];

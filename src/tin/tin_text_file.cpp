@@ -178,14 +178,7 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
     PendingPoints pending;
     ReadMap pointMap, edgeMap;
     auto addPending = [&] { pending.AddTo(*this, pointMap); };
-    auto progressLine = [&]() {
-        // Points of the batch not added yet are counted as read.
-        const long pointsRead = static_cast<long>(points->count) + pending.Count();
-        std::snprintf(message, sizeof message, "Loaded %ld points and %ld edges\n", pointsRead,
-                      static_cast<long>(edges->count));
-        if (messageCallback) messageCallback(message);
-        if (!quiet) tinPrintf("Loaded %ld points and %ld edges\r", pointsRead, static_cast<long>(edges->count));
-    };
+    auto progressLine = [&]() { sayLoaded(*this, pending.Count()); };
     bool damaged = false;
     std::unique_ptr<LineReader> reader;
     bool faultForm = false;

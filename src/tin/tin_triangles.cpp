@@ -42,11 +42,19 @@ int MtTIN::AddTriangleObject(MtTri* triangle, int reuse)
 {
     if (triangle == nullptr) return 0;
     DropOutline();
+    MtUniEdge* sides[3];
+    const int e[3] = {triangle->e1, triangle->e2, triangle->e3};
+    for (int i = 0; i < 3; ++i) sides[i] = e[i] != 0 ? Edge(std::abs(e[i])) : nullptr;
+    return StoreTriangle(triangle, reuse, sides);
+}
+
+int MtTIN::StoreTriangle(MtTri* triangle, int reuse, MtUniEdge* const sides[3])
+{
     int h = reuse ? triangles.Add(triangle) : triangles.Append(triangle);
     triangle->id = h;
-    for (int e : {triangle->e1, triangle->e2, triangle->e3})
-        if (e != 0)
-            if (MtUniEdge* edge = Edge(std::abs(e))) edge->AddConnect(e > 0 ? h : -h);
+    const int e[3] = {triangle->e1, triangle->e2, triangle->e3};
+    for (int i = 0; i < 3; ++i)
+        if (sides[i] != nullptr) sides[i]->AddConnect(e[i] > 0 ? h : -h);
     long long bound = work.maxCapacity;
     if (triangles.count > bound * bound && work.maxCapacity < 200) work.maxCapacity *= 2;
     return h;
