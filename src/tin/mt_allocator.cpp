@@ -9,7 +9,7 @@
 
 AllocatorRow::AllocatorRow(int size) : slotSize(static_cast<int16_t>(size))
 {
-    std::memset(arena, 0, sizeof arena);
+    // Only the bitmap is written here: a slot's object writes the slot before anything reads it.
     int n = kAllocatorArenaBytes / slotSize;
     wordCount = n / 16 + 1;
     slotCount = n - (2 * wordCount) / slotSize - 1;
@@ -22,7 +22,7 @@ AllocatorRow::AllocatorRow(int size) : slotSize(static_cast<int16_t>(size))
     end = first + static_cast<size_t>(slotCount) * slotSize;
 
     int fullWords = slotCount / 16;
-    for (int w = 0; w < fullWords; ++w) bitmap[w] = 0xFFFF;
+    for (int w = 0; w < wordCount; ++w) bitmap[w] = w < fullWords ? 0xFFFF : 0;
     if (fullWords < wordCount) {
         int rest = slotCount % 16;
         bitmap[fullWords] = fullWords == wordCount - 1 ? static_cast<uint16_t>((1u << rest) - 1) : 0xFFFF;
@@ -59,7 +59,8 @@ void* AllocatorRow::Allocate()
     if (fresh < end) {
         unsigned char* slot = fresh;
         fresh += slotSize;
-        MarkUsed(slot);
+        bitmap[freshIndex >> 4] &= static_cast<uint16_t>(~(1u << (freshIndex & 15)));
+        ++freshIndex;
         return slot;
     }
     if (hint >= 0 && hint < wordCount && bitmap[hint] != 0) {

@@ -46,6 +46,7 @@ private:
     unsigned char* first;
     unsigned char* fresh;
     unsigned char* end;
+    int32_t freshIndex = 0;               // slot index of fresh
 };
 
 class MtAllocator {

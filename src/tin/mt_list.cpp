@@ -42,6 +42,7 @@ namespace {
 
 constexpr int kPageShift = 16;
 constexpr int kPageMask = 0xFFFF;
+constexpr int kReleaseAhead = 16;
 
 }  // namespace
 
@@ -64,24 +65,41 @@ void MtList::Store(int h, MtObject* element)
     if (element == nullptr && h < firstFreeHint) firstFreeHint = h;
 }
 
+// The storage of the first page doubles; later pages (the list is large by then) get all their
+// slots at once. Storage is not cleared: a slot is written before it is read.
+void MtList::GrowPage(int page, int slot)
+{
+    if (static_cast<int>(pages.size()) < page + 1) pages.resize(page + 1);
+    pagesInUse = std::max(pagesInUse, page + 1);
+    Page& pg = pages[page];
+    if (pg.room >= slot + 1) return;
+    int room = page == 0 ? std::max({slot + 1, 2 * pg.room, 4}) : kPageMask + 1;
+    room = std::min(room, kPageMask + 1);
+    std::unique_ptr<MtObject*[]> slots(new MtObject*[static_cast<size_t>(room)]);
+    if (pg.used > 0) std::copy(pg.slots.get(), pg.slots.get() + pg.used, slots.get());
+    pg.slots = std::move(slots);
+    pg.room = room;
+}
+
 int MtList::Append(MtObject* element)
 {
     int index = count;
     int page = index >> kPageShift;
     int slot = index & kPageMask;
-    if (static_cast<int>(pages.size()) < page + 1) pages.resize(page + 1);
-    pagesInUse = std::max(pagesInUse, page + 1);
+    if (page >= static_cast<int>(pages.size()) || slot >= pages[page].room) GrowPage(page, slot);
     Page& pg = pages[page];
     if (pg.capacity < slot + 1) {
+        // The counted capacity grows by whole steps of a quarter of the hint, at least 3.
         if (slot + 1 < growthHint) growthHint = slot + 1;
         int step = std::max(growthHint / 4, 3);
-        int capacity = pg.capacity;
-        while (capacity < slot + 1) capacity += step;
-        if (static_cast<int>(pg.slots.size()) < capacity) pg.slots.resize(capacity);
-        std::fill(pg.slots.begin() + std::min(pg.used, capacity), pg.slots.begin() + capacity, nullptr);
-        pg.capacity = capacity;
+        do pg.capacity += step;
+        while (pg.capacity < slot + 1);
     }
-    pg.used = std::max(pg.used, slot + 1);
+    if (slot >= pg.used) {
+        // Slots skipped over (count set from outside) read as empty.
+        std::fill(pg.slots.get() + pg.used, pg.slots.get() + slot, nullptr);
+        pg.used = slot + 1;
+    }
     pg.slots[slot] = element;
     if (hintCount != count) firstFreeHint = 1;
     if (element == nullptr && index + 1 < firstFreeHint) firstFreeHint = index + 1;
@@ -137,9 +155,12 @@ void MtList::FreeAll()
         for (int page = 0; page <= lastPage && page < static_cast<int>(pages.size()); ++page) {
             Page& pg = pages[page];
             int n = page < lastPage ? pg.used : std::min(pg.used, lastSlot + 1);
+            MtObject** slots = pg.slots.get();
             for (int slot = 0; slot < n; ++slot) {
-                MtObject* element = pg.slots[slot];
-                pg.slots[slot] = nullptr;
+                // Elements lie anywhere in memory: ask for the ones ahead while this one goes.
+                if (slot + kReleaseAhead < n) __builtin_prefetch(slots[slot + kReleaseAhead]);
+                MtObject* element = slots[slot];
+                slots[slot] = nullptr;
                 if (element != nullptr) element->Release();
             }
         }

@@ -82,11 +82,13 @@ protected:
 
 private:
     struct Page {
-        std::vector<MtObject*> slots;          // size >= capacity
+        std::unique_ptr<MtObject*[]> slots;    // room for `room` slots; slots from used on are never read
         int used = 0;                          // one more than the highest slot ever stored
-        int capacity = 0;
+        int capacity = 0;                      // slots as the memory report counts them
+        int room = 0;                          // slots allocated
     };
 
+    void GrowPage(int page, int slot);         // storage for slot of page
     std::vector<Page> pages;                   // the page table
     // Add's search for the first empty slot starts here: handles below it are all in use. Valid
     // while count is the count it was made for (count is public and may be set from outside).
