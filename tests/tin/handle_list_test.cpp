@@ -182,3 +182,41 @@ TEST(MtList, MemoryUsageCountsHeapElementsAndPages)
     list.Append(new MtObject);
     EXPECT_EQ(list.MemoryUsage(), static_cast<int>(sizeof(MtObject)) + 4 * 3 + 4);
 }
+
+TEST(MtList, HandlesSkippedByARaisedCountReadEmpty)
+{
+    // count is public: raised past the stored slots, the next Append leaves a gap that must read
+    // as empty on the first page (grown storage) and on a later one (allocated whole).
+    int deaths = 0;
+    {
+        MtList list(3);
+        list.Append(new Counted(&deaths));
+        list.Append(new Counted(&deaths));
+        list.count = 40;
+        EXPECT_EQ(list.Append(new Counted(&deaths)), 41);
+        for (int h = 3; h <= 40; ++h) ASSERT_EQ(list.Get(h), nullptr) << h;
+        EXPECT_EQ(list.Count(), 3);
+        EXPECT_EQ(list.Next(2), 41);
+
+        list.count = 65536 + 10;
+        EXPECT_EQ(list.Append(new Counted(&deaths)), 65547);
+        for (int h = 42; h <= 65546; ++h) ASSERT_EQ(list.Get(h), nullptr) << h;
+        EXPECT_EQ(list.Count(), 4);
+        EXPECT_EQ(list.Add(new Counted(&deaths)), 3);  // the lowest empty slot
+    }
+    EXPECT_EQ(deaths, 5);
+}
+
+TEST(MtList, MemoryUsageOverTwoPagesCountsStepsNotStorage)
+{
+    // Every page counts its slots in steps of 3 from the first Append on, whatever storage holds
+    // them; the table counts its entries.
+    MtList list(3);
+    const int n = 65536 + 4465;
+    for (int i = 0; i < n; ++i) list.Append(nullptr);
+    const int firstPage = 65538;   // 65,536 rounded up to a step
+    const int secondPage = 4467;   // 4,465 rounded up to a step
+    EXPECT_EQ(list.MemoryUsage(), 4 * (firstPage + secondPage) + 4 * 2);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Get(n), nullptr);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <vector>
 
 namespace {
@@ -111,4 +113,24 @@ TEST(MtAllocator, RowsWithFreedSlotsAreUsedBeforeANewRow)
     EXPECT_EQ(pool.RowCount(), 2);
     EXPECT_NE(pool.Alloc(), nullptr);
     EXPECT_EQ(pool.RowCount(), 3);
+}
+
+TEST(AllocatorRow, RowBuiltOverUsedMemoryHandsOutEachSlotOnce)
+{
+    // Rows do not clear their arena: the bitmap alone must say which slots are free.
+    for (int size : {8, 34, 50, 88}) {
+        SCOPED_TRACE(size);
+        std::vector<unsigned char> dirty(sizeof(AllocatorRow) + 16, 0xA5);
+        void* at = dirty.data() + (16 - reinterpret_cast<uintptr_t>(dirty.data()) % 16) % 16;
+        auto* row = new (at) AllocatorRow(size);
+        std::vector<unsigned char*> slots = takeAll(*row);
+        ASSERT_EQ(static_cast<int>(slots.size()), row->slotCount);
+        for (size_t i = 1; i < slots.size(); ++i) ASSERT_EQ(slots[i] - slots[i - 1], size);
+        ASSERT_EQ(row->FreeSlot(slots[slots.size() / 2]), 1);
+        ASSERT_EQ(row->FreeSlot(slots.back()), 1);
+        EXPECT_EQ(row->Allocate(), slots.back());
+        EXPECT_EQ(row->Allocate(), slots[slots.size() / 2]);
+        EXPECT_EQ(row->Allocate(), nullptr);
+        row->~AllocatorRow();
+    }
 }
