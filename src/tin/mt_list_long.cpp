@@ -272,7 +272,13 @@ int MtListFixedGrowLong::Find(int v)
 
 int MtListFixedGrowLong::Count()
 {
-    return countThroughGet(*this);
+    int n = 0;
+    for (int i = 0, inlineUsed = std::min(count, 8); i < inlineUsed; ++i) n += inlineValues[i] != 0;
+    if (count <= 8 || !overflow) return n;
+    // Handles past the overflow's count read as 0.
+    if (count - 8 >= overflow->count) return n + overflow->MtListLong::Count();
+    for (int h = 9; h <= count; ++h) n += Get(h) != 0;
+    return n;
 }
 
 int MtListFixedGrowLong::SizeOf() { return sizeof(MtListFixedGrowLong); }

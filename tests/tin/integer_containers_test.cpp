@@ -73,6 +73,30 @@ TEST(MtListFixedGrowLong, NinthValueGoesToTheOverflowAndRemovalsAreRefilled)
     EXPECT_EQ(list.Count(), 9);
 }
 
+TEST(MtListFixedGrowLong, CountAgreesWithTheValuesReadThroughGet)
+{
+    // Removals inline and in the overflow, the overflow's last handle (its count falls while the
+    // list's does not) and a count set from outside, above or below the values.
+    struct Case {
+        int values;
+        std::vector<int> removed;
+        int setCount;  // 0: left alone
+    };
+    const Case cases[] = {
+        {0, {}, 0}, {5, {1, 5}, 0}, {8, {8}, 0}, {9, {9}, 0}, {12, {3, 12, 11}, 0},
+        {20, {1, 9, 20}, 0}, {12, {12}, 15}, {6, {}, 9}, {12, {}, 10},
+    };
+    for (const Case& c : cases) {
+        MtListFixedGrowLong list;
+        for (int v = 1; v <= c.values; ++v) list.Append(v);
+        for (int h : c.removed) list.Remove(h);
+        if (c.setCount != 0) list.count = c.setCount;
+        int expected = 0;
+        for (int h = 1; h <= list.count; ++h) expected += list.Get(h) != 0;
+        EXPECT_EQ(list.Count(), expected) << c.values << " values, count " << list.count;
+    }
+}
+
 TEST(MtQueueLong, PopsInOrderAndResets)
 {
     MtQueueLong queue(2);
