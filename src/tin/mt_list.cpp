@@ -139,8 +139,11 @@ void MtList::Remove(int h, int keep)
 
 void MtList::RemoveAll(int keep)
 {
+    // The queue is emptied at the end: the removed handles need not pass through it.
+    std::unique_ptr<MtQueueLong> queue = std::move(freeQueue);
     for (int h = 1; h <= count; ++h) Remove(h, keep);
     count = 0;
+    freeQueue = std::move(queue);
     if (freeQueue) {
         freeQueue->count = 0;
         freeQueue->readPos = 0;

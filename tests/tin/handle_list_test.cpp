@@ -220,3 +220,23 @@ TEST(MtList, MemoryUsageOverTwoPagesCountsStepsNotStorage)
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Get(n), nullptr);
 }
+
+TEST(MtList, RemoveAllLeavesTheQueueAsSmallAsItWasAndWorking)
+{
+    // The handles removed all at once do not grow the queue of freed handles.
+    int deaths = 0;
+    MtList list(3), twin(3);
+    list.EnsureQueue(2);
+    twin.EnsureQueue(2);
+    for (int i = 0; i < 1000; ++i) {
+        list.Append(new Counted(&deaths));
+        twin.Append(nullptr);
+    }
+    list.RemoveAll(0);
+    EXPECT_EQ(deaths, 1000);
+    EXPECT_EQ(list.MemoryUsage(), twin.MemoryUsage());
+    for (int i = 0; i < 3; ++i) list.Append(new Counted(&deaths));
+    list.Remove(2, 0);
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 2);
+    EXPECT_EQ(list.Add(new Counted(&deaths)), 4);
+}
