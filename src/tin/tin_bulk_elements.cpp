@@ -122,6 +122,13 @@ public:
         end = static_cast<int>(bound);
     }
 
+    // Fetches what Edge(a, b) will look at.
+    void Fetch(int a, int b)
+    {
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        if (lo >= 1 && hi < end) __builtin_prefetch(&lines[static_cast<size_t>(lo)]);
+    }
+
     int Edge(int a, int b)
     {
         const int lo = std::min(a, b), hi = std::max(a, b);
@@ -161,7 +168,17 @@ void MtTIN::AddCornerTrianglesInOrder(const int* corners, const uint8_t* flags, 
                                       const std::function<void(int)>& done)
 {
     RunCornerEdges run(*this, n);
+    // The lines and points of the triangle a few records ahead are fetched while this one is made.
+    constexpr int kAhead = 8;
+    auto fetch = [&](const int* p) {
+        for (int i = 0; i < 3; ++i) {
+            run.Fetch(p[i], p[(i + 1) % 3]);
+            if (MtPoint* point = Point(p[i])) __builtin_prefetch(point);
+        }
+    };
+    for (int k = 0; k < n && k < kAhead; ++k) fetch(corners + 3 * k);
     for (int k = 0; k < n; ++k) {
+        if (k + kAhead < n) fetch(corners + 3 * (k + kAhead));
         const int a = corners[3 * k], b = corners[3 * k + 1], c = corners[3 * k + 2];
         bool made = false;
         if (a > 0 && b > 0 && c > 0 && a != b && b != c && a != c) {
