@@ -128,14 +128,21 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         tinProgressPos(percentOf(at, fileSize));
         sayLoaded(*this, pending.Count());
     };
-    // Progress lines of the batch's records come after those records are added.
+    // A progress line every kTick records; those of the batch's records come after those records
+    // are added (tickAt: the batch's next record with one, -1 none).
+    constexpr long long kTick = 5000;
+    long long nextTick = kTick;
     size_t tick = 0;
+    long long tickAt = -1;
     auto doneRecord = [&](int i) {
-        if (fileSize && (batch.firstRecord + i + 1) % 5000 == 0) progress(batch.ticks[tick++]);
+        if (i != tickAt) return;
+        progress(batch.ticks[tick++]);
+        tickAt += kTick;
     };
     auto addBatch = [&] {
         if (batch.Empty()) return;
         tick = 0;
+        tickAt = fileSize ? kTick - 1 - batch.firstRecord % kTick : -1;
         const int n = static_cast<int>(batch.count);
         if (batch.kind == PendingRecords::kTriangles) {
             AddFileTrianglesInOrder(batch.ends.data(), batch.flags.data(), n, doneRecord);
@@ -287,10 +294,10 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
             break;
         }
         if (stop) break;
-        ++records;
-        if (fileSize && records % 5000 == 0) {
-            if (!batch.Empty()) batch.ticks.push_back(bytes);
-            else progress(bytes);
+        if (++records == nextTick) {
+            nextTick += kTick;
+            if (fileSize && !batch.Empty()) batch.ticks.push_back(bytes);
+            else if (fileSize) progress(bytes);
         }
     }
     addPending();

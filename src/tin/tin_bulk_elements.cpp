@@ -205,7 +205,15 @@ void MtTIN::AddEdgesInOrder(const int* ends, const double* values, int n, int* h
                             const std::function<void(int)>& done)
 {
     RunEdges run(*this, ends, n);
+    // The points of the edge a few records ahead are fetched while this one is made.
+    constexpr int kAhead = 8;
+    auto fetch = [this](const int* p) {
+        for (int i = 0; i < 2; ++i)
+            if (MtPoint* point = Point(p[i])) __builtin_prefetch(point);
+    };
+    for (int k = 0; k < n && k < kAhead; ++k) fetch(ends + 2 * k);
     for (int k = 0; k < n; ++k) {
+        if (k + kAhead < n) fetch(ends + 2 * (k + kAhead));
         handles[k] = run.Next(k, ends[2 * k], ends[2 * k + 1], values[k]);
         done(k);
     }
