@@ -98,11 +98,8 @@ size_t MtBufferedFile::Write(const void* bytes, size_t size, size_t count)
     return count;
 }
 
-size_t MtBufferedFile::Read(void* bytes, size_t size, size_t count)
+void MtBufferedFile::Fill(uint64_t total)
 {
-    if (!buffered) return file != nullptr && size != 0 ? std::fread(bytes, size, count, file) : 0;
-    if (size == 0 || file == nullptr) return 0;
-    const uint64_t total = uint64_t{size} * count;
     if (position + total > limit) {
         blob.DropFront(position);
         position = 0;
@@ -118,6 +115,23 @@ size_t MtBufferedFile::Read(void* bytes, size_t size, size_t count)
         }
         blob.data[blob.length] = 0;
     }
+}
+
+const uint8_t* MtBufferedFile::TakeAfterFill(size_t n)
+{
+    if (!buffered || file == nullptr || n == 0) return nullptr;
+    Fill(n);
+    if (blob.Length() - position < n) return nullptr;
+    const uint8_t* p = blob.data + position;
+    position += static_cast<uint32_t>(n);
+    return p;
+}
+
+size_t MtBufferedFile::Read(void* bytes, size_t size, size_t count)
+{
+    if (!buffered) return file != nullptr && size != 0 ? std::fread(bytes, size, count, file) : 0;
+    if (size == 0 || file == nullptr) return 0;
+    Fill(uint64_t{size} * count);
     size_t copied = 0;
     auto* out = static_cast<uint8_t*>(bytes);
     while (copied < count && blob.Length() - position >= size) {

@@ -54,6 +54,17 @@ public:
     int Flush();                                     // 0 on success, EOF on failure
     size_t Write(const void* bytes, size_t size, size_t count);
     size_t Read(void* bytes, size_t size, size_t count);
+    // Buffered reading: the next n (> 0) bytes where they lie in the buffer (good until the next call),
+    // or null when fewer are left (nothing is taken then; unbuffered: always null).
+    const uint8_t* Take(size_t n)
+    {
+        if (buffered && blob.length - position >= n) {
+            const uint8_t* p = blob.data + position;
+            position += static_cast<uint32_t>(n);
+            return p;
+        }
+        return TakeAfterFill(n);
+    }
     // Buffered reading: the bytes read ahead and not taken go back to the stream (it seeks back
     // over them) and the buffer is emptied.
     void ReturnReadAhead();
@@ -68,5 +79,9 @@ public:
 private:
     bool writing = false;  // the blob holds written bytes (not read-ahead ones)
     size_t PutRaw(const void* bytes, size_t size, size_t count);
+    // Buffered reading: the unread bytes moved to the front when the next `total` would pass
+    // the limit, and the buffer filled from the stream up to the limit or what the call takes.
+    void Fill(uint64_t total);
+    const uint8_t* TakeAfterFill(size_t n);
     bool StreamEnd();
 };

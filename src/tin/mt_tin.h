@@ -294,6 +294,19 @@ private:
     void FillFaces(BoundaryPolygon** list);
     int LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth);
     int AddFileTriangle(int e1, int e2, int e3);
+    // AddFileTriangle and AddTriangleFromEdges with the edges of the signed handles e at hand
+    // (both arrays are used as work space).
+    int AddFileTriangleOfSides(int (&e)[3], MtUniEdge* (&sides)[3]);
+    int AddTriangleOfSides(int (&e)[3], MtUniEdge* (&sides)[3], int reuse, int orient);
+    // The triangles of a run of a file's triangle records by edges: AddFileTriangle of
+    // sides[3i..3i+2] one after another, flags[i] given to the triangle it answers, done(i)
+    // called after triangle i (tin_bulk_elements.cpp).
+    void AddFileTrianglesInOrder(const int* sides, const uint8_t* flags, int n,
+                                 const std::function<void(int)>& done);
+    // The same for triangle records by corners: the point handles corners[3i..3i+2] (0 for a
+    // number without a point) joined by AddEdge one after another, the triangle of the three edges.
+    void AddCornerTrianglesInOrder(const int* corners, const uint8_t* flags, int n,
+                                   const std::function<void(int)>& done);
     // AddEdgeObject with the edge's ends at hand.
     int StoreEdge(MtUniEdge* edge, MtPoint* a, MtPoint* b);
     // AddTriangleObject with the edges e1, e2, e3 at hand (null: none) and the outline dropped.

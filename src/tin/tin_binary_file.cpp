@@ -4,6 +4,7 @@
 #include "tin/tin_file_format.h"
 #include "tin/tin_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -73,17 +74,40 @@ int MtTIN::LoadBinary(FILE* file, int fileSize)
 
 namespace {
 
-// Edge records read in a row, handed to the TIN as one batch before a record of another kind is
-// taken (or when the batch is full).
+// Edge records, triangle records by edges or triangle records by corners read in a row: handed
+// to the TIN as one batch before a record of another kind is taken (or when the batch is full).
 struct PendingRecords {
     static constexpr size_t kMostRecords = size_t{1} << 22;
-    std::vector<int> ends;            // edges: the two point handles
-    std::vector<double> values;
-    std::vector<uint8_t> edgeFlags;   // edges: 1 when the record holds flags, then flags, break flags
+    enum Kind { kNone, kEdges, kTriangles, kCorners } kind = kNone;
+    std::vector<int> ends;            // edges: the two point handles; triangles: the three signed edge
+                                      // handles; corners: the three point handles
+    std::vector<double> values;       // edges
+    std::vector<uint8_t> flags;       // edges: 1 when the record holds flags, then flags, break flags;
+                                      // triangles: the flag
     std::vector<long long> ticks;     // the bytes read at each progress line within the batch
     long long firstRecord = 0;        // records read before the batch
-    bool Empty() const { return values.empty(); }
-    bool Full() const { return values.size() >= kMostRecords; }
+    size_t count = 0;
+    bool Empty() const { return count == 0; }
+    bool Full() const { return count >= kMostRecords; }
+    // Room for the records of this kind that `bytes` more bytes of the file can hold.
+    void Expect(long long bytes)
+    {
+        const bool edges = kind == kEdges;
+        const long long fit = std::max(0LL, bytes) / (edges ? 22 : 15) + 1;
+        const auto most = static_cast<size_t>(std::min<long long>(fit, kMostRecords));
+        ends.reserve(most * (edges ? 2 : 3));
+        flags.reserve(most * (edges ? 3 : 1));
+        if (edges) values.reserve(most);
+    }
+    void Clear()
+    {
+        ends.clear();
+        values.clear();
+        flags.clear();
+        ticks.clear();
+        count = 0;
+        kind = kNone;
+    }
 };
 
 }  // namespace
@@ -96,7 +120,6 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
     ReadMap pointMap, edgeMap;
     long long bytes = 0, records = 0;
     if (fileSize) tinProgressStart("Loading TIN...", 0, 100);
-    uint8_t header[2];
     uint8_t payload[256];
     // Point records in a row are added as one batch before any other record is read.
     PendingPoints pending;
@@ -105,31 +128,41 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         tinProgressPos(percentOf(at, fileSize));
         sayLoaded(*this, pending.Count());
     };
-    // Progress lines of the batch's records come after those records are added.
+    // A progress line every kTick records; those of the batch's records come after those records
+    // are added (tickAt: the batch's next record with one, -1 none).
+    constexpr long long kTick = 5000;
+    long long nextTick = kTick;
     size_t tick = 0;
+    long long tickAt = -1;
     auto doneRecord = [&](int i) {
-        if (fileSize && (batch.firstRecord + i + 1) % 5000 == 0) progress(batch.ticks[tick++]);
+        if (i != tickAt) return;
+        progress(batch.ticks[tick++]);
+        tickAt += kTick;
     };
     auto addBatch = [&] {
         if (batch.Empty()) return;
         tick = 0;
-        const int n = static_cast<int>(batch.values.size());
-        const size_t first = edgeMap.size();
-        edgeMap.resize(first + static_cast<size_t>(n));
-        int* handles = edgeMap.data() + first;
-        AddEdgesInOrder(batch.ends.data(), batch.values.data(), n, handles, [&](int i) {
-            const uint8_t* f = batch.edgeFlags.data() + 3 * i;
-            if (f[0])
-                if (MtUniEdge* edge = Edge(handles[i])) {
-                    edge->flags = f[1];
-                    edge->breakFlags = f[2];
-                }
-            doneRecord(i);
-        });
-        batch.ends.clear();
-        batch.values.clear();
-        batch.edgeFlags.clear();
-        batch.ticks.clear();
+        tickAt = fileSize ? kTick - 1 - batch.firstRecord % kTick : -1;
+        const int n = static_cast<int>(batch.count);
+        if (batch.kind == PendingRecords::kTriangles) {
+            AddFileTrianglesInOrder(batch.ends.data(), batch.flags.data(), n, doneRecord);
+        } else if (batch.kind == PendingRecords::kCorners) {
+            AddCornerTrianglesInOrder(batch.ends.data(), batch.flags.data(), n, doneRecord);
+        } else {
+            const size_t first = edgeMap.size();
+            edgeMap.resize(first + static_cast<size_t>(n));
+            int* handles = edgeMap.data() + first;
+            AddEdgesInOrder(batch.ends.data(), batch.values.data(), n, handles, [&](int i) {
+                const uint8_t* f = batch.flags.data() + 3 * i;
+                if (f[0])
+                    if (MtUniEdge* edge = Edge(handles[i])) {
+                        edge->flags = f[1];
+                        edge->breakFlags = f[2];
+                    }
+                doneRecord(i);
+            });
+        }
+        batch.Clear();
     };
     auto addPending = [&] {
         pending.AddTo(*this, pointMap);
@@ -141,34 +174,47 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         tinPrintf("%s", message);
         loadFault = records + 1;
     };
-    auto startBatch = [&] {
-        if (batch.Empty()) batch.firstRecord = records;
+    // A batch of the kind of this record, after the one of another kind went in.
+    auto startBatch = [&](PendingRecords::Kind kind) {
+        if (batch.kind != kind || batch.Full()) addBatch();
+        if (batch.Empty()) {
+            batch.firstRecord = records;
+            batch.kind = kind;
+            if (fileSize) batch.Expect(fileSize - bytes);
+        }
+        ++batch.count;
     };
-    auto addEdgeRecord = [&](bool withFlags) {
-        startBatch();
-        batch.ends.insert(batch.ends.end(), {mapEntry(pointMap, i32At(payload + 4)), mapEntry(pointMap, i32At(payload + 8))});
-        batch.values.push_back(f64At(payload + 12));
-        batch.edgeFlags.insert(batch.edgeFlags.end(),
-                               {static_cast<uint8_t>(withFlags), withFlags ? payload[21] : uint8_t{0},
-                                withFlags ? payload[20] : uint8_t{0}});
+    auto addEdgeRecord = [&](const uint8_t* r, bool withFlags) {
+        startBatch(PendingRecords::kEdges);
+        batch.ends.push_back(mapEntry(pointMap, i32At(r + 4)));
+        batch.ends.push_back(mapEntry(pointMap, i32At(r + 8)));
+        batch.values.push_back(f64At(r + 12));
+        batch.flags.push_back(static_cast<uint8_t>(withFlags));
+        batch.flags.push_back(withFlags ? r[21] : uint8_t{0});
+        batch.flags.push_back(withFlags ? r[20] : uint8_t{0});
     };
     while (!in.Eof()) {
-        if (in.Read(header, 2, 1) != 1) break;
+        const uint8_t* header = in.Take(2);
+        if (header == nullptr) break;
         const uint8_t type = header[0], length = header[1];
         bytes += 2 + length;
+        const bool pointRecord = type == kPoint || type == kSnapPoint;
         const bool edgeRecord = type == kPlainEdge || type == kSnapPlainEdge || type == kEdge || type == kSnapEdge;
-        if (type != kPoint && type != kSnapPoint) pending.AddTo(*this, pointMap);
-        if (!edgeRecord || batch.Full()) addBatch();
+        const bool triangleRecord = type == kTriangleByEdges || type == kSnapTriangleByEdges ||
+                                    type == kTriangleByPoints || type == kSnapTriangleByPoints;
+        if (!pointRecord) pending.AddTo(*this, pointMap);
+        if (!edgeRecord && !triangleRecord) addBatch();
         bool stop = false;
+        const uint8_t* r = nullptr;
         auto read = [&](size_t n) {
-            if (in.Read(payload, n, 1) == 1) return true;
+            if ((r = in.Take(n)) != nullptr) return true;
             fail(shortReadMessage(type));
             stop = true;
             return false;
         };
         switch (type) {
         case kHeader:
-            if (in.Read(payload, 255, 1) != 1) {
+            if (in.Take(255) == nullptr) {
                 loadFault = records + 1;
                 stop = true;
             }
@@ -176,59 +222,40 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         case kPoint:
         case kSnapPoint:
             if (!read(28)) break;
-            {
-                pending.Add(f64At(payload + 4), f64At(payload + 12), f64At(payload + 20));
-            }
+            pending.Add(f64At(r + 4), f64At(r + 12), f64At(r + 20));
             break;
         case kPlainEdge:
         case kSnapPlainEdge:
             if (!read(20)) break;
-            addEdgeRecord(false);
+            addEdgeRecord(r, false);
             break;
         case kEdge:
         case kSnapEdge:
             if (!read(26)) break;
-            addEdgeRecord(true);
+            addEdgeRecord(r, true);
             break;
         case kEdgeAttributes:
             if (length != 0 && !read(length)) break;
             if (length >= 6)
-                if (MtUniEdge* edge = Edge(std::abs(mapSigned(edgeMap, i32At(payload))))) {
-                    edge->flags = payload[4];
-                    edge->breakFlags = payload[5];
+                if (MtUniEdge* edge = Edge(std::abs(mapSigned(edgeMap, i32At(r))))) {
+                    edge->flags = r[4];
+                    edge->breakFlags = r[5];
                 }
             break;
         case kTriangleByEdges:
         case kSnapTriangleByEdges:
             if (!read(13)) break;
-            if (MtTri* t = Triangle(AddFileTriangle(mapSigned(edgeMap, i32At(payload)), mapSigned(edgeMap, i32At(payload + 4)),
-                                                    mapSigned(edgeMap, i32At(payload + 8)))))
-                t->flag = payload[12];
+            startBatch(PendingRecords::kTriangles);
+            for (int i = 0; i < 3; ++i) batch.ends.push_back(mapSigned(edgeMap, i32At(r + 4 * i)));
+            batch.flags.push_back(r[12]);
             break;
         case kTriangleByPoints:
-        case kSnapTriangleByPoints: {
+        case kSnapTriangleByPoints:
             if (!read(13)) break;
-            const int a = mapEntry(pointMap, i32At(payload)), b = mapEntry(pointMap, i32At(payload + 4)),
-                      c = mapEntry(pointMap, i32At(payload + 8));
-            bool made = false;
-            if (a > 0 && b > 0 && c > 0 && a != b && b != c && a != c) {
-                const int e1 = AddEdge(a, b, 0.0), e2 = AddEdge(b, c, 0.0), e3 = AddEdge(c, a, 0.0);
-                if (e1 > 0 && e2 > 0 && e3 > 0 && e1 != e2 && e2 != e3 && e1 != e3) {
-                    made = true;
-                    const int h = AddTriangleFromEdges(e1, e2, e3, 0, 0);
-                    if (MtTri* t = Triangle(h)) {
-                        if (!t->RefreshCache(this)) {
-                            tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
-                            DeleteTriangle(h, 0);
-                        } else {
-                            t->flag = payload[12];
-                        }
-                    }
-                }
-            }
-            if (!made) tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
+            startBatch(PendingRecords::kCorners);
+            for (int i = 0; i < 3; ++i) batch.ends.push_back(mapEntry(pointMap, i32At(r + 4 * i)));
+            batch.flags.push_back(r[12]);
             break;
-        }
         case kSnapshotBegin: {
             if (depth >= kDeepestSnapshot) {
                 loadFault = records + 1;
@@ -252,6 +279,7 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
             break;
         case kField:
             if (length == 0 || !read(length)) break;
+            std::memcpy(payload, r, length);
             payload[length - 1] = '\0';
             if (char* eq = std::strchr(reinterpret_cast<char*>(payload), '=')) {
                 *eq = '\0';
@@ -259,17 +287,17 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
             }
             break;
         default:
-            if (length != 0 && in.Read(payload, length, 1) != 1) {
+            if (length != 0 && in.Take(length) == nullptr) {
                 loadFault = records + 1;
                 stop = true;
             }
             break;
         }
         if (stop) break;
-        ++records;
-        if (fileSize && records % 5000 == 0) {
-            if (!batch.Empty()) batch.ticks.push_back(bytes);
-            else progress(bytes);
+        if (++records == nextTick) {
+            nextTick += kTick;
+            if (fileSize && !batch.Empty()) batch.ticks.push_back(bytes);
+            else if (fileSize) progress(bytes);
         }
     }
     addPending();

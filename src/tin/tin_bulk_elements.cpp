@@ -1,11 +1,26 @@
 // MtTIN: the edges of a run of a file's edge records taken in bulk, each as AddEdge one after
-// another would make it, without the search for an existing edge where none can be.
+// another would make it, without the search for an existing edge where none can be; the
+// triangles of a run of triangle records by edges and by corners.
 #include "tin/mt_tin.h"
+#include "tin/tin_services.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
+
+// Per point handle below bound: 1 when the point has an edge.
+std::vector<char> pointsWithEdges(MtTIN& tin, long long bound)
+{
+    std::vector<char> hasEdges(static_cast<size_t>(bound), 0);
+    for (int e = 1; e <= tin.edges->count; ++e)
+        if (MtUniEdge* edge = tin.Edge(e))
+            for (int end : {edge->p1, edge->p2})
+                if (end >= 1 && end < bound) hasEdges[static_cast<size_t>(end)] = 1;
+    return hasEdges;
+}
 
 // The edges a run of AddEdge calls asks for, given as pairs of point handles in call order.
 // A pair one of whose points had no edge before the run cannot have an edge from before it; its
@@ -19,11 +34,7 @@ public:
         // The table costs the point range and a pass over the edges: worth it for a run that is
         // large against the TIN.
         if (n <= 0 || static_cast<long long>(n) * 4 < bound || static_cast<long long>(n) * 4 < tin.edges->count) return;
-        std::vector<char> hasEdges(static_cast<size_t>(bound), 0);
-        for (int e = 1; e <= tin.edges->count; ++e)
-            if (MtUniEdge* edge = tin.Edge(e))
-                for (int end : {edge->p1, edge->p2})
-                    if (end >= 1 && end < bound) hasEdges[static_cast<size_t>(end)] = 1;
+        const std::vector<char> hasEdges = pointsWithEdges(tin, bound);
         tabled.assign(static_cast<size_t>(n), 0);
         start.assign(static_cast<size_t>(bound), 0);
         int tabledCount = 0;
@@ -94,14 +105,157 @@ private:
     bool distinct = false;        // no tabled pair comes twice
 };
 
+// The edges of a run of triangles by corners, asked for one at a time as AddEdge would be asked.
+// An edge with an end that had no edge before the run is one the run made: it is kept in the
+// line of its lower end (a few edges each) and found there instead of in the two points' edge
+// lists. A pair whose lower end has more edges than its line holds, or whose ends both had
+// edges before, goes through AddEdge.
+class RunCornerEdges {
+public:
+    RunCornerEdges(MtTIN& t, int n) : tin(t)
+    {
+        const long long bound = static_cast<long long>(tin.points->count) + 1;
+        // Worth it for a run that is large against the TIN (the lines cost the point range).
+        if (n <= 0 || static_cast<long long>(n) * 4 < bound || static_cast<long long>(n) * 4 < tin.edges->count) return;
+        hasEdges = pointsWithEdges(tin, bound);
+        lines.reset(new Line[static_cast<size_t>(bound)]());
+        end = static_cast<int>(bound);
+    }
+
+    // Fetches what Edge(a, b) will look at.
+    void Fetch(int a, int b)
+    {
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        if (lo >= 1 && hi < end) __builtin_prefetch(&lines[static_cast<size_t>(lo)]);
+    }
+
+    int Edge(int a, int b)
+    {
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        if (lo < 1 || hi >= end || a == b || (hasEdges[static_cast<size_t>(a)] && hasEdges[static_cast<size_t>(b)]))
+            return tin.AddEdge(a, b, 0.0);
+        Line& line = lines[static_cast<size_t>(lo)];
+        for (int i = 0; i < std::min(line.count, kLine); ++i)
+            if (line.partner[i] == hi) return line.handle[i];
+        if (line.count > kLine) return tin.AddEdge(a, b, 0.0);  // its edges are not all in the line
+        const int h = tin.MakeEdge(a, b, 0.0);
+        if (h <= 0) return h;
+        if (line.count == kLine) {
+            line.count = kLine + 1;
+        } else {
+            line.partner[line.count] = hi;
+            line.handle[line.count++] = h;
+        }
+        return h;
+    }
+
+private:
+    static constexpr int kLine = 7;
+    struct alignas(64) Line {
+        int count;  // kLine + 1: more edges than the line holds
+        int partner[kLine];
+        int handle[kLine];
+    };
+    MtTIN& tin;
+    std::vector<char> hasEdges;
+    std::unique_ptr<Line[]> lines;
+    int end = 0;  // no lines: every pair goes through AddEdge
+};
+
 }  // namespace
+
+void MtTIN::AddCornerTrianglesInOrder(const int* corners, const uint8_t* flags, int n,
+                                      const std::function<void(int)>& done)
+{
+    RunCornerEdges run(*this, n);
+    // The lines and points of the triangle a few records ahead are fetched while this one is made.
+    constexpr int kAhead = 8;
+    auto fetch = [&](const int* p) {
+        for (int i = 0; i < 3; ++i) {
+            run.Fetch(p[i], p[(i + 1) % 3]);
+            if (MtPoint* point = Point(p[i])) __builtin_prefetch(point);
+        }
+    };
+    for (int k = 0; k < n && k < kAhead; ++k) fetch(corners + 3 * k);
+    for (int k = 0; k < n; ++k) {
+        if (k + kAhead < n) fetch(corners + 3 * (k + kAhead));
+        const int a = corners[3 * k], b = corners[3 * k + 1], c = corners[3 * k + 2];
+        bool made = false;
+        if (a > 0 && b > 0 && c > 0 && a != b && b != c && a != c) {
+            const int e1 = run.Edge(a, b), e2 = run.Edge(b, c), e3 = run.Edge(c, a);
+            if (e1 > 0 && e2 > 0 && e3 > 0 && e1 != e2 && e2 != e3 && e1 != e3) {
+                made = true;
+                const int h = AddTriangleFromEdges(e1, e2, e3, 0, 0);
+                if (MtTri* t = Triangle(h)) {
+                    if (!t->RefreshCache(this)) {
+                        tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
+                        DeleteTriangle(h, 0);
+                    } else {
+                        t->flag = flags[k];
+                    }
+                }
+            }
+        }
+        if (!made) tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
+        done(k);
+    }
+}
 
 void MtTIN::AddEdgesInOrder(const int* ends, const double* values, int n, int* handles,
                             const std::function<void(int)>& done)
 {
     RunEdges run(*this, ends, n);
+    // The points of the edge a few records ahead are fetched while this one is made.
+    constexpr int kAhead = 8;
+    auto fetch = [this](const int* p) {
+        for (int i = 0; i < 2; ++i)
+            if (MtPoint* point = Point(p[i])) __builtin_prefetch(point);
+    };
+    for (int k = 0; k < n && k < kAhead; ++k) fetch(ends + 2 * k);
     for (int k = 0; k < n; ++k) {
+        if (k + kAhead < n) fetch(ends + 2 * (k + kAhead));
         handles[k] = run.Next(k, ends[2 * k], ends[2 * k + 1], values[k]);
+        done(k);
+    }
+}
+
+int MtTIN::AddFileTriangle(int e1, int e2, int e3)
+{
+    int e[3] = {e1, e2, e3};
+    MtUniEdge* sides[3] = {Edge(std::abs(e1)), Edge(std::abs(e2)), Edge(std::abs(e3))};
+    return AddFileTriangleOfSides(e, sides);
+}
+
+int MtTIN::AddFileTriangleOfSides(int (&e)[3], MtUniEdge* (&sides)[3])
+{
+    MtUniEdge* a = sides[0];
+    MtUniEdge* b = sides[1];
+    MtUniEdge* c = sides[2];
+    if (a == nullptr || b == nullptr || c == nullptr || a == b || b == c || a == c) return 0;
+    // Three edges around three distinct points: each pair shares one end, a different one.
+    auto common = [](const MtUniEdge* u, const MtUniEdge* v) {
+        const bool one = u->HasEnd(v->p1), two = u->HasEnd(v->p2);
+        return one == two ? 0 : (one ? v->p1 : v->p2);
+    };
+    const int ab = common(a, b), bc = common(b, c), ca = common(c, a);
+    if (ab == 0 || bc == 0 || ca == 0 || ab == bc || bc == ca || ab == ca) return 0;
+    return AddTriangleOfSides(e, sides, 0, 0);
+}
+
+void MtTIN::AddFileTrianglesInOrder(const int* sides, const uint8_t* flags, int n, const std::function<void(int)>& done)
+{
+    // The edges of the triangle a few records ahead are fetched while this one is made.
+    constexpr int kAhead = 8;
+    auto fetch = [this](const int* e) {
+        for (int i = 0; i < 3; ++i)
+            if (MtUniEdge* edge = Edge(std::abs(e[i]))) __builtin_prefetch(edge);
+    };
+    for (int k = 0; k < n && k < kAhead; ++k) fetch(sides + 3 * k);
+    for (int k = 0; k < n; ++k) {
+        if (k + kAhead < n) fetch(sides + 3 * (k + kAhead));
+        int e[3] = {sides[3 * k], sides[3 * k + 1], sides[3 * k + 2]};
+        MtUniEdge* edge[3] = {Edge(std::abs(e[0])), Edge(std::abs(e[1])), Edge(std::abs(e[2]))};
+        if (MtTri* t = Triangle(AddFileTriangleOfSides(e, edge))) t->flag = flags[k];
         done(k);
     }
 }

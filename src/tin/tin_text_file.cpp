@@ -125,22 +125,6 @@ int percentOf(long long bytes, long long size)
 
 }  // namespace
 
-int MtTIN::AddFileTriangle(int e1, int e2, int e3)
-{
-    MtUniEdge* a = Edge(std::abs(e1));
-    MtUniEdge* b = Edge(std::abs(e2));
-    MtUniEdge* c = Edge(std::abs(e3));
-    if (a == nullptr || b == nullptr || c == nullptr || a == b || b == c || a == c) return 0;
-    // Three edges around three distinct points: each pair shares one end, a different one.
-    auto common = [](const MtUniEdge* u, const MtUniEdge* v) {
-        const bool one = u->HasEnd(v->p1), two = u->HasEnd(v->p2);
-        return one == two ? 0 : (one ? v->p1 : v->p2);
-    };
-    const int ab = common(a, b), bc = common(b, c), ca = common(c, a);
-    if (ab == 0 || bc == 0 || ca == 0 || ab == bc || bc == ca || ab == ca) return 0;
-    return AddTriangleFromEdges(e1, e2, e3, 0, 0);
-}
-
 int MtTIN::LoadTinFile(const char* path, int buildTriangles)
 {
     FILE* f = tinOpenFile(path, "rb");

@@ -68,6 +68,11 @@ int MtTIN::AddTriangleFromEdges(int e1, int e2, int e3, int reuse, int orient)
         edge[i] = Edge(std::abs(e[i]));
         if (edge[i] == nullptr) return 0;
     }
+    return AddTriangleOfSides(e, edge, reuse, orient);
+}
+
+int MtTIN::AddTriangleOfSides(int (&e)[3], MtUniEdge* (&edge)[3], int reuse, int orient)
+{
     // Head to tail: an edge whose start is an end of the next one runs the other way.
     for (int i = 0; i < 3; ++i) {
         int next = (i + 1) % 3;
@@ -99,9 +104,9 @@ int MtTIN::AddTriangleFromEdges(int e1, int e2, int e3, int reuse, int orient)
         for (int& signedHandle : e) signedHandle = -signedHandle;
     }
     MtTri* triangle = NewTriangle(e[0], e[1], e[2]);
-    int h = AddTriangleObject(triangle, reuse);
-    for (int i = 0; h != 0 && i < 3; ++i) edge[i]->AddConnect(e[i] > 0 ? h : -h);
-    return h;
+    if (triangle == nullptr) return 0;
+    DropOutline();
+    return StoreTriangle(triangle, reuse, edge);
 }
 
 int MtTIN::AddTriangleXYZ(const double u[3], const double v[3], const double w[3], int reuse)

@@ -485,6 +485,43 @@ TEST(TinFiles, MemBlobAndBufferedFile)
     EXPECT_TRUE(back == values);
 }
 
+// Bytes taken in place across refills of a small read-ahead buffer, a take longer than what is
+// left, and the stream position after the unread bytes go back.
+TEST(TinFiles, BufferedFileTakesBytesInPlace)
+{
+    TestFolder dir;
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 7 + i / 256);
+    write_text(dir.file("t.bin"), bytes);
+    FILE* f = std::fopen(dir.file("t.bin").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    {
+        MtBufferedFile unbuffered(f);
+        EXPECT_EQ(unbuffered.Take(4), nullptr);
+    }
+    MtBufferedFile in(f);
+    in.buffered = 1;
+    in.limit = 64;
+    size_t at = 0;
+    for (size_t n : {2u, 13u, 26u, 64u, 1u, 100u, 7u, 300u}) {
+        SCOPED_TRACE(n);
+        const uint8_t* p = in.Take(n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), n), bytes.substr(at, n));
+        at += n;
+    }
+    const size_t left = bytes.size() - at;
+    EXPECT_EQ(in.Take(left + 1), nullptr);  // nothing is taken
+    const uint8_t* p = in.Take(5);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 5), bytes.substr(at, 5));
+    at += 5;
+    in.ReturnReadAhead();
+    EXPECT_EQ(std::ftell(f), static_cast<long>(at));
+    in.buffered = 0;
+    std::fclose(f);
+}
+
 // Point records in a row are added as one batch: duplicates and vertical pairs among them, edges
 // between the runs and a damaged point at the end give the points, edges and messages of adding
 // them one by one in the file's order.
@@ -560,8 +597,8 @@ namespace {
 
 // A run of records as the reader took them before it batched them: one call after another.
 struct RunRecord {
-    char kind;  // 'p' plain edge, 'e' edge with flags, 'c' triangle by corners
-    int a, b, c;
+    char kind;  // 'p' plain edge, 'e' edge with flags, 'c' triangle by corners, 't' triangle by edges
+    int a, b, c;  // point numbers; for 't' signed edge numbers
     uint8_t flags, breakFlags;
 };
 
@@ -573,7 +610,7 @@ std::string runFile(int points, const std::vector<RunRecord>& run)
     for (const RunRecord& r : run) {
         if (r.kind == 'p') bytes += record(2, 20, i32(++edgeNumber) + i32(r.a) + i32(r.b) + f64(0.0));
         else if (r.kind == 'e') bytes += edgeRecord(++edgeNumber, r.a, r.b, r.breakFlags, r.flags);
-        else bytes += triangleRecord(4, r.a, r.b, r.c, r.flags);
+        else bytes += triangleRecord(r.kind == 't' ? 3 : 4, r.a, r.b, r.c, r.flags);
     }
     return bytes;
 }
@@ -588,9 +625,34 @@ int addOneByOne(MtTIN& tin, int points, const std::vector<RunRecord>& run)
         handle.push_back(tin.AddPointXYZ(p));
     }
     auto h = [&](int n) { return n >= 1 && n <= points ? handle[std::size_t(n)] : 0; };
+    // Edge number n of the file as a signed handle; 0 for none or an edge refused.
+    std::vector<int> edgeHandle(1, 0);
+    auto e = [&](int n) {
+        const int entry = std::abs(n) < int(edgeHandle.size()) ? edgeHandle[std::size_t(std::abs(n))] : 0;
+        return entry <= 0 ? 0 : (n < 0 ? -entry : entry);
+    };
+    // Three distinct edges that meet two by two at three distinct points make a triangle.
+    auto fileTriangle = [&](int e1, int e2, int e3) {
+        MtUniEdge* x = tin.Edge(std::abs(e1));
+        MtUniEdge* y = tin.Edge(std::abs(e2));
+        MtUniEdge* z = tin.Edge(std::abs(e3));
+        if (x == nullptr || y == nullptr || z == nullptr || x == y || y == z || x == z) return 0;
+        auto common = [](MtUniEdge* u, MtUniEdge* v) {
+            if (u->HasEnd(v->p1) == u->HasEnd(v->p2)) return 0;
+            return u->HasEnd(v->p1) ? v->p1 : v->p2;
+        };
+        const int xy = common(x, y), yz = common(y, z), zx = common(z, x);
+        if (xy == 0 || yz == 0 || zx == 0 || xy == yz || yz == zx || xy == zx) return 0;
+        return tin.AddTriangleFromEdges(e1, e2, e3, 0, 0);
+    };
     for (const RunRecord& r : run) {
+        if (r.kind == 't') {
+            if (MtTri* tri = tin.Triangle(fileTriangle(e(r.a), e(r.b), e(r.c)))) tri->flag = r.flags;
+            continue;
+        }
         if (r.kind != 'c') {
             const int e = tin.AddEdge(h(r.a), h(r.b), 0.0);
+            edgeHandle.push_back(e);
             if (r.kind == 'e')
                 if (MtUniEdge* edge = tin.Edge(e)) {
                     edge->flags = r.flags;
@@ -642,11 +704,11 @@ void expectSameHandles(MtTIN& tin, MtTIN& expected)
 
 }  // namespace
 
-// Runs of edge records and of triangles by corners give the handles, flags and triangles of
-// adding them one by one: repeated pairs (either way round), a point twice, numbers outside the
-// points, a fan whose centre has many edges, corners over breaklines read before them, and runs
-// into a TIN that already has edges.
-TEST(TinFiles, RunsOfEdgesAndCornersReadAsOneByOne)
+// Runs of edge records, of triangles by corners and of triangles by edges give the handles, flags
+// and triangles of adding them one by one: repeated pairs (either way round), a point twice,
+// numbers outside the points, a fan whose centre has many edges, corners over breaklines read
+// before them, and runs into a TIN that already has edges.
+TEST(TinFiles, RunsOfEdgesAndTrianglesReadAsOneByOne)
 {
     const int points = 60;
     std::vector<RunRecord> edges = {{'e', 1, 2, 0, 3, 2}, {'e', 2, 3, 0, 1, 0}, {'e', 2, 1, 0, 5, 0},
@@ -664,6 +726,39 @@ TEST(TinFiles, RunsOfEdgesAndCornersReadAsOneByOne)
     corners.push_back({'c', 0, 1, 2, 0, 0});
     corners.push_back({'c', 1, 2, 77, 0, 0});
     corners.push_back({'c', 8, 9, 16, 4, 0});
+    // Triangles by edges over a strip of points 1..30: edge 2k-1 joins k and k+1, edge 2k joins
+    // k and k+2, and edges 2k-1, 2k+1, -2k make triangle k. Then triangles that are there already
+    // (either way round, through an edge read twice, through its corners), one on an edge with
+    // triangles on both sides, and edge numbers that name no edge or edges that do not close.
+    std::vector<RunRecord> sides;
+    for (int k = 1; k <= 30; ++k) {
+        sides.push_back({'e', k, k + 1, 0, 1, 0});
+        sides.push_back({'e', k, k + 2, 0, 0, 2});
+    }
+    for (int k = 1; k + 1 <= 30; ++k) sides.push_back({'t', 2 * k - 1, 2 * k + 1, -(2 * k), uint8_t(k % 4), 0});
+    sides.push_back({'t', 1, 3, -2, 9, 0});
+    sides.push_back({'t', -3, -1, 2, 7, 0});
+    sides.push_back({'t', 3, 5, -4, 6, 0});
+    sides.push_back({'t', 1, 1, 2, 1, 0});
+    sides.push_back({'t', 1, 5, 2, 1, 0});
+    sides.push_back({'t', 0, 3, -2, 1, 0});
+    sides.push_back({'t', 1, 3, -999, 1, 0});
+    sides.push_back({'e', 40, 40, 0, 0, 0});  // edge 61, refused
+    sides.push_back({'t', 1, 3, -61, 1, 0});
+    sides.push_back({'e', 1, 3, 0, 0, 0});    // edge 62, the same as edge 2
+    sides.push_back({'e', 3, 31, 0, 0, 0});   // edges 63 and 64 around point 31
+    sides.push_back({'e', 31, 2, 0, 0, 0});
+    sides.push_back({'t', 1, 3, -62, 4, 0});
+    sides.push_back({'t', 3, 63, 64, 1, 0});  // edge 3 has triangles 1 and 2 already
+    sides.push_back({'e', 32, 33, 0, 0, 0});  // edges 65 to 69: a chain and a star without triangles
+    sides.push_back({'e', 33, 34, 0, 0, 0});
+    sides.push_back({'e', 34, 35, 0, 0, 0});
+    sides.push_back({'e', 33, 36, 0, 0, 0});
+    sides.push_back({'e', 33, 37, 0, 0, 0});
+    sides.push_back({'t', 65, 66, 67, 1, 0});
+    sides.push_back({'t', 65, 68, 69, 1, 0});
+    sides.push_back({'c', 5, 6, 7, 8, 0});
+    sides.push_back({'t', 9, 11, -10, 5, 0});
     struct Case {
         const char* name;
         std::vector<RunRecord> run;
@@ -673,6 +768,7 @@ TEST(TinFiles, RunsOfEdgesAndCornersReadAsOneByOne)
         {"edges with repeats", edges, 1},     {"edges without repeats", distinctEdges, 1},
         {"corners", corners, 1},              {"edges read twice", edges, 2},
         {"distinct edges read twice", distinctEdges, 2}, {"corners read twice", corners, 2},
+        {"triangles by edges", sides, 1},     {"triangles by edges read twice", sides, 2},
     };
     TestFolder dir;
     for (const Case& c : cases) {
@@ -699,6 +795,11 @@ TEST(TinFiles, RunsOfEdgesAndCornersReadAsOneByOne)
         expectSameHandles(tin, expected);
         if (c.run.size() == corners.size()) {
             EXPECT_GT(tin.triangles.Count(), 60);
+        }
+        if (c.run.size() == sides.size()) {
+            EXPECT_EQ(tin.triangles.Count(), 29);
+            EXPECT_EQ(tin.Triangle(1)->flag, 4);
+            EXPECT_EQ(tin.Triangle(5)->flag, 5);
         }
     }
 }
