@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -365,152 +368,412 @@ void MtKdTree::Branch(Node* node)
 
 namespace {
 
-// Puts the key of rank k on axis at a[k], smaller or equal ones before it, greater or equal after
-// (right inclusive). A sample's selection first brings the bounds near k, so that the pass over
-// the whole range moves few keys.
-void selectNth(MtKdTree::PlanKey* a, std::ptrdiff_t left, std::ptrdiff_t right, std::ptrdiff_t k, int axis)
-{
-    auto v = [a, axis](std::ptrdiff_t i) { return a[i].at[axis]; };
-    while (right > left) {
-        if (right - left > 600) {
-            const double n = double(right - left + 1);
-            const double i = double(k - left + 1);
-            const double z = std::log(n);
-            const double s = 0.5 * std::exp(2 * z / 3);
-            const double sd = 0.5 * std::sqrt(z * s * (n - s) / n) * (i - n / 2 < 0 ? -1 : 1);
-            const auto newLeft = std::max(left, static_cast<std::ptrdiff_t>(std::floor(double(k) - i * s / n + sd)));
-            const auto newRight = std::min(right, static_cast<std::ptrdiff_t>(std::floor(double(k) + (n - i) * s / n + sd)));
-            selectNth(a, newLeft, newRight, k, axis);
-        }
-        const double t = v(k);
-        std::ptrdiff_t i = left, j = right;
-        std::swap(a[left], a[k]);
-        if (v(right) > t) std::swap(a[left], a[right]);
-        while (i < j) {
-            std::swap(a[i], a[j]);
-            ++i;
-            --j;
-            while (v(i) < t) ++i;
-            while (v(j) > t) --j;
-        }
-        if (v(left) == t) {
-            std::swap(a[left], a[j]);
-        } else {
-            ++j;
-            std::swap(a[j], a[right]);
-        }
-        if (j <= k) left = j + 1;
-        if (k <= j) right = j - 1;
+// Keys in the order of arrival: stored forwards (step 1) or backwards (step -1, at the last).
+struct KeyRun {
+    const MtKdTree::PlanKey* at;
+    std::ptrdiff_t step;
+    MtKdTree::PlanKey operator()(std::ptrdiff_t i) const { return at[i * step]; }
+};
+
+// The batch's own positions as keys.
+struct InputRun {
+    const double* xyz;
+    MtKdTree::PlanKey operator()(std::ptrdiff_t i) const
+    {
+        return {{xyz[3 * i], xyz[3 * i + 1]}, static_cast<int32_t>(i)};
     }
-}
+};
 
-void widen(const MtKdTree::PlanKey& e, double lo[2], double hi[2])
-{
-    for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], e.at[a]), hi[a] = std::max(hi[a], e.at[a]);
-}
+enum class Write { both, leftOnly, rightOnly };
 
-void emptyBounds(double lo[2], double hi[2])
+constexpr std::ptrdiff_t kWholeSelect = 2048;
+constexpr int32_t kAhead = 16;  // positions fetched ahead of their records  // at most this many values are selected from directly
+
+}  // namespace
+
+// The bulk intake into an empty tree in plan. The keys move between two buffers: a node's
+// keys are divided into the other buffer at the same place, the left side from its start
+// forwards, the right side from its end backwards, so that both stay in the order of arrival.
+// A leaf's coincidences are settled as soon as it is made.
+struct MtKdTree::FreshBuild {
+    MtKdTree& tree;
+    const double* xyz;
+    double tolerance;
+    int* match;                               // per position: -1 kept, else the earlier position it coincides with
+    std::unique_ptr<PlanKey[]> keys[2];
+    std::unique_ptr<double[]> values;         // the selection's band
+    std::vector<double> sample;
+    std::vector<int32_t> counts;
+    std::unique_ptr<int32_t[]> order;         // the leaves' positions in arrival order; ~i: not kept
+    int32_t used = 0;
+    struct Leaf {
+        Node* node;
+        int32_t begin, end;
+    };
+    std::vector<Leaf> leaves;
+    struct Report {
+        int32_t order;
+        double d;
+    };
+    std::vector<Report> reports;
+    // One leaf's search.
+    struct ByX {
+        double x;
+        int32_t j;
+    };
+    std::vector<ByX> byX;
+    std::vector<double> lx, ly;
+    std::vector<int32_t> rank, candidates;
+    std::vector<uint8_t> kept;
+
+    FreshBuild(MtKdTree& t, const double* at, int n, double tol, int* handles)
+        : tree(t), xyz(at), tolerance(tol), match(handles), values(new double[std::size_t(n)]),
+          order(new int32_t[std::size_t(n)])
+    {
+        keys[0].reset(new PlanKey[std::size_t(n)]);  // only the parts in use are ever touched
+        keys[1].reset(new PlanKey[std::size_t(n)]);
+    }
+
+    template <class Run>
+    double RankValue(const Run& run, std::ptrdiff_t m, int axis, std::ptrdiff_t k, double lo, double hi);
+    template <Write W, class Run>
+    std::ptrdiff_t Divide(const Run& run, std::ptrdiff_t m, int axis, double split, PlanKey* to);
+    template <class Run>
+    void Split(Node* node, const Run& run, std::ptrdiff_t m, const double lo[2], const double hi[2], PlanKey* home,
+               PlanKey* spare);
+    template <class Run>
+    void MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m);
+};
+
+namespace {
+
+// The value of rank k among v[0, m), whose least and greatest are lo and hi (v is reordered).
+// Buckets of equal width over [lo, hi] keep the order of the values, so rank k lies in the
+// bucket where the counts below it reach past k: its values move to the front, a few times
+// over, before a selection among the remaining ones.
+double selectRank(double* v, std::ptrdiff_t m, std::ptrdiff_t k, double lo, double hi, std::vector<int32_t>* counts)
 {
-    lo[0] = lo[1] = HUGE_VAL;
-    hi[0] = hi[1] = -HUGE_VAL;
+    for (int round = 0; round < 4 && m > 32 && lo < hi; ++round) {
+        const auto buckets = static_cast<std::ptrdiff_t>(std::clamp<std::ptrdiff_t>(m / 4, 16, 4096));
+        const double scale = double(buckets) / (hi - lo);
+        if (!(scale > 0.0 && scale < HUGE_VAL)) break;
+        auto bucketOf = [lo, scale, buckets](double x) {
+            return std::min<std::ptrdiff_t>(buckets - 1, static_cast<std::ptrdiff_t>((x - lo) * scale));
+        };
+        counts->assign(std::size_t(buckets), 0);
+        int32_t* count = counts->data();
+        for (std::ptrdiff_t i = 0; i < m; ++i) ++count[bucketOf(v[i])];
+        std::ptrdiff_t b = 0, under = 0;
+        while (under + count[b] <= k) under += count[b++];
+        std::ptrdiff_t inside = 0;
+        for (std::ptrdiff_t i = 0; i < m; ++i) {
+            const double x = v[i];
+            v[inside] = x;
+            inside += bucketOf(x) == b;
+        }
+        m = inside;
+        k -= under;
+        lo = HUGE_VAL;
+        hi = -HUGE_VAL;
+        for (std::ptrdiff_t i = 0; i < m; ++i) lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+    }
+    if (lo == hi) return lo;
+    std::nth_element(v, v + k, v + m);
+    return v[k];
 }
 
 }  // namespace
 
-void MtKdTree::SplitKeys(Node* node, PlanKey* first, PlanKey* last, const double lo[2], const double hi[2],
-                         std::vector<std::pair<Node*, std::pair<PlanKey*, PlanKey*>>>* leaves)
+// The value of rank k on axis, whose bounds are lo and hi. Over many keys a sample bounds a band
+// that holds rank k, and only the band's values are selected from (all of them when the sample
+// missed).
+template <class Run>
+double MtKdTree::FreshBuild::RankValue(const Run& run, std::ptrdiff_t m, int axis, std::ptrdiff_t k, double lo,
+                                       double hi)
 {
-    const int n = static_cast<int>(last - first);
-    node->size = n;
+    double below = -HUGE_VAL, above = HUGE_VAL;
+    if (m > kWholeSelect) {
+        const std::ptrdiff_t s = std::min<std::ptrdiff_t>(4096, m / 16), stride = m / s;
+        sample.resize(std::size_t(s));
+        for (std::ptrdiff_t j = 0; j < s; ++j) {
+            const std::uint32_t mixed = static_cast<std::uint32_t>(j) * 2654435761u;
+            sample[std::size_t(j)] = run(j * stride + std::ptrdiff_t((mixed >> 8) % std::uint32_t(stride))).at[axis];
+        }
+        const double r = double(k) * double(s) / double(m), margin = 2.5 * std::sqrt(double(s)) + 2;
+        const auto low = static_cast<std::ptrdiff_t>(std::floor(r - margin));
+        const auto high = static_cast<std::ptrdiff_t>(std::ceil(r + margin));
+        auto from = sample.begin();
+        if (low >= 0) {
+            std::nth_element(from, from + low, sample.end());
+            below = sample[std::size_t(low)];
+            from += low + 1;
+        }
+        if (high < s) {
+            std::nth_element(from, sample.begin() + high, sample.end());
+            above = sample[std::size_t(high)];
+        }
+    }
+    double* band = values.get();
+    for (;;) {
+        std::ptrdiff_t under = 0, inside = 0;
+        for (std::ptrdiff_t i = 0; i < m; ++i) {
+            const double v = run(i).at[axis];
+            under += v < below;
+            band[inside] = v;
+            inside += (v >= below) & (v <= above);
+        }
+        if (under <= k && k < under + inside)
+            return selectRank(band, inside, k - under, std::max(lo, below), std::min(hi, above), &counts);
+        below = -HUGE_VAL;
+        above = HUGE_VAL;
+    }
+}
+
+namespace {
+
+// Divides the keys by the side rule into to and returns the left side's size. Without branches:
+// the sides come in no order.
+template <Write W, int Axis, class Run>
+std::ptrdiff_t divideKeys(const Run& run, std::ptrdiff_t m, double split, MtKdTree::PlanKey* to)
+{
+    MtKdTree::PlanKey* left = to;
+    MtKdTree::PlanKey* right = W == Write::both ? to + m - 1 : to;  // the next slot of each side
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
+        const MtKdTree::PlanKey e = run(i);
+        const std::ptrdiff_t r = !(e.at[Axis] - split < kSideTol);
+        if constexpr (W == Write::both) {
+            left[(right - left) * r] = e;
+            left += 1 - r;
+            right -= r;
+        } else {
+            *left = e;
+            left += W == Write::leftOnly ? 1 - r : r;
+        }
+    }
+    if constexpr (W == Write::rightOnly) return m - (left - to);
+    return left - to;
+}
+
+// The bounds of keys [first, last).
+void boundsOf(const MtKdTree::PlanKey* first, const MtKdTree::PlanKey* last, double lo[2], double hi[2])
+{
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+    for (const MtKdTree::PlanKey* e = first; e != last; ++e) {
+        x0 = std::min(x0, e->at[0]);
+        x1 = std::max(x1, e->at[0]);
+        y0 = std::min(y0, e->at[1]);
+        y1 = std::max(y1, e->at[1]);
+    }
+    lo[0] = x0, lo[1] = y0, hi[0] = x1, hi[1] = y1;
+}
+
+}  // namespace
+
+template <Write W, class Run>
+std::ptrdiff_t MtKdTree::FreshBuild::Divide(const Run& run, std::ptrdiff_t m, int axis, double split, PlanKey* to)
+{
+    return axis == 0 ? divideKeys<W, 0>(run, m, split, to) : divideKeys<W, 1>(run, m, split, to);
+}
+
+// The median splits of SplitBalanced over the keys of run (bounds lo, hi), which lie in home
+// (unless run is the input); spare is the other buffer at the same place.
+template <class Run>
+void MtKdTree::FreshBuild::Split(Node* node, const Run& run, std::ptrdiff_t m, const double lo[2], const double hi[2],
+                                 PlanKey* home, PlanKey* spare)
+{
+    node->size = static_cast<int32_t>(m);
     node->height = 1;
     int axis = -1;
-    if (n > bucketSize) {
+    if (m > tree.bucketSize) {
         double widest = 0.0;
         for (int a = 0; a < 2; ++a)
             if (hi[a] - lo[a] > widest) widest = hi[a] - lo[a], axis = a;
     }
     if (axis < 0) {
-        leaves->push_back({node, {first, last}});
+        MakeLeaf(node, run, m);
         return;
     }
-    PlanKey* median = first + n / 2;
-    selectNth(first, 0, n - 1, n / 2, axis);
-    double split = median->at[axis];
+    double split = RankValue(run, m, axis, m / 2, lo[axis], hi[axis]);
     node->axis = static_cast<int8_t>(axis);
     node->split = split;
-    // The keys up to the median lie at or below the split, so go left; of those after it, only
-    // the ones within the side tolerance of it move over. The children's bounds come along.
-    double leftLo[2], leftHi[2], rightLo[2], rightHi[2];
-    emptyBounds(leftLo, leftHi);
-    emptyBounds(rightLo, rightHi);
-    auto divide = [&](PlanKey* from, PlanKey* middle) {
-        for (PlanKey* e = from; e != last; ++e) {
-            if (e->at[axis] - split < kSideTol) {
-                if (e != middle) std::swap(*e, *middle);
-                widen(*middle++, leftLo, leftHi);
-            } else {
-                widen(*e, rightLo, rightHi);
-            }
-        }
-        return middle;
+    // The input is divided twice: its left side first, its right side once the left subtree
+    // no longer needs the buffer.
+    constexpr bool input = std::is_same_v<Run, InputRun>;
+    auto divide = [&] {
+        if constexpr (input) return Divide<Write::leftOnly>(run, m, axis, split, home);
+        else return Divide<Write::both>(run, m, axis, split, spare);
     };
-    for (PlanKey* e = first; e <= median; ++e) widen(*e, leftLo, leftHi);
-    PlanKey* middle = divide(median + 1, median + 1);
-    if (middle == last) {  // the median's side holds all: split below it
+    std::ptrdiff_t left = divide();
+    if (left == m) {  // the median's side holds all: split below it
         split -= 2 * kSideTol;
         node->split = split;
-        emptyBounds(leftLo, leftHi);
-        emptyBounds(rightLo, rightHi);
-        middle = divide(first, first);
+        left = divide();
     }
-    if (middle == first || middle == last) {
-        leaves->push_back({node, {first, last}});
+    if (left == 0 || left == m) {
+        MakeLeaf(node, run, m);
         return;
     }
-    Branch(node);
-    SplitKeys(node->left, first, middle, leftLo, leftHi, leaves);
-    SplitKeys(node->right, middle, last, rightLo, rightHi, leaves);
+    tree.Branch(node);
+    double childLo[2], childHi[2];
+    if constexpr (input) {
+        boundsOf(home, home + left, childLo, childHi);
+        Split(node->left, KeyRun{home, 1}, left, childLo, childHi, home, spare);
+        Divide<Write::rightOnly>(run, m, axis, split, home);
+        boundsOf(home, home + (m - left), childLo, childHi);
+        Split(node->right, KeyRun{home, 1}, m - left, childLo, childHi, home, spare);
+    } else {
+        boundsOf(spare, spare + left, childLo, childHi);
+        Split(node->left, KeyRun{spare, 1}, left, childLo, childHi, spare, home);
+        boundsOf(spare + left, spare + m, childLo, childHi);
+        Split(node->right, KeyRun{spare + m - 1, -1}, m - left, childLo, childHi, spare + left, home + left);
+    }
     node->height = 1 + std::max(node->left->height, node->right->height);
 }
 
-void MtKdTree::SplitNewPositions(const double* xyz, int n, std::vector<Placed>* placed, std::vector<LeafRange>* leaves)
+// Lists the leaf's positions in arrival order and settles their coincidences with the rule of
+// FindWithinAt: the nearest earlier kept position within the tolerance, the first within half
+// of it ends the search. Only positions closer than the tolerance on x can be within it: they
+// are the neighbours in the order by x.
+template <class Run>
+void MtKdTree::FreshBuild::MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m)
 {
-    std::vector<PlanKey> keys(static_cast<std::size_t>(n));
-    double lo[2], hi[2];
-    emptyBounds(lo, hi);
+    const int32_t begin = used;
+    used += static_cast<int32_t>(m);
+    leaves.push_back({node, begin, used});
+    int32_t* ids = order.get() + begin;
+    const std::size_t size = std::size_t(m);
+    lx.resize(size);
+    ly.resize(size);
+    byX.resize(size);
+    rank.resize(size);
+    kept.assign(size, 0);
+    for (std::ptrdiff_t j = 0; j < m; ++j) {
+        const PlanKey e = run(j);
+        ids[j] = e.order;
+        lx[std::size_t(j)] = e.at[0];
+        ly[std::size_t(j)] = e.at[1];
+        byX[std::size_t(j)] = {e.at[0], static_cast<int32_t>(j)};
+    }
+    std::sort(byX.begin(), byX.end(), [](const ByX& a, const ByX& b) { return a.x < b.x; });
+    for (std::size_t p = 0; p < size; ++p) rank[std::size_t(byX[p].j)] = static_cast<int32_t>(p);
+    const double limit = tolerance * tolerance, quarter = limit / 4.0;
+    for (std::ptrdiff_t j = 0; j < m; ++j) {
+        const double x = lx[std::size_t(j)];
+        const std::ptrdiff_t p = rank[std::size_t(j)];
+        candidates.clear();
+        for (std::ptrdiff_t q = p - 1; q >= 0 && x - byX[std::size_t(q)].x < tolerance; --q)
+            if (kept[std::size_t(byX[std::size_t(q)].j)]) candidates.push_back(byX[std::size_t(q)].j);
+        for (std::ptrdiff_t q = p + 1; q < m && byX[std::size_t(q)].x - x < tolerance; ++q)
+            if (kept[std::size_t(byX[std::size_t(q)].j)]) candidates.push_back(byX[std::size_t(q)].j);
+        match[ids[j]] = -1;
+        if (candidates.empty()) {
+            kept[std::size_t(j)] = 1;
+            continue;
+        }
+        std::sort(candidates.begin(), candidates.end());
+        double best = limit;
+        int32_t found = -1;
+        for (int32_t c : candidates) {
+            const double at[2] = {x - lx[std::size_t(c)], ly[std::size_t(j)] - ly[std::size_t(c)]};
+            double d = 0.0;
+            for (int axis = 0; axis < 2 && d <= best; ++axis) d += at[axis] * at[axis];
+            if (d < best) {
+                best = d;
+                found = c;
+                if (d < quarter) break;
+            }
+        }
+        if (found < 0) {
+            kept[std::size_t(j)] = 1;
+            continue;
+        }
+        if (tree.twoD) {
+            const double dz = std::fabs(xyz[3 * std::size_t(ids[j]) + 2] - xyz[3 * std::size_t(ids[found]) + 2]);
+            if (!tree.suppressVertical && dz > tolerance) reports.push_back({ids[j], dz});
+        }
+        match[ids[j]] = ids[found];
+        ids[j] = ~ids[j];
+    }
+}
+
+void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* handles,
+                           const std::function<MtTopoObject*(const double xyz[3])>& make)
+{
+    FreeNodes(root);
+    root = NewLeaf();
+    FreshBuild build(*this, xyz, n, tolerance, handles);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < n; ++i)
+        for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], xyz[3 * i + a]), hi[a] = std::max(hi[a], xyz[3 * i + a]);
+    build.Split(root, InputRun{xyz}, n, lo, hi, build.keys[0].get(), build.keys[1].get());
+    build.keys[0].reset();
+    build.keys[1].reset();
+    build.values.reset();
+    std::sort(build.reports.begin(), build.reports.end(),
+              [](const FreshBuild::Report& a, const FreshBuild::Report& b) { return a.order < b.order; });
+
+    // Handles in the order of arrival: the kept positions take the next ones, the others that
+    // of the position they coincide with.
+    const int base = count;
+    int next = base;
+    for (int i = 0; i < n; ++i) handles[i] = handles[i] < 0 ? ++next : handles[handles[i]];
+    // The new elements are made leaf by leaf, so that neighbours in space lie near in memory.
+    std::unique_ptr<MtTopoObject*[]> elementOf(new MtTopoObject*[std::size_t(n)]);
+    std::vector<Placed> made;
+    bool allMade = true;
+    for (const FreshBuild::Leaf& leaf : build.leaves) {
+        made.clear();
+        for (int32_t j = leaf.begin; j < leaf.end; ++j) {
+            // The positions come in no order: the ones a little ahead are fetched meanwhile.
+            if (j + kAhead < build.used) {
+                const int32_t ahead = build.order[std::size_t(j + kAhead)];
+                const int32_t a = ahead < 0 ? ~ahead : ahead;
+                __builtin_prefetch(xyz + 3 * std::size_t(a));
+                __builtin_prefetch(handles + a);
+            }
+            const int32_t i = build.order[std::size_t(j)];
+            if (i < 0) continue;
+            const double* at = xyz + 3 * std::size_t(i);
+            MtTopoObject* element = make(at);
+            elementOf[std::size_t(i)] = element;
+            if (element == nullptr) {
+                allMade = false;
+                continue;
+            }
+            if (element->id == 0) element->id = handles[i];
+            made.push_back({element, {at[0], at[1], at[2]}});
+        }
+        FillLeaf(leaf.node, made.data(), made.data() + made.size());
+    }
+    // Out of memory: the handles close up behind a position without an element.
+    std::vector<int32_t> finalOf;
+    if (!allMade) finalOf.reserve(std::size_t(next - base));
+    int keptSoFar = 0, h = base;
+    std::size_t nextReport = 0;
     for (int i = 0; i < n; ++i) {
-        PlanKey& k = keys[std::size_t(i)];
-        k = {{xyz[3 * i], xyz[3 * i + 1]}, i};
-        widen(k, lo, hi);
+        while (nextReport < build.reports.size() && build.reports[nextReport].order == i) {
+            ReportVerticalEdge(xyz[3 * i], xyz[3 * i + 1], build.reports[nextReport].d);
+            ++nextReport;
+        }
+        const int given = handles[i];
+        if (given == base + keptSoFar + 1) {
+            ++keptSoFar;
+            MtTopoObject* element = elementOf[std::size_t(i)];
+            if (allMade) {
+                Append(element);
+                continue;
+            }
+            if (element != nullptr) {
+                element->id = ++h;
+                Append(element);
+            }
+            handles[i] = element != nullptr ? h : 0;
+            finalOf.push_back(handles[i]);
+        } else if (!allMade) {
+            handles[i] = finalOf[std::size_t(given - base - 1)];
+        }
     }
-    std::vector<std::pair<Node*, std::pair<PlanKey*, PlanKey*>>> parts;
-    SplitKeys(root, keys.data(), keys.data() + keys.size(), lo, hi, &parts);
-    // Each position goes to the next free slot of its leaf's block: a leaf's records come out in
-    // arrival order without a sort.
-    std::vector<int32_t> leafOf(std::size_t(n), 0);
-    std::vector<int32_t> next(parts.size());
-    int32_t begin = 0;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        next[p] = begin;
-        for (PlanKey* k = parts[p].second.first; k != parts[p].second.second; ++k) leafOf[std::size_t(k->order)] = int32_t(p);
-        begin += int32_t(parts[p].second.second - parts[p].second.first);
-    }
-    placed->assign(std::size_t(n), Placed{nullptr, {0, 0, 0}});
-    Placed* out = placed->data();
-    for (int i = 0; i < n; ++i) {
-        Placed& p = out[next[std::size_t(leafOf[std::size_t(i)])]++];
-        p.at[0] = xyz[3 * i];
-        p.at[1] = xyz[3 * i + 1];
-        p.at[2] = xyz[3 * i + 2];
-        p.order = i;
-    }
-    leaves->reserve(parts.size());
-    begin = 0;
-    for (const auto& part : parts) {
-        const int32_t size = int32_t(part.second.second - part.second.first);
-        leaves->push_back({part.first, out + begin, out + begin + size});
-        begin += size;
-    }
+    RecountSizes(root);
 }
 
 // Stores the elements of [first, last) in leaf, in that order (null elements are left out).
@@ -585,23 +848,19 @@ void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handl
     std::vector<Placed> placed;
     std::vector<LeafRange> leaves;
     CollectPlaced(root, &placed);
-    // Into an empty tree in plan the leaves come out in arrival order already.
-    const bool fresh = placed.empty() && dims == 2;
-    if (fresh) {
-        FreeNodes(root);
-        root = NewLeaf();
-        SplitNewPositions(xyz, n, &placed, &leaves);
-    } else {
-        placed.reserve(placed.size() + std::size_t(n));
-        for (int i = 0; i < n; ++i) {
-            Placed p{nullptr, {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]}};
-            p.order = i;
-            placed.push_back(p);
-        }
-        FreeNodes(root);
-        root = NewLeaf();
-        SplitBalanced(root, placed.data(), placed.data() + placed.size(), std::min(dims, kMaxAxes), &leaves);
+    if (placed.empty() && dims == 2) {
+        InsertFresh(xyz, n, tolerance, handles, make);
+        return;
     }
+    placed.reserve(placed.size() + std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        Placed p{nullptr, {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]}};
+        p.order = i;
+        placed.push_back(p);
+    }
+    FreeNodes(root);
+    root = NewLeaf();
+    SplitBalanced(root, placed.data(), placed.data() + placed.size(), std::min(dims, kMaxAxes), &leaves);
 
     // Within each leaf, in the order of arrival: a position coincides with the nearest stored or
     // earlier kept entry (the first within half the tolerance ends the search), as FindWithinAt.
@@ -613,10 +872,9 @@ void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handl
     const double limit = tolerance * tolerance, quarter = limit / 4.0;
     std::vector<int32_t> keptByX, candidates;
     for (const LeafRange& r : leaves) {
-        if (!fresh)
-            std::stable_sort(r.first, r.last, [](const Placed& a, const Placed& b) {
-                return (a.order < 0 ? -1 : a.order) < (b.order < 0 ? -1 : b.order);
-            });
+        std::stable_sort(r.first, r.last, [](const Placed& a, const Placed& b) {
+            return (a.order < 0 ? -1 : a.order) < (b.order < 0 ? -1 : b.order);
+        });
         // Only kept entries closer than the tolerance on x can be within it: they are kept
         // sorted by x and found by a binary search.
         const int k = static_cast<int>(r.last - r.first);

@@ -105,13 +105,11 @@ private:
     };
     void SplitBalanced(Node* node, Placed* first, Placed* last, int dims, std::vector<LeafRange>* leaves);
     void Branch(Node* node);
-    // The bulk intake into an empty tree in plan: the split over compact keys, then the records
-    // leaf by leaf in arrival order.
-    void SplitNewPositions(const double* xyz, int n, std::vector<Placed>* placed, std::vector<LeafRange>* leaves);
-    // The splits of SplitBalanced over plan keys whose bounds lo, hi are known: the leaves and their
-    // parts left to right.
-    void SplitKeys(Node* node, PlanKey* first, PlanKey* last, const double lo[2], const double hi[2],
-                   std::vector<std::pair<Node*, std::pair<PlanKey*, PlanKey*>>>* leaves);
+    // The bulk intake into an empty tree in plan: the splits over compact keys, the leaves'
+    // coincidences as they are made, then the records leaf by leaf.
+    struct FreshBuild;
+    void InsertFresh(const double* xyz, int n, double tolerance, int* handles,
+                     const std::function<MtTopoObject*(const double xyz[3])>& make);
     void FillLeaf(Node* leaf, const Placed* first, const Placed* last);
     void CollectPlaced(Node* node, std::vector<Placed>* out);
     static void RecountSizes(Node* node);

@@ -211,7 +211,7 @@ TEST(MtKdTree, Distances)
 // tolerance, within a quarter of it, and vertical pairs reported or too small to report), for
 // the bulk intake. Each group spreads less than the tolerance, so that no split of either tree
 // runs through it (only the leaf of a point is searched).
-static std::vector<double> mixedPositions(int n, unsigned seed)
+static std::vector<double> mixedPositions(int n, unsigned seed, bool onGrid = false)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> coord(0, 1000);
@@ -226,8 +226,13 @@ static std::vector<double> mixedPositions(int n, unsigned seed)
             const int j = originals[std::size_t(earlier(rng))];
             for (int a = 0; a < 3; ++a) xyz.push_back(xyz[3 * std::size_t(j) + std::size_t(a)] + offsets[k][a]);
         } else {
+            // On a grid many positions share an x, and the duplicates sit among them.
+            const double k = double(originals.size());
             originals.push_back(i);
-            xyz.insert(xyz.end(), {coord(rng), coord(rng), coord(rng) / 10});
+            if (onGrid)
+                xyz.insert(xyz.end(), {std::fmod(k, 90.0), std::floor(k / 90.0), coord(rng) / 10});
+            else
+                xyz.insert(xyz.end(), {coord(rng), coord(rng), coord(rng) / 10});
         }
     }
     return xyz;
@@ -239,10 +244,11 @@ TEST(MtKdTree, BulkIntakeAnswersAsOneByOne)
         const char* name;
         int before;  // points added one by one first
         int bulk;
+        bool onGrid = false;
     };
-    for (Case c : {Case{"one leaf", 0, 39}, Case{"fresh", 0, 6000}, Case{"onto stored points", 1500, 6000},
-                   Case{"small batch on a large TIN", 6000, 100}}) {
-        const std::vector<double> xyz = mixedPositions(c.before + c.bulk, 5);
+    for (Case c : {Case{"one leaf", 0, 39}, Case{"fresh", 0, 6000}, Case{"fresh on a grid", 0, 9000, true},
+                   Case{"onto stored points", 1500, 6000}, Case{"small batch on a large TIN", 6000, 100}}) {
+        const std::vector<double> xyz = mixedPositions(c.before + c.bulk, 5, c.onGrid);
         MtTIN single, bulk;
         std::vector<int> expected(std::size_t(c.before + c.bulk)), got(expected.size());
         std::string expectedText, gotText;
@@ -371,7 +377,8 @@ TEST(MtKdTree, FreshBulkIntakeFollowsTheMedianSplitRule)
     };
     std::mt19937 rng(23);
     std::uniform_real_distribution<double> u(0, 1000);
-    Case cases[5] = {{"random", {}}, {"grid", {}}, {"column", {}}, {"near ties", {}}, {"two columns", {}}};
+    Case cases[7] = {{"random", {}},    {"grid", {}},   {"column", {}},         {"near ties", {}},
+                     {"two columns", {}}, {"skewed", {}}, {"far from the origin", {}}};
     for (int i = 0; i < 20000; ++i) cases[0].xyz.insert(cases[0].xyz.end(), {u(rng), u(rng), u(rng) / 10});
     for (int i = 0; i < 150 * 130; ++i) cases[1].xyz.insert(cases[1].xyz.end(), {double(i % 150), double(i / 150), 0.0});
     for (int i = 0; i < 6000; ++i) cases[2].xyz.insert(cases[2].xyz.end(), {5.0, (i * 7919 % 6000) * 0.25, 1.0});
@@ -382,6 +389,11 @@ TEST(MtKdTree, FreshBulkIntakeFollowsTheMedianSplitRule)
     // Most on x = 1 (some 5e-7 above): the median's side holds all and the split moves below it.
     for (int i = 0; i < 8000; ++i)
         cases[4].xyz.insert(cases[4].xyz.end(), {i % 5 < 2 ? 0.0 : 1.0 + (i % 3 == 0 ? 5e-7 : 0.0), i * 1e-4, 0.0});
+    // Values crowded towards one end (few equal-width buckets hold most of them) and large
+    // coordinates with small differences.
+    for (int i = 0; i < 20000; ++i) cases[5].xyz.insert(cases[5].xyz.end(), {std::exp(u(rng) / 40), u(rng) / 4, 0.0});
+    for (int i = 0; i < 20000; ++i)
+        cases[6].xyz.insert(cases[6].xyz.end(), {6.5e6 + u(rng) / 100, -2.25e6 + u(rng) / 300, 0.0});
     for (const Case& c : cases) {
         const int n = static_cast<int>(c.xyz.size() / 3);
         MtTIN tin;
@@ -396,4 +408,45 @@ TEST(MtKdTree, FreshBulkIntakeFollowsTheMedianSplitRule)
         EXPECT_GT(leaves, n / tin.points->bucketSize) << c.name;
         expectSoundStructure(tin);
     }
+}
+
+TEST(MtKdTree, FreshBulkIntakeWithoutSomeElements)
+{
+    // Positions whose element cannot be made (marked by elevation 13) get handle 0, and so do
+    // those coinciding with them; the handles of the others close up in the order of arrival.
+    std::vector<double> xyz = mixedPositions(6000, 11);
+    for (std::size_t i = 0; i < xyz.size(); i += 3)
+        if (i % 21 == 0) xyz[i + 2] = 13.0;
+    const int n = static_cast<int>(xyz.size() / 3);
+    auto made = [](const double at[3]) -> MtTopoObject* { return new MtPoint(at[0], at[1], at[2]); };
+    auto failing = [](const double at[3]) -> MtTopoObject* {
+        return at[2] == 13.0 ? nullptr : new MtPoint(at[0], at[1], at[2]);
+    };
+    Tree2d all, some;
+    const std::size_t count = xyz.size() / 3;
+    std::vector<int> allHandles(count), someHandles(count);
+    {
+        CapturedOutput quiet;
+        all.InsertBulk(xyz.data(), n, 1e-6, allHandles.data(), made);
+        some.InsertBulk(xyz.data(), n, 1e-6, someHandles.data(), failing);
+    }
+    // The handle of every kept position once all are made, renumbered without the failed ones.
+    std::vector<int> renumbered(std::size_t(all.count) + 1, 0);
+    int next = 0;
+    for (int h = 1; h <= all.count; ++h)
+        if (static_cast<MtPoint*>(all.Get(h))->z != 13.0) renumbered[std::size_t(h)] = ++next;
+    ASSERT_GT(next, 0);
+    ASSERT_LT(next, all.count);
+    EXPECT_EQ(some.count, next);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(someHandles[std::size_t(i)], renumbered[std::size_t(allHandles[std::size_t(i)])]) << i;
+    int indexed = 0;
+    for (int h = 1; h <= some.count; ++h) {
+        auto* p = static_cast<MtPoint*>(some.Get(h));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->id, h);
+        MtPoint probe(p->x, p->y, p->z);
+        EXPECT_EQ(some.FindWithin(&probe, 1e-6, nullptr, 1), h);
+        ++indexed;
+    }
+    EXPECT_EQ(some.root->size, indexed);
 }
