@@ -22,27 +22,19 @@ double elevationAlong(const MtPoint* a, const MtPoint* b, double qx, double qy)
 
 }  // namespace
 
-// Kernel index -> point handle, and back; new points of split breaklines are appended.
+// Kernel index -> point handle, and back (made when breaklines need it); new points of split
+// breaklines are appended.
 struct MtTIN::KernelPoints {
     std::vector<int> handle;
     std::vector<int> index;
     int copied = 0;  // the first points, whose coordinates the kernel copied from the TIN's
 };
 
-int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount)
+int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount, std::vector<int>& handle,
+                               std::vector<double>& xy)
 {
     KernelPoints map;
-    map.index.assign(points->count + 1, -1);
-    std::vector<double> xy;
-    xy.reserve(2 * static_cast<size_t>(pointCount));
-    for (int h = 1; h <= points->count; ++h) {
-        MtPoint* p = Point(h);
-        if (p == nullptr) continue;
-        map.index[h] = static_cast<int>(map.handle.size());
-        map.handle.push_back(h);
-        xy.push_back(p->x);
-        xy.push_back(p->y);
-    }
+    map.handle.swap(handle);
     map.copied = static_cast<int>(map.handle.size());
     auto owned = std::make_unique<TinKernel>(xy.data(), map.copied, tolerance);
     TinKernel& kernel = *owned;
@@ -101,6 +93,10 @@ int MtTIN::ForceBreaklines(TinKernel& kernel, KernelPoints& map)
     std::vector<int> listed;
     for (int e = 1; e <= edges->count; ++e)
         if (MtUniEdge* edge = Edge(e); edge != nullptr && edge->breakFlags) listed.push_back(e);
+    if (!listed.empty()) {
+        map.index.assign(static_cast<size_t>(points->count) + 1, -1);
+        for (int i = 0; i < map.copied; ++i) map.index[static_cast<size_t>(map.handle[static_cast<size_t>(i)])] = i;
+    }
     auto kernelIndex = [&](int h) {
         const int i = h >= 1 && h < static_cast<int>(map.index.size()) ? map.index[h] : -1;
         return i >= 0 && kernel.duplicateOf(i) != TinKernel::kNone ? kernel.duplicateOf(i) : i;
@@ -226,7 +222,18 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
     out.handle.reserve(handle.size());
     out.point.reserve(handle.size());
     out.hadEdge.reserve(handle.size());
+    // The corners are in the callers' numbering, far apart in the table: their entries are
+    // fetched a few slots ahead.
+    constexpr int kAhead = 12;
+    const int vertexCount = static_cast<int>(vertex.size());
     for (int t = 0; t < slots; ++t) {
+        if (t + kAhead < slots && kernel.alive(t + kAhead))
+            for (int i = 0; i < 3; ++i) {
+                const int v = kernel.vertex(t + kAhead, i);
+                if (v >= 0 && v < vertexCount) __builtin_prefetch(&vertex[static_cast<size_t>(v)]);
+                const int nb = kernel.neighbour(t + kAhead, i);
+                if (nb >= 0 && nb < slots) __builtin_prefetch(&position[static_cast<size_t>(nb)]);
+            }
         const int k = position[static_cast<size_t>(t)];
         if (k < 0) continue;
         uint8_t bits = 0;
@@ -279,7 +286,24 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
     const int n = kt.count;
     double area = 0;
     DropOutline();
+    // What a triangle a few ahead will touch is fetched now: its corners' records, the later
+    // neighbour it tells its edges to, the edge records made for it.
+    constexpr int kAhead = 8;
     for (int k = 0; k < n; kt.Done(k), ++k) {
+        if (k + kAhead < n) {
+            const int ahead = k + kAhead;
+            const int* at = kt.Corner(ahead);
+            const int* side = kt.Side(ahead);
+            for (int i = 0; i < 3; ++i) {
+                if (const char* record = reinterpret_cast<const char*>(kt.point[at[i]])) {
+                    __builtin_prefetch(record, 1);
+                    __builtin_prefetch(record + 64, 1);
+                    __builtin_prefetch(record + sizeof(MtPoint) - 1, 1);
+                }
+                if (side[i] > ahead) __builtin_prefetch(kt.Side(side[i]), 1);
+                else if (int known = KernelTriangles::HandleOf(side[i])) __builtin_prefetch(Edge(known), 1);
+            }
+        }
         const int* at = kt.Corner(k);
         const int corner[3] = {kt.handle[at[0]], kt.handle[at[1]], kt.handle[at[2]]};
         int* side = kt.Side(k);
