@@ -158,11 +158,11 @@ int MtTIN::ForceBreaklines(TinKernel& kernel, KernelPoints& map)
 
 namespace {
 
-// The kernel's finished triangles in slot order, without the kernel, in blocks that go once
-// used: corners as positions in the vertex table (vertices numbered as the triangles first
-// reach them, so that neighbours lie near), per side the neighbour's position in this list (-1
-// none) until the side's edge is known, then -(edge handle + 2); bit 1 << i marks side i a
-// constraint.
+// The kernel's finished triangles by slot, without the kernel, in blocks that go once used:
+// a slot without one (a ghost or dead triangle) has corner -1; corners as positions in the
+// vertex table (vertices numbered as the triangles first reach them, so that neighbours lie
+// near), per side the neighbour's slot (-1 none) until the side's edge is known, then
+// -(edge handle + 2); bit 1 << i marks side i a constraint.
 struct KernelTriangles {
     static constexpr int kBlock = 1 << 14;
     struct Block {
@@ -185,7 +185,7 @@ struct KernelTriangles {
     int* Corner(int k) { return blocks[static_cast<size_t>(k / kBlock)]->corner + 3 * (k % kBlock); }
     int* Side(int k) { return blocks[static_cast<size_t>(k / kBlock)]->side + 3 * (k % kBlock); }
     uint8_t& Constrained(int k) { return blocks[static_cast<size_t>(k / kBlock)]->constrained[k % kBlock]; }
-    // Frees the block of k once k is its last triangle.
+    // Frees the block of k once k is its last slot.
     void Done(int k)
     {
         if ((k + 1) % kBlock == 0 || k + 1 == count) blocks[static_cast<size_t>(k / kBlock)].reset();
@@ -200,25 +200,23 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
 {
     TinKernel& kernel = *owned;
     const int slots = kernel.triangleSlots();
-    std::vector<int> position(static_cast<size_t>(slots), -1);
-    int n = 0;
-    for (int t = 0; t < slots; ++t)
-        if (kernel.alive(t) && !kernel.ghost(t)) position[static_cast<size_t>(t)] = n++;
+    std::vector<uint8_t> solid(static_cast<size_t>(slots));
+    for (int t = 0; t < slots; ++t) solid[static_cast<size_t>(t)] = kernel.alive(t) && !kernel.ghost(t);
     KernelTriangles out;
-    out.Resize(n);
-    // Per kernel vertex, made in kernel order (the handles' order): its handle, record, the
-    // edge mark and its position in the vertex table once reached; one load at each corner.
+    out.Resize(slots);
+    // Per kernel vertex, made in kernel order (the handles' order): its handle, record and edge
+    // mark, read once; and apart, small, its position in the vertex table once reached.
     struct Vertex {
         MtPoint* point;
         int handle;
-        int at;
         uint8_t hadEdge;
     };
     std::vector<Vertex> vertex(handle.size());
     for (size_t v = 0; v < handle.size(); ++v) {
         const int h = handle[v];
-        vertex[v] = {tin->Point(h), h, -1, h >= 1 && static_cast<size_t>(h) < hadEdge.size() ? hadEdge[h] : uint8_t(0)};
+        vertex[v] = {tin->Point(h), h, h >= 1 && static_cast<size_t>(h) < hadEdge.size() ? hadEdge[h] : uint8_t(0)};
     }
+    std::vector<int> reached(handle.size(), -1);
     out.handle.reserve(handle.size());
     out.point.reserve(handle.size());
     out.hadEdge.reserve(handle.size());
@@ -227,33 +225,39 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
     constexpr int kAhead = 12;
     const int vertexCount = static_cast<int>(vertex.size());
     for (int t = 0; t < slots; ++t) {
-        if (t + kAhead < slots && kernel.alive(t + kAhead))
+        if (t + kAhead < slots && solid[static_cast<size_t>(t + kAhead)])
             for (int i = 0; i < 3; ++i) {
                 const int v = kernel.vertex(t + kAhead, i);
-                if (v >= 0 && v < vertexCount) __builtin_prefetch(&vertex[static_cast<size_t>(v)]);
+                if (v >= 0 && v < vertexCount) {
+                    __builtin_prefetch(&reached[static_cast<size_t>(v)]);
+                    __builtin_prefetch(&vertex[static_cast<size_t>(v)]);
+                }
                 const int nb = kernel.neighbour(t + kAhead, i);
-                if (nb >= 0 && nb < slots) __builtin_prefetch(&position[static_cast<size_t>(nb)]);
+                if (nb >= 0 && nb < slots) __builtin_prefetch(&solid[static_cast<size_t>(nb)]);
             }
-        const int k = position[static_cast<size_t>(t)];
-        if (k < 0) continue;
+        int* corner = out.Corner(t);
+        if (!solid[static_cast<size_t>(t)]) {
+            corner[0] = -1;
+            continue;
+        }
         uint8_t bits = 0;
-        int* corner = out.Corner(k);
-        int* side = out.Side(k);
+        int* side = out.Side(t);
         for (int i = 0; i < 3; ++i) {
-            Vertex& v = vertex[static_cast<size_t>(kernel.vertex(t, i))];
-            if (v.at < 0) {
-                v.at = static_cast<int>(out.handle.size());
-                out.handle.push_back(v.handle);
-                out.point.push_back(v.point);
-                out.hadEdge.push_back(v.hadEdge);
+            const int v = kernel.vertex(t, i);
+            int& at = reached[static_cast<size_t>(v)];
+            if (at < 0) {
+                const Vertex& first = vertex[static_cast<size_t>(v)];
+                at = static_cast<int>(out.handle.size());
+                out.handle.push_back(first.handle);
+                out.point.push_back(first.point);
+                out.hadEdge.push_back(first.hadEdge);
             }
-            const int at = v.at;
             corner[i] = at;
             const int nb = kernel.neighbour(t, i);
-            side[i] = nb >= 0 && nb < slots ? position[static_cast<size_t>(nb)] : -1;
+            side[i] = nb >= 0 && nb < slots && solid[static_cast<size_t>(nb)] ? nb : -1;
             if (kernel.constrained(t, i)) bits |= static_cast<uint8_t>(1 << i);
         }
-        out.Constrained(k) = bits;
+        out.Constrained(t) = bits;
     }
     owned.reset();
     return out;
@@ -290,7 +294,7 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
     // neighbour it tells its edges to, the edge records made for it.
     constexpr int kAhead = 8;
     for (int k = 0; k < n; kt.Done(k), ++k) {
-        if (k + kAhead < n) {
+        if (k + kAhead < n && kt.Corner(k + kAhead)[0] >= 0) {
             const int ahead = k + kAhead;
             const int* at = kt.Corner(ahead);
             const int* side = kt.Side(ahead);
@@ -305,6 +309,7 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
             }
         }
         const int* at = kt.Corner(k);
+        if (at[0] < 0) continue;
         const int corner[3] = {kt.handle[at[0]], kt.handle[at[1]], kt.handle[at[2]]};
         int* side = kt.Side(k);
         MtPoint* point[3] = {kt.point[at[0]], kt.point[at[1]], kt.point[at[2]]};
