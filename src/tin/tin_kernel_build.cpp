@@ -159,9 +159,9 @@ int MtTIN::ForceBreaklines(TinKernel& kernel, KernelPoints& map)
 namespace {
 
 // The kernel's finished triangles by slot, without the kernel, in blocks that go once used:
-// a slot without one (a ghost or dead triangle) has corner -1; corners as positions in the
-// vertex table (vertices numbered as the triangles first reach them, so that neighbours lie
-// near), per side the neighbour's slot (-1 none) until the side's edge is known, then
+// a slot without one (a ghost or dead triangle) has corners and sides -1; corners as positions
+// in the vertex table (vertices numbered as the triangles first reach them, so that neighbours
+// lie near), per side the neighbour's slot (-1 none) until the side's edge is known, then
 // -(edge handle + 2); bit 1 << i marks side i a constraint.
 struct KernelTriangles {
     static constexpr int kBlock = 1 << 14;
@@ -200,8 +200,7 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
 {
     TinKernel& kernel = *owned;
     const int slots = kernel.triangleSlots();
-    std::vector<uint8_t> solid(static_cast<size_t>(slots));
-    for (int t = 0; t < slots; ++t) solid[static_cast<size_t>(t)] = kernel.alive(t) && !kernel.ghost(t);
+    auto solid = [&kernel](int t) { return kernel.alive(t) && !kernel.ghost(t); };
     KernelTriangles out;
     out.Resize(slots);
     // Per kernel vertex, made in kernel order (the handles' order): its handle, record and edge
@@ -225,23 +224,21 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
     constexpr int kAhead = 12;
     const int vertexCount = static_cast<int>(vertex.size());
     for (int t = 0; t < slots; ++t) {
-        if (t + kAhead < slots && solid[static_cast<size_t>(t + kAhead)])
+        if (t + kAhead < slots && solid(t + kAhead))
             for (int i = 0; i < 3; ++i) {
                 const int v = kernel.vertex(t + kAhead, i);
                 if (v >= 0 && v < vertexCount) {
                     __builtin_prefetch(&reached[static_cast<size_t>(v)]);
                     __builtin_prefetch(&vertex[static_cast<size_t>(v)]);
                 }
-                const int nb = kernel.neighbour(t + kAhead, i);
-                if (nb >= 0 && nb < slots) __builtin_prefetch(&solid[static_cast<size_t>(nb)]);
             }
         int* corner = out.Corner(t);
-        if (!solid[static_cast<size_t>(t)]) {
-            corner[0] = -1;
+        int* side = out.Side(t);
+        if (!solid(t)) {
+            for (int i = 0; i < 3; ++i) corner[i] = side[i] = -1;
             continue;
         }
         uint8_t bits = 0;
-        int* side = out.Side(t);
         for (int i = 0; i < 3; ++i) {
             const int v = kernel.vertex(t, i);
             int& at = reached[static_cast<size_t>(v)];
@@ -254,7 +251,7 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
             }
             corner[i] = at;
             const int nb = kernel.neighbour(t, i);
-            side[i] = nb >= 0 && nb < slots && solid[static_cast<size_t>(nb)] ? nb : -1;
+            side[i] = nb >= 0 && nb < slots ? nb : -1;
             if (kernel.constrained(t, i)) bits |= static_cast<uint8_t>(1 << i);
         }
         out.Constrained(t) = bits;
