@@ -124,8 +124,14 @@ void MtTIN::DeletePoint(int h)
 double MtTIN::AverageSpacing()
 {
     double min[3], max[3];
-    if (spacing == 0.0 && points->count > 0 && Extents(min, max))
-        spacing = std::sqrt((max[0] - min[0]) * (max[1] - min[1]) / (2.0 * points->count));
+    if (spacing == 0.0 && points->count > 0 && Extents(min, max)) return AverageSpacing(min, max);
+    return spacing;
+}
+
+double MtTIN::AverageSpacing(const double planMin[2], const double planMax[2])
+{
+    if (spacing == 0.0 && points->count > 0)
+        spacing = std::sqrt((planMax[0] - planMin[0]) * (planMax[1] - planMin[1]) / (2.0 * points->count));
     return spacing;
 }
 

@@ -65,6 +65,8 @@ public:
     int MakeEdge(int p1, int p2, double value);
     virtual MtUniEdge* NewEdge(int p1, int p2, double value);
     virtual double AverageSpacing();
+    // The same from plan extents the caller has at hand (min x, y and max x, y of the points).
+    double AverageSpacing(const double planMin[2], const double planMax[2]);
     virtual int AddPoint(MtPoint* point);
     virtual void DeletePoint(int h);
     virtual int FindPoint(const double xyz[3]);
@@ -331,7 +333,8 @@ private:
     int FirstBreaklinePass(int noSwap, int* count);
     void CompleteConvexHull(int noSwap);
     struct KernelPoints;
-    int TriangulateByKernel(int insertBreaklines, int pointCount);
+    // handle and xy: the live points in handle order and their plan positions (both taken).
+    int TriangulateByKernel(int insertBreaklines, int pointCount, std::vector<int>& handle, std::vector<double>& xy);
     int MakeLocatorTin(int step, int insertFirst, int onlyInserted, int noSwap);
     int ForceBreaklines(TinKernel& kernel, KernelPoints& map);
     double MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoints& map);  // frees the kernel

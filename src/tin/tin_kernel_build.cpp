@@ -22,27 +22,19 @@ double elevationAlong(const MtPoint* a, const MtPoint* b, double qx, double qy)
 
 }  // namespace
 
-// Kernel index -> point handle, and back; new points of split breaklines are appended.
+// Kernel index -> point handle, and back (made when breaklines need it); new points of split
+// breaklines are appended.
 struct MtTIN::KernelPoints {
     std::vector<int> handle;
     std::vector<int> index;
     int copied = 0;  // the first points, whose coordinates the kernel copied from the TIN's
 };
 
-int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount)
+int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount, std::vector<int>& handle,
+                               std::vector<double>& xy)
 {
     KernelPoints map;
-    map.index.assign(points->count + 1, -1);
-    std::vector<double> xy;
-    xy.reserve(2 * static_cast<size_t>(pointCount));
-    for (int h = 1; h <= points->count; ++h) {
-        MtPoint* p = Point(h);
-        if (p == nullptr) continue;
-        map.index[h] = static_cast<int>(map.handle.size());
-        map.handle.push_back(h);
-        xy.push_back(p->x);
-        xy.push_back(p->y);
-    }
+    map.handle.swap(handle);
     map.copied = static_cast<int>(map.handle.size());
     auto owned = std::make_unique<TinKernel>(xy.data(), map.copied, tolerance);
     TinKernel& kernel = *owned;
@@ -101,6 +93,10 @@ int MtTIN::ForceBreaklines(TinKernel& kernel, KernelPoints& map)
     std::vector<int> listed;
     for (int e = 1; e <= edges->count; ++e)
         if (MtUniEdge* edge = Edge(e); edge != nullptr && edge->breakFlags) listed.push_back(e);
+    if (!listed.empty()) {
+        map.index.assign(static_cast<size_t>(points->count) + 1, -1);
+        for (int i = 0; i < map.copied; ++i) map.index[static_cast<size_t>(map.handle[static_cast<size_t>(i)])] = i;
+    }
     auto kernelIndex = [&](int h) {
         const int i = h >= 1 && h < static_cast<int>(map.index.size()) ? map.index[h] : -1;
         return i >= 0 && kernel.duplicateOf(i) != TinKernel::kNone ? kernel.duplicateOf(i) : i;
@@ -162,11 +158,11 @@ int MtTIN::ForceBreaklines(TinKernel& kernel, KernelPoints& map)
 
 namespace {
 
-// The kernel's finished triangles in slot order, without the kernel, in blocks that go once
-// used: corners as positions in the vertex table (vertices numbered as the triangles first
-// reach them, so that neighbours lie near), per side the neighbour's position in this list (-1
-// none) until the side's edge is known, then -(edge handle + 2); bit 1 << i marks side i a
-// constraint.
+// The kernel's finished triangles by slot, without the kernel, in blocks that go once used:
+// a slot without one (a ghost or dead triangle) has corners and sides -1; corners as positions
+// in the vertex table (vertices numbered as the triangles first reach them, so that neighbours
+// lie near), per side the neighbour's slot (-1 none) until the side's edge is known, then
+// -(edge handle + 2); bit 1 << i marks side i a constraint.
 struct KernelTriangles {
     static constexpr int kBlock = 1 << 14;
     struct Block {
@@ -189,7 +185,7 @@ struct KernelTriangles {
     int* Corner(int k) { return blocks[static_cast<size_t>(k / kBlock)]->corner + 3 * (k % kBlock); }
     int* Side(int k) { return blocks[static_cast<size_t>(k / kBlock)]->side + 3 * (k % kBlock); }
     uint8_t& Constrained(int k) { return blocks[static_cast<size_t>(k / kBlock)]->constrained[k % kBlock]; }
-    // Frees the block of k once k is its last triangle.
+    // Frees the block of k once k is its last slot.
     void Done(int k)
     {
         if ((k + 1) % kBlock == 0 || k + 1 == count) blocks[static_cast<size_t>(k / kBlock)].reset();
@@ -204,49 +200,61 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
 {
     TinKernel& kernel = *owned;
     const int slots = kernel.triangleSlots();
-    std::vector<int> position(static_cast<size_t>(slots), -1);
-    int n = 0;
-    for (int t = 0; t < slots; ++t)
-        if (kernel.alive(t) && !kernel.ghost(t)) position[static_cast<size_t>(t)] = n++;
+    auto solid = [&kernel](int t) { return kernel.alive(t) && !kernel.ghost(t); };
     KernelTriangles out;
-    out.Resize(n);
-    // Per kernel vertex, made in kernel order (the handles' order): its handle, record, the
-    // edge mark and its position in the vertex table once reached; one load at each corner.
+    out.Resize(slots);
+    // Per kernel vertex, made in kernel order (the handles' order): its handle, record and edge
+    // mark, read once; and apart, small, its position in the vertex table once reached.
     struct Vertex {
         MtPoint* point;
         int handle;
-        int at;
         uint8_t hadEdge;
     };
     std::vector<Vertex> vertex(handle.size());
     for (size_t v = 0; v < handle.size(); ++v) {
         const int h = handle[v];
-        vertex[v] = {tin->Point(h), h, -1, h >= 1 && static_cast<size_t>(h) < hadEdge.size() ? hadEdge[h] : uint8_t(0)};
+        vertex[v] = {tin->Point(h), h, h >= 1 && static_cast<size_t>(h) < hadEdge.size() ? hadEdge[h] : uint8_t(0)};
     }
+    std::vector<int> reached(handle.size(), -1);
     out.handle.reserve(handle.size());
     out.point.reserve(handle.size());
     out.hadEdge.reserve(handle.size());
+    // The corners are in the callers' numbering, far apart in the table: their entries are
+    // fetched a few slots ahead.
+    constexpr int kAhead = 12;
+    const int vertexCount = static_cast<int>(vertex.size());
     for (int t = 0; t < slots; ++t) {
-        const int k = position[static_cast<size_t>(t)];
-        if (k < 0) continue;
-        uint8_t bits = 0;
-        int* corner = out.Corner(k);
-        int* side = out.Side(k);
-        for (int i = 0; i < 3; ++i) {
-            Vertex& v = vertex[static_cast<size_t>(kernel.vertex(t, i))];
-            if (v.at < 0) {
-                v.at = static_cast<int>(out.handle.size());
-                out.handle.push_back(v.handle);
-                out.point.push_back(v.point);
-                out.hadEdge.push_back(v.hadEdge);
+        if (t + kAhead < slots && solid(t + kAhead))
+            for (int i = 0; i < 3; ++i) {
+                const int v = kernel.vertex(t + kAhead, i);
+                if (v >= 0 && v < vertexCount) {
+                    __builtin_prefetch(&reached[static_cast<size_t>(v)]);
+                    __builtin_prefetch(&vertex[static_cast<size_t>(v)]);
+                }
             }
-            const int at = v.at;
+        int* corner = out.Corner(t);
+        int* side = out.Side(t);
+        if (!solid(t)) {
+            for (int i = 0; i < 3; ++i) corner[i] = side[i] = -1;
+            continue;
+        }
+        uint8_t bits = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int v = kernel.vertex(t, i);
+            int& at = reached[static_cast<size_t>(v)];
+            if (at < 0) {
+                const Vertex& first = vertex[static_cast<size_t>(v)];
+                at = static_cast<int>(out.handle.size());
+                out.handle.push_back(first.handle);
+                out.point.push_back(first.point);
+                out.hadEdge.push_back(first.hadEdge);
+            }
             corner[i] = at;
             const int nb = kernel.neighbour(t, i);
-            side[i] = nb >= 0 && nb < slots ? position[static_cast<size_t>(nb)] : -1;
+            side[i] = nb >= 0 && nb < slots ? nb : -1;
             if (kernel.constrained(t, i)) bits |= static_cast<uint8_t>(1 << i);
         }
-        out.Constrained(k) = bits;
+        out.Constrained(t) = bits;
     }
     owned.reset();
     return out;
@@ -279,8 +287,26 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
     const int n = kt.count;
     double area = 0;
     DropOutline();
+    // What a triangle a few ahead will touch is fetched now: its corners' records, the later
+    // neighbour it tells its edges to, the edge records made for it.
+    constexpr int kAhead = 8;
     for (int k = 0; k < n; kt.Done(k), ++k) {
+        if (k + kAhead < n && kt.Corner(k + kAhead)[0] >= 0) {
+            const int ahead = k + kAhead;
+            const int* at = kt.Corner(ahead);
+            const int* side = kt.Side(ahead);
+            for (int i = 0; i < 3; ++i) {
+                if (const char* record = reinterpret_cast<const char*>(kt.point[at[i]])) {
+                    __builtin_prefetch(record, 1);
+                    __builtin_prefetch(record + 64, 1);
+                    __builtin_prefetch(record + sizeof(MtPoint) - 1, 1);
+                }
+                if (side[i] > ahead) __builtin_prefetch(kt.Side(side[i]), 1);
+                else if (int known = KernelTriangles::HandleOf(side[i])) __builtin_prefetch(Edge(known), 1);
+            }
+        }
         const int* at = kt.Corner(k);
+        if (at[0] < 0) continue;
         const int corner[3] = {kt.handle[at[0]], kt.handle[at[1]], kt.handle[at[2]]};
         int* side = kt.Side(k);
         MtPoint* point[3] = {kt.point[at[0]], kt.point[at[1]], kt.point[at[2]]};

@@ -167,47 +167,74 @@ void MtTIN::AnalyzeStructure(int fill)
 BoundaryPolygon* MtTIN::BuildOutline(int keepAll, int report)
 {
     if (triangles.count == 0) return nullptr;
+    // One pass: edges without triangles go, the others keep only the forced-in bit of a
+    // breakline, and the sides without a triangle are noted in the order they are traced.
+    struct OpenSide {
+        int edge, side;
+    };
+    std::vector<OpenSide> open;
     for (int i = 1; i <= edges->count; ++i) {
         MtUniEdge* edge = Edge(i);
         if (edge == nullptr) continue;
-        if (edge->posTri == 0 && edge->negTri == 0) DeleteEdge(i);
-        else edge->flags &= static_cast<uint8_t>(0x20);  // all but the forced-in bit of a breakline
+        if (edge->posTri == 0 && edge->negTri == 0) {
+            DeleteEdge(i);
+            continue;
+        }
+        edge->flags &= static_cast<uint8_t>(0x20);
+        if (edge->posTri == 0) open.push_back({i, 1});
+        if (edge->negTri == 0) open.push_back({i, 0});
     }
     bool failed = false;
     BoundaryPolygon* list = nullptr;
-    for (int i = 1; i <= edges->count; ++i) {
-        for (int side : {1, 0}) {
-            MtUniEdge* edge = Edge(i);
-            if (edge == nullptr) break;
-            if ((side == 1 ? edge->posTri : edge->negTri) != 0) continue;
-            MtShape* loop = TraceShape(i, side, 1);
-            if (loop == nullptr) {
-                failed = true;
-                continue;
+    std::vector<int> marked;  // edges whose empty side holds the traced mark
+    // Traces the loop from the side unless a triangle or the mark is there; false when the trace
+    // failed (it may have removed a triangle, which opens sides not noted).
+    auto trace = [&](int i, int side) {
+        MtUniEdge* edge = Edge(i);
+        if (edge == nullptr || (side == 1 ? edge->posTri : edge->negTri) != 0) return true;
+        MtShape* loop = TraceShape(i, side, 1);
+        if (loop == nullptr) return false;
+        VertexNode* chain = ShapeToChain(loop);
+        MtList& ring = loop->ring;
+        for (int k = ring.Next(0); k != 0; k = ring.Next(k)) {
+            int signedHandle = ring.Get(k)->id;
+            MtUniEdge* border = Edge(std::abs(signedHandle));
+            if (border == nullptr) continue;
+            int32_t& emptySide = signedHandle >= 0 ? border->posTri : border->negTri;
+            if (emptySide == 0) {
+                emptySide = kTracedMark;
+                marked.push_back(std::abs(signedHandle));
             }
-            VertexNode* chain = ShapeToChain(loop);
-            MtList& ring = loop->ring;
-            for (int k = ring.Next(0); k != 0; k = ring.Next(k)) {
-                int signedHandle = ring.Get(k)->id;
-                MtUniEdge* border = Edge(std::abs(signedHandle));
-                if (border == nullptr) continue;
-                int32_t& emptySide = signedHandle >= 0 ? border->posTri : border->negTri;
-                if (emptySide == 0) emptySide = kTracedMark;
-            }
-            int orientation = chainOrientation(chain, 0);
-            if (orientation == 1 || keepAll) {
-                BoundaryPolygon* polygon = newBoundaryPolygon(nullptr, orientation == 1 ? 1 : 0);
-                polygon->chain = chain;
-                polygon->next = list;
-                list = polygon;
-            } else {
-                freeChain(chain);
-            }
-            loop->Release();
         }
+        int orientation = chainOrientation(chain, 0);
+        if (orientation == 1 || keepAll) {
+            BoundaryPolygon* polygon = newBoundaryPolygon(nullptr, orientation == 1 ? 1 : 0);
+            polygon->chain = chain;
+            polygon->next = list;
+            list = polygon;
+        } else {
+            freeChain(chain);
+        }
+        loop->Release();
+        return true;
+    };
+    size_t next = 0;
+    while (next < open.size() && !failed) {
+        failed = !trace(open[next].edge, open[next].side);
+        ++next;
     }
-    for (int i = 1; i <= edges->count; ++i)
-        if (MtUniEdge* edge = Edge(i)) {
+    // After a failure every side from there on is looked at again.
+    if (failed) {
+        const OpenSide last = open[next - 1];
+        for (int i = last.edge; i <= edges->count; ++i)
+            for (int side : {1, 0}) {
+                if (i == last.edge && side >= last.side) continue;
+                if (Edge(i) == nullptr) break;
+                if (!trace(i, side)) failed = true;
+            }
+    }
+    for (int e : marked)
+        if (MtUniEdge* edge = Edge(e)) {
             if (edge->posTri == kTracedMark) edge->posTri = 0;
             if (edge->negTri == kTracedMark) edge->negTri = 0;
         }

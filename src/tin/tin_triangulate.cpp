@@ -218,9 +218,23 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
     if (triangles.Count() > 0 && !quiet) tinPrintf("\nWarning: triangulate called on a non-empty triangulation!");
     int pointCount = points->Count();
     if (pointCount < 2) return 0;
+    // One pass over the points: flags reset, plan extents and, for the kernel, the positions.
+    const bool byKernel = !keepFrame && !noSwap;
+    std::vector<int> kernelHandle;
+    std::vector<double> kernelXY;
+    if (byKernel) {
+        kernelHandle.reserve(static_cast<size_t>(pointCount));
+        kernelXY.reserve(2 * static_cast<size_t>(pointCount));
+    }
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     bool first = true;
+    // The records lie in space order, not in handle order: they are fetched a few handles ahead.
+    constexpr int kAhead = 16;
     for (int h = 1; h <= points->count; ++h) {
+        if (MtPoint* ahead = h + kAhead <= points->count ? Point(h + kAhead) : nullptr) {
+            __builtin_prefetch(&ahead->x, 1);
+            __builtin_prefetch(&ahead->flags, 1);
+        }
         MtPoint* p = Point(h);
         if (p == nullptr) continue;
         p->flags = 0;
@@ -229,8 +243,14 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
         if (first || p->y < minY) minY = p->y;
         if (first || p->y > maxY) maxY = p->y;
         first = false;
+        if (byKernel) {
+            kernelHandle.push_back(h);
+            kernelXY.push_back(p->x);
+            kernelXY.push_back(p->y);
+        }
     }
-    AverageSpacing();
+    const double planMin[2] = {minX, minY}, planMax[2] = {maxX, maxY};
+    AverageSpacing(planMin, planMax);
     bool anyBreakline = false;
     for (int e = 1; e <= edges->count; ++e)
         if (MtUniEdge* edge = Edge(e)) {
@@ -249,7 +269,7 @@ int MtTIN::Triangulate(int insertBreaklines, int keepFrame, int hardenEdges, int
         return 0;
     }
     // Every caller's road: the kernel decides by exact predicates and needs no frame.
-    if (!keepFrame && !noSwap) return TriangulateByKernel(insertBreaklines, pointCount);
+    if (byKernel) return TriangulateByKernel(insertBreaklines, pointCount, kernelHandle, kernelXY);
 
     const double corners[4][3] = {{minX - 10 * dx, minY - 10 * dy, 0},
                                   {maxX + 10 * dx, minY - 10 * dy, 0},

@@ -179,3 +179,26 @@ TEST(TinOutline, TrianglesTouchingAtAVertexGiveOneLoopThroughIt)
     freePolygonList(&list);
     expectSoundStructure(tin);
 }
+
+TEST(TinOutline, TraceThatRemovesAnOffendingTriangleGoesOnOverTheSidesItOpened)
+{
+    CapturedOutput out;
+    MtTIN tin;
+    tin.quiet = 1;
+    // The second triangle lies inside the first, on the same side of their common edge.
+    const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, c[3] = {0, 10, 0}, d[3] = {2, 2, 0};
+    tin.AddTriangleXYZ(a, b, c, 0);
+    tin.AddTriangleXYZ(a, d, c, 0);
+    BoundaryPolygon* list = tin.BuildOutline(1, 1);
+    EXPECT_NE(out.text().find("removed an offending triangle 2"), std::string::npos);
+    EXPECT_NE(out.text().find("Unable to create outline"), std::string::npos);
+    EXPECT_EQ(liveTriangles(tin), 1);
+    EXPECT_EQ(tin.edges->Count(), 3);
+    // The side of the common edge that the removal opened is traced: the first triangle's outline.
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->next, nullptr);
+    EXPECT_EQ(list->kind, 1);
+    EXPECT_EQ(chainCount(list->chain), 4);
+    freePolygonList(&list);
+    for (int e = 1; e <= 3; ++e) EXPECT_EQ(tin.Edge(e)->posTri == 0 || tin.Edge(e)->negTri == 0, true);
+}
