@@ -386,8 +386,28 @@ struct InputRun {
 
 enum class Write { both, leftOnly, rightOnly };
 
-constexpr std::ptrdiff_t kWholeSelect = 2048;
-constexpr int32_t kAhead = 16;  // positions fetched ahead of their records  // at most this many values are selected from directly
+// The search of FindWithinAt over the candidates, taken in the order given: the nearest closer
+// than limit (a squared distance), the first closer than half of it ending the search; -1 none.
+// distance(c, best) may stop summing once past best.
+template <class Distance>
+int32_t nearestCandidate(const std::vector<int32_t>& candidates, double limit, Distance distance)
+{
+    const double quarter = limit / 4.0;
+    double best = limit;
+    int32_t found = -1;
+    for (int32_t c : candidates) {
+        const double d = distance(c, best);
+        if (d < best) {
+            best = d;
+            found = c;
+            if (d < quarter) break;
+        }
+    }
+    return found;
+}
+
+constexpr std::ptrdiff_t kWholeSelect = 2048;  // at most this many values are selected from directly
+constexpr int32_t kAhead = 16;                  // positions fetched ahead of their records
 
 }  // namespace
 
@@ -656,7 +676,7 @@ void MtKdTree::FreshBuild::MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m
     }
     std::sort(byX.begin(), byX.end(), [](const ByX& a, const ByX& b) { return a.x < b.x; });
     for (std::size_t p = 0; p < size; ++p) rank[std::size_t(byX[p].j)] = static_cast<int32_t>(p);
-    const double limit = tolerance * tolerance, quarter = limit / 4.0;
+    const double limit = tolerance * tolerance;
     for (std::ptrdiff_t j = 0; j < m; ++j) {
         const double x = lx[std::size_t(j)];
         const std::ptrdiff_t p = rank[std::size_t(j)];
@@ -671,18 +691,12 @@ void MtKdTree::FreshBuild::MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m
             continue;
         }
         std::sort(candidates.begin(), candidates.end());
-        double best = limit;
-        int32_t found = -1;
-        for (int32_t c : candidates) {
+        const int32_t found = nearestCandidate(candidates, limit, [&](int32_t c, double best) {
             const double at[2] = {x - lx[std::size_t(c)], ly[std::size_t(j)] - ly[std::size_t(c)]};
             double d = 0.0;
             for (int axis = 0; axis < 2 && d <= best; ++axis) d += at[axis] * at[axis];
-            if (d < best) {
-                best = d;
-                found = c;
-                if (d < quarter) break;
-            }
-        }
+            return d;
+        });
         if (found < 0) {
             kept[std::size_t(j)] = 1;
             continue;
@@ -869,7 +883,7 @@ void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handl
         double d;
     };
     std::vector<Report> reports;
-    const double limit = tolerance * tolerance, quarter = limit / 4.0;
+    const double limit = tolerance * tolerance;
     std::vector<int32_t> keptByX, candidates;
     for (const LeafRange& r : leaves) {
         std::stable_sort(r.first, r.last, [](const Placed& a, const Placed& b) {
@@ -901,26 +915,21 @@ void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handl
                 continue;
             }
             std::sort(candidates.begin(), candidates.end());
-            // The search of FindWithinAt over the entries before this one, in bucket order.
-            double best = limit;
-            const Placed* found = nullptr;
-            for (int c : candidates) {
+            // The entries before this one, in bucket order.
+            const int32_t nearest = nearestCandidate(candidates, limit, [&](int32_t c, double best) {
                 const Placed* other = r.first + c;
                 double d = 0.0;
                 for (int axis = 0; axis < dims && d <= best; ++axis) {
                     const double delta = e->at[axis] - other->at[axis];
                     d += delta * delta;
                 }
-                if (d < best) {
-                    best = d;
-                    found = other;
-                    if (d < quarter) break;
-                }
-            }
-            if (found == nullptr) {
+                return d;
+            });
+            if (nearest < 0) {
                 keep();
                 continue;
             }
+            const Placed* found = r.first + nearest;
             if (twoD) {
                 const double dz = std::fabs(e->at[2] - found->at[2]);
                 if (!suppressVertical && dz > tolerance) reports.push_back({e->order, dz});

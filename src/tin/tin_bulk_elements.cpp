@@ -11,6 +11,19 @@
 
 namespace {
 
+// Runs body(k) for k = 0 .. n - 1 with fetch(k + kAhead) called first: what a record a few
+// ahead will touch is fetched while this one is made.
+template <class Fetch, class Body>
+void inOrderFetchingAhead(int n, Fetch fetch, Body body)
+{
+    constexpr int kAhead = 8;
+    for (int k = 0; k < n && k < kAhead; ++k) fetch(k);
+    for (int k = 0; k < n; ++k) {
+        if (k + kAhead < n) fetch(k + kAhead);
+        body(k);
+    }
+}
+
 // Per point handle below bound: 1 when the point has an edge.
 std::vector<char> pointsWithEdges(MtTIN& tin, long long bound)
 {
@@ -168,17 +181,14 @@ void MtTIN::AddCornerTrianglesInOrder(const int* corners, const uint8_t* flags, 
                                       const std::function<void(int)>& done)
 {
     RunCornerEdges run(*this, n);
-    // The lines and points of the triangle a few records ahead are fetched while this one is made.
-    constexpr int kAhead = 8;
-    auto fetch = [&](const int* p) {
+    auto fetch = [&](int k) {  // the triangle's lines and points
+        const int* p = corners + 3 * k;
         for (int i = 0; i < 3; ++i) {
             run.Fetch(p[i], p[(i + 1) % 3]);
             if (MtPoint* point = Point(p[i])) __builtin_prefetch(point);
         }
     };
-    for (int k = 0; k < n && k < kAhead; ++k) fetch(corners + 3 * k);
-    for (int k = 0; k < n; ++k) {
-        if (k + kAhead < n) fetch(corners + 3 * (k + kAhead));
+    inOrderFetchingAhead(n, fetch, [&](int k) {
         const int a = corners[3 * k], b = corners[3 * k + 1], c = corners[3 * k + 2];
         bool made = false;
         if (a > 0 && b > 0 && c > 0 && a != b && b != c && a != c) {
@@ -198,25 +208,21 @@ void MtTIN::AddCornerTrianglesInOrder(const int* corners, const uint8_t* flags, 
         }
         if (!made) tinPrintf("Skipping invalid triangle. This may produce a hole in the TIN\n");
         done(k);
-    }
+    });
 }
 
 void MtTIN::AddEdgesInOrder(const int* ends, const double* values, int n, int* handles,
                             const std::function<void(int)>& done)
 {
     RunEdges run(*this, ends, n);
-    // The points of the edge a few records ahead are fetched while this one is made.
-    constexpr int kAhead = 8;
-    auto fetch = [this](const int* p) {
+    auto fetch = [&](int k) {  // the edge's points
         for (int i = 0; i < 2; ++i)
-            if (MtPoint* point = Point(p[i])) __builtin_prefetch(point);
+            if (MtPoint* point = Point(ends[2 * k + i])) __builtin_prefetch(point);
     };
-    for (int k = 0; k < n && k < kAhead; ++k) fetch(ends + 2 * k);
-    for (int k = 0; k < n; ++k) {
-        if (k + kAhead < n) fetch(ends + 2 * (k + kAhead));
+    inOrderFetchingAhead(n, fetch, [&](int k) {
         handles[k] = run.Next(k, ends[2 * k], ends[2 * k + 1], values[k]);
         done(k);
-    }
+    });
 }
 
 int MtTIN::AddFileTriangle(int e1, int e2, int e3)
@@ -244,18 +250,14 @@ int MtTIN::AddFileTriangleOfSides(int (&e)[3], MtUniEdge* (&sides)[3])
 
 void MtTIN::AddFileTrianglesInOrder(const int* sides, const uint8_t* flags, int n, const std::function<void(int)>& done)
 {
-    // The edges of the triangle a few records ahead are fetched while this one is made.
-    constexpr int kAhead = 8;
-    auto fetch = [this](const int* e) {
+    auto fetch = [&](int k) {  // the triangle's edges
         for (int i = 0; i < 3; ++i)
-            if (MtUniEdge* edge = Edge(std::abs(e[i]))) __builtin_prefetch(edge);
+            if (MtUniEdge* edge = Edge(std::abs(sides[3 * k + i]))) __builtin_prefetch(edge);
     };
-    for (int k = 0; k < n && k < kAhead; ++k) fetch(sides + 3 * k);
-    for (int k = 0; k < n; ++k) {
-        if (k + kAhead < n) fetch(sides + 3 * (k + kAhead));
+    inOrderFetchingAhead(n, fetch, [&](int k) {
         int e[3] = {sides[3 * k], sides[3 * k + 1], sides[3 * k + 2]};
         MtUniEdge* edge[3] = {Edge(std::abs(e[0])), Edge(std::abs(e[1])), Edge(std::abs(e[2]))};
         if (MtTri* t = Triangle(AddFileTriangleOfSides(e, edge))) t->flag = flags[k];
         done(k);
-    }
+    });
 }
