@@ -34,7 +34,13 @@ inline int64_t edgeKey(int a, int b) { return (int64_t(a + 1) << 32) | uint32_t(
 }  // namespace
 
 TinKernel::TinKernel(const double* xy, int count, double tolerance)
-    : xy_(xy, xy + 2 * static_cast<size_t>(count)), count_(count), tol_(tolerance), dup_(count, kNone), vt_(count, kNone), fanOf_(count + 1, kNone)
+    : TinKernel(std::vector<double>(xy, xy + 2 * static_cast<size_t>(count)), tolerance)
+{
+}
+
+TinKernel::TinKernel(std::vector<double>&& xy, double tolerance)
+    : xy_(std::move(xy)), count_(static_cast<int>(xy_.size() / 2)), tol_(tolerance), dup_(count_, kNone), vt_(count_, kNone),
+      fanOf_(count_ + 1, kNone)
 {
 }
 

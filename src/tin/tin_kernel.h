@@ -31,6 +31,8 @@ public:
     // xy holds 2 * count doubles (copied); tolerance is the plan distance below which points
     // coincide.
     TinKernel(const double* xy, int count, double tolerance);
+    // As above, taking xy (2 * count doubles) over without a copy.
+    TinKernel(std::vector<double>&& xy, double tolerance);
 
     // The constraint a crossing stopped at: its ends and the crossing point.
     struct Crossing {

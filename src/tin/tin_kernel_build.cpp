@@ -36,9 +36,8 @@ int MtTIN::TriangulateByKernel(int insertBreaklines, int pointCount, std::vector
     KernelPoints map;
     map.handle.swap(handle);
     map.copied = static_cast<int>(map.handle.size());
-    auto owned = std::make_unique<TinKernel>(xy.data(), map.copied, tolerance);
+    auto owned = std::make_unique<TinKernel>(std::move(xy), tolerance);
     TinKernel& kernel = *owned;
-    std::vector<double>().swap(xy);
 
     crossingBreaklines = 0;
     failedBreaklines = 0;
@@ -170,10 +169,16 @@ struct KernelTriangles {
         int side[3 * kBlock];
         uint8_t constrained[kBlock];
     };
+    // A vertex: its record, resolved once, its point handle, and 1 when it had edges before, 2
+    // when it is a crossing point; 16 bytes, one load.
+    struct Vertex {
+        MtPoint* point;
+        int handle;
+        int hadEdge;
+    };
     std::vector<std::unique_ptr<Block>> blocks;
-    std::vector<int> handle;       // point handle of each vertex
-    std::vector<MtPoint*> point;   // its record, resolved once
-    std::vector<uint8_t> hadEdge;  // 1: had edges before, 2: a crossing point
+    std::vector<Vertex> vertex;
+    bool anyHadEdge = false;
     int count = 0;
 
     void Resize(int n)
@@ -203,22 +208,20 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
     auto solid = [&kernel](int t) { return kernel.alive(t) && !kernel.ghost(t); };
     KernelTriangles out;
     out.Resize(slots);
-    // Per kernel vertex, made in kernel order (the handles' order): its handle, record and edge
-    // mark, read once; and apart, small, its position in the vertex table once reached.
-    struct Vertex {
+    // Per kernel vertex, made in kernel order (the handles' order): its record and handle, read
+    // once, and its position in the vertex table once reached (-1 before); one load per corner.
+    struct Entry {
         MtPoint* point;
         int handle;
-        uint8_t hadEdge;
+        int at;
     };
-    std::vector<Vertex> vertex(handle.size());
-    for (size_t v = 0; v < handle.size(); ++v) {
-        const int h = handle[v];
-        vertex[v] = {tin->Point(h), h, h >= 1 && static_cast<size_t>(h) < hadEdge.size() ? hadEdge[h] : uint8_t(0)};
-    }
-    std::vector<int> reached(handle.size(), -1);
-    out.handle.reserve(handle.size());
-    out.point.reserve(handle.size());
-    out.hadEdge.reserve(handle.size());
+    std::vector<Entry> vertex(handle.size());
+    for (size_t v = 0; v < handle.size(); ++v) vertex[v] = {tin->Point(handle[v]), handle[v], -1};
+    for (uint8_t mark : hadEdge) out.anyHadEdge = out.anyHadEdge || mark != 0;
+    auto markOf = [&](int h) {
+        return out.anyHadEdge && h >= 1 && static_cast<size_t>(h) < hadEdge.size() ? hadEdge[static_cast<size_t>(h)] : uint8_t(0);
+    };
+    out.vertex.reserve(handle.size());
     // The corners are in the callers' numbering, far apart in the table: their entries are
     // fetched a few slots ahead.
     constexpr int kAhead = 12;
@@ -227,10 +230,7 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
         if (t + kAhead < slots && solid(t + kAhead))
             for (int i = 0; i < 3; ++i) {
                 const int v = kernel.vertex(t + kAhead, i);
-                if (v >= 0 && v < vertexCount) {
-                    __builtin_prefetch(&reached[static_cast<size_t>(v)]);
-                    __builtin_prefetch(&vertex[static_cast<size_t>(v)]);
-                }
+                if (v >= 0 && v < vertexCount) __builtin_prefetch(&vertex[static_cast<size_t>(v)]);
             }
         int* corner = out.Corner(t);
         int* side = out.Side(t);
@@ -240,16 +240,12 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
         }
         uint8_t bits = 0;
         for (int i = 0; i < 3; ++i) {
-            const int v = kernel.vertex(t, i);
-            int& at = reached[static_cast<size_t>(v)];
-            if (at < 0) {
-                const Vertex& first = vertex[static_cast<size_t>(v)];
-                at = static_cast<int>(out.handle.size());
-                out.handle.push_back(first.handle);
-                out.point.push_back(first.point);
-                out.hadEdge.push_back(first.hadEdge);
+            Entry& first = vertex[static_cast<size_t>(kernel.vertex(t, i))];
+            if (first.at < 0) {
+                first.at = static_cast<int>(out.vertex.size());
+                out.vertex.push_back({first.point, first.handle, markOf(first.handle)});
             }
-            corner[i] = at;
+            corner[i] = first.at;
             const int nb = kernel.neighbour(t, i);
             side[i] = nb >= 0 && nb < slots ? nb : -1;
             if (kernel.constrained(t, i)) bits |= static_cast<uint8_t>(1 << i);
@@ -279,37 +275,48 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
         if (map.handle[v] >= 1 && map.handle[v] <= points->count) hadEdge[static_cast<size_t>(map.handle[v])] = 2;
     KernelTriangles kt = takeTriangles(kernel, map.handle, hadEdge, this);
     std::vector<uint8_t>().swap(hadEdge);
-    auto mayExist = [&kt](int a, int b) {
-        return kt.hadEdge[a] == 2 || kt.hadEdge[b] == 2 || (kt.hadEdge[a] && kt.hadEdge[b]);
+    auto mayExist = [](const KernelTriangles::Vertex& a, const KernelTriangles::Vertex& b) {
+        return a.hadEdge == 2 || b.hadEdge == 2 || (a.hadEdge && b.hadEdge);
     };
     std::vector<int>().swap(map.handle);
     std::vector<int>().swap(map.index);
     const int n = kt.count;
     double area = 0;
     DropOutline();
-    // What a triangle a few ahead will touch is fetched now: its corners' records, the later
-    // neighbour it tells its edges to, the edge records made for it.
-    constexpr int kAhead = 8;
+    // What a triangle ahead will touch is fetched in two steps: far ahead its vertex entries and
+    // the later neighbours it tells its edges to, near ahead (the entries now at hand) its
+    // corners' records and the edge records made for it.
+    constexpr int kNear = 8, kFar = 16;
     for (int k = 0; k < n; kt.Done(k), ++k) {
-        if (k + kAhead < n && kt.Corner(k + kAhead)[0] >= 0) {
-            const int ahead = k + kAhead;
+        if (k + kFar < n && kt.Corner(k + kFar)[0] >= 0) {
+            const int ahead = k + kFar;
             const int* at = kt.Corner(ahead);
             const int* side = kt.Side(ahead);
             for (int i = 0; i < 3; ++i) {
-                if (const char* record = reinterpret_cast<const char*>(kt.point[at[i]])) {
+                __builtin_prefetch(&kt.vertex[static_cast<size_t>(at[i])]);
+                if (side[i] > ahead) __builtin_prefetch(kt.Side(side[i]), 1);
+            }
+        }
+        if (k + kNear < n && kt.Corner(k + kNear)[0] >= 0) {
+            const int ahead = k + kNear;
+            const int* at = kt.Corner(ahead);
+            const int* side = kt.Side(ahead);
+            for (int i = 0; i < 3; ++i) {
+                if (const char* record = reinterpret_cast<const char*>(kt.vertex[static_cast<size_t>(at[i])].point)) {
                     __builtin_prefetch(record, 1);
                     __builtin_prefetch(record + 64, 1);
                     __builtin_prefetch(record + sizeof(MtPoint) - 1, 1);
                 }
-                if (side[i] > ahead) __builtin_prefetch(kt.Side(side[i]), 1);
-                else if (int known = KernelTriangles::HandleOf(side[i])) __builtin_prefetch(Edge(known), 1);
+                if (int known = KernelTriangles::HandleOf(side[i])) __builtin_prefetch(Edge(known), 1);
             }
         }
         const int* at = kt.Corner(k);
         if (at[0] < 0) continue;
-        const int corner[3] = {kt.handle[at[0]], kt.handle[at[1]], kt.handle[at[2]]};
+        const KernelTriangles::Vertex* vertex[3] = {&kt.vertex[static_cast<size_t>(at[0])], &kt.vertex[static_cast<size_t>(at[1])],
+                                                   &kt.vertex[static_cast<size_t>(at[2])]};
+        const int corner[3] = {vertex[0]->handle, vertex[1]->handle, vertex[2]->handle};
         int* side = kt.Side(k);
-        MtPoint* point[3] = {kt.point[at[0]], kt.point[at[1]], kt.point[at[2]]};
+        MtPoint* point[3] = {vertex[0]->point, vertex[1]->point, vertex[2]->point};
         area += ((point[1]->x - point[0]->x) * (point[2]->y - point[0]->y) -
                  (point[2]->x - point[0]->x) * (point[1]->y - point[0]->y)) / 2;
         MtUniEdge* edgeAt[3] = {nullptr, nullptr, nullptr};
@@ -319,7 +326,7 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
                 continue;
             }
             const int from = corner[(i + 1) % 3], to = corner[(i + 2) % 3];
-            int h = mayExist(at[(i + 1) % 3], at[(i + 2) % 3]) ? FindEdge(from, to) : 0;
+            int h = kt.anyHadEdge && mayExist(*vertex[(i + 1) % 3], *vertex[(i + 2) % 3]) ? FindEdge(from, to) : 0;
             MtUniEdge* edge = h != 0 ? Edge(h) : nullptr;
             if (h == 0) {
                 edge = NewEdge(from, to, 0.0);
