@@ -5,26 +5,50 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
 inline int next3(int i) { return i == 2 ? 0 : i + 1; }
 inline int prev3(int i) { return i == 0 ? 2 : i - 1; }
 
+// One step of the Hilbert curve over four levels: per state (bit 0: x and y mirrored, bit 1:
+// swapped) and four bits of x (high) and of y, the curve's eight bits and the state after. At a
+// level the quadrant (rx, ry) gives the digit (3 rx) ^ ry; the lower right quadrant mirrors what
+// follows and the lower ones swap it.
+struct HilbertSteps {
+    uint16_t step[4][256];
+    constexpr HilbertSteps() : step{}
+    {
+        for (int state = 0; state < 4; ++state)
+            for (int xy = 0; xy < 256; ++xy) {
+                int s = state;
+                unsigned d = 0;
+                for (int bit = 3; bit >= 0; --bit) {
+                    unsigned rx = (xy >> (4 + bit)) & 1, ry = (xy >> bit) & 1;
+                    if (s & 2) std::swap(rx, ry);
+                    if (s & 1) {
+                        rx ^= 1;
+                        ry ^= 1;
+                    }
+                    d = d * 4 + ((3 * rx) ^ ry);
+                    if (rx && !ry) s ^= 1;
+                    if (!ry) s ^= 2;
+                }
+                step[state][xy] = static_cast<uint16_t>(d | static_cast<unsigned>(s) << 8);
+            }
+    }
+};
+constexpr HilbertSteps kHilbert;
+
 // Position along a Hilbert curve over a 2^16 grid.
 uint32_t hilbertKey(uint32_t x, uint32_t y)
 {
-    uint32_t d = 0;
-    for (uint32_t s = 1u << 15; s > 0; s /= 2) {
-        const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-        d += s * s * ((3 * rx) ^ ry);
-        // In the lower quadrants the rest is mirrored (right) and turned: n - 1 - x is x ^ 0xffff.
-        const uint32_t flip = 0u - (rx & (ry ^ 1));
-        x ^= flip & 0xffff;
-        y ^= flip & 0xffff;
-        const uint32_t swap = (x ^ y) & (0u - (ry ^ 1));
-        x ^= swap;
-        y ^= swap;
+    uint32_t d = 0, state = 0;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        const unsigned e = kHilbert.step[state][((x >> shift) & 15) << 4 | ((y >> shift) & 15)];
+        d = d << 8 | (e & 255);
+        state = e >> 8;
     }
     return d;
 }
@@ -264,14 +288,25 @@ int TinKernel::insertPoint(int index, int start, int splitT, int splitI)
             rim.push_back({at.v[next3(i)], at.v[prev3(i)], nb, at.c[i], kNone});
         }
     }
-    // A point on one of the cavity's corners is that point again.
-    for (const Side& s : rim) {
-        for (int v : {s.u, s.w}) {
-            if (v != kInfinite && closerThanTolerance(p(v), q)) {
-                dup_[index] = v;
-                return 0;
-            }
+    // A point on one of the cavity's corners is that point again. Every corner starts a side of
+    // the rim, so each is looked at once; when more than one is that close, the first by sides
+    // and their ends in order is the one.
+    int near = kNone, nearCount = 0;
+    for (const Side& s : rim)
+        if (s.u != kInfinite && closerThanTolerance(p(s.u), q)) {
+            near = s.u;
+            ++nearCount;
         }
+    auto firstNear = [&] {
+        for (const Side& s : rim)
+            for (int v : {s.u, s.w})
+                if (v != kInfinite && closerThanTolerance(p(v), q)) return v;
+        return static_cast<int>(kNone);
+    };
+    if (nearCount > 1) near = firstNear();
+    if (near != kNone) {
+        dup_[index] = near;
+        return 0;
     }
     const int splitU = splitT != kNone ? tri_[splitT].v[next3(splitI)] : kNone;
     const int splitW = splitT != kNone ? tri_[splitT].v[prev3(splitI)] : kNone;
