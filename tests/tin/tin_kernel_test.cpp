@@ -160,6 +160,56 @@ TEST(TinKernel, CoincidentPointsNameTheOneKept)
     }
 }
 
+// Clusters a little wider than the tolerance: a point may lie within it of several kept ones;
+// it names one of them, and every point is kept or names a kept one that close.
+TEST(TinKernel, PointsNearSeveralKeptOnesNameOneOfThem)
+{
+    const double tolerance = 1e-6;
+    Points xy = uniform(200, 9);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> off(-1.2 * tolerance, 1.2 * tolerance);
+    for (int c = 0; c < 30; ++c)
+        for (int j = 0; j < 5; ++j) {
+            xy.push_back(xy[2 * c] + off(rng));
+            xy.push_back(xy[2 * c + 1] + off(rng));
+        }
+    const int n = static_cast<int>(xy.size() / 2);
+    TinKernel k(xy.data(), n, tolerance);
+    const int inserted = k.triangulate();
+    EXPECT_EQ(std::string(k.check()), "");
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const int d = k.duplicateOf(i);
+        if (d == TinKernel::kNone) {
+            ++kept;
+            continue;
+        }
+        ASSERT_GE(d, 0);
+        EXPECT_EQ(k.duplicateOf(d), TinKernel::kNone) << i;
+        EXPECT_LT(std::hypot(xy[2 * i] - xy[2 * d], xy[2 * i + 1] - xy[2 * d + 1]), tolerance) << i;
+    }
+    EXPECT_EQ(kept, inserted);
+    EXPECT_LT(inserted, n);
+}
+
+// The coordinates taken over or copied: the same triangles in the same slots.
+TEST(TinKernel, CoordinatesTakenOverTriangulateAsCopied)
+{
+    Points xy = uniform(2000, 3);
+    TinKernel copied(xy.data(), static_cast<int>(xy.size() / 2), 1e-6);
+    TinKernel taken(Points(xy), 1e-6);
+    ASSERT_EQ(taken.pointCount(), copied.pointCount());
+    ASSERT_EQ(taken.triangulate(), copied.triangulate());
+    ASSERT_EQ(taken.triangleSlots(), copied.triangleSlots());
+    for (int t = 0; t < taken.triangleSlots(); ++t) {
+        ASSERT_EQ(taken.alive(t), copied.alive(t)) << t;
+        for (int i = 0; taken.alive(t) && i < 3; ++i) {
+            EXPECT_EQ(taken.vertex(t, i), copied.vertex(t, i)) << t;
+            EXPECT_EQ(taken.neighbour(t, i), copied.neighbour(t, i)) << t;
+        }
+    }
+}
+
 using EdgeSet = std::set<std::pair<int, int>>;
 
 EdgeSet constrainedEdges(const TinKernel& k)
