@@ -169,16 +169,10 @@ struct KernelTriangles {
         int side[3 * kBlock];
         uint8_t constrained[kBlock];
     };
-    // A vertex: its record, resolved once, its point handle, and 1 when it had edges before, 2
-    // when it is a crossing point; 16 bytes, one load.
-    struct Vertex {
-        MtPoint* point;
-        int handle;
-        int hadEdge;
-    };
     std::vector<std::unique_ptr<Block>> blocks;
-    std::vector<Vertex> vertex;
-    bool anyHadEdge = false;
+    std::vector<MtPoint*> point;   // per vertex its record, resolved once
+    std::vector<int> handle;       // its point handle
+    std::vector<uint8_t> hadEdge;  // 1: had edges before, 2: a crossing point; empty when none has
     int count = 0;
 
     void Resize(int n)
@@ -217,11 +211,11 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
     };
     std::vector<Entry> vertex(handle.size());
     for (size_t v = 0; v < handle.size(); ++v) vertex[v] = {tin->Point(handle[v]), handle[v], -1};
-    for (uint8_t mark : hadEdge) out.anyHadEdge = out.anyHadEdge || mark != 0;
-    auto markOf = [&](int h) {
-        return out.anyHadEdge && h >= 1 && static_cast<size_t>(h) < hadEdge.size() ? hadEdge[static_cast<size_t>(h)] : uint8_t(0);
-    };
-    out.vertex.reserve(handle.size());
+    bool anyHadEdge = false;
+    for (uint8_t mark : hadEdge) anyHadEdge = anyHadEdge || mark != 0;
+    out.point.reserve(handle.size());
+    out.handle.reserve(handle.size());
+    if (anyHadEdge) out.hadEdge.reserve(handle.size());
     // The corners are in the callers' numbering, far apart in the table: their entries are
     // fetched a few slots ahead.
     constexpr int kAhead = 12;
@@ -242,8 +236,12 @@ KernelTriangles takeTriangles(std::unique_ptr<TinKernel>& owned, const std::vect
         for (int i = 0; i < 3; ++i) {
             Entry& first = vertex[static_cast<size_t>(kernel.vertex(t, i))];
             if (first.at < 0) {
-                first.at = static_cast<int>(out.vertex.size());
-                out.vertex.push_back({first.point, first.handle, markOf(first.handle)});
+                const int h = first.handle;
+                first.at = static_cast<int>(out.point.size());
+                out.point.push_back(first.point);
+                out.handle.push_back(h);
+                if (anyHadEdge)
+                    out.hadEdge.push_back(h >= 1 && static_cast<size_t>(h) < hadEdge.size() ? hadEdge[static_cast<size_t>(h)] : uint8_t(0));
             }
             corner[i] = first.at;
             const int nb = kernel.neighbour(t, i);
@@ -275,8 +273,10 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
         if (map.handle[v] >= 1 && map.handle[v] <= points->count) hadEdge[static_cast<size_t>(map.handle[v])] = 2;
     KernelTriangles kt = takeTriangles(kernel, map.handle, hadEdge, this);
     std::vector<uint8_t>().swap(hadEdge);
-    auto mayExist = [](const KernelTriangles::Vertex& a, const KernelTriangles::Vertex& b) {
-        return a.hadEdge == 2 || b.hadEdge == 2 || (a.hadEdge && b.hadEdge);
+    auto mayExist = [&kt](int a, int b) {
+        if (kt.hadEdge.empty()) return false;
+        const uint8_t ma = kt.hadEdge[static_cast<size_t>(a)], mb = kt.hadEdge[static_cast<size_t>(b)];
+        return ma == 2 || mb == 2 || (ma && mb);
     };
     std::vector<int>().swap(map.handle);
     std::vector<int>().swap(map.index);
@@ -293,7 +293,8 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
             const int* at = kt.Corner(ahead);
             const int* side = kt.Side(ahead);
             for (int i = 0; i < 3; ++i) {
-                __builtin_prefetch(&kt.vertex[static_cast<size_t>(at[i])]);
+                __builtin_prefetch(&kt.point[static_cast<size_t>(at[i])]);
+                __builtin_prefetch(&kt.handle[static_cast<size_t>(at[i])]);
                 if (side[i] > ahead) __builtin_prefetch(kt.Side(side[i]), 1);
             }
         }
@@ -302,7 +303,7 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
             const int* at = kt.Corner(ahead);
             const int* side = kt.Side(ahead);
             for (int i = 0; i < 3; ++i) {
-                if (const char* record = reinterpret_cast<const char*>(kt.vertex[static_cast<size_t>(at[i])].point)) {
+                if (const char* record = reinterpret_cast<const char*>(kt.point[static_cast<size_t>(at[i])])) {
                     __builtin_prefetch(record, 1);
                     __builtin_prefetch(record + 64, 1);
                     __builtin_prefetch(record + sizeof(MtPoint) - 1, 1);
@@ -312,11 +313,11 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
         }
         const int* at = kt.Corner(k);
         if (at[0] < 0) continue;
-        const KernelTriangles::Vertex* vertex[3] = {&kt.vertex[static_cast<size_t>(at[0])], &kt.vertex[static_cast<size_t>(at[1])],
-                                                   &kt.vertex[static_cast<size_t>(at[2])]};
-        const int corner[3] = {vertex[0]->handle, vertex[1]->handle, vertex[2]->handle};
+        const int corner[3] = {kt.handle[static_cast<size_t>(at[0])], kt.handle[static_cast<size_t>(at[1])],
+                               kt.handle[static_cast<size_t>(at[2])]};
         int* side = kt.Side(k);
-        MtPoint* point[3] = {vertex[0]->point, vertex[1]->point, vertex[2]->point};
+        MtPoint* point[3] = {kt.point[static_cast<size_t>(at[0])], kt.point[static_cast<size_t>(at[1])],
+                             kt.point[static_cast<size_t>(at[2])]};
         area += ((point[1]->x - point[0]->x) * (point[2]->y - point[0]->y) -
                  (point[2]->x - point[0]->x) * (point[1]->y - point[0]->y)) / 2;
         MtUniEdge* edgeAt[3] = {nullptr, nullptr, nullptr};
@@ -326,7 +327,7 @@ double MtTIN::MakeKernelElements(std::unique_ptr<TinKernel>& kernel, KernelPoint
                 continue;
             }
             const int from = corner[(i + 1) % 3], to = corner[(i + 2) % 3];
-            int h = kt.anyHadEdge && mayExist(*vertex[(i + 1) % 3], *vertex[(i + 2) % 3]) ? FindEdge(from, to) : 0;
+            int h = mayExist(at[(i + 1) % 3], at[(i + 2) % 3]) ? FindEdge(from, to) : 0;
             MtUniEdge* edge = h != 0 ? Edge(h) : nullptr;
             if (h == 0) {
                 edge = NewEdge(from, to, 0.0);
