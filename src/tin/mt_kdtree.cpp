@@ -465,7 +465,11 @@ struct MtKdTree::FreshBuild {
     const double* xyz;
     double tolerance;
     int* match;                               // per position: -1 kept, else the earlier position it coincides with
-    std::unique_ptr<PlanKey[]> keys[2];
+    // The keys' two buffers; once the splits are made, the first becomes the leaves' storage
+    // and the second holds the new elements by position.
+    std::size_t keyBytes;
+    std::unique_ptr<unsigned char[]> keyStore[2];
+    PlanKey* keys[2];
     std::unique_ptr<double[]> values;         // the selection's band
     std::vector<double> sample;
     std::vector<int32_t> counts;
@@ -474,6 +478,7 @@ struct MtKdTree::FreshBuild {
     struct Leaf {
         Node* node;
         int32_t begin, end;
+        int32_t kept;                         // positions not coinciding with an earlier one
     };
     std::vector<Leaf> leaves;
     struct Report {
@@ -492,11 +497,13 @@ struct MtKdTree::FreshBuild {
     std::vector<uint8_t> kept;
 
     FreshBuild(MtKdTree& t, const double* at, int n, double tol, int* handles)
-        : tree(t), xyz(at), tolerance(tol), match(handles), values(new double[std::size_t(n)]),
-          order(new int32_t[std::size_t(n)])
+        : tree(t), xyz(at), tolerance(tol), match(handles), keyBytes(sizeof(PlanKey) * std::size_t(n)),
+          values(new double[std::size_t(n)]), order(new int32_t[std::size_t(n)])
     {
-        keys[0].reset(new PlanKey[std::size_t(n)]);  // only the parts in use are ever touched
-        keys[1].reset(new PlanKey[std::size_t(n)]);
+        for (int b = 0; b < 2; ++b) {  // only the parts in use are ever touched
+            keyStore[b].reset(new unsigned char[keyBytes]);
+            keys[b] = reinterpret_cast<PlanKey*>(keyStore[b].get());
+        }
     }
 
     template <class Run>
@@ -704,7 +711,7 @@ void MtKdTree::FreshBuild::MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m
 {
     const int32_t begin = used;
     used += static_cast<int32_t>(m);
-    leaves.push_back({node, begin, used});
+    leaves.push_back({node, begin, used, static_cast<int32_t>(m)});
     int32_t* ids = order.get() + begin;
     const std::size_t size = std::size_t(m);
     lx.resize(size);
@@ -720,6 +727,12 @@ void MtKdTree::FreshBuild::MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m
         byX[std::size_t(j)] = {e.at[0], static_cast<int32_t>(j)};
     }
     std::sort(byX.begin(), byX.end(), [](const ByX& a, const ByX& b) { return a.x < b.x; });
+    bool near = false;
+    for (std::size_t p = 1; p < size && !near; ++p) near = byX[p].x - byX[p - 1].x < tolerance;
+    if (!near) {  // no two positions closer than the tolerance on x: all are kept
+        for (std::ptrdiff_t j = 0; j < m; ++j) match[ids[j]] = -1;
+        return;
+    }
     for (std::size_t p = 0; p < size; ++p) rank[std::size_t(byX[p].j)] = static_cast<int32_t>(p);
     const double limit = tolerance * tolerance;
     for (std::ptrdiff_t j = 0; j < m; ++j) {
@@ -752,6 +765,7 @@ void MtKdTree::FreshBuild::MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m
         }
         match[ids[j]] = ids[found];
         ids[j] = ~ids[j];
+        --leaves.back().kept;
     }
 }
 
@@ -763,9 +777,7 @@ void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* hand
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (int i = 0; i < n; ++i)
         for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], xyz[3 * i + a]), hi[a] = std::max(hi[a], xyz[3 * i + a]);
-    build.Split(root, InputRun{xyz}, n, lo, hi, build.keys[0].get(), build.keys[1].get());
-    build.keys[0].reset();
-    build.keys[1].reset();
+    build.Split(root, InputRun{xyz}, n, lo, hi, build.keys[0], build.keys[1]);
     build.values.reset();
     std::sort(build.reports.begin(), build.reports.end(),
               [](const FreshBuild::Report& a, const FreshBuild::Report& b) { return a.order < b.order; });
@@ -775,14 +787,31 @@ void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* hand
     const int base = count;
     int next = base;
     for (int i = 0; i < n; ++i) handles[i] = handles[i] < 0 ? ++next : handles[handles[i]];
-    // The new elements are made leaf by leaf, so that neighbours in space lie near in memory.
-    std::unique_ptr<MtTopoObject*[]> elementOf(new MtTopoObject*[std::size_t(n)]);
-    std::vector<Placed> made;
+    // The new elements are made leaf by leaf, so that neighbours in space lie near in memory,
+    // and stored in the leaves at once. The key buffers are reused: their pages are in place.
+    static_assert(sizeof(PlanKey) >= sizeof(MtTopoObject*));
+    auto* elementOf = reinterpret_cast<MtTopoObject**>(build.keyStore[1].get());
     bool allMade = true;
     // Room for every kept position; each leaf's part is rounded up at most by a double.
-    unsigned char* storage = NewSharedBlock(SlotBytes(next - base) + sizeof(double) * build.leaves.size());
+    const std::size_t room = SlotBytes(next - base) + sizeof(double) * build.leaves.size();
+    unsigned char* storage = nullptr;
+    if (room <= build.keyBytes) {
+        sharedBlock = std::move(build.keyStore[0]);
+        storage = sharedBlock.get();
+    } else {
+        build.keyStore[0].reset();
+        storage = NewSharedBlock(room);
+    }
     for (const FreshBuild::Leaf& leaf : build.leaves) {
-        made.clear();
+        Node* node = leaf.node;
+        const std::size_t slots = std::size_t(leaf.kept);
+        if (slots > 0) {
+            node->coords = reinterpret_cast<double*>(storage);
+            node->bucket = reinterpret_cast<MtTopoObject**>(storage + 2 * sizeof(double) * slots);
+            node->slots = leaf.kept;
+            storage += SlotBytes(leaf.kept);
+        }
+        int filled = 0;
         for (int32_t j = leaf.begin; j < leaf.end; ++j) {
             // The positions come in no order: the ones a little ahead are fetched meanwhile.
             if (j + kAhead < build.used) {
@@ -801,9 +830,13 @@ void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* hand
                 continue;
             }
             if (element->id == 0) element->id = handles[i];
-            made.push_back({element, {at[0], at[1], at[2]}});
+            node->bucket[filled] = element;
+            node->coords[filled] = at[0];
+            node->coords[slots + std::size_t(filled)] = at[1];
+            ++filled;
         }
-        FillLeaf(leaf.node, made.data(), made.data() + made.size(), &storage);
+        node->size = node->bucketCount = filled;
+        node->bucketCapacity = std::max(bucketSize, filled);
     }
     // Out of memory: the handles close up behind a position without an element.
     std::vector<int32_t> finalOf;
