@@ -792,8 +792,8 @@ void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* hand
     static_assert(sizeof(PlanKey) >= sizeof(MtTopoObject*));
     auto* elementOf = reinterpret_cast<MtTopoObject**>(build.keyStore[1].get());
     bool allMade = true;
-    // Room for every kept position; each leaf's part is rounded up at most by a double.
-    const std::size_t room = SlotBytes(next - base) + sizeof(double) * build.leaves.size();
+    std::size_t room = 0;
+    for (const FreshBuild::Leaf& leaf : build.leaves) room += SlotBytes(leaf.kept);
     unsigned char* storage = nullptr;
     if (room <= build.keyBytes) {
         sharedBlock = std::move(build.keyStore[0]);
