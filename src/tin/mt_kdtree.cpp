@@ -50,12 +50,65 @@ void MtKdTree::FreeNodes(Node* node)
         pending.pop_back();
         if (n->left != nullptr) pending.push_back(n->left);
         if (n->right != nullptr) pending.push_back(n->right);
+        DropBucket(n);
         delete n;
     }
 }
 
+void MtKdTree::ClearTree()
+{
+    FreeNodes(root);
+    sharedBlock.reset();
+    root = NewLeaf();
+}
+
+int MtKdTree::KeptAxes() const { return std::min<int>(Dimensions(), kMaxAxes); }
+
+// Per block: the coordinates first (a run of the block's entries per kept axis), then the entries.
+std::size_t MtKdTree::SlotBytes(int entries) const
+{
+    const std::size_t bytes = std::size_t(entries) * (sizeof(double) * std::size_t(KeptAxes()) + sizeof(MtTopoObject*));
+    return (bytes + alignof(double) - 1) / alignof(double) * alignof(double);
+}
+
+// Moves the leaf's entries and coordinates into a block of its own with room for room entries.
+void MtKdTree::GiveOwnBucket(Node* leaf, int room)
+{
+    auto* block = new unsigned char[SlotBytes(room)];
+    auto* coords = reinterpret_cast<double*>(block);
+    auto* bucket = reinterpret_cast<MtTopoObject**>(block + sizeof(double) * std::size_t(KeptAxes()) * std::size_t(room));
+    const int used = std::min(leaf->bucketCount, leaf->slots);
+    if (used > 0) {
+        std::copy_n(leaf->bucket, used, bucket);
+        for (int axis = 0; axis < KeptAxes(); ++axis)
+            std::copy_n(leaf->coords + std::size_t(axis) * std::size_t(leaf->slots), used,
+                        coords + std::size_t(axis) * std::size_t(room));
+    }
+    DropBucket(leaf);
+    leaf->bucket = bucket;
+    leaf->coords = coords;
+    leaf->slots = room;
+    leaf->ownsBucket = true;
+}
+
+void MtKdTree::DropBucket(Node* leaf)
+{
+    if (leaf->ownsBucket) delete[] reinterpret_cast<unsigned char*>(leaf->coords);
+    leaf->bucket = nullptr;
+    leaf->coords = nullptr;
+    leaf->slots = 0;
+    leaf->ownsBucket = false;
+}
+
+unsigned char* MtKdTree::NewSharedBlock(std::size_t bytes)
+{
+    sharedBlock.reset(bytes > 0 ? new unsigned char[bytes] : nullptr);
+    return sharedBlock.get();
+}
+
 int MtKdTree::SizeOf() { return sizeof(MtKdTree); }
 
+// The tree counts as 40 bytes per node and 4 per entry of capacity of each leaf with a bucket.
 int MtKdTree::MemoryUsage()
 {
     int bytes = MtList::MemoryUsage();
@@ -63,9 +116,8 @@ int MtKdTree::MemoryUsage()
     while (!pending.empty()) {
         Node* n = pending.back();
         pending.pop_back();
-        bytes += sizeof(Node);
-        if (n->leaf && !n->bucket.empty()) bytes += static_cast<int>(sizeof(MtTopoObject*)) * n->bucketCapacity;
-        bytes += static_cast<int>(n->coords.capacity() * sizeof(double));
+        bytes += 40;
+        if (n->leaf && n->bucket != nullptr) bytes += 4 * n->bucketCapacity;
         if (n->left != nullptr) pending.push_back(n->left);
         if (n->right != nullptr) pending.push_back(n->right);
     }
@@ -132,7 +184,7 @@ int MtKdTree::FindWithinAt(Node* node, MtTopoObject* element, double tolerance, 
     for (int axis = 0; axis < dims && axis < kMaxAxes; ++axis) at[axis] = element->GetCoord(axis);
     // Stored entries have ids: a probe without one (id 0) need not read them.
     bool probe = element->id == 0;
-    const std::size_t stride = std::size_t(leaf->bucketCapacity);
+    const std::size_t stride = std::size_t(leaf->slots);
     for (int i = 0; i < leaf->bucketCount; ++i) {
         // The coordinates first, axis by axis: most entries are far on the first.
         double d = 0.0;
@@ -214,29 +266,23 @@ bool MtKdTree::ChooseSplit(Node* node, MtTopoObject* element, int* axisOut, doub
 
 void MtKdTree::StoreCoords(Node* leaf, int slot, MtTopoObject* element)
 {
-    // One block per axis, bucketCapacity entries each; a grown bucket moves the blocks apart.
-    const std::size_t stride = std::size_t(leaf->bucketCapacity);
-    if (leaf->coords.size() < stride * axes) {
-        const std::size_t old = leaf->coords.size() / std::max<int>(axes, 1);
-        std::vector<double> grown(stride * axes, 0.0);
-        for (int axis = 0; axis < axes; ++axis)
-            std::copy_n(leaf->coords.begin() + std::ptrdiff_t(axis * old), old, grown.begin() + std::ptrdiff_t(axis * stride));
-        leaf->coords.swap(grown);
-    }
-    for (int axis = 0; axis < axes; ++axis) leaf->coords[axis * stride + std::size_t(slot)] = element->GetCoord(axis);
+    const std::size_t stride = std::size_t(leaf->slots);
+    for (int axis = 0; axis < KeptAxes(); ++axis) leaf->coords[axis * stride + std::size_t(slot)] = element->GetCoord(axis);
 }
 
+// The first null entry, else the end; a bucket without room there gets its whole capacity.
 void MtKdTree::PutInBucket(Node* leaf, MtTopoObject* element)
 {
-    if (static_cast<int>(leaf->bucket.size()) < leaf->bucketCapacity) leaf->bucket.resize(leaf->bucketCapacity, nullptr);
+    int slot = leaf->bucketCount;
     for (int i = 0; i < leaf->bucketCount; ++i)
         if (leaf->bucket[i] == nullptr) {
-            leaf->bucket[i] = element;
-            StoreCoords(leaf, i, element);
-            return;
+            slot = i;
+            break;
         }
-    StoreCoords(leaf, leaf->bucketCount, element);
-    leaf->bucket[leaf->bucketCount++] = element;
+    if (slot >= leaf->slots) GiveOwnBucket(leaf, std::max(leaf->bucketCapacity, slot + 1));
+    leaf->bucket[slot] = element;
+    StoreCoords(leaf, slot, element);
+    if (slot == leaf->bucketCount) ++leaf->bucketCount;
 }
 
 void MtKdTree::InsertIntoNode(Node* node, MtTopoObject* element)
@@ -259,9 +305,8 @@ void MtKdTree::InsertIntoNode(Node* node, MtTopoObject* element)
         ++node->size;
         return;
     }
-    std::vector<MtTopoObject*> entries;
-    entries.swap(node->bucket);
-    std::vector<double>().swap(node->coords);
+    std::vector<MtTopoObject*> entries(node->bucket, node->bucket + node->bucketCount);
+    DropBucket(node);
     int used = node->bucketCount;
     node->bucketCount = 0;
     node->axis = static_cast<int8_t>(axis);
@@ -315,7 +360,7 @@ void MtKdTree::BuildBalanced(Node* node, Placed* first, Placed* last, int dims)
 {
     std::vector<LeafRange> leaves;
     SplitBalanced(node, first, last, dims, &leaves);
-    for (const LeafRange& r : leaves) FillLeaf(r.leaf, r.first, r.last);
+    for (const LeafRange& r : leaves) FillLeaf(r.leaf, r.first, r.last, nullptr);
 }
 
 // The splits of BuildBalanced; the leaves and their parts are listed left to right, unfilled.
@@ -420,7 +465,11 @@ struct MtKdTree::FreshBuild {
     const double* xyz;
     double tolerance;
     int* match;                               // per position: -1 kept, else the earlier position it coincides with
-    std::unique_ptr<PlanKey[]> keys[2];
+    // The keys' two buffers; once the splits are made, the first becomes the leaves' storage
+    // and the second holds the new elements by position.
+    std::size_t keyBytes;
+    std::unique_ptr<unsigned char[]> keyStore[2];
+    PlanKey* keys[2];
     std::unique_ptr<double[]> values;         // the selection's band
     std::vector<double> sample;
     std::vector<int32_t> counts;
@@ -429,6 +478,7 @@ struct MtKdTree::FreshBuild {
     struct Leaf {
         Node* node;
         int32_t begin, end;
+        int32_t kept;                         // positions not coinciding with an earlier one
     };
     std::vector<Leaf> leaves;
     struct Report {
@@ -447,11 +497,13 @@ struct MtKdTree::FreshBuild {
     std::vector<uint8_t> kept;
 
     FreshBuild(MtKdTree& t, const double* at, int n, double tol, int* handles)
-        : tree(t), xyz(at), tolerance(tol), match(handles), values(new double[std::size_t(n)]),
-          order(new int32_t[std::size_t(n)])
+        : tree(t), xyz(at), tolerance(tol), match(handles), keyBytes(sizeof(PlanKey) * std::size_t(n)),
+          values(new double[std::size_t(n)]), order(new int32_t[std::size_t(n)])
     {
-        keys[0].reset(new PlanKey[std::size_t(n)]);  // only the parts in use are ever touched
-        keys[1].reset(new PlanKey[std::size_t(n)]);
+        for (int b = 0; b < 2; ++b) {  // only the parts in use are ever touched
+            keyStore[b].reset(new unsigned char[keyBytes]);
+            keys[b] = reinterpret_cast<PlanKey*>(keyStore[b].get());
+        }
     }
 
     template <class Run>
@@ -659,7 +711,7 @@ void MtKdTree::FreshBuild::MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m
 {
     const int32_t begin = used;
     used += static_cast<int32_t>(m);
-    leaves.push_back({node, begin, used});
+    leaves.push_back({node, begin, used, static_cast<int32_t>(m)});
     int32_t* ids = order.get() + begin;
     const std::size_t size = std::size_t(m);
     lx.resize(size);
@@ -675,6 +727,12 @@ void MtKdTree::FreshBuild::MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m
         byX[std::size_t(j)] = {e.at[0], static_cast<int32_t>(j)};
     }
     std::sort(byX.begin(), byX.end(), [](const ByX& a, const ByX& b) { return a.x < b.x; });
+    bool near = false;
+    for (std::size_t p = 1; p < size && !near; ++p) near = byX[p].x - byX[p - 1].x < tolerance;
+    if (!near) {  // no two positions closer than the tolerance on x: all are kept
+        for (std::ptrdiff_t j = 0; j < m; ++j) match[ids[j]] = -1;
+        return;
+    }
     for (std::size_t p = 0; p < size; ++p) rank[std::size_t(byX[p].j)] = static_cast<int32_t>(p);
     const double limit = tolerance * tolerance;
     for (std::ptrdiff_t j = 0; j < m; ++j) {
@@ -707,21 +765,19 @@ void MtKdTree::FreshBuild::MakeLeaf(Node* node, const Run& run, std::ptrdiff_t m
         }
         match[ids[j]] = ids[found];
         ids[j] = ~ids[j];
+        --leaves.back().kept;
     }
 }
 
 void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* handles,
                            const std::function<MtTopoObject*(const double xyz[3])>& make)
 {
-    FreeNodes(root);
-    root = NewLeaf();
+    ClearTree();
     FreshBuild build(*this, xyz, n, tolerance, handles);
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (int i = 0; i < n; ++i)
         for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], xyz[3 * i + a]), hi[a] = std::max(hi[a], xyz[3 * i + a]);
-    build.Split(root, InputRun{xyz}, n, lo, hi, build.keys[0].get(), build.keys[1].get());
-    build.keys[0].reset();
-    build.keys[1].reset();
+    build.Split(root, InputRun{xyz}, n, lo, hi, build.keys[0], build.keys[1]);
     build.values.reset();
     std::sort(build.reports.begin(), build.reports.end(),
               [](const FreshBuild::Report& a, const FreshBuild::Report& b) { return a.order < b.order; });
@@ -731,12 +787,31 @@ void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* hand
     const int base = count;
     int next = base;
     for (int i = 0; i < n; ++i) handles[i] = handles[i] < 0 ? ++next : handles[handles[i]];
-    // The new elements are made leaf by leaf, so that neighbours in space lie near in memory.
-    std::unique_ptr<MtTopoObject*[]> elementOf(new MtTopoObject*[std::size_t(n)]);
-    std::vector<Placed> made;
+    // The new elements are made leaf by leaf, so that neighbours in space lie near in memory,
+    // and stored in the leaves at once. The key buffers are reused: their pages are in place.
+    static_assert(sizeof(PlanKey) >= sizeof(MtTopoObject*));
+    auto* elementOf = reinterpret_cast<MtTopoObject**>(build.keyStore[1].get());
     bool allMade = true;
+    std::size_t room = 0;
+    for (const FreshBuild::Leaf& leaf : build.leaves) room += SlotBytes(leaf.kept);
+    unsigned char* storage = nullptr;
+    if (room <= build.keyBytes) {
+        sharedBlock = std::move(build.keyStore[0]);
+        storage = sharedBlock.get();
+    } else {
+        build.keyStore[0].reset();
+        storage = NewSharedBlock(room);
+    }
     for (const FreshBuild::Leaf& leaf : build.leaves) {
-        made.clear();
+        Node* node = leaf.node;
+        const std::size_t slots = std::size_t(leaf.kept);
+        if (slots > 0) {
+            node->coords = reinterpret_cast<double*>(storage);
+            node->bucket = reinterpret_cast<MtTopoObject**>(storage + 2 * sizeof(double) * slots);
+            node->slots = leaf.kept;
+            storage += SlotBytes(leaf.kept);
+        }
+        int filled = 0;
         for (int32_t j = leaf.begin; j < leaf.end; ++j) {
             // The positions come in no order: the ones a little ahead are fetched meanwhile.
             if (j + kAhead < build.used) {
@@ -755,9 +830,13 @@ void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* hand
                 continue;
             }
             if (element->id == 0) element->id = handles[i];
-            made.push_back({element, {at[0], at[1], at[2]}});
+            node->bucket[filled] = element;
+            node->coords[filled] = at[0];
+            node->coords[slots + std::size_t(filled)] = at[1];
+            ++filled;
         }
-        FillLeaf(leaf.node, made.data(), made.data() + made.size());
+        node->size = node->bucketCount = filled;
+        node->bucketCapacity = std::max(bucketSize, filled);
     }
     // Out of memory: the handles close up behind a position without an element.
     std::vector<int32_t> finalOf;
@@ -791,21 +870,29 @@ void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* hand
 }
 
 // Stores the elements of [first, last) in leaf, in that order (null elements are left out).
-void MtKdTree::FillLeaf(Node* leaf, const Placed* first, const Placed* last)
+void MtKdTree::FillLeaf(Node* leaf, const Placed* first, const Placed* last, unsigned char** shared)
 {
     int n = 0;
     for (const Placed* e = first; e != last; ++e) n += e->element != nullptr;
     leaf->size = n;
     leaf->bucketCount = 0;
     leaf->bucketCapacity = std::max(bucketSize, n);
-    leaf->bucket.assign(std::size_t(leaf->bucketCapacity), nullptr);
-    leaf->coords.assign(std::size_t(leaf->bucketCapacity) * axes, 0.0);
-    const std::size_t stride = std::size_t(leaf->bucketCapacity);
+    DropBucket(leaf);
+    const int kept = KeptAxes();
+    if (shared == nullptr) {
+        GiveOwnBucket(leaf, leaf->bucketCapacity);
+    } else if (n > 0) {
+        leaf->coords = reinterpret_cast<double*>(*shared);
+        leaf->bucket = reinterpret_cast<MtTopoObject**>(*shared + sizeof(double) * std::size_t(kept) * std::size_t(n));
+        leaf->slots = n;
+        *shared += SlotBytes(n);
+    }
+    const std::size_t stride = std::size_t(leaf->slots);
     for (const Placed* e = first; e != last; ++e) {
         if (e->element == nullptr) continue;
         const std::size_t slot = std::size_t(leaf->bucketCount++);
         leaf->bucket[slot] = e->element;
-        for (int a = 0; a < axes; ++a) leaf->coords[std::size_t(a) * stride + slot] = a < kMaxAxes ? e->at[a] : e->element->GetCoord(a);
+        for (int a = 0; a < kept; ++a) leaf->coords[std::size_t(a) * stride + slot] = e->at[a];
     }
 }
 
@@ -820,8 +907,10 @@ void MtKdTree::CollectPlaced(Node* node, std::vector<Placed>* out)
             for (int i = 0; i < n->bucketCount; ++i)
                 if (MtTopoObject* e = n->bucket[i]) {
                     Placed p{e, {0, 0, 0}};
+                    const int kept = KeptAxes();
                     for (int axis = 0; axis < std::min<int>(axes, kMaxAxes); ++axis)
-                        p.at[axis] = n->coords[std::size_t(axis) * std::size_t(n->bucketCapacity) + std::size_t(i)];
+                        p.at[axis] = axis < kept ? n->coords[std::size_t(axis) * std::size_t(n->slots) + std::size_t(i)]
+                                                 : e->GetCoord(axis);
                     out->push_back(p);
                 }
         } else {
@@ -872,8 +961,7 @@ void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handl
         p.order = i;
         placed.push_back(p);
     }
-    FreeNodes(root);
-    root = NewLeaf();
+    ClearTree();
     SplitBalanced(root, placed.data(), placed.data() + placed.size(), std::min(dims, kMaxAxes), &leaves);
 
     // Within each leaf, in the order of arrival: a position coincides with the nearest stored or
@@ -994,7 +1082,14 @@ void MtKdTree::InsertBulk(const double* xyz, int n, double tolerance, int* handl
         if (MtTopoObject* element = elementOf[std::size_t(i)]) Append(element);
         handles[i] = handleOf[std::size_t(i)];
     }
-    for (const LeafRange& r : leaves) FillLeaf(r.leaf, r.first, r.last);
+    std::size_t bytes = 0;
+    for (const LeafRange& r : leaves) {
+        int made = 0;
+        for (const Placed* e = r.first; e != r.last; ++e) made += e->element != nullptr;
+        bytes += SlotBytes(made);
+    }
+    unsigned char* storage = NewSharedBlock(bytes);
+    for (const LeafRange& r : leaves) FillLeaf(r.leaf, r.first, r.last, &storage);
     RecountSizes(root);
 }
 
@@ -1059,8 +1154,7 @@ int MtKdTree::FindWithin(MtTopoObject* element, double tolerance, Node** leafOut
 
 void MtKdTree::Rebuild(double tolerance, int deferred)
 {
-    FreeNodes(root);
-    root = NewLeaf();
+    ClearTree();
     rebuildPending = deferred;
     if (!deferred)
         for (int h = 1; h <= count; ++h) InsertHandleAt(root, h, tolerance, 1);

@@ -3,8 +3,10 @@
 // within a tolerance is found at once. In 2-D mode only x and y count: two points at one plan
 // position with different elevations are one point, and the pair is reported as a vertical edge.
 //
-// Leaves keep their entries' coordinates beside the entries, so that a search reads no element;
-// elements that move are re-indexed with Rebuild.
+// Leaves keep their entries' coordinates (those the distances use) beside the entries, so that a
+// search reads no element; elements that move are re-indexed with Rebuild. A bulk build puts all
+// its leaves' entries and coordinates in one block sized to them; a leaf that later needs more room
+// gets a block of its own (entries and coordinates together) of its whole capacity.
 // Side rule: an element goes left when its coordinate on the node's axis minus the split value
 // is below 1e-6, else right. Only the leaf an element belongs to is searched.
 // A split that would leave a child empty (coincident coordinates) is not made: the leaf keeps
@@ -15,8 +17,10 @@
 
 #include "tin/mt_list.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,7 @@ public:
     struct Node {
         bool leaf = true;
         int8_t axis = 0;
+        bool ownsBucket = false;               // the bucket's block is the leaf's own (else the tree's shared one)
         int32_t height = 1;                    // levels below and including this node
         double split = 0.0;
         Node* left = nullptr;
@@ -36,8 +41,9 @@ public:
         int32_t size = 0;                      // entries stored below (removals not counted)
         int bucketCount = 0;
         int bucketCapacity = 0;
-        std::vector<MtTopoObject*> bucket;     // entries may be null after removals
-        std::vector<double> coords;            // entries' coordinates, as stored: a block of bucketCapacity per axis
+        int32_t slots = 0;                     // entries the bucket's storage has room for (at most bucketCapacity)
+        MtTopoObject** bucket = nullptr;       // entries may be null after removals
+        double* coords = nullptr;              // entries' coordinates, as stored: `slots` per kept axis
     };
 
     struct PlanKey {                           // bulk intake: a new position in plan
@@ -86,6 +92,11 @@ public:
 private:
     Node* NewLeaf();
     void FreeNodes(Node* node);
+    void ClearTree();                          // every node and the shared block go; a new empty root
+    int KeptAxes() const;                      // coordinates kept per entry
+    std::size_t SlotBytes(int entries) const;  // storage of that many entries with their coordinates
+    void GiveOwnBucket(Node* leaf, int room);
+    static void DropBucket(Node* leaf);
     Node* FindLeaf(Node* node, MtTopoObject* element);
     int FindWithinAt(Node* node, MtTopoObject* element, double tolerance, Node** leafOut);
     void InsertIntoNode(Node* node, MtTopoObject* element);
@@ -110,7 +121,10 @@ private:
     struct FreshBuild;
     void InsertFresh(const double* xyz, int n, double tolerance, int* handles,
                      const std::function<MtTopoObject*(const double xyz[3])>& make);
-    void FillLeaf(Node* leaf, const Placed* first, const Placed* last);
+    // Stores the elements of [first, last) in leaf; their storage is carved from *shared when
+    // given (room for exactly them), else the leaf's own of its whole capacity.
+    void FillLeaf(Node* leaf, const Placed* first, const Placed* last, unsigned char** shared);
+    unsigned char* NewSharedBlock(std::size_t bytes);
     void CollectPlaced(Node* node, std::vector<Placed>* out);
     static void RecountSizes(Node* node);
     void PutInBucket(Node* leaf, MtTopoObject* element);
@@ -120,4 +134,5 @@ private:
     void PerformPendingRebuild(double tolerance);
     void ReportVerticalEdge(double x, double y, double d);
     int Dimensions() const { return twoD ? 2 : axes; }
+    std::unique_ptr<unsigned char[]> sharedBlock;  // the leaves' storage made by a bulk build
 };

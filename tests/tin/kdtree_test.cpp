@@ -450,3 +450,61 @@ TEST(MtKdTree, FreshBulkIntakeWithoutSomeElements)
     }
     EXPECT_EQ(some.root->size, indexed);
 }
+
+TEST(MtKdTree, LeavesOfABulkIntakeKeepGrowingOneByOne)
+{
+    // After a bulk intake (fresh in plan, and in 3-D), removals leave holes that later points
+    // fill, full leaves grow and split; every live point is found at its position, no removed one.
+    for (bool plan : {true, false}) {
+        MtKdTree tree(3, 40);
+        tree.twoD = plan ? 1 : 0;
+        std::mt19937 rng(plan ? 3 : 4);
+        std::uniform_int_distribution<int> cell(0, 999999);
+        auto position = [&] {
+            const int c = cell(rng);
+            return std::vector<double>{(c % 1000) * 0.5, (c / 1000) * 0.5, (c % 7) * 0.25};
+        };
+        std::vector<double> xyz;
+        for (int i = 0; i < 8000; ++i) {
+            const std::vector<double> p = position();
+            xyz.insert(xyz.end(), p.begin(), p.end());
+        }
+        std::vector<int> handles(8000);
+        tree.InsertBulk(xyz.data(), 8000, 1e-6, handles.data(),
+                        [](const double at[3]) -> MtTopoObject* { return new MtPoint(at[0], at[1], at[2]); });
+        std::vector<bool> removed(std::size_t(tree.count) + 1, false);
+        for (int h = 1; h <= tree.count; h += 3) {
+            tree.Remove(h, 0);
+            removed[std::size_t(h)] = true;
+        }
+        for (int i = 0; i < 6000; ++i) {
+            const std::vector<double> p = position();
+            auto* point = new MtPoint(p[0], p[1], p[2]);
+            const int h = tree.InsertWithin(point, 1e-6);
+            if (h != tree.count || tree.Get(h) != point) delete point;
+            if (static_cast<std::size_t>(tree.count) + 1 > removed.size()) removed.resize(std::size_t(tree.count) + 1, false);
+        }
+        for (int h = 1; h <= tree.count; ++h) {
+            auto* p = static_cast<MtPoint*>(tree.Get(h));
+            if (removed[std::size_t(h)]) {
+                ASSERT_EQ(p, nullptr);
+                continue;
+            }
+            ASSERT_NE(p, nullptr) << h;
+            MtPoint probe(p->x, p->y, p->z), beside(p->x + 0.25, p->y, p->z);
+            ASSERT_EQ(tree.FindWithin(&probe, 1e-6, nullptr, 1), h) << plan << " " << h;
+            ASSERT_EQ(tree.FindWithin(&beside, 1e-6, nullptr, 1), 0) << plan << " " << h;
+        }
+    }
+}
+
+TEST(MtKdTree, MemoryUsageCountsNodesAndBucketCapacity)
+{
+    Tree2d tree;
+    const int list = tree.MtList::MemoryUsage();
+    EXPECT_EQ(tree.MemoryUsage(), list + 40);  // a root leaf without a bucket
+    tree.Insert(new MtPoint(1, 2, 3));
+    EXPECT_EQ(tree.MemoryUsage(), tree.MtList::MemoryUsage() + 40 + 4 * 40);
+    for (int i = 0; i < 40; ++i) tree.Insert(new MtPoint(i, 10, 0));  // the 41st splits the root
+    EXPECT_EQ(tree.MemoryUsage(), tree.MtList::MemoryUsage() + 3 * 40 + 2 * 4 * 40);
+}
