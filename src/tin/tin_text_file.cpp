@@ -22,8 +22,15 @@ constexpr int kPiece = 254;  // a line is read in pieces of at most this many ch
 class LineReader {
 public:
     explicit LineReader(FILE* f) : file(f) {}
-    // The next piece (it ends after its line feed when it holds one); false at the end.
+    // The next piece (it ends after its line feed when it holds one), NUL-terminated; false at the end.
     bool Next(const char** text, int* length)
+    {
+        if (!NextInPlace(text, length)) return false;
+        *text = Terminated();
+        return true;
+    }
+    // The same where the piece lies in the buffer, not NUL-terminated (good until the next call).
+    bool NextInPlace(const char** text, int* length)
     {
         if (start == filled && !Fill()) return false;
         if (filled - start < kPiece && !ended) {
@@ -36,12 +43,19 @@ public:
         const char* at = buffer + start;
         const void* feed = std::memchr(at, '\n', available);
         const int n = feed != nullptr ? static_cast<int>(static_cast<const char*>(feed) - at) + 1 : available;
-        std::memcpy(line, at, n);
-        line[n] = '\0';
         start += n;
-        *text = line;
+        last = at;
+        lastLength = n;
+        *text = at;
         *length = n;
         return n > 0;
+    }
+    // The last piece NUL-terminated.
+    const char* Terminated()
+    {
+        std::memcpy(line, last, lastLength);
+        line[lastLength] = '\0';
+        return line;
     }
 
 private:
@@ -58,58 +72,86 @@ private:
     FILE* file;
     char buffer[1 << 16];
     char line[kPiece + 1];
+    const char* last = buffer;
+    int lastLength = 0;
     int start = 0, filled = 0;
     bool ended = false;
 };
 
-// The fields of one line, read as sscanf reads them.
+// The fields of one line, read as sscanf reads them; the line ends at `end` or at a NUL.
 class Fields {
 public:
-    explicit Fields(const char* text) : p(text) {}
+    Fields(const char* text, const char* last) : p(text), end(last) {}
+    explicit Fields(const char* text) : Fields(text, text + std::strlen(text)) {}
+    const char* At() const { return p; }
     bool SkipChars(int n)
     {
         for (int i = 0; i < n; ++i)
-            if (*p++ == '\0') return false;
+            if (p == end || *p++ == '\0') return false;
         return true;
     }
-    bool Comma() { return *p == ',' ? (++p, true) : false; }
+    bool Comma() { return p != end && *p == ',' ? (++p, true) : false; }
     bool Long(long long* v)
     {
         SkipBlanks();
         const char* s = p;
-        if (*s == '+') ++s;
-        auto [end, ec] = std::from_chars(s, s + std::strlen(s), *v);
+        if (s != end && *s == '+') ++s;
+        auto [next, ec] = std::from_chars(s, end, *v);
         if (ec != std::errc()) return false;
-        p = end;
+        p = next;
         return true;
     }
     bool Double(double* v)
     {
         SkipBlanks();
         const char* s = p;
-        if (*s == '+' && s[1] != '-') ++s;
-        auto [end, ec] = std::from_chars(s, s + std::strlen(s), *v);
+        if (s != end && *s == '+' && (s + 1 == end || s[1] != '-')) ++s;
+        auto [next, ec] = std::from_chars(s, end, *v);
         if (ec != std::errc() && ec != std::errc::result_out_of_range) return false;
-        p = end;
+        p = next;
         return true;
     }
 
 private:
     void SkipBlanks()
     {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+        while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
     }
     const char* p;
+    const char* end;
 };
 
 // "%*3c,%ld,..." with n numbers after the tag: longs where isReal is false.
-bool readTagged(const char* line, int n, const bool* isReal, long long* longs, double* reals)
+bool readTagged(Fields f, int n, const bool* isReal, long long* longs, double* reals, const char** after = nullptr)
 {
-    Fields f(line);
     if (!f.SkipChars(3)) return false;
     for (int i = 0; i < n; ++i)
         if (!f.Comma() || !(isReal[i] ? f.Double(&reals[i]) : f.Long(&longs[i]))) return false;
+    if (after != nullptr) *after = f.At();
     return true;
+}
+
+bool readTagged(const char* line, int n, const bool* isReal, long long* longs, double* reals)
+{
+    return readTagged(Fields(line), n, isReal, longs, reals);
+}
+
+enum class Tag { kNone, kPoint, kEdge, kTriangle };
+
+Tag tagOf(const char* q)
+{
+    if (std::memcmp(q, "PNT,", 4) == 0) return Tag::kPoint;
+    if (std::memcmp(q, "EDG,", 4) == 0) return Tag::kEdge;
+    if (std::memcmp(q, "TRI,", 4) == 0) return Tag::kTriangle;
+    return Tag::kNone;
+}
+
+// True when a tag with its comma ends in from .. end (before a NUL) and starts at or after line.
+bool tagEndsIn(const char* line, const char* from, const char* end)
+{
+    for (const char* q = from; q != end && *q != '\0'; ++q)
+        if (*q == ',' && q - line >= 3 && tagOf(q - 3) != Tag::kNone) return true;
+    return false;
 }
 
 bool readFaultPoint(const char* line, double xyz[3])
@@ -158,11 +200,15 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
         if (messageCallback) messageCallback(message);
         if (print) tinPrintf("%s", message);
     };
-    // Point lines in a row are added as one batch before any other line is taken.
+    // Point lines in a row are added as one batch before any other line is taken; so are edge
+    // lines and triangle lines (their progress lines after the records before them are added).
     PendingPoints pending;
     ReadMap pointMap, edgeMap;
     auto addPending = [&] { pending.AddTo(*this, pointMap); };
-    auto progressLine = [&]() { sayLoaded(*this, pending.Count()); };
+    RecordBatch batch(*this, edgeMap, [&](long long at) {
+        tinProgressPos(percentOf(at, size));
+        sayLoaded(*this, pending.Count());
+    });
     bool damaged = false;
     std::unique_ptr<LineReader> reader;
     bool faultForm = false;
@@ -192,10 +238,11 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
         int length = 0;
         static const bool kPoint[4] = {false, true, true, true}, kEdge[4] = {false, false, false, true},
                           kTriangle[4] = {false, false, false, false};
-        while (!damaged && reader->Next(&line, &length)) {
+        while (!damaged && reader->NextInPlace(&line, &length)) {
             ++lineNumber;
             bytes += length;
             if (faultForm) {
+                line = reader->Terminated();
                 double a[3], b[3];
                 if (!readFaultPoint(line, a)) {
                     tinPrintf("Error: TIN file '%s', line %lld: the fault point cannot be read\n", path, lineNumber);
@@ -215,45 +262,71 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
             } else {
                 long long n[4] = {0, 0, 0, 0};
                 double r[4] = {0, 0, 0, 0};
-                const bool hasPoint = std::strstr(line, "PNT,") != nullptr;
-                if (!hasPoint || std::strstr(line, "EDG,") != nullptr || std::strstr(line, "TRI,") != nullptr)
-                    addPending();
-                if (hasPoint) {
-                    if (!readTagged(line, 4, kPoint, n, r)) {
-                        addPending();
-                        tinPrintf("Error: TIN file '%s', line %lld: the point line cannot be read\n", path, lineNumber);
-                        damaged = true;
-                        break;
-                    }
+                // A line with one tag, at its start, read in one pass; any other through the
+                // searches for every tag below.
+                const char* const end = line + length;
+                const Tag tag = length >= 4 ? tagOf(line) : Tag::kNone;
+                const bool* kinds = tag == Tag::kPoint ? kPoint : tag == Tag::kEdge ? kEdge : kTriangle;
+                const char* after = nullptr;
+                const bool plain = tag != Tag::kNone && readTagged(Fields(line, end), 4, kinds, n, r, &after) &&
+                                   !tagEndsIn(line, after, end);
+                if (plain && tag == Tag::kPoint) {
+                    batch.Flush();
                     pending.Add(r[1], r[2], r[3]);
-                    if (std::strstr(line, "EDG,") != nullptr) addPending();
-                }
-                if (std::strstr(line, "EDG,") != nullptr) {
-                    if (!readTagged(line, 4, kEdge, n, r)) {
-                        tinPrintf("Error: TIN file '%s', line %lld: the edge line cannot be read\n", path, lineNumber);
-                        damaged = true;
-                        break;
+                } else if (plain && tag == Tag::kEdge) {
+                    addPending();
+                    batch.Start(RecordBatch::kEdges, 0);
+                    batch.Edge(mapEntry(pointMap, n[1]), mapEntry(pointMap, n[2]), r[3], false, 0, 0);
+                } else if (plain) {
+                    addPending();
+                    batch.Start(RecordBatch::kTriangles, 0);
+                    batch.Triangle(mapSigned(edgeMap, n[0]), mapSigned(edgeMap, n[1]), mapSigned(edgeMap, n[2]),
+                                   static_cast<uint8_t>(n[3]));
+                } else {
+                    batch.Flush();
+                    line = reader->Terminated();
+                    std::fill(n, n + 4, 0);
+                    std::fill(r, r + 4, 0.0);
+                    const bool hasPoint = std::strstr(line, "PNT,") != nullptr;
+                    if (!hasPoint || std::strstr(line, "EDG,") != nullptr || std::strstr(line, "TRI,") != nullptr)
+                        addPending();
+                    if (hasPoint) {
+                        if (!readTagged(line, 4, kPoint, n, r)) {
+                            addPending();
+                            tinPrintf("Error: TIN file '%s', line %lld: the point line cannot be read\n", path,
+                                      lineNumber);
+                            damaged = true;
+                            break;
+                        }
+                        pending.Add(r[1], r[2], r[3]);
+                        if (std::strstr(line, "EDG,") != nullptr) addPending();
                     }
-                    edgeMap.push_back(AddEdge(mapEntry(pointMap, n[1]), mapEntry(pointMap, n[2]), r[3]));
-                }
-                if (std::strstr(line, "TRI,") != nullptr) {
-                    if (!readTagged(line, 4, kTriangle, n, r)) {
-                        tinPrintf("Error: TIN file '%s', line %lld: the triangle line cannot be read\n", path,
-                                  lineNumber);
-                        damaged = true;
-                        break;
+                    if (std::strstr(line, "EDG,") != nullptr) {
+                        if (!readTagged(line, 4, kEdge, n, r)) {
+                            tinPrintf("Error: TIN file '%s', line %lld: the edge line cannot be read\n", path,
+                                      lineNumber);
+                            damaged = true;
+                            break;
+                        }
+                        edgeMap.push_back(AddEdge(mapEntry(pointMap, n[1]), mapEntry(pointMap, n[2]), r[3]));
                     }
-                    const int t = AddFileTriangle(mapSigned(edgeMap, n[0]), mapSigned(edgeMap, n[1]),
-                                                  mapSigned(edgeMap, n[2]));
-                    if (MtTri* tri = Triangle(t)) tri->flag = static_cast<uint8_t>(n[3]);
+                    if (std::strstr(line, "TRI,") != nullptr) {
+                        if (!readTagged(line, 4, kTriangle, n, r)) {
+                            tinPrintf("Error: TIN file '%s', line %lld: the triangle line cannot be read\n", path,
+                                      lineNumber);
+                            damaged = true;
+                            break;
+                        }
+                        const int t = AddFileTriangle(mapSigned(edgeMap, n[0]), mapSigned(edgeMap, n[1]),
+                                                      mapSigned(edgeMap, n[2]));
+                        if (MtTri* tri = Triangle(t)) tri->flag = static_cast<uint8_t>(n[3]);
+                    }
                 }
             }
-            if (++units % 5000 == 0) {
-                tinProgressPos(percentOf(bytes, size));
-                progressLine();
-            }
+            if (++units % 5000 == 0) batch.Tick(bytes);
         }
     }
+    batch.Flush();
     addPending();
     std::fclose(f);
     if (text) tinProgressEnd();
