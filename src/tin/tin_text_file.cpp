@@ -7,6 +7,9 @@
 #include "tin/tin_services.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,8 @@
 namespace {
 
 constexpr int kPiece = 254;  // a line is read in pieces of at most this many characters
+constexpr int kSlack = 8;    // bytes after a buffer that a field's digits may be loaded with
+constexpr int kBuffer = 1 << 16;
 
 // fgets of pieces of at most kPiece characters, through a read-ahead buffer.
 class LineReader {
@@ -63,15 +68,15 @@ private:
     {
         if (ended) return start < filled;
         if (start == filled) start = filled = 0;
-        const size_t got = std::fread(buffer + filled, 1, sizeof buffer - filled, file);
+        const size_t got = std::fread(buffer + filled, 1, kBuffer - filled, file);
         if (got == 0) ended = true;
         filled += static_cast<int>(got);
         return start < filled;
     }
 
     FILE* file;
-    char buffer[1 << 16];
-    char line[kPiece + 1];
+    char buffer[kBuffer + kSlack] = {};
+    char line[kPiece + 1 + kSlack] = {};
     const char* last = buffer;
     int lastLength = 0;
     int start = 0, filled = 0;
@@ -96,6 +101,15 @@ public:
         SkipBlanks();
         const char* s = p;
         if (s != end && *s == '+') ++s;
+        // Up to 16 digits: read here; anything else as from_chars reads it.
+        const char* q = s != end && *s == '-' ? s + 1 : s;
+        const char* const digits = q;
+        uint64_t value = 0;
+        if (DigitRun(&q, &value) && (q == end || !isDigit(*q))) {
+            *v = digits != s ? -static_cast<long long>(value) : static_cast<long long>(value);
+            p = q;
+            return true;
+        }
         auto [next, ec] = std::from_chars(s, end, *v);
         if (ec != std::errc()) return false;
         p = next;
@@ -106,6 +120,10 @@ public:
         SkipBlanks();
         const char* s = p;
         if (s != end && *s == '+' && (s + 1 == end || s[1] != '-')) ++s;
+        if (const char* next = PlainDecimal(s, v)) {
+            p = next;
+            return true;
+        }
         auto [next, ec] = std::from_chars(s, end, *v);
         if (ec != std::errc() && ec != std::errc::result_out_of_range) return false;
         p = next;
@@ -113,6 +131,63 @@ public:
     }
 
 private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    // The digits at q, at most 8 and not past end: their count, their value in *v.
+    int Digits8(const char* q, uint64_t* v) const
+    {
+        uint64_t w;
+        std::memcpy(&w, q, sizeof w);  // the buffers hold kSlack bytes after their end
+        if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+        // A byte that is not a digit is nonzero here (bytes after the first such one may be wrong).
+        const uint64_t other = ((w & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) |
+                               (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u);
+        int n = other != 0 ? __builtin_ctzll(other) / 8 : 8;
+        n = static_cast<int>(std::min<ptrdiff_t>(n, end - q));
+        if (n == 0) return 0;
+        w <<= 8 * (8 - n);  // leading zeros in the low bytes
+        w = (w & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+        w = (w & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+        *v = (w & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
+        return n;
+    }
+    // The digits at *q, at most 16: their value in *v, *q after them; their count.
+    int DigitRun(const char** q, uint64_t* v) const
+    {
+        static constexpr uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        uint64_t high = 0, low = 0;
+        int n = Digits8(*q, &high);
+        *q += n;
+        *v = high;
+        if (n < 8) return n;
+        const int more = Digits8(*q, &low);
+        *q += more;
+        *v = high * kTens[more] + low;
+        return n + more;
+    }
+    // [-]digits[.digits] of at most 15 digits and no exponent after it: m / 10^k of two exact
+    // doubles, rounded once, is what from_chars answers. Its end, or null for anything else.
+    const char* PlainDecimal(const char* s, double* v) const
+    {
+        static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        static constexpr uint64_t kWholeTens[16] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                                    10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                                    100000000000ull, 1000000000000ull, 10000000000000ull,
+                                                    100000000000000ull, 1000000000000000ull};
+        const char* q = s != end && *s == '-' ? s + 1 : s;
+        uint64_t whole = 0, part = 0;
+        const int count = DigitRun(&q, &whole);
+        int fraction = 0;
+        if (count <= 15 && q != end && *q == '.') {
+            ++q;
+            fraction = DigitRun(&q, &part);
+        }
+        if (count == 0 && fraction == 0) return nullptr;
+        if (count + fraction > 15 || (q != end && (isDigit(*q) || *q == 'e' || *q == 'E'))) return nullptr;
+        const double value = static_cast<double>(whole * kWholeTens[fraction] + part) / kTens[fraction];
+        *v = *s == '-' ? -value : value;
+        return q;
+    }
     void SkipBlanks()
     {
         while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
