@@ -228,11 +228,17 @@ public:
     explicit RecordWriter(MtBufferedFile& o) : out(o) {}
     void Put(uint8_t type, uint8_t length, const uint8_t* payload, size_t size)
     {
+        uint8_t* p = Begin(type, length, size);
+        if (size != 0) std::memcpy(p, payload, size);
+    }
+    // A record of `size` payload bytes: where they go, written there before the next call.
+    uint8_t* Begin(uint8_t type, uint8_t length, size_t size)
+    {
         char* p = out.Reserve(2 + size);
         p[0] = static_cast<char>(type);
         p[1] = static_cast<char>(length);
-        if (size != 0) std::memcpy(p + 2, payload, size);
         out.Commit(p + 2 + size);
+        return reinterpret_cast<uint8_t*>(p + 2);
     }
     void Flush() { out.Flush(); }
 
@@ -253,38 +259,57 @@ void writeBinaryTin(MtTIN& tin, MtBufferedFile& out, int format, int selectedOnl
     }
     WriteMap pointMap(tin.points->count + 1, 0), edgeMap(tin.edges->count + 1, 0);
     int next = 0;
+    bool numberedAsHandles = true;  // every point written under its own handle
     for (int h = 1; h <= tin.points->count; ++h) {
         MtPoint* pt = tin.Point(h);
-        if (pt == nullptr || (selectedOnly && pt->flags != 1)) continue;
+        if (pt == nullptr || (selectedOnly && pt->flags != 1)) {
+            numberedAsHandles = false;
+            continue;
+        }
         pointMap[h] = ++next;
-        putF64(putF64(putF64(putI32(p, next), pt->x), pt->y), pt->z);
-        w.Put(revisionMode ? kSnapPoint : kPoint, 28, p, 28);
+        putF64(putF64(putF64(putI32(w.Begin(revisionMode ? kSnapPoint : kPoint, 28, 28), next), pt->x), pt->y), pt->z);
     }
+    const int pointBound = static_cast<int>(pointMap.size());
+    auto pointNumber = [&](int v) {
+        if (!numberedAsHandles) return writtenNumber(pointMap, v);
+        return v >= 0 && v < pointBound ? v : 0;
+    };
     next = 0;
     for (int h = 1; h <= tin.edges->count; ++h) {
         MtUniEdge* e = tin.Edge(h);
         if (e == nullptr || (selectedOnly && e->flags != 1) || (format == 2 && e->breakFlags == 0)) continue;
         edgeMap[h] = ++next;
-        uint8_t* q = putF64(
-            putI32(putI32(putI32(p, next), writtenNumber(pointMap, e->Lower())), writtenNumber(pointMap, e->Higher())), 0.0);
+        uint8_t* q = w.Begin(revisionMode ? kSnapEdge : kEdge, 26, 26);
+        q = putF64(putI32(putI32(putI32(q, next), pointNumber(e->Lower())), pointNumber(e->Higher())), 0.0);
         q[0] = e->breakFlags;
         q[1] = e->flags;
         std::memset(q + 2, 0, 4);
-        w.Put(revisionMode ? kSnapEdge : kEdge, 26, p, 26);
     }
-    for (int h = 1; h <= tin.triangles.count; ++h) {
+    // By corners: the triangle a few ahead and the corners of the one half as far ahead are
+    // fetched while this one is written.
+    constexpr int kAhead = 16;
+    const int triangleCount = tin.triangles.count;
+    auto fetchAhead = [&](int h) {
+        if (h + kAhead <= triangleCount)
+            if (MtTri* t = tin.Triangle(h + kAhead)) __builtin_prefetch(t);
+        if (h + kAhead / 2 <= triangleCount)
+            if (MtTri* t = tin.Triangle(h + kAhead / 2))
+                for (MtPoint* v : t->vertexCache)
+                    if (v != nullptr) __builtin_prefetch(v);
+    };
+    for (int h = 1; h <= triangleCount; ++h) {
+        if (format == 2) fetchAhead(h);
         MtTri* t = tin.Triangle(h);
         if (t == nullptr || (selectedOnly && t->selected != 1)) continue;
         if (format == 2) {
             int a, b, c;
             if (!tin.TriangleVertices(h, &a, &b, &c)) continue;
-            putI32(putI32(putI32(p, writtenNumber(pointMap, a)), writtenNumber(pointMap, b)), writtenNumber(pointMap, c))[0] =
-                t->flag;
-            w.Put(revisionMode ? kSnapTriangleByPoints : kTriangleByPoints, 13, p, 13);
+            uint8_t* q = w.Begin(revisionMode ? kSnapTriangleByPoints : kTriangleByPoints, 13, 13);
+            putI32(putI32(putI32(q, pointNumber(a)), pointNumber(b)), pointNumber(c))[0] = t->flag;
         } else {
-            putI32(putI32(putI32(p, writtenSigned(edgeMap, t->e1)), writtenSigned(edgeMap, t->e2)),
+            uint8_t* q = w.Begin(revisionMode ? kSnapTriangleByEdges : kTriangleByEdges, 13, 13);
+            putI32(putI32(putI32(q, writtenSigned(edgeMap, t->e1)), writtenSigned(edgeMap, t->e2)),
                    writtenSigned(edgeMap, t->e3))[0] = t->flag;
-            w.Put(revisionMode ? kSnapTriangleByEdges : kTriangleByEdges, 13, p, 13);
         }
     }
     if (revisionMode)
