@@ -285,25 +285,21 @@ void writeBinaryTin(MtTIN& tin, MtBufferedFile& out, int format, int selectedOnl
         q[1] = e->flags;
         std::memset(q + 2, 0, 4);
     }
-    // By corners: the triangle a few ahead and the corners of the one half as far ahead are
-    // fetched while this one is written.
-    constexpr int kAhead = 16;
     const int triangleCount = tin.triangles.count;
-    auto fetchAhead = [&](int h) {
-        if (h + kAhead <= triangleCount)
-            if (MtTri* t = tin.Triangle(h + kAhead)) __builtin_prefetch(t);
-        if (h + kAhead / 2 <= triangleCount)
-            if (MtTri* t = tin.Triangle(h + kAhead / 2))
-                for (MtPoint* v : t->vertexCache)
-                    if (v != nullptr) __builtin_prefetch(v);
-    };
     for (int h = 1; h <= triangleCount; ++h) {
-        if (format == 2) fetchAhead(h);
         MtTri* t = tin.Triangle(h);
         if (t == nullptr || (selectedOnly && t->selected != 1)) continue;
         if (format == 2) {
+            // The cached corners when all three are there (what VertexObject answers then).
             int a, b, c;
-            if (!tin.TriangleVertices(h, &a, &b, &c)) continue;
+            MtPoint* const* v = t->vertexCache;
+            if (v[0] != nullptr && v[1] != nullptr && v[2] != nullptr) {
+                a = v[0]->id;
+                b = v[1]->id;
+                c = v[2]->id;
+            } else if (!tin.TriangleVertices(h, &a, &b, &c)) {
+                continue;
+            }
             uint8_t* q = w.Begin(revisionMode ? kSnapTriangleByPoints : kTriangleByPoints, 13, 13);
             putI32(putI32(putI32(q, pointNumber(a)), pointNumber(b)), pointNumber(c))[0] = t->flag;
         } else {

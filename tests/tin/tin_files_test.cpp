@@ -387,6 +387,53 @@ TEST(TinFiles, CornerFormKeepsBreaklineFlags)
     EXPECT_EQ(back.Edge(1)->flags, 0x20);
 }
 
+// The corners form names each corner by the number its point was written under: its handle when
+// every point is written, 0 or the renumbered one for a selection; a triangle without its corner
+// cache writes what it writes with it.
+TEST(TinFiles, CornerFormNumbersTheCornersAsWritten)
+{
+    MtTIN tin;
+    tin.quiet = 1;
+    buildJitteredGrid(tin, 3, 3, 10.0, 0.1, 5);
+    for (int h = 1; h <= tin.triangles.count; ++h) tin.Triangle(h)->selected = 1;
+    auto written = [&](int selectedOnly) {
+        TestFolder dir;
+        FILE* f = std::fopen(dir.file("c.tin").c_str(), "wb");
+        tin.Write(f, 2, selectedOnly, 0);
+        std::fclose(f);
+        return read_text(dir.file("c.tin"));
+    };
+    // The corners of the triangle records in file order.
+    auto corners = [](const std::string& bytes) {
+        std::vector<std::array<int32_t, 3>> out;
+        for (size_t at = 0; at + 2 <= bytes.size();) {
+            const auto type = static_cast<uint8_t>(bytes[at]);
+            const size_t size = type == 0 ? 255 : type == 1 ? 28 : type == 15 ? 26 : 13;
+            if (type == 4) {
+                std::array<int32_t, 3> c{};
+                std::memcpy(c.data(), bytes.data() + at + 2, 12);
+                out.push_back(c);
+            }
+            at += 2 + size;
+        }
+        return out;
+    };
+    std::vector<std::array<int32_t, 3>> expected;
+    for (int h = 1; h <= tin.triangles.count; ++h) {
+        std::array<int, 3> c{};
+        ASSERT_EQ(tin.TriangleVertices(h, &c[0], &c[1], &c[2]), 1);
+        expected.push_back({c[0], c[1], c[2]});
+    }
+    const std::string all = written(0);
+    EXPECT_EQ(corners(all), expected);
+    for (int h = 1; h <= tin.points->count; ++h) tin.Point(h)->flags = h == 2 ? 0 : 1;
+    for (auto& c : expected)
+        for (int32_t& v : c) v = v < 2 ? v : v == 2 ? 0 : v - 1;
+    EXPECT_EQ(corners(written(1)), expected);
+    for (int h = 1; h <= tin.triangles.count; h += 2) tin.Triangle(h)->vertexCache[h % 3] = nullptr;
+    EXPECT_EQ(written(0), all);
+}
+
 // Snapshots nested in the binary form: their elements and fields, and the main TIN after them.
 TEST(TinFiles, NestedRevisionSnapshots)
 {
