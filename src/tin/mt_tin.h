@@ -289,6 +289,7 @@ public:
     int32_t helperPoints = 0;
 
 private:
+    friend class RecordBatch;  // the file readers' batches of records (tin_file_format.h)
     bool EdgeEnds(int e, double a[3], double b[3]);
     bool SharedEndOverlaps(const double a1[3], const double a2[3], const double b1[3], const double b2[3]);
     MtTIN* Snapshot(int h);

@@ -72,46 +72,6 @@ int MtTIN::LoadBinary(FILE* file, int fileSize)
     return LoadBinaryAt(in, fileSize, 0);
 }
 
-namespace {
-
-// Edge records, triangle records by edges or triangle records by corners read in a row: handed
-// to the TIN as one batch before a record of another kind is taken (or when the batch is full).
-struct PendingRecords {
-    static constexpr size_t kMostRecords = size_t{1} << 22;
-    enum Kind { kNone, kEdges, kTriangles, kCorners } kind = kNone;
-    std::vector<int> ends;            // edges: the two point handles; triangles: the three signed edge
-                                      // handles; corners: the three point handles
-    std::vector<double> values;       // edges
-    std::vector<uint8_t> flags;       // edges: 1 when the record holds flags, then flags, break flags;
-                                      // triangles: the flag
-    std::vector<long long> ticks;     // the bytes read at each progress line within the batch
-    long long firstRecord = 0;        // records read before the batch
-    size_t count = 0;
-    bool Empty() const { return count == 0; }
-    bool Full() const { return count >= kMostRecords; }
-    // Room for the records of this kind that `bytes` more bytes of the file can hold.
-    void Expect(long long bytes)
-    {
-        const bool edges = kind == kEdges;
-        const long long fit = std::max(0LL, bytes) / (edges ? 22 : 15) + 1;
-        const auto most = static_cast<size_t>(std::min<long long>(fit, kMostRecords));
-        ends.reserve(most * (edges ? 2 : 3));
-        flags.reserve(most * (edges ? 3 : 1));
-        if (edges) values.reserve(most);
-    }
-    void Clear()
-    {
-        ends.clear();
-        values.clear();
-        flags.clear();
-        ticks.clear();
-        count = 0;
-        kind = kNone;
-    }
-};
-
-}  // namespace
-
 int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
 {
     // The records are taken from a read-ahead buffer; what it holds beyond them goes back after.
@@ -123,50 +83,16 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
     uint8_t payload[256];
     // Point records in a row are added as one batch before any other record is read.
     PendingPoints pending;
-    PendingRecords batch;
-    auto progress = [&](long long at) {
+    // A progress line every kTick records; those of a batch's records come after those records
+    // are added.
+    constexpr long long kTick = 5000;
+    RecordBatch batch(*this, edgeMap, [&](long long at) {
         tinProgressPos(percentOf(at, fileSize));
         sayLoaded(*this, pending.Count());
-    };
-    // A progress line every kTick records; those of the batch's records come after those records
-    // are added (tickAt: the batch's next record with one, -1 none).
-    constexpr long long kTick = 5000;
-    long long nextTick = kTick;
-    size_t tick = 0;
-    long long tickAt = -1;
-    auto doneRecord = [&](int i) {
-        if (i != tickAt) return;
-        progress(batch.ticks[tick++]);
-        tickAt += kTick;
-    };
-    auto addBatch = [&] {
-        if (batch.Empty()) return;
-        tick = 0;
-        tickAt = fileSize ? kTick - 1 - batch.firstRecord % kTick : -1;
-        const int n = static_cast<int>(batch.count);
-        if (batch.kind == PendingRecords::kTriangles) {
-            AddFileTrianglesInOrder(batch.ends.data(), batch.flags.data(), n, doneRecord);
-        } else if (batch.kind == PendingRecords::kCorners) {
-            AddCornerTrianglesInOrder(batch.ends.data(), batch.flags.data(), n, doneRecord);
-        } else {
-            const size_t first = edgeMap.size();
-            edgeMap.resize(first + static_cast<size_t>(n));
-            int* handles = edgeMap.data() + first;
-            AddEdgesInOrder(batch.ends.data(), batch.values.data(), n, handles, [&](int i) {
-                const uint8_t* f = batch.flags.data() + 3 * i;
-                if (f[0])
-                    if (MtUniEdge* edge = Edge(handles[i])) {
-                        edge->flags = f[1];
-                        edge->breakFlags = f[2];
-                    }
-                doneRecord(i);
-            });
-        }
-        batch.Clear();
-    };
+    });
     auto addPending = [&] {
         pending.AddTo(*this, pointMap);
-        addBatch();
+        batch.Flush();
     };
     auto fail = [&](const char* message) {
         addPending();
@@ -174,24 +100,14 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         tinPrintf("%s", message);
         loadFault = records + 1;
     };
-    // A batch of the kind of this record, after the one of another kind went in.
-    auto startBatch = [&](PendingRecords::Kind kind) {
-        if (batch.kind != kind || batch.Full()) addBatch();
-        if (batch.Empty()) {
-            batch.firstRecord = records;
-            batch.kind = kind;
-            if (fileSize) batch.Expect(fileSize - bytes);
-        }
-        ++batch.count;
+    // A batch of the kind of this record (room for what the rest of the file can hold).
+    auto startBatch = [&](RecordBatch::Kind kind, long long recordBytes) {
+        batch.Start(kind, fileSize ? std::max(0LL, fileSize - bytes) / recordBytes + 1 : 0);
     };
     auto addEdgeRecord = [&](const uint8_t* r, bool withFlags) {
-        startBatch(PendingRecords::kEdges);
-        batch.ends.push_back(mapEntry(pointMap, i32At(r + 4)));
-        batch.ends.push_back(mapEntry(pointMap, i32At(r + 8)));
-        batch.values.push_back(f64At(r + 12));
-        batch.flags.push_back(static_cast<uint8_t>(withFlags));
-        batch.flags.push_back(withFlags ? r[21] : uint8_t{0});
-        batch.flags.push_back(withFlags ? r[20] : uint8_t{0});
+        startBatch(RecordBatch::kEdges, 22);
+        batch.Edge(mapEntry(pointMap, i32At(r + 4)), mapEntry(pointMap, i32At(r + 8)), f64At(r + 12), withFlags,
+                   withFlags ? r[21] : uint8_t{0}, withFlags ? r[20] : uint8_t{0});
     };
     while (!in.Eof()) {
         const uint8_t* header = in.Take(2);
@@ -203,7 +119,7 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         const bool triangleRecord = type == kTriangleByEdges || type == kSnapTriangleByEdges ||
                                     type == kTriangleByPoints || type == kSnapTriangleByPoints;
         if (!pointRecord) pending.AddTo(*this, pointMap);
-        if (!edgeRecord && !triangleRecord) addBatch();
+        if (!edgeRecord && !triangleRecord) batch.Flush();
         bool stop = false;
         const uint8_t* r = nullptr;
         auto read = [&](size_t n) {
@@ -245,16 +161,16 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
         case kTriangleByEdges:
         case kSnapTriangleByEdges:
             if (!read(13)) break;
-            startBatch(PendingRecords::kTriangles);
-            for (int i = 0; i < 3; ++i) batch.ends.push_back(mapSigned(edgeMap, i32At(r + 4 * i)));
-            batch.flags.push_back(r[12]);
+            startBatch(RecordBatch::kTriangles, 15);
+            batch.Triangle(mapSigned(edgeMap, i32At(r)), mapSigned(edgeMap, i32At(r + 4)), mapSigned(edgeMap, i32At(r + 8)),
+                           r[12]);
             break;
         case kTriangleByPoints:
         case kSnapTriangleByPoints:
             if (!read(13)) break;
-            startBatch(PendingRecords::kCorners);
-            for (int i = 0; i < 3; ++i) batch.ends.push_back(mapEntry(pointMap, i32At(r + 4 * i)));
-            batch.flags.push_back(r[12]);
+            startBatch(RecordBatch::kCorners, 15);
+            batch.Triangle(mapEntry(pointMap, i32At(r)), mapEntry(pointMap, i32At(r + 4)), mapEntry(pointMap, i32At(r + 8)),
+                           r[12]);
             break;
         case kSnapshotBegin: {
             if (depth >= kDeepestSnapshot) {
@@ -294,11 +210,7 @@ int MtTIN::LoadBinaryAt(MtBufferedFile& in, int fileSize, int depth)
             break;
         }
         if (stop) break;
-        if (++records == nextTick) {
-            nextTick += kTick;
-            if (fileSize && !batch.Empty()) batch.ticks.push_back(bytes);
-            else if (fileSize) progress(bytes);
-        }
+        if (++records % kTick == 0 && fileSize) batch.Tick(bytes);
     }
     addPending();
     if (readAhead) {
@@ -316,11 +228,17 @@ public:
     explicit RecordWriter(MtBufferedFile& o) : out(o) {}
     void Put(uint8_t type, uint8_t length, const uint8_t* payload, size_t size)
     {
+        uint8_t* p = Begin(type, length, size);
+        if (size != 0) std::memcpy(p, payload, size);
+    }
+    // A record of `size` payload bytes: where they go, written there before the next call.
+    uint8_t* Begin(uint8_t type, uint8_t length, size_t size)
+    {
         char* p = out.Reserve(2 + size);
         p[0] = static_cast<char>(type);
         p[1] = static_cast<char>(length);
-        if (size != 0) std::memcpy(p + 2, payload, size);
         out.Commit(p + 2 + size);
+        return reinterpret_cast<uint8_t*>(p + 2);
     }
     void Flush() { out.Flush(); }
 
@@ -341,38 +259,53 @@ void writeBinaryTin(MtTIN& tin, MtBufferedFile& out, int format, int selectedOnl
     }
     WriteMap pointMap(tin.points->count + 1, 0), edgeMap(tin.edges->count + 1, 0);
     int next = 0;
+    bool numberedAsHandles = true;  // every point written under its own handle
     for (int h = 1; h <= tin.points->count; ++h) {
         MtPoint* pt = tin.Point(h);
-        if (pt == nullptr || (selectedOnly && pt->flags != 1)) continue;
+        if (pt == nullptr || (selectedOnly && pt->flags != 1)) {
+            numberedAsHandles = false;
+            continue;
+        }
         pointMap[h] = ++next;
-        putF64(putF64(putF64(putI32(p, next), pt->x), pt->y), pt->z);
-        w.Put(revisionMode ? kSnapPoint : kPoint, 28, p, 28);
+        putF64(putF64(putF64(putI32(w.Begin(revisionMode ? kSnapPoint : kPoint, 28, 28), next), pt->x), pt->y), pt->z);
     }
+    const int pointBound = static_cast<int>(pointMap.size());
+    auto pointNumber = [&](int v) {
+        if (!numberedAsHandles) return writtenNumber(pointMap, v);
+        return v >= 0 && v < pointBound ? v : 0;
+    };
     next = 0;
     for (int h = 1; h <= tin.edges->count; ++h) {
         MtUniEdge* e = tin.Edge(h);
         if (e == nullptr || (selectedOnly && e->flags != 1) || (format == 2 && e->breakFlags == 0)) continue;
         edgeMap[h] = ++next;
-        uint8_t* q = putF64(
-            putI32(putI32(putI32(p, next), writtenNumber(pointMap, e->Lower())), writtenNumber(pointMap, e->Higher())), 0.0);
+        uint8_t* q = w.Begin(revisionMode ? kSnapEdge : kEdge, 26, 26);
+        q = putF64(putI32(putI32(putI32(q, next), pointNumber(e->Lower())), pointNumber(e->Higher())), 0.0);
         q[0] = e->breakFlags;
         q[1] = e->flags;
         std::memset(q + 2, 0, 4);
-        w.Put(revisionMode ? kSnapEdge : kEdge, 26, p, 26);
     }
-    for (int h = 1; h <= tin.triangles.count; ++h) {
+    const int triangleCount = tin.triangles.count;
+    for (int h = 1; h <= triangleCount; ++h) {
         MtTri* t = tin.Triangle(h);
         if (t == nullptr || (selectedOnly && t->selected != 1)) continue;
         if (format == 2) {
+            // The cached corners when all three are there (what VertexObject answers then).
             int a, b, c;
-            if (!tin.TriangleVertices(h, &a, &b, &c)) continue;
-            putI32(putI32(putI32(p, writtenNumber(pointMap, a)), writtenNumber(pointMap, b)), writtenNumber(pointMap, c))[0] =
-                t->flag;
-            w.Put(revisionMode ? kSnapTriangleByPoints : kTriangleByPoints, 13, p, 13);
+            MtPoint* const* v = t->vertexCache;
+            if (v[0] != nullptr && v[1] != nullptr && v[2] != nullptr) {
+                a = v[0]->id;
+                b = v[1]->id;
+                c = v[2]->id;
+            } else if (!tin.TriangleVertices(h, &a, &b, &c)) {
+                continue;
+            }
+            uint8_t* q = w.Begin(revisionMode ? kSnapTriangleByPoints : kTriangleByPoints, 13, 13);
+            putI32(putI32(putI32(q, pointNumber(a)), pointNumber(b)), pointNumber(c))[0] = t->flag;
         } else {
-            putI32(putI32(putI32(p, writtenSigned(edgeMap, t->e1)), writtenSigned(edgeMap, t->e2)),
+            uint8_t* q = w.Begin(revisionMode ? kSnapTriangleByEdges : kTriangleByEdges, 13, 13);
+            putI32(putI32(putI32(q, writtenSigned(edgeMap, t->e1)), writtenSigned(edgeMap, t->e2)),
                    writtenSigned(edgeMap, t->e3))[0] = t->flag;
-            w.Put(revisionMode ? kSnapTriangleByEdges : kTriangleByEdges, 13, p, 13);
         }
     }
     if (revisionMode)

@@ -1,7 +1,8 @@
 // MtTIN: the edges of a run of a file's edge records taken in bulk, each as AddEdge one after
 // another would make it, without the search for an existing edge where none can be; the
-// triangles of a run of triangle records by edges and by corners.
+// triangles of a run of triangle records by edges and by corners; the readers' batches of them.
 #include "tin/mt_tin.h"
+#include "tin/tin_file_format.h"
 #include "tin/tin_services.h"
 
 #include <algorithm>
@@ -260,4 +261,47 @@ void MtTIN::AddFileTrianglesInOrder(const int* sides, const uint8_t* flags, int 
         if (MtTri* t = Triangle(AddFileTriangleOfSides(e, edge))) t->flag = flags[k];
         done(k);
     });
+}
+
+void RecordBatch::Reserve(long long expected)
+{
+    const auto most = static_cast<size_t>(std::min<long long>(expected, static_cast<long long>(kMostRecords)));
+    const bool edges = kind == kEdges;
+    ends.reserve(most * (edges ? 2 : 3));
+    flags.reserve(most * (edges ? 3 : 1));
+    if (edges) values.reserve(most);
+}
+
+void RecordBatch::Flush()
+{
+    if (count == 0) return;
+    size_t tick = 0;
+    auto done = [&](int i) {
+        while (tick < ticks.size() && ticks[tick].record == static_cast<size_t>(i)) progress(ticks[tick++].bytes);
+    };
+    const int n = static_cast<int>(count);
+    if (kind == kTriangles) {
+        tin.AddFileTrianglesInOrder(ends.data(), flags.data(), n, done);
+    } else if (kind == kCorners) {
+        tin.AddCornerTrianglesInOrder(ends.data(), flags.data(), n, done);
+    } else {
+        const size_t first = edgeMap.size();
+        edgeMap.resize(first + count);
+        int* handles = edgeMap.data() + first;
+        tin.AddEdgesInOrder(ends.data(), values.data(), n, handles, [&](int i) {
+            const uint8_t* f = flags.data() + 3 * i;
+            if (f[0])
+                if (MtUniEdge* edge = tin.Edge(handles[i])) {
+                    edge->flags = f[1];
+                    edge->breakFlags = f[2];
+                }
+            done(i);
+        });
+    }
+    ends.clear();
+    values.clear();
+    flags.clear();
+    ticks.clear();
+    count = 0;
+    kind = kNone;
 }

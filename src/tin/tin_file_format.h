@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 inline constexpr const char* kTinRevision = "$Revision: 1.28.4.1 $";
@@ -95,6 +96,72 @@ public:
 
 private:
     std::vector<double> xyz;
+};
+
+// Edge records, triangle records by edges or triangle records by corners read in a row: handed
+// to the TIN as one batch (AddEdgesInOrder and the like) before a record of another kind is taken,
+// when it is full or on Flush. A progress line due after one of its records comes after that
+// record was added (tin_bulk_elements.cpp).
+class RecordBatch {
+public:
+    enum Kind { kNone, kEdges, kTriangles, kCorners };
+    static constexpr size_t kMostRecords = size_t{1} << 22;
+
+    // edgeMap: the handles of the edges added go to its end; progress(bytes): a progress line.
+    RecordBatch(MtTIN& t, ReadMap& edges, std::function<void(long long)> progressLine)
+        : tin(t), edgeMap(edges), progress(std::move(progressLine)) {}
+    bool Empty() const { return count == 0; }
+    // A record of this kind follows: the batch of another kind, or a full one, goes in first;
+    // a new batch keeps room for `expected` records.
+    void Start(Kind k, long long expected)
+    {
+        if (kind != k || count >= kMostRecords) Flush();
+        if (count == 0) {
+            kind = k;
+            if (expected > 0) Reserve(expected);
+        }
+        ++count;
+    }
+    // After Start(kEdges): the ends' point handles, the value and, when withFlags, the flags.
+    void Edge(int a, int b, double value, bool withFlags, uint8_t edgeFlags, uint8_t breakFlags)
+    {
+        ends.push_back(a);
+        ends.push_back(b);
+        values.push_back(value);
+        flags.insert(flags.end(), {static_cast<uint8_t>(withFlags), edgeFlags, breakFlags});
+    }
+    // After Start(kTriangles) (signed edge handles) or Start(kCorners) (point handles).
+    void Triangle(int a, int b, int c, uint8_t flag)
+    {
+        ends.insert(ends.end(), {a, b, c});
+        flags.push_back(flag);
+    }
+    // A progress line after the records so far: kept for the batch's last record when there is one.
+    void Tick(long long bytes)
+    {
+        if (count == 0) progress(bytes);
+        else ticks.push_back({count - 1, bytes});
+    }
+    void Flush();
+
+private:
+    void Reserve(long long expected);
+
+    struct Due {
+        size_t record;    // the line comes after this record
+        long long bytes;  // the bytes read then
+    };
+    MtTIN& tin;
+    ReadMap& edgeMap;
+    std::function<void(long long)> progress;
+    Kind kind = kNone;
+    size_t count = 0;
+    std::vector<int> ends;       // edges: the two point handles; triangles: the three signed edge
+                                 // handles; corners: the three point handles
+    std::vector<double> values;  // edges
+    std::vector<uint8_t> flags;  // edges: 1 when the record holds flags, then flags, break flags;
+                                 // triangles: the flag
+    std::vector<Due> ticks;
 };
 
 // A reader's progress line, to the message callback and, unless quiet, the command line; the

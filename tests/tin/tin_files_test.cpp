@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -216,6 +217,13 @@ TEST(TinFiles, TextFileRules)
          "line 4: the edge line cannot be read"},
         {"a damaged triangle line refuses the file", "PNT,1,0,0,0\nTRI,1,x\n", 0, 0, 1, 0, 0,
          "line 3: the triangle line cannot be read"},
+        {"signs, leading zeros and blanks in numbers", square + "EDG,1,+1,0002,0\nEDG,2,\t 2, 3,-0\nEDG,3,1,3,0\nTRI,+1,2,-3,0\n",
+         0, 1, 4, 3, 1, ""},
+        {"a number too large for its field refuses the file", square + "EDG,1,1,99999999999999999999,0\n", 0, 0, 4, 0, 0,
+         "line 6: the edge line cannot be read"},
+        {"a point line with an edge line after it", square + "PNT,5,3,3,0 EDG,5,1,5,0\n", 0, 1, 5, 0, 0, ""},
+        {"a triangle line with an edge tag inside", square + "EDG,1,1,2,0\nEDG,2,2,3,0\nEDG,3,1,3,0\nTRI,1,2,-3,0EDG,\n",
+         0, 1, 4, 3, 1, ""},
     };
     TestFolder dir;
     for (const TextCase& c : cases) {
@@ -377,6 +385,53 @@ TEST(TinFiles, CornerFormKeepsBreaklineFlags)
     ASSERT_NE(back.Edge(1), nullptr);
     EXPECT_EQ(back.Edge(1)->breakFlags, 2);
     EXPECT_EQ(back.Edge(1)->flags, 0x20);
+}
+
+// The corners form names each corner by the number its point was written under: its handle when
+// every point is written, 0 or the renumbered one for a selection; a triangle without its corner
+// cache writes what it writes with it.
+TEST(TinFiles, CornerFormNumbersTheCornersAsWritten)
+{
+    MtTIN tin;
+    tin.quiet = 1;
+    buildJitteredGrid(tin, 3, 3, 10.0, 0.1, 5);
+    for (int h = 1; h <= tin.triangles.count; ++h) tin.Triangle(h)->selected = 1;
+    auto written = [&](int selectedOnly) {
+        TestFolder dir;
+        FILE* f = std::fopen(dir.file("c.tin").c_str(), "wb");
+        tin.Write(f, 2, selectedOnly, 0);
+        std::fclose(f);
+        return read_text(dir.file("c.tin"));
+    };
+    // The corners of the triangle records in file order.
+    auto corners = [](const std::string& bytes) {
+        std::vector<std::array<int32_t, 3>> out;
+        for (size_t at = 0; at + 2 <= bytes.size();) {
+            const auto type = static_cast<uint8_t>(bytes[at]);
+            const size_t size = type == 0 ? 255 : type == 1 ? 28 : type == 15 ? 26 : 13;
+            if (type == 4) {
+                std::array<int32_t, 3> c{};
+                std::memcpy(c.data(), bytes.data() + at + 2, 12);
+                out.push_back(c);
+            }
+            at += 2 + size;
+        }
+        return out;
+    };
+    std::vector<std::array<int32_t, 3>> expected;
+    for (int h = 1; h <= tin.triangles.count; ++h) {
+        std::array<int, 3> c{};
+        ASSERT_EQ(tin.TriangleVertices(h, &c[0], &c[1], &c[2]), 1);
+        expected.push_back({c[0], c[1], c[2]});
+    }
+    const std::string all = written(0);
+    EXPECT_EQ(corners(all), expected);
+    for (int h = 1; h <= tin.points->count; ++h) tin.Point(h)->flags = h == 2 ? 0 : 1;
+    for (auto& c : expected)
+        for (int32_t& v : c) v = v < 2 ? v : v == 2 ? 0 : v - 1;
+    EXPECT_EQ(corners(written(1)), expected);
+    for (int h = 1; h <= tin.triangles.count; h += 2) tin.Triangle(h)->vertexCache[h % 3] = nullptr;
+    EXPECT_EQ(written(0), all);
 }
 
 // Snapshots nested in the binary form: their elements and fields, and the main TIN after them.
@@ -591,6 +646,46 @@ TEST(TinFiles, RunsOfPointsReadAsOneByOne)
         }
         expectSoundStructure(tin);
     }
+}
+
+// The coordinates of point lines are what from_chars reads from their text, whatever the
+// spelling; a line longer than a piece is read as pieces, a number cut at the end of one as far
+// as it goes there.
+TEST(TinFiles, TextNumbersReadAsFromChars)
+{
+    const char* spellings[] = {"1.5",          "-0.00000000",      "+2.25",         "-1234567.12345678", "12345.1234567891",
+                               "0.1",          ".5",               "5.",            "1e3",              "-1.5E+2",
+                               "00012.50",     "9007199254740993", "0.30000000000000004", "123456789.12345678",
+                               "99999999.99999999", "-.75",         "7"};
+    std::string body;
+    int n = 0;
+    for (const char* x : spellings) {
+        ++n;
+        body += "PNT," + std::to_string(n) + "," + x + "," + std::to_string(n) + "," + x + "\n";
+    }
+    // Pieces of 254 characters: the first piece of each line ends inside its last number.
+    body += "PNT,98,1,-2," + std::string(240, ' ') + "1234\n";
+    body += "PNT,99,3,-4," + std::string(238, ' ') + "-6.75\n";
+    TestFolder dir;
+    write_text(dir.file("n.tin"), padded(body));
+    MtTIN tin;
+    tin.quiet = 1;
+    CapturedOutput out;
+    ASSERT_EQ(tin.LoadTinFile(dir.file("n.tin").c_str(), 0), 1) << out.text();
+    ASSERT_EQ(tin.points->Count(), n + 2);
+    for (int i = 1; i <= n; ++i) {
+        const std::string text = spellings[i - 1];
+        const char* from = text.c_str() + (text[0] == '+' ? 1 : 0);
+        double expected = 0;
+        std::from_chars(from, text.c_str() + text.size(), expected);
+        MtPoint* p = tin.Point(i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->x, expected) << text;
+        EXPECT_EQ(p->z, expected) << text;
+        EXPECT_EQ(p->y, i) << text;
+    }
+    EXPECT_EQ(tin.Point(n + 1)->z, 12.0);
+    EXPECT_EQ(tin.Point(n + 2)->z, -6.7);
 }
 
 namespace {
@@ -809,30 +904,51 @@ std::vector<std::string> progressLines;
 void keepProgressLine(const char* text) { progressLines.push_back(text); }
 }  // namespace
 
-// The progress lines of a run of records count the edges added up to that record.
+// The progress lines of a run of records count the edges added up to that record, in both forms.
 TEST(TinFiles, ProgressLinesWithinRunsOfRecords)
 {
-    std::string bytes = headerRecord();
+    std::string bytes = headerRecord(), text = header();
     const int n = 100;
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) bytes += pointRecord(j * n + i + 1, i, j, 0);
+        for (int i = 0; i < n; ++i) {
+            bytes += pointRecord(j * n + i + 1, i, j, 0);
+            text += "PNT," + std::to_string(j * n + i + 1) + "," + std::to_string(i) + "," + std::to_string(j) + ",0\n";
+        }
     int edgeNumber = 0;
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) bytes += edgeRecord(++edgeNumber, j * n + i + 1, j * n + i + 2, 0, 0);
+        for (int i = 0; i + 1 < n; ++i) {
+            bytes += edgeRecord(++edgeNumber, j * n + i + 1, j * n + i + 2, 0, 0);
+            text += "EDG," + std::to_string(edgeNumber) + "," + std::to_string(j * n + i + 1) + "," +
+                    std::to_string(j * n + i + 2) + ",0\n";
+        }
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> expected;
+    };
+    // Binary: record 1 is the header, then 10000 points, then 9900 edges. Text: a line every
+    // point and edge after the header line. The last line is the total.
+    const Case cases[] = {
+        {"binary", bytes,
+         {"Loaded 4999 points and 0 edges\n", "Loaded 9999 points and 0 edges\n", "Loaded 10000 points and 4999 edges\n",
+          "Loaded 10000 points and 9900 edges\n"}},
+        {"text", text,
+         {"Loaded 5000 points and 0 edges\n", "Loaded 10000 points and 0 edges\n", "Loaded 10000 points and 5000 edges\n",
+          "Loaded 10000 points and 9900 edges\n"}},
+    };
     TestFolder dir;
-    write_text(dir.file("p.tin"), bytes);
-    MtTIN tin;
-    tin.quiet = 1;
-    tin.messageCallback = keepProgressLine;
-    progressLines.clear();
-    CapturedOutput out;
-    ASSERT_EQ(tin.LoadTinFile(dir.file("p.tin").c_str(), 0), 1);
-    // Record 1 is the header, then 10000 points, then 9900 edges; the last line is the total.
-    std::vector<std::string> loaded;
-    for (const std::string& line : progressLines)
-        if (line.rfind("Loaded ", 0) == 0 && line.find(" edges\n") != std::string::npos) loaded.push_back(line);
-    const std::vector<std::string> expected = {"Loaded 4999 points and 0 edges\n", "Loaded 9999 points and 0 edges\n",
-                                               "Loaded 10000 points and 4999 edges\n",
-                                               "Loaded 10000 points and 9900 edges\n"};
-    EXPECT_EQ(loaded, expected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(dir.file("p.tin"), c.file);
+        MtTIN tin;
+        tin.quiet = 1;
+        tin.messageCallback = keepProgressLine;
+        progressLines.clear();
+        CapturedOutput out;
+        ASSERT_EQ(tin.LoadTinFile(dir.file("p.tin").c_str(), 0), 1);
+        std::vector<std::string> loaded;
+        for (const std::string& line : progressLines)
+            if (line.rfind("Loaded ", 0) == 0 && line.find(" edges\n") != std::string::npos) loaded.push_back(line);
+        EXPECT_EQ(loaded, c.expected);
+    }
 }
