@@ -313,6 +313,11 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
         int length = 0;
         static const bool kPoint[4] = {false, true, true, true}, kEdge[4] = {false, false, false, true},
                           kTriangle[4] = {false, false, false, false};
+        // A line that cannot be read ends the reading: the file is damaged.
+        auto cannotRead = [&](const char* what) {
+            tinPrintf("Error: TIN file '%s', line %lld: the %s cannot be read\n", path, lineNumber, what);
+            damaged = true;
+        };
         while (!damaged && reader->NextInPlace(&line, &length)) {
             ++lineNumber;
             bytes += length;
@@ -320,8 +325,7 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
                 line = reader->Terminated();
                 double a[3], b[3];
                 if (!readFaultPoint(line, a)) {
-                    tinPrintf("Error: TIN file '%s', line %lld: the fault point cannot be read\n", path, lineNumber);
-                    damaged = true;
+                    cannotRead("fault point");
                     break;
                 }
                 const int first = AddPointXYZ(a);
@@ -329,8 +333,7 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
                 ++lineNumber;
                 bytes += length;
                 if (!readFaultPoint(line, b)) {
-                    tinPrintf("Error: TIN file '%s', line %lld: the fault point cannot be read\n", path, lineNumber);
-                    damaged = true;
+                    cannotRead("fault point");
                     break;
                 }
                 AddEdge(first, AddPointXYZ(b), 0.0);
@@ -368,9 +371,7 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
                     if (hasPoint) {
                         if (!readTagged(line, 4, kPoint, n, r)) {
                             addPending();
-                            tinPrintf("Error: TIN file '%s', line %lld: the point line cannot be read\n", path,
-                                      lineNumber);
-                            damaged = true;
+                            cannotRead("point line");
                             break;
                         }
                         pending.Add(r[1], r[2], r[3]);
@@ -378,18 +379,14 @@ int MtTIN::LoadTinFile(const char* path, int buildTriangles)
                     }
                     if (std::strstr(line, "EDG,") != nullptr) {
                         if (!readTagged(line, 4, kEdge, n, r)) {
-                            tinPrintf("Error: TIN file '%s', line %lld: the edge line cannot be read\n", path,
-                                      lineNumber);
-                            damaged = true;
+                            cannotRead("edge line");
                             break;
                         }
                         edgeMap.push_back(AddEdge(mapEntry(pointMap, n[1]), mapEntry(pointMap, n[2]), r[3]));
                     }
                     if (std::strstr(line, "TRI,") != nullptr) {
                         if (!readTagged(line, 4, kTriangle, n, r)) {
-                            tinPrintf("Error: TIN file '%s', line %lld: the triangle line cannot be read\n", path,
-                                      lineNumber);
-                            damaged = true;
+                            cannotRead("triangle line");
                             break;
                         }
                         const int t = AddFileTriangle(mapSigned(edgeMap, n[0]), mapSigned(edgeMap, n[1]),
