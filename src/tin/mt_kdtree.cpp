@@ -71,23 +71,35 @@ std::size_t MtKdTree::SlotBytes(int entries) const
     return (bytes + alignof(double) - 1) / alignof(double) * alignof(double);
 }
 
+// The leaf's storage for room entries at block (SlotBytes(room) bytes).
+void MtKdTree::PlaceBucket(Node* leaf, unsigned char* block, int room) const
+{
+    leaf->coords = reinterpret_cast<double*>(block);
+    leaf->bucket = reinterpret_cast<MtTopoObject**>(block + sizeof(double) * std::size_t(KeptAxes()) * std::size_t(room));
+    leaf->slots = room;
+}
+
+// The leaf's storage for n entries taken from the shared block at *shared, which moves past it.
+void MtKdTree::CarveBucket(Node* leaf, int n, unsigned char** shared) const
+{
+    PlaceBucket(leaf, *shared, n);
+    *shared += SlotBytes(n);
+}
+
 // Moves the leaf's entries and coordinates into a block of its own with room for room entries.
 void MtKdTree::GiveOwnBucket(Node* leaf, int room)
 {
-    auto* block = new unsigned char[SlotBytes(room)];
-    auto* coords = reinterpret_cast<double*>(block);
-    auto* bucket = reinterpret_cast<MtTopoObject**>(block + sizeof(double) * std::size_t(KeptAxes()) * std::size_t(room));
+    Node grown;
+    PlaceBucket(&grown, new unsigned char[SlotBytes(room)], room);
     const int used = std::min(leaf->bucketCount, leaf->slots);
     if (used > 0) {
-        std::copy_n(leaf->bucket, used, bucket);
+        std::copy_n(leaf->bucket, used, grown.bucket);
         for (int axis = 0; axis < KeptAxes(); ++axis)
             std::copy_n(leaf->coords + std::size_t(axis) * std::size_t(leaf->slots), used,
-                        coords + std::size_t(axis) * std::size_t(room));
+                        grown.coords + std::size_t(axis) * std::size_t(room));
     }
     DropBucket(leaf);
-    leaf->bucket = bucket;
-    leaf->coords = coords;
-    leaf->slots = room;
+    PlaceBucket(leaf, reinterpret_cast<unsigned char*>(grown.coords), room);
     leaf->ownsBucket = true;
 }
 
@@ -805,12 +817,7 @@ void MtKdTree::InsertFresh(const double* xyz, int n, double tolerance, int* hand
     for (const FreshBuild::Leaf& leaf : build.leaves) {
         Node* node = leaf.node;
         const std::size_t slots = std::size_t(leaf.kept);
-        if (slots > 0) {
-            node->coords = reinterpret_cast<double*>(storage);
-            node->bucket = reinterpret_cast<MtTopoObject**>(storage + 2 * sizeof(double) * slots);
-            node->slots = leaf.kept;
-            storage += SlotBytes(leaf.kept);
-        }
+        if (slots > 0) CarveBucket(node, leaf.kept, &storage);
         int filled = 0;
         for (int32_t j = leaf.begin; j < leaf.end; ++j) {
             // The positions come in no order: the ones a little ahead are fetched meanwhile.
@@ -879,14 +886,8 @@ void MtKdTree::FillLeaf(Node* leaf, const Placed* first, const Placed* last, uns
     leaf->bucketCapacity = std::max(bucketSize, n);
     DropBucket(leaf);
     const int kept = KeptAxes();
-    if (shared == nullptr) {
-        GiveOwnBucket(leaf, leaf->bucketCapacity);
-    } else if (n > 0) {
-        leaf->coords = reinterpret_cast<double*>(*shared);
-        leaf->bucket = reinterpret_cast<MtTopoObject**>(*shared + sizeof(double) * std::size_t(kept) * std::size_t(n));
-        leaf->slots = n;
-        *shared += SlotBytes(n);
-    }
+    if (shared == nullptr) GiveOwnBucket(leaf, leaf->bucketCapacity);
+    else if (n > 0) CarveBucket(leaf, n, shared);
     const std::size_t stride = std::size_t(leaf->slots);
     for (const Placed* e = first; e != last; ++e) {
         if (e->element == nullptr) continue;

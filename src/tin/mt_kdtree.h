@@ -95,6 +95,8 @@ private:
     void ClearTree();                          // every node and the shared block go; a new empty root
     int KeptAxes() const;                      // coordinates kept per entry
     std::size_t SlotBytes(int entries) const;  // storage of that many entries with their coordinates
+    void PlaceBucket(Node* leaf, unsigned char* block, int room) const;
+    void CarveBucket(Node* leaf, int n, unsigned char** shared) const;
     void GiveOwnBucket(Node* leaf, int room);
     static void DropBucket(Node* leaf);
     Node* FindLeaf(Node* node, MtTopoObject* element);
